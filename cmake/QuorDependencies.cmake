@@ -1,0 +1,20 @@
+# Every third-party package the build uses, found once for all modules.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Gui Qml Quick QuickControls2 Test QuickTest
+             Widgets DBus Svg)
+find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network Qml)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
+find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+if(NOT QUOR_TSAN)
+  find_package(benchmark REQUIRED)
+endif()
+
+qt_standard_project_setup(REQUIRES 6.4)
+qcoro_enable_coroutines()
