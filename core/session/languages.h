@@ -20,7 +20,7 @@ namespace quor {
 // A language code, normally a lower-case ISO 639-1 code such as "en". Codes outside the
 // catalogue occur: the speech service's tokens bring them.
 struct LanguageCode {
-  QString rawValue;
+  QString rawValue{};
 
   LanguageCode() = default;
   // Normalising: keeps the text before the first "-" or "_" and lower-cases it, so "en-US",
@@ -55,7 +55,7 @@ struct SourceLanguage {
     bool operator==(const Auto&) const = default;
   };
   struct Specific {
-    LanguageCode code;
+    LanguageCode code{};
     bool operator==(const Specific&) const = default;
   };
 
@@ -78,8 +78,8 @@ struct SourceLanguage {
 size_t qHash(const SourceLanguage& source, size_t seed = 0) noexcept;
 
 struct LanguagePair {
-  SourceLanguage source;
-  LanguageCode target;
+  SourceLanguage source{};
+  LanguageCode target{};
 
   // {"source":<SourceLanguage>,"target":"de"}; both required.
   Json toJson() const;
