@@ -1,10 +1,10 @@
 #include "core/localization/localizer.h"
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 
 #include <QDirIterator>
 #include <QFile>
-#include <QLoggingCategory>
 
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
@@ -90,8 +90,7 @@ QString Localizer::missing(const QString& key) const {
   std::lock_guard lock(missingMutex_);
   if (!reportedMissing_.contains(key)) {
     reportedMissing_.insert(key);
-    static const QLoggingCategory category("io.quortech.translate.app");
-    qCWarning(category).noquote() << "localization_missing key=" + key;
+    log::error(Log::app(), "localization_missing key=%1", pub(key));
   }
   return key;
 }
