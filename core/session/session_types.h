@@ -1,0 +1,216 @@
+#pragma once
+
+// The values through which the live-session engine, the speech-service channel, the credential
+// provider and the views talk about one session: where it stands and why, what it was asked to
+// do, the credential that opens a stream, and how a stream ended.
+
+#include "core/json/json.h"
+#include "core/session/enum_text.h"
+#include "core/session/languages.h"
+#include "core/session/transcript_types.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <optional>
+#include <variant>
+
+namespace quor {
+
+enum class PauseReason { user, interruption, sourceLost };
+QString toString(PauseReason reason);
+template <>
+std::optional<PauseReason> fromString<PauseReason>(QStringView text);
+
+enum class EndReason { user, continuedElsewhere, idleTimeout, signedOut };
+QString toString(EndReason reason);
+template <>
+std::optional<EndReason> fromString<EndReason>(QStringView text);
+
+enum class SessionFailure {
+  permission,
+  captureFailed,
+  configuration,
+  network,
+  serverBusy,
+  badRequest,
+  serviceUnavailable,
+  rateLimited,
+  notSignedIn,
+  emailNotVerified,
+};
+QString toString(SessionFailure failure);
+template <>
+std::optional<SessionFailure> fromString<SessionFailure>(QStringView text);
+
+// Where a session stands. Compared for equality only.
+struct SessionState {
+  struct Idle {
+    bool operator==(const Idle&) const = default;
+  };
+  struct Preparing {
+    bool operator==(const Preparing&) const = default;
+  };
+  struct Connecting {
+    bool operator==(const Connecting&) const = default;
+  };
+  struct Live {
+    bool operator==(const Live&) const = default;
+  };
+  struct Paused {
+    PauseReason reason = PauseReason::user;
+    bool operator==(const Paused&) const = default;
+  };
+  // Waiting for retry number `attempt`; the first retry is 1.
+  struct Reconnecting {
+    int attempt = 1;
+    bool operator==(const Reconnecting&) const = default;
+  };
+  struct Rotating {
+    bool operator==(const Rotating&) const = default;
+  };
+  struct Stopping {
+    bool operator==(const Stopping&) const = default;
+  };
+  struct Ended {
+    EndReason reason = EndReason::user;
+    bool operator==(const Ended&) const = default;
+  };
+  struct Failed {
+    SessionFailure failure = SessionFailure::network;
+    bool operator==(const Failed&) const = default;
+  };
+
+  std::variant<Idle, Preparing, Connecting, Live, Paused, Reconnecting, Rotating, Stopping, Ended,
+               Failed>
+      value;
+
+  template <typename Case>
+  bool is() const {
+    return std::holds_alternative<Case>(value);
+  }
+
+  // The case name without its payload ("reconnecting").
+  QString logName() const;
+  // "session_end reason=<case>" for ended and failed states; none otherwise.
+  std::optional<QString> endLogLine() const;
+
+  bool operator==(const SessionState&) const = default;
+};
+
+enum class TranslationMode { conversation, subtitles };
+QString toString(TranslationMode mode);
+template <>
+std::optional<TranslationMode> fromString<TranslationMode>(QStringView text);
+// Subtitles when the source is detected or equals the target; conversation otherwise.
+TranslationMode inferredTranslationMode(const LanguagePair& pair);
+// A single JSON string of the raw value.
+Json toJson(TranslationMode mode);
+Decoded<TranslationMode> translationModeFromJson(const Json& value);
+
+// What the backend hands out to open one speech stream.
+struct SessionCredential {
+  QUrl endpoint{};
+  // A per-session secret, sent only in the stream's start message; never logged.
+  QString ticket{};
+  std::optional<QString> serverSessionId{};
+
+  bool operator==(const SessionCredential&) const = default;
+};
+
+// Why no credential could be had.
+struct CredentialError {
+  // The backend's error code, or "DECODING" when its answer could not be read.
+  struct Server {
+    QString code;
+    bool operator==(const Server&) const = default;
+  };
+  struct NotSignedIn {
+    bool operator==(const NotSignedIn&) const = default;
+  };
+  struct RateLimited {
+    bool operator==(const RateLimited&) const = default;
+  };
+  struct EmailNotVerified {
+    bool operator==(const EmailNotVerified&) const = default;
+  };
+  struct Network {
+    bool operator==(const Network&) const = default;
+  };
+
+  static constexpr QStringView kDecoding = u"DECODING";
+
+  std::variant<Server, NotSignedIn, RateLimited, EmailNotVerified, Network> value;
+
+  static CredentialError server(QString code) { return {Server{std::move(code)}}; }
+  static CredentialError notSignedIn() { return {NotSignedIn{}}; }
+  static CredentialError rateLimited() { return {RateLimited{}}; }
+  static CredentialError emailNotVerified() { return {EmailNotVerified{}}; }
+  static CredentialError network() { return {Network{}}; }
+
+  QString caseName() const;
+
+  bool operator==(const CredentialError&) const = default;
+};
+
+// The case name, with the server's code in parentheses for server errors.
+QString toString(const CredentialError& error);
+
+// Why a speech stream ended or could not be opened.
+enum class CloseReason {
+  finished,
+  network,
+  invalidCredential,
+  sessionReplaced,
+  streamMaxDuration,
+  serverBusy,
+  badRequest,
+  serviceUnavailable,
+};
+QString toString(CloseReason reason);
+template <>
+std::optional<CloseReason> fromString<CloseReason>(QStringView text);
+
+enum class ControlMessage { keepalive, finalize };
+QString toString(ControlMessage message);
+template <>
+std::optional<ControlMessage> fromString<ControlMessage>(QStringView text);
+
+// What an open stream reports. Nothing follows Closed.
+struct ChannelEvent {
+  // Pieces of one service message in the service's order; never empty.
+  struct Tokens {
+    QList<TranscriptToken> tokens;
+    bool operator==(const Tokens&) const = default;
+  };
+  struct Closed {
+    CloseReason reason = CloseReason::network;
+    bool operator==(const Closed&) const = default;
+  };
+  // The service has finished: the answer to the end of audio.
+  struct Finished {
+    bool operator==(const Finished&) const = default;
+  };
+
+  std::variant<Tokens, Closed, Finished> value;
+
+  QString caseName() const;
+
+  bool operator==(const ChannelEvent&) const = default;
+};
+
+// The stream could not be opened (the one case, connectFailed), for the given reason.
+struct ChannelError {
+  CloseReason reason = CloseReason::network;
+
+  static ChannelError connectFailed(CloseReason reason) { return {reason}; }
+
+  bool operator==(const ChannelError&) const = default;
+};
+
+// "connectFailed(<reason>)".
+QString toString(const ChannelError& error);
+
+}  // namespace quor
