@@ -5,10 +5,10 @@
 namespace quor {
 
 // Debug lines are off by default, as on a platform log that keeps only info and above.
-#define QUOR_LOG_CATEGORY(member, name)                                                   \
-  const QLoggingCategory& Log::member() {                                                 \
-    static const QLoggingCategory category("io.quortech.translate." name, QtInfoMsg);     \
-    return category;                                                                      \
+#define QUOR_LOG_CATEGORY(member, name)                                               \
+  const QLoggingCategory& Log::member() {                                             \
+    static const QLoggingCategory category("io.quortech.translate." name, QtInfoMsg); \
+    return category;                                                                  \
   }
 
 QUOR_LOG_CATEGORY(app, "app")

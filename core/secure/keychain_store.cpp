@@ -12,15 +12,21 @@ namespace {
 
 // Items match on service and account only, so a write replaces whatever the item held before.
 const SecretSchema* schema() {
-  static const SecretSchema s = {
-      "io.quortech.translate.SecureStore",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema s = {"io.quortech.translate.SecureStore",
+                                 SECRET_SCHEMA_DONT_MATCH_NAME,
+                                 {
+                                     {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                     {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                 },
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -44,9 +50,9 @@ std::optional<QString> KeychainStore::string(QStringView key) const {
   const QByteArray service = service_.toUtf8();
   const QByteArray account = key.toUtf8();
   GError* error = nullptr;
-  SecretValue* value = secret_password_lookup_binary_sync(
-      schema(), nullptr, &error, "service", service.constData(), "account", account.constData(),
-      nullptr);
+  SecretValue* value =
+      secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", service.constData(),
+                                         "account", account.constData(), nullptr);
   if (error) g_error_free(error);
   if (!value) return std::nullopt;
   gsize length = 0;
@@ -63,8 +69,8 @@ std::expected<void, SecureStoreError> KeychainStore::set(const std::optional<QSt
   GError* error = nullptr;
   if (!value) {
     // Nothing to delete is not an error: clear reports it as false without an error.
-    secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(),
-                               "account", account.constData(), nullptr);
+    secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), "account",
+                               account.constData(), nullptr);
     if (error) return std::unexpected(takeError(error, "delete failed"));
     return {};
   }

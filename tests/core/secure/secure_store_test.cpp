@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -66,15 +66,14 @@ TEST_P(SecureStoreContract, EmptyValueIsStoredNotDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, SecureStoreContract,
-    ::testing::Values(
-        StoreKind{"InMemory",
-                  [](const QString&) -> std::unique_ptr<SecureStore> {
-                    return std::make_unique<InMemorySecureStore>();
-                  }},
-        StoreKind{"Keychain",
-                  [](const QString& service) -> std::unique_ptr<SecureStore> {
-                    return std::make_unique<KeychainStore>(service);
-                  }}),
+    ::testing::Values(StoreKind{"InMemory",
+                                [](const QString&) -> std::unique_ptr<SecureStore> {
+                                  return std::make_unique<InMemorySecureStore>();
+                                }},
+                      StoreKind{"Keychain",
+                                [](const QString& service) -> std::unique_ptr<SecureStore> {
+                                  return std::make_unique<KeychainStore>(service);
+                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeychainStore, ServicesDoNotSeeEachOthersItems) {
@@ -89,13 +88,19 @@ TEST(KeychainStore, ServicesDoNotSeeEachOthersItems) {
 
 TEST(KeychainStore, NonUtf8ItemReadsAsNone) {
   // Another program may have written raw bytes under our attributes.
-  static const SecretSchema raw = {
-      "other.writer",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema raw = {"other.writer",
+                                   SECRET_SCHEMA_DONT_MATCH_NAME,
+                                   {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
   const QByteArray service = uniqueService("a").toUtf8();
   const char bytes[] = {'\xff', '\xfe', 'a'};
   SecretValue* value = secret_value_new(bytes, sizeof bytes, "application/octet-stream");
@@ -118,8 +123,8 @@ TEST(KeychainStoreDeathTest, WithoutSecretServiceWritesFail) {
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quor-test-bus", 1);
         KeychainStore store(QStringLiteral("io.quortech.translate.test.nobus"));
         const auto written = store.set(QStringLiteral("v"), SecureStoreKey::deviceToken);
-        const bool failed = !written && !written.error().domain.isEmpty() &&
-                            !written.error().message.isEmpty();
+        const bool failed =
+            !written && !written.error().domain.isEmpty() && !written.error().message.isEmpty();
         const bool readNone = !store.string(SecureStoreKey::deviceToken).has_value();
         std::fprintf(stderr, "failed=%d readNone=%d\n", failed, readNone);
         std::exit(failed && readNone ? 0 : 1);
