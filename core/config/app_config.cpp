@@ -188,7 +188,7 @@ Decoded<AppConfig> AppConfig::fromJson(const Json& value) {
       return std::unexpected(inMember(kUpdateUrl, json::typeMismatch("a link is not a string")));
     }
     const QUrl url(json::toQString(link), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative()) {
+    if (!url.isValid()) {
       return std::unexpected(inMember(kUpdateUrl, json::dataCorrupted("invalid URL")));
     }
     config.updateURL[QString::fromStdString(platform)] = url;

@@ -74,7 +74,9 @@ TEST(AppConfig, StrictDecoding) {
       {"min versions null", [](Json& j) { j["min_version"] = nullptr; }, false},
       {"update link not a URL", [](Json& j) { j["update_url"]["macos"] = "http://exa mple"; },
        false},
-      {"update link relative", [](Json& j) { j["update_url"]["macos"] = "/download"; }, false},
+      {"update link empty", [](Json& j) { j["update_url"]["macos"] = ""; }, false},
+      // Parses, so the document stands; only secureUpdateURL refuses to offer it.
+      {"update link relative", [](Json& j) { j["update_url"]["macos"] = "/download"; }, true},
       {"realtime member missing", [](Json& j) { j["realtime"].erase("model"); }, false},
       {"delay fractional", [](Json& j) { j["realtime"]["max_endpoint_delay_ms"] = 1.5; }, false},
       {"delay integral float", [](Json& j) { j["realtime"]["max_endpoint_delay_ms"] = 800.0; },
@@ -144,9 +146,11 @@ TEST(AppConfig, OnlySecureUpdateLinksAreOffered) {
   config.updateURL["macos"] = QUrl("https://example.test/get");
   config.updateURL["other"] = QUrl("http://example.test/get");
   config.updateURL["file"] = QUrl("file:///tmp/x");
+  config.updateURL["relative"] = QUrl("/download");
   EXPECT_EQ(config.secureUpdateURL("macos"), QUrl("https://example.test/get"));
   EXPECT_EQ(config.secureUpdateURL("other"), std::nullopt);
   EXPECT_EQ(config.secureUpdateURL("file"), std::nullopt);
+  EXPECT_EQ(config.secureUpdateURL("relative"), std::nullopt);
   EXPECT_EQ(config.secureUpdateURL("missing"), std::nullopt);
 }
 
