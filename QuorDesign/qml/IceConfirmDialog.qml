@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Layouts
+import QuorDesign
+
+// The application's own modal question over the view it fills. Shown while `isPresented`; every
+// way of cancelling sets it false, while confirming only emits `confirmed` and leaves closing to
+// the presenter. One presentation confirms at most once, however often Return is pressed.
+FocusScope {
+    id: root
+
+    property bool isPresented: false
+    property string title
+    property var message: null
+    property string cancel
+    property string confirm
+    property bool confirmIsDestructive: false
+    property bool returnConfirms: true
+    property bool keyboardSafeCancel: false
+    property var cancelIdentifier: null
+    property var confirmIdentifier: null
+    property var identifier: null
+
+    signal confirmed()
+
+    property bool _confirmedOnce: false
+    readonly property bool hasMessage: message !== null && message !== undefined
+    readonly property alias card: card
+    readonly property alias cancelButton: cancelButton
+    readonly property alias confirmButton: confirmButton
+
+    function dismiss() {
+        isPresented = false
+    }
+
+    function activateConfirm() {
+        if (!isPresented || _confirmedOnce)
+            return
+        _confirmedOnce = true
+        confirmed()
+    }
+
+    z: 1000
+    visible: opacity > 0
+    opacity: isPresented ? 1 : 0
+    Behavior on opacity {
+        NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
+    }
+
+    onIsPresentedChanged: {
+        if (isPresented) {
+            _confirmedOnce = false
+            if (keyboardSafeCancel)
+                cancelButton.forceActiveFocus(Qt.OtherFocusReason)
+            else
+                root.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        if (!root.isPresented)
+            return
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            if (root.returnConfirms)
+                root.activateConfirm()
+            else
+                root.dismiss()
+        } else if (event.key === Qt.Key_Escape) {
+            event.accepted = true
+            if (root.returnConfirms || root.keyboardSafeCancel)
+                root.dismiss()
+        }
+    }
+
+    Rectangle {
+        objectName: "dialogBackdrop"
+        anchors.fill: parent
+        color: IceColor.scrim
+        Accessible.ignored: true
+
+        MouseArea {
+            anchors.fill: parent
+            enabled: root.isPresented
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onClicked: root.dismiss()
+            onWheel: (wheel) => wheel.accepted = true
+        }
+    }
+
+    Item {
+        id: card
+        objectName: "dialogCard"
+        anchors.centerIn: parent
+        width: Math.max(0, Math.min(320, root.width - 40))
+        height: column.implicitHeight + 50
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.title
+        AccessibilityID.id: root.identifier ?? ""
+
+        IceShadowBox {
+            anchors.fill: parent
+            shadow: IceShadow.dialog
+            cornerRadius: IceRadius.dialog
+        }
+
+        Rectangle {
+            objectName: "dialogFill"
+            anchors.fill: parent
+            radius: IceRadius.dialog
+            color: IceColor.surface
+            border.color: IceColor.line
+            border.width: 1
+        }
+
+        // Clicks on the card stay on the card.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+
+        ColumnLayout {
+            id: column
+            x: 25
+            y: 25
+            width: card.width - 50
+            spacing: IceSpacing.m
+
+            Text {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                text: root.title
+                textFormat: Text.PlainText
+                font: IceTextStyle.dialogTitle
+                color: IceColor.ink
+                wrapMode: Text.Wrap
+            }
+
+            Text {
+                objectName: "dialogMessage"
+                Layout.fillWidth: true
+                visible: root.hasMessage
+                text: root.hasMessage ? root.message : ""
+                textFormat: Text.PlainText
+                font: IceTextStyle.body
+                color: IceColor.muted
+                wrapMode: Text.Wrap
+            }
+
+            RowLayout {
+                objectName: "dialogButtons"
+                Layout.fillWidth: true
+                Layout.topMargin: IceSpacing.s
+                spacing: 10
+
+                IceSecondaryButton {
+                    id: cancelButton
+                    Layout.preferredWidth: 1
+                    text: root.cancel
+                    focusPolicy: root.keyboardSafeCancel ? Qt.StrongFocus : Qt.NoFocus
+                    AccessibilityID.id: root.cancelIdentifier ?? "dialog.cancel"
+                    onClicked: root.dismiss()
+                }
+
+                IceDialogConfirmButton {
+                    id: confirmButton
+                    Layout.preferredWidth: 1
+                    text: root.confirm
+                    isDestructive: root.confirmIsDestructive
+                    focusPolicy: Qt.NoFocus
+                    AccessibilityID.id: root.confirmIdentifier ?? "dialog.confirm"
+                    onClicked: root.activateConfirm()
+                }
+            }
+        }
+    }
+}

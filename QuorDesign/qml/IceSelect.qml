@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Templates as T
+import QuorDesign
+
+// The drop-down choice control: a rounded face with the chosen title and a chevron that opens a
+// menu of all options. It never changes `selectedID` itself; it emits `selected` with a newly
+// picked id and shows whatever the caller stores.
+T.AbstractButton {
+    id: control
+
+    property string label
+    property string selectedID
+    // [{id, title}] in menu order
+    property var options: []
+    // "regular" or "compact"
+    property string size: "regular"
+    property font textStyle: IceTextStyle.body
+    property string identifier
+    property bool fillsWidth: false
+
+    signal selected(string id)
+
+    readonly property bool compactSize: size === "compact"
+    readonly property bool isOpen: menu.opened
+    readonly property bool isFocused: activeFocus
+    readonly property bool isHovered: hovered
+    readonly property var faceColors: logic.face(enabled, isFocused, isHovered, isOpen)
+    readonly property alias logic: logic
+    readonly property alias menu: menu
+    readonly property alias face: face
+
+    Layout.fillWidth: fillsWidth
+    hoverEnabled: true
+    // Like the native pop-up, a click opens the menu without taking keyboard focus.
+    focusPolicy: Qt.TabFocus
+    padding: 0
+    implicitWidth: face.implicitWidth
+    implicitHeight: face.implicitHeight
+    opacity: enabled ? 1 : 0.45
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: label
+    Accessible.description: logic.title
+    AccessibilityID.id: identifier
+
+    function openMenu() {
+        if (!enabled || logic.titles.length === 0)
+            return
+        menu.currentIndex = logic.selectedIndex
+        menu.open()
+    }
+
+    function pick(index) {
+        const id = logic.pick(index)
+        if (id !== undefined && id !== null)
+            selected(id)
+    }
+
+    onClicked: openMenu()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+            event.accepted = true
+            openMenu()
+        }
+    }
+
+    IceSelectModel {
+        id: logic
+        options: control.options
+        selectedID: control.selectedID
+    }
+
+    contentItem: Item {}
+
+    background: Rectangle {
+        id: face
+        objectName: "selectFace"
+        implicitWidth: row.implicitWidth + row.anchors.leftMargin + row.anchors.rightMargin
+        implicitHeight: Math.max(control.compactSize ? 26 : 35, row.implicitHeight)
+        radius: 10
+        color: control.faceColors.background
+        border.color: control.faceColors.border
+        border.width: control.faceColors.borderWidth
+        Accessible.ignored: true
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: control.compactSize ? 8 : 10
+            anchors.rightMargin: anchors.leftMargin
+            spacing: 8
+
+            Text {
+                objectName: "selectTitle"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                text: logic.title
+                textFormat: Text.PlainText
+                font: control.textStyle
+                color: IceColor.ink
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            Item {
+                visible: control.fillsWidth
+                Layout.fillWidth: true
+            }
+
+            IceSymbol {
+                name: "chevron.down"
+                size: control.compactSize ? 9 : 11
+                color: IceColor.muted
+            }
+        }
+    }
+
+    Basic.Menu {
+        id: menu
+        objectName: "selectMenu"
+        y: control.height + 4
+        width: Math.max(control.width, implicitWidth)
+        font: control.textStyle
+
+        Instantiator {
+            model: logic.titles
+            delegate: Basic.MenuItem {
+                required property string modelData
+                required property int index
+                text: modelData
+                checkable: true
+                checked: index === logic.selectedIndex
+                font: control.textStyle
+                onTriggered: control.pick(index)
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+    }
+}

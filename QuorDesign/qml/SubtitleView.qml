@@ -1,0 +1,110 @@
+import QtQuick
+import QuorDesign
+
+// The caption lines of a live session on a dark translucent box, newest at the bottom. Lines are
+// {id, original: {text, language}, translation: {text, language}, isLive}, oldest first; the style
+// is {fontSize, showOriginal, backgroundOpacity}. Each text is laid out in its language's direction.
+Item {
+    id: root
+
+    property var lines: []
+    property var style: ({ fontSize: "small", showOriginal: false, backgroundOpacity: 0.7 })
+    property var notice: null
+    property bool fillsFrame: false
+    property bool compact: false
+    property var pointSize: null
+    property var lineLimit: null
+    // "center" or "leading"
+    property string alignment: "center"
+    // Called with the content's height when it appears and whenever it changes (never compact).
+    property var contentHeightAction: null
+
+    readonly property bool showOriginal: style && style.showOriginal === true
+    readonly property var visibleLines: SubtitleRules.visibleLines(lines, showOriginal, lineLimit)
+    readonly property real baseSize: pointSize !== null && pointSize !== undefined
+                                     ? pointSize : SubtitleRules.points(style ? style.fontSize : "")
+    readonly property bool centred: !compact && alignment !== "leading"
+    readonly property bool hasNotice: notice !== null && notice !== undefined
+    readonly property bool hugs: !compact && !fillsFrame
+    readonly property alias contentItem: content
+    readonly property real contentHeight: content.implicitHeight
+
+    implicitWidth: content.implicitWidth
+    implicitHeight: content.implicitHeight
+    clip: compact
+
+    function report() {
+        if (!compact && typeof contentHeightAction === "function")
+            contentHeightAction(content.implicitHeight)
+    }
+    onContentHeightChanged: report()
+    Component.onCompleted: report()
+
+    Rectangle {
+        objectName: "subtitleBox"
+        anchors.fill: root.hugs ? content : root
+        radius: 12
+        color: IceColor.subtitleBox
+        opacity: root.style ? root.style.backgroundOpacity : 0.7
+    }
+
+    Column {
+        id: content
+        objectName: "subtitleContent"
+        width: root.width > 0 ? root.width : implicitWidth
+        y: root.hugs ? 0 : root.height - implicitHeight
+        spacing: root.compact ? 2 : 8
+        leftPadding: root.compact ? 10 : 14
+        rightPadding: leftPadding
+        topPadding: root.compact ? 4 : 14
+        bottomPadding: topPadding
+
+        readonly property real textWidth: Math.max(0, width - leftPadding - rightPadding)
+
+        IceCaptionText {
+            objectName: "subtitleNotice"
+            visible: root.hasNotice
+            width: content.textWidth
+            text: root.hasNotice ? root.notice : ""
+            font: IceTextStyle.sized("body", 14)
+            color: IceColor.warningOnDark
+            centred: root.centred
+        }
+
+        Repeater {
+            model: root.visibleLines
+
+            Column {
+                id: entry
+                required property var modelData
+                readonly property bool showsOriginal: root.showOriginal
+                                                      && !SubtitleRules.isBlank(modelData.original.text)
+                objectName: "subtitleLine." + modelData.id
+                width: content.textWidth
+                spacing: 2
+
+                IceCaptionText {
+                    objectName: "original"
+                    visible: entry.showsOriginal
+                    width: entry.width
+                    text: entry.modelData.original.text
+                    language: entry.modelData.original.language ?? ""
+                    font: IceTextStyle.sized("body", root.baseSize * 0.8)
+                    color: IceColor.subtitleOriginal
+                    centred: root.centred
+                }
+
+                IceCaptionText {
+                    objectName: "translation"
+                    visible: !SubtitleRules.isBlank(entry.modelData.translation.text)
+                    width: entry.width
+                    text: entry.modelData.translation.text
+                    language: entry.modelData.translation.language ?? ""
+                    font: IceTextStyle.sized("bodyEmphasis", root.baseSize)
+                    color: "white"
+                    centred: root.centred
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,99 @@
+#include "QuorDesign/subtitle/subtitle_items.h"
+
+#include "QuorDesign/subtitle/subtitle_types.h"
+
+#include <QPainter>
+
+namespace quor::design {
+
+QVariantList SubtitleRulesSingleton::visibleLines(const QVariantList& lines, bool showOriginal,
+                                                  const QVariant& limit) const {
+  QList<SubtitleLine> parsed;
+  parsed.reserve(lines.size());
+  for (const auto& line : lines) parsed.append(SubtitleRules::lineFromVariant(line));
+  std::optional<int> max;
+  if (limit.isValid() && !limit.isNull()) max = limit.toInt();
+  QVariantList out;
+  for (const auto& line : SubtitleRules::visibleLines(parsed, showOriginal, max)) {
+    out.append(SubtitleRules::toVariant(line));
+  }
+  return out;
+}
+
+bool SubtitleRulesSingleton::isBlank(const QString& text) const {
+  return SubtitleRules::isBlank(text);
+}
+
+bool SubtitleRulesSingleton::isRightToLeft(const QString& languageCode) const {
+  if (languageCode.isEmpty()) return false;
+  return SubtitleRules::isRightToLeft(LanguageCode{languageCode});
+}
+
+double SubtitleRulesSingleton::points(const QString& fontSize) const {
+  return design::points(subtitleFontSizeFromString(fontSize).value_or(SubtitleFontSize::small));
+}
+
+IceCaptionText::IceCaptionText(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAntialiasing(true);
+  relayout();
+}
+
+void IceCaptionText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  emit textChanged();
+  relayout();
+}
+
+void IceCaptionText::setLanguage(const QString& language) {
+  if (language == language_) return;
+  language_ = language;
+  emit languageChanged();
+  relayout();
+}
+
+void IceCaptionText::setFont(const QFont& font) {
+  if (font == font_) return;
+  font_ = font;
+  emit fontChanged();
+  relayout();
+}
+
+void IceCaptionText::setColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  emit colorChanged();
+  update();
+}
+
+void IceCaptionText::setCentred(bool centred) {
+  if (centred == centred_) return;
+  centred_ = centred;
+  emit centredChanged();
+  relayout();
+}
+
+bool IceCaptionText::rightToLeft() const {
+  return !language_.isEmpty() && SubtitleRules::isRightToLeft(LanguageCode{language_});
+}
+
+void IceCaptionText::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.width() != oldGeometry.width()) relayout();
+}
+
+void IceCaptionText::relayout() {
+  layout_ = layoutCaption(text_, font_, width(), rightToLeft(), centred_);
+  setImplicitWidth(layout_.naturalWidth);
+  setImplicitHeight(layout_.height);
+  emit layoutChanged();
+  update();
+}
+
+void IceCaptionText::paint(QPainter* painter) {
+  if (!layout_.layout) return;
+  painter->setPen(color_);
+  layout_.layout->draw(painter, QPointF(0, 0));
+}
+
+}  // namespace quor::design

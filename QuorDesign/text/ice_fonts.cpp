@@ -1,0 +1,47 @@
+#include "QuorDesign/text/ice_fonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace quor::design::IceFonts {
+
+namespace {
+struct Loaded {
+  bool ok = true;
+  QString ui = QStringLiteral("Inter");
+  QString symbols = QStringLiteral("Material Icons");
+};
+
+const Loaded& loaded() {
+  static const Loaded fonts = [] {
+    Loaded out;
+    const QStringList ui{"Inter-Regular.otf", "Inter-Medium.otf",    "Inter-SemiBold.otf",
+                         "Inter-Bold.otf",    "Inter-ExtraBold.otf", "Inter-Italic.otf"};
+    for (const auto& file : ui) {
+      const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/QuorDesign/fonts/") + file);
+      if (id < 0) {
+        out.ok = false;
+      } else if (const auto families = QFontDatabase::applicationFontFamilies(id);
+                 !families.isEmpty() && file == ui.front()) {
+        out.ui = families.front();
+      }
+    }
+    const int icons =
+        QFontDatabase::addApplicationFont(QStringLiteral(":/QuorDesign/fonts/MaterialIcons-Regular.ttf"));
+    if (icons < 0) {
+      out.ok = false;
+    } else if (const auto families = QFontDatabase::applicationFontFamilies(icons);
+               !families.isEmpty()) {
+      out.symbols = families.front();
+    }
+    return out;
+  }();
+  return fonts;
+}
+}  // namespace
+
+bool ensureLoaded() { return loaded().ok; }
+QString uiFamily() { return loaded().ui; }
+QString symbolFamily() { return loaded().symbols; }
+
+}  // namespace quor::design::IceFonts

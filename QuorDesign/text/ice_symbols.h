@@ -1,0 +1,28 @@
+#pragma once
+
+// Symbol names as the views use them ("xmark", "eye.slash") mapped to Material Icons glyphs.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace quor::design {
+
+struct SymbolGlyph {
+  std::string_view symbol;    // the name views pass
+  std::string_view material;  // the Material Icons name, for reading the table
+  char16_t codepoint;
+};
+
+namespace IceSymbols {
+const std::span<const SymbolGlyph> table();
+std::optional<char16_t> glyph(QStringView symbol);
+// The glyph as a one-character string; empty for an unknown name, so nothing wrong is drawn.
+QString text(QStringView symbol);
+}  // namespace IceSymbols
+
+}  // namespace quor::design

@@ -1,0 +1,58 @@
+import QtQuick
+import QtTest
+import QuorDesign
+
+TestCase {
+    name: "Tokens"
+    when: windowShown
+    width: 400
+    height: 300
+
+    Rectangle {
+        id: probe
+        AccessibilityID.id: "probe.box"
+    }
+
+    Rectangle {
+        id: labelled
+        Accessible.name: "Own label"
+        AccessibilityID.id: "probe.labelled"
+    }
+
+    function test_colourTokensComeFromTheTable() {
+        compare(IceColor.ink, Qt.rgba(32 / 255, 55 / 255, 77 / 255, 1))
+        compare(IceColor.surface, IceColor.onAccent)
+        fuzzyCompare(IceColor.scrim.a, 0.44, 0.005)
+        verify(IceColor.shadowCard === undefined)
+        IceColor.ink = "red"
+        compare(IceColor.ink, Qt.rgba(32 / 255, 55 / 255, 77 / 255, 1))
+    }
+
+    function test_lengthAndFontTokens() {
+        compare(IceSpacing.m, 12)
+        compare(IceRadius.chip, 999)
+        compare(IceMetrics.minimumHitTarget, 44)
+        compare(IceDesktop.windowMinimum.width, 1024)
+        compare(IceDesktop.rowCardPadding.leading, 24)
+        compare(IceDesktop.contentMarginFor(1150), 25)
+        compare(IceTextStyle.small.pixelSize, 12)
+        compare(IceTextStyle.bodyEmphasis.weight, Font.DemiBold)
+        compare(IceTextStyle.sized("small", 15).pixelSize, 15)
+        compare(IceTextStyle.allCases()[0], "largeTitle")
+        compare(IceShadow.card.radius, 10)
+    }
+
+    function test_textScaleResizesEveryStyle() {
+        IceTextStyle.textScale = 1.5
+        compare(IceTextStyle.body.pixelSize, 21)
+        IceTextStyle.textScale = 1
+        compare(IceTextStyle.body.pixelSize, 14)
+    }
+
+    function test_accessibilityIdentifierSetsNameOnlyWithoutLabel() {
+        compare(probe.objectName, "probe.box")
+        compare(probe.Accessible.name, "probe.box")
+        compare(labelled.objectName, "probe.labelled")
+        compare(labelled.Accessible.name, "Own label")
+    }
+}

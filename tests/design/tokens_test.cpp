@@ -1,0 +1,143 @@
+#include "QuorDesign/text/ice_fonts.h"
+#include "QuorDesign/text/ice_symbols.h"
+#include "QuorDesign/items/ice_shadow_box.h"
+#include "QuorDesign/tokens/ice_color.h"
+#include "QuorDesign/tokens/ice_metrics.h"
+#include "QuorDesign/tokens/ice_text_style.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QRawFont>
+#include <QSet>
+
+namespace quor::design {
+namespace {
+
+TEST(IceColorTest, ContrastRatiosMatchWcag) {
+  struct Case {
+    std::uint32_t a, b;
+    double expected;
+  };
+  const Case cases[] = {
+      {0xFFFFFF, 0x000000, 21.0},
+      {0x000000, 0xFFFFFF, 21.0},
+      {IceHex::accent, IceHex::accent, 1.0},
+      {IceHex::ink, IceHex::surface, 12.2445},
+      {IceHex::accent, IceHex::surface, 4.9167},
+      {IceHex::muted, IceHex::canvas, 5.2411},
+      {IceHex::danger, 0xFFFFFF, 6.5269},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(IceContrast::ratio(c.a, c.b), c.expected, 5e-4) << std::hex << c.a << " " << c.b;
+  }
+}
+
+TEST(IceColorTest, ChannelOfTenTakesTheLinearBranch) {
+  // 10/255 = 0.0392 is not above 0.03928, so it is divided by 12.92.
+  const double linear = (10.0 / 255.0) / 12.92;
+  const double expected = (1.0 + 0.05) / (0.0722 * linear + 0.05);
+  EXPECT_NEAR(IceContrast::ratio(0xFFFFFF, 0x00000A), expected, 1e-9);
+}
+
+TEST(IceColorTest, PaletteColoursAreExactAndOpaqueExceptTheTwoTranslucentOnes) {
+  const auto& colors = IceColor::all();
+  QSet<QString> names;
+  for (const auto& c : colors) {
+    names.insert(c.name);
+    const bool translucent = c.name == "lineSelection" || c.name == "scrim";
+    if (!translucent) {
+      EXPECT_EQ(c.color.alphaF(), 1.0f) << c.name.toStdString();
+    }
+  }
+  EXPECT_EQ(names.size(), 49);
+  EXPECT_FALSE(names.contains("shadowCard"));
+  EXPECT_EQ(colors[7].name, "lineSelection");  // right after accentTint
+
+  EXPECT_EQ(*IceColor::named(u"surface"), *IceColor::named(u"onAccent"));
+  const QColor selection = *IceColor::named(u"lineSelection");
+  const QColor accent = *IceColor::named(u"accent");
+  EXPECT_EQ(selection.rgb(), accent.rgb());
+  EXPECT_NEAR(selection.alphaF(), 0.12, 1e-3);
+  EXPECT_NEAR(IceColor::named(u"scrim")->alphaF(), 0.44, 1e-3);
+  const QColor ink = *IceColor::named(u"ink");
+  EXPECT_EQ(ink.red(), 32);
+  EXPECT_EQ(ink.green(), 55);
+  EXPECT_EQ(ink.blue(), 77);
+}
+
+TEST(IceTextStyleTest, StylesCarryTheirTableValuesInOrder) {
+  const auto& all = allTextStyles();
+  EXPECT_EQ(all.front().style, IceTextStyle::largeTitle);
+  EXPECT_EQ(all.back().style, IceTextStyle::assistantHeadline);
+
+  const auto& body = spec(IceTextStyle::body);
+  const auto& emphasis = spec(IceTextStyle::bodyEmphasis);
+  EXPECT_EQ(body.size, emphasis.size);
+  EXPECT_EQ(body.relativeTo, emphasis.relativeTo);
+  EXPECT_NE(body.weight, emphasis.weight);
+
+  int positive = 0;
+  for (const auto& s : all) positive += s.tracking > 0;
+  EXPECT_EQ(positive, 3);  // shareCode, welcomeKicker, railLabel
+  EXPECT_EQ(spec(IceTextStyle::shareCode).tracking, 5.4);
+  EXPECT_EQ(textStyleFromString(u"languageValue"), IceTextStyle::languageValue);
+  EXPECT_EQ(textStyleFromString(u"nope"), std::nullopt);
+}
+
+TEST(IceTextStyleTest, FontsUseBundledInterInPixels) {
+  ASSERT_TRUE(IceFonts::ensureLoaded());
+  const QFont small = iceFont(IceTextStyle::small);
+  EXPECT_EQ(small.pixelSize(), 12);
+  EXPECT_EQ(small.weight(), QFont::Normal);
+  EXPECT_EQ(small.letterSpacing(), 0);
+  EXPECT_EQ(QFontInfo(small).family(), IceFonts::uiFamily());
+
+  const QFont sized = iceFont(IceTextStyle::small, 15, FontDesign::standard, false);
+  EXPECT_EQ(sized.pixelSize(), 15);
+  EXPECT_EQ(sized.weight(), QFont::Normal);
+
+  const QFont title = iceFont(IceTextStyle::dialogTitle, 30, FontDesign::standard, true);
+  EXPECT_EQ(title.weight(), QFont::Bold);
+  EXPECT_TRUE(title.italic());
+  EXPECT_NEAR(title.letterSpacing(), -0.6, 1.0 / 64);  // QFont keeps 1/64 px
+  EXPECT_EQ(iceFont(IceTextStyle::body, 2.0).pixelSize(), 28);
+}
+
+TEST(IceSymbolsTest, EverySymbolHasAGlyphInTheIconFont) {
+  ASSERT_TRUE(IceFonts::ensureLoaded());
+  QFont font(IceFonts::symbolFamily());
+  font.setPixelSize(24);
+  const QRawFont raw = QRawFont::fromFont(font);
+  ASSERT_TRUE(raw.isValid());
+  for (const auto& entry : IceSymbols::table()) {
+    EXPECT_TRUE(raw.supportsCharacter(QChar(entry.codepoint))) << entry.symbol;
+  }
+  EXPECT_TRUE(IceSymbols::text(u"no.such.symbol").isEmpty());
+}
+
+TEST(IceDesktopTest, NarrowUpToAndIncludingTheBreakpoint) {
+  EXPECT_EQ(IceDesktop::contentMarginFor(1150), 25);
+  EXPECT_EQ(IceDesktop::assistantWidthFor(1150), 290);
+  EXPECT_EQ(IceDesktop::contentMarginFor(1151), 38);
+  EXPECT_EQ(IceDesktop::assistantWidthFor(1151), 332);
+}
+
+TEST(IceShadowTest, RenderedShadowFadesOutsideTheShape) {
+  const auto& card = IceShadows::spec(IceShadow::card);
+  EXPECT_DOUBLE_EQ(card.opacity, 0.024);
+  int margin = 0;
+  const QImage image =
+      renderShadow(QSizeF(100, 60), 24, IceShadows::spec(IceShadow::dialog).color(), 35, &margin);
+  ASSERT_GT(margin, 0);
+  EXPECT_EQ(image.width(), 100 + 2 * margin);
+  const int centre = qAlpha(image.pixel(margin + 50, margin + 30));
+  const int edge = qAlpha(image.pixel(margin - 10, margin + 30));
+  const int corner = qAlpha(image.pixel(0, 0));
+  EXPECT_GT(centre, edge);
+  EXPECT_GT(edge, corner);
+  EXPECT_LE(centre, int(0.19 * 255) + 1);
+}
+
+}  // namespace
+}  // namespace quor::design
