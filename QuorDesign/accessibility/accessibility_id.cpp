@@ -7,7 +7,8 @@
 namespace quor::design {
 
 void AccessibilityIDAttached::setId(const QString& id) {
-  if (id == id_ && !parent()->objectName().isNull()) return;
+  if (assigned_ && id == id_) return;
+  assigned_ = true;
   id_ = id;
   parent()->setObjectName(id);
   QQmlProperty name(parent(), QStringLiteral("Accessible.name"), qmlContext(parent()));

@@ -23,6 +23,7 @@ class AccessibilityIDAttached : public QObject {
 
  private:
   QString id_;
+  bool assigned_ = false;
   QString written_;  // the accessible name we set, so a name given by the item is never replaced
 };
 

@@ -13,7 +13,7 @@ Item {
     Image {
         objectName: "logoImage"
         anchors.fill: parent
-        source: "qrc:/QuorDesign/assets/BrandLogo.svg"
+        source: "assets/BrandLogo.svg"
         sourceSize: Qt.size(Math.ceil(root.size * 2), Math.ceil(root.size * 2))
         fillMode: Image.PreserveAspectFit
         smooth: true

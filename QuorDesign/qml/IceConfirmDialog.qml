@@ -40,21 +40,22 @@ FocusScope {
     }
 
     z: 1000
-    visible: opacity > 0
+    visible: isPresented || opacity > 0
     opacity: isPresented ? 1 : 0
     Behavior on opacity {
         NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
     }
 
-    onIsPresentedChanged: {
-        if (isPresented) {
-            _confirmedOnce = false
-            if (keyboardSafeCancel)
-                cancelButton.forceActiveFocus(Qt.OtherFocusReason)
-            else
-                root.forceActiveFocus(Qt.OtherFocusReason)
-        }
+    function _shown() {
+        _confirmedOnce = false
+        // The dialog takes the keys while shown; only the keyboard-safe variant focuses Cancel.
+        if (keyboardSafeCancel)
+            cancelButton.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            root.forceActiveFocus(Qt.OtherFocusReason)
     }
+    onIsPresentedChanged: if (isPresented) _shown()
+    Component.onCompleted: if (isPresented) _shown()
 
     Keys.onPressed: (event) => {
         if (!root.isPresented)
@@ -90,7 +91,6 @@ FocusScope {
 
     Item {
         id: card
-        objectName: "dialogCard"
         anchors.centerIn: parent
         width: Math.max(0, Math.min(320, root.width - 40))
         height: column.implicitHeight + 50

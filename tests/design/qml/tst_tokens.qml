@@ -5,6 +5,7 @@ import QuorDesign
 TestCase {
     name: "Tokens"
     when: windowShown
+    visible: true
     width: 400
     height: 300
 

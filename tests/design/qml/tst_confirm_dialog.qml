@@ -1,0 +1,148 @@
+import QtQuick
+import QtTest
+import QuorDesign
+
+TestCase {
+    id: testCase
+    name: "ConfirmDialog"
+    when: windowShown
+    visible: true
+    width: 600
+    height: 500
+
+    Component {
+        id: hostComponent
+        Item {
+            property alias dialog: dialog
+            property int confirms: 0
+            property bool closeOnConfirm: false
+            width: 500
+            height: 400
+            IceConfirmDialog {
+                id: dialog
+                anchors.fill: parent
+                title: "Remove this language?"
+                cancel: "Cancel"
+                confirm: "Remove"
+                onConfirmed: {
+                    parent.confirms += 1
+                    if (parent.closeOnConfirm)
+                        isPresented = false
+                }
+            }
+        }
+    }
+
+    function makeHost(props) {
+        const host = createTemporaryObject(hostComponent, testCase, props || {})
+        host.dialog.isPresented = true
+        return host
+    }
+
+    function test_titleIsFollowedByButtonsWithoutAMessage() {
+        const host = makeHost()
+        const title = findChild(host.dialog, "dialogTitle")
+        const buttons = findChild(host.dialog, "dialogButtons")
+        compare(buttons.y - (title.y + title.height), 20)
+        host.dialog.message = "This cannot be undone."
+        const message = findChild(host.dialog, "dialogMessage")
+        verify(message.visible)
+        tryVerify(() => message.y >= title.y + title.height + 12)
+        compare(message.y - (title.y + title.height), 12)
+        compare(buttons.y - (message.y + message.height), 20)
+    }
+
+    function test_identifiers() {
+        const host = makeHost()
+        verify(findChild(host, "dialog.cancel"))
+        verify(findChild(host, "dialog.confirm"))
+        compare(host.dialog.card.objectName, "")
+        host.dialog.cancelIdentifier = "share.remove.cancel"
+        host.dialog.identifier = "share.remove"
+        verify(findChild(host, "share.remove.cancel"))
+        compare(host.dialog.card.objectName, "share.remove")
+    }
+
+    function test_confirmLeavesClosingToThePresenter() {
+        const host = makeHost({ closeOnConfirm: false })
+        mouseClick(host.dialog.confirmButton)
+        compare(host.confirms, 1)
+        verify(host.dialog.isPresented)
+
+        const closing = makeHost({ closeOnConfirm: true })
+        mouseClick(closing.dialog.confirmButton)
+        compare(closing.confirms, 1)
+        verify(!closing.dialog.isPresented)
+    }
+
+    function test_destructiveConfirmStaysDangerWhenPressed() {
+        const host = makeHost()
+        host.dialog.confirmIsDestructive = true
+        mousePress(host.dialog.confirmButton)
+        compare(host.dialog.confirmButton.background.color, IceColor.danger)
+        mouseRelease(host.dialog.confirmButton)
+    }
+
+    function test_backdropTapCancelsWithoutConfirming() {
+        const host = makeHost()
+        host.dialog.confirmIsDestructive = true
+        mouseClick(host.dialog, 5, 5)
+        verify(!host.dialog.isPresented)
+        compare(host.confirms, 0)
+    }
+
+    function test_clicksOnTheCardDoNotClose() {
+        const host = makeHost()
+        mouseClick(host.dialog.card, 10, 10)
+        verify(host.dialog.isPresented)
+    }
+
+    function test_keyboard_data() {
+        return [
+            { tag: "return confirms", returnConfirms: true, safe: false, key: Qt.Key_Return, confirms: 1, open: true },
+            { tag: "escape cancels", returnConfirms: true, safe: false, key: Qt.Key_Escape, confirms: 0, open: false },
+            { tag: "safe, return confirms", returnConfirms: true, safe: true, key: Qt.Key_Return, confirms: 1, open: true },
+            { tag: "safe, escape cancels", returnConfirms: true, safe: true, key: Qt.Key_Escape, confirms: 0, open: false },
+            { tag: "return cancels", returnConfirms: false, safe: false, key: Qt.Key_Return, confirms: 0, open: false },
+            { tag: "escape does nothing", returnConfirms: false, safe: false, key: Qt.Key_Escape, confirms: 0, open: true },
+            { tag: "safe, return cancels", returnConfirms: false, safe: true, key: Qt.Key_Return, confirms: 0, open: false },
+            { tag: "safe, escape cancels too", returnConfirms: false, safe: true, key: Qt.Key_Escape, confirms: 0, open: false },
+        ]
+    }
+
+    function test_keyboard(data) {
+        const host = createTemporaryObject(hostComponent, testCase)
+        host.dialog.returnConfirms = data.returnConfirms
+        host.dialog.keyboardSafeCancel = data.safe
+        host.dialog.isPresented = true
+        compare(host.dialog.cancelButton.activeFocus, data.safe)
+        keyClick(data.key)
+        compare(host.confirms, data.confirms)
+        compare(host.dialog.isPresented, data.open)
+    }
+
+    function test_returnConfirmsOncePerPresentation() {
+        const host = makeHost()
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Enter)
+        compare(host.confirms, 1)
+        host.dialog.isPresented = false
+        host.dialog.isPresented = true
+        keyClick(Qt.Key_Return)
+        compare(host.confirms, 2)
+    }
+
+    function test_cardWidth_data() {
+        return [
+            { tag: "wide window", width: 500, card: 320 },
+            { tag: "narrow window", width: 300, card: 260 },
+        ]
+    }
+
+    function test_cardWidth(data) {
+        const host = makeHost({ width: data.width })
+        compare(host.dialog.card.width, data.card)
+        compare(host.dialog.cancelButton.width, host.dialog.confirmButton.width)
+    }
+}
