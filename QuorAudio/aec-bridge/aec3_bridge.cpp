@@ -1,0 +1,164 @@
+#include "QuorAudio/aec-bridge/aec3_bridge.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "api/audio/echo_canceller3_config.h"
+#include "api/audio/echo_control.h"
+#include "api/scoped_refptr.h"
+#include "modules/audio_processing/aec3/echo_canceller3.h"
+#include "modules/audio_processing/include/audio_processing.h"
+#include "rtc_base/logging.h"
+
+namespace quor {
+
+namespace {
+
+// Builds AEC3 with a configuration of our own (used when the number of delay filters is set).
+class Factory : public webrtc::EchoControlFactory {
+ public:
+  explicit Factory(const webrtc::EchoCanceller3Config& config) : config_(config) {}
+  std::unique_ptr<webrtc::EchoControl> Create(int sampleRateHz, int numRenderChannels,
+                                              int numCaptureChannels) override {
+    return std::make_unique<webrtc::EchoCanceller3>(config_, absl::nullopt, sampleRateHz,
+                                                    numRenderChannels, numCaptureChannels);
+  }
+
+ private:
+  webrtc::EchoCanceller3Config config_;
+};
+
+// The library logs to stderr by default; the audio threads must stay quiet.
+void silenceLibraryLogging() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    rtc::LogMessage::LogToDebug(rtc::LS_NONE);
+    rtc::LogMessage::SetLogToStderr(false);
+  });
+}
+
+webrtc::AudioProcessing::Config processingConfig(bool echoCancelling, bool noiseSuppression,
+                                                 bool highPass, bool mobileMode) {
+  webrtc::AudioProcessing::Config c;
+  c.pipeline.maximum_internal_processing_rate = 48000;
+  c.pipeline.multi_channel_render = false;
+  c.pipeline.multi_channel_capture = false;
+  c.pre_amplifier.enabled = false;
+  c.pre_amplifier.fixed_gain_factor = 1.0f;
+  c.capture_level_adjustment.enabled = false;
+  c.capture_level_adjustment.pre_gain_factor = 1.0f;
+  c.capture_level_adjustment.post_gain_factor = 1.0f;
+  c.capture_level_adjustment.analog_mic_gain_emulation.enabled = false;
+  c.capture_level_adjustment.analog_mic_gain_emulation.initial_level = 255;
+  c.high_pass_filter.enabled = highPass;
+  c.high_pass_filter.apply_in_full_band = true;
+  c.echo_canceller.enabled = echoCancelling;
+  c.echo_canceller.mobile_mode = mobileMode;
+  c.echo_canceller.export_linear_aec_output = false;
+  c.echo_canceller.enforce_high_pass_filtering = true;
+  c.noise_suppression.enabled = noiseSuppression;
+  c.noise_suppression.level = webrtc::AudioProcessing::Config::NoiseSuppression::kModerate;
+  c.noise_suppression.analyze_linear_aec_output_when_available = false;
+  c.transient_suppression.enabled = false;
+  auto& agc1 = c.gain_controller1;
+  agc1.enabled = false;
+  agc1.mode = webrtc::AudioProcessing::Config::GainController1::kAdaptiveAnalog;
+  agc1.target_level_dbfs = 3;
+  agc1.compression_gain_db = 9;
+  agc1.enable_limiter = true;
+  auto& analog = agc1.analog_gain_controller;
+  analog.enabled = true;
+  analog.startup_min_volume = 0;
+  analog.clipped_level_min = 70;
+  analog.enable_digital_adaptive = true;
+  analog.clipped_level_step = 15;
+  analog.clipped_ratio_threshold = 0.1f;
+  analog.clipped_wait_frames = 300;
+  auto& predictor = analog.clipping_predictor;
+  predictor.enabled = false;
+  predictor.mode = webrtc::AudioProcessing::Config::GainController1::AnalogGainController::
+      ClippingPredictor::kClippingEventPrediction;
+  predictor.window_length = 5;
+  predictor.reference_window_length = 5;
+  predictor.reference_window_delay = 5;
+  predictor.clipping_threshold = -1.0f;
+  predictor.crest_factor_margin = 3.0f;
+  predictor.use_predicted_step = true;
+  auto& agc2 = c.gain_controller2;
+  agc2.enabled = false;
+  agc2.adaptive_digital.enabled = false;
+  agc2.adaptive_digital.headroom_db = 5.0f;
+  agc2.adaptive_digital.max_gain_db = 50.0f;
+  agc2.adaptive_digital.initial_gain_db = 15.0f;
+  agc2.adaptive_digital.max_gain_change_db_per_second = 6.0f;
+  agc2.adaptive_digital.max_output_noise_level_dbfs = -50.0f;
+  agc2.fixed_digital.gain_db = 0.0f;
+  return c;
+}
+
+// The reverse output is thrown away into a stack buffer of this size.
+constexpr int kMaxFrameSamples = 960;
+
+}  // namespace
+
+struct Aec3Handle {
+  rtc::scoped_refptr<webrtc::AudioProcessing> processor;
+  webrtc::StreamConfig stream;
+};
+
+Aec3Handle* aec3_create(int sampleRate, int echoCancelling, int noiseSuppression, int highPass,
+                        int mobileMode, int streamDelayMs, int delayFilters) {
+  if (sampleRate <= 0 || sampleRate / 100 > kMaxFrameSamples) return nullptr;
+  silenceLibraryLogging();
+  std::unique_ptr<Aec3Handle> handle(new (std::nothrow) Aec3Handle());
+  if (!handle) return nullptr;
+  handle->stream = webrtc::StreamConfig(sampleRate, 1);
+
+  webrtc::AudioProcessingBuilder builder;
+  if (delayFilters > 0) {
+    webrtc::EchoCanceller3Config config;
+    config.delay.num_filters = static_cast<size_t>(delayFilters);
+    webrtc::EchoCanceller3Config::Validate(&config);
+    builder.SetEchoControlFactory(std::make_unique<Factory>(config));
+  }
+  handle->processor = builder.Create();
+  if (!handle->processor) return nullptr;
+  handle->processor->ApplyConfig(
+      processingConfig(echoCancelling != 0, noiseSuppression != 0, highPass != 0, mobileMode != 0));
+  if (streamDelayMs >= 0) handle->processor->set_stream_delay_ms(streamDelayMs);
+  return handle.release();
+}
+
+void aec3_destroy(Aec3Handle* handle) { delete handle; }
+
+int aec3_render(Aec3Handle* handle, const float* frame) {
+  float scratch[kMaxFrameSamples];
+  const float* source[] = {frame};
+  float* destination[] = {scratch};
+  return handle->processor->ProcessReverseStream(source, handle->stream, handle->stream,
+                                                 destination);
+}
+
+double aec3_capture(Aec3Handle* handle, const float* input, float* output) {
+  const auto started = std::chrono::steady_clock::now();
+  const float* source[] = {input};
+  float* destination[] = {output};
+  handle->processor->ProcessStream(source, handle->stream, handle->stream, destination);
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+      .count();
+}
+
+void aec3_set_delay(Aec3Handle* handle, int delayMs) {
+  handle->processor->set_stream_delay_ms(delayMs);
+}
+
+void aec3_stats(Aec3Handle* handle, double* erleDb, int* delayMs, double* residualEchoLikelihood) {
+  const auto stats = handle->processor->GetStatistics();
+  if (erleDb) *erleDb = stats.echo_return_loss_enhancement.value_or(-1.0);
+  if (delayMs) *delayMs = stats.delay_ms.value_or(-1);
+  if (residualEchoLikelihood) *residualEchoLikelihood = stats.residual_echo_likelihood.value_or(-1.0);
+}
+
+}  // namespace quor

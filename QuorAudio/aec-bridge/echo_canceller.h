@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+
+#include "QuorAudio/atomics/quor_atomics.h"
+#include "core/session/audio_source.h"
+
+namespace quor {
+
+struct Aec3Handle;
+
+struct EchoCancellerStats {
+  double erleDb = 0;
+  int delayMs = 0;
+  bool operator==(const EchoCancellerStats&) const = default;
+};
+
+// Removes from the microphone what the computer itself plays, at 48 kHz on mono 10 ms frames. The
+// processor can be switched off and on while the real-time threads keep calling: they announce
+// themselves in an in-flight count before they look at the slot, and the control side destroys a
+// removed processor only once that count has been seen at zero.
+class EchoCanceller {
+ public:
+  static constexpr double sampleRate = 48000.0;
+  static constexpr std::int64_t frameSamples = 480;
+
+  // Enabled from the start.
+  static std::expected<std::unique_ptr<EchoCanceller>, AudioError> create();
+  ~EchoCanceller();
+  EchoCanceller(const EchoCanceller&) = delete;
+  EchoCanceller& operator=(const EchoCanceller&) = delete;
+
+  // Control side.
+  void disable();
+  // Installs a fresh processor (everything the old one adapted is gone); a failure leaves the
+  // canceller disabled.
+  std::expected<void, AudioError> enable();
+  void reset();
+  bool isEnabled() const;
+
+  // Real-time safe: no lock, no allocation. A frame must be exactly 480 samples.
+  bool processReverse(const float* samples, std::int64_t count);
+  // Without a processor the input is copied to the output unchanged and the answer is false.
+  bool processCapture(const float* input, std::int64_t inputCount, float* output,
+                      std::int64_t outputCount);
+  EchoCancellerStats stats();
+
+ private:
+  EchoCanceller(QuorAtomicPtrCell* slot, QuorAtomicIntCell* inFlight);
+  void swapIn(Aec3Handle* handle);
+
+  QuorAtomicPtrCell* slot_;
+  QuorAtomicIntCell* inFlight_;
+  std::mutex controlLock_;
+};
+
+}  // namespace quor

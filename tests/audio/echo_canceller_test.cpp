@@ -1,0 +1,180 @@
+#include "QuorAudio/aec-bridge/echo_canceller.h"
+
+#include <atomic>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/audio/signal_helpers.h"
+
+namespace quor {
+namespace {
+
+constexpr std::size_t kFrame = 480;
+constexpr std::size_t kRate = 48000;
+
+std::unique_ptr<EchoCanceller> makeCanceller() {
+  auto made = EchoCanceller::create();
+  EXPECT_TRUE(made.has_value());
+  return made ? std::move(*made) : nullptr;
+}
+
+// Band-limited noise under a syllable-like envelope: close enough to speech for the canceller.
+std::vector<float> speechLike(std::size_t count, unsigned seed, double level) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  std::vector<float> v(count);
+  double low = 0;
+  double high = 0;
+  double previous = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = noise(random);
+    low += 0.25 * (x - low);             // lowpass around 2 kHz
+    high = 0.98 * (high + low - previous);  // highpass around 150 Hz
+    previous = low;
+    const double t = static_cast<double>(i) / kRate;
+    const double envelope = std::pow(std::sin(std::numbers::pi * 3.1 * t), 2);
+    v[i] = static_cast<float>(level * envelope * high);
+  }
+  return v;
+}
+
+// The far end as it comes back into the microphone: 60 ms later, through a decaying response.
+std::vector<float> echoOf(const std::vector<float>& far, std::size_t delay) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> tap(0.0, 1.0);
+  std::vector<double> response(800);  // about 17 ms of decay
+  for (std::size_t k = 0; k < response.size(); ++k) {
+    response[k] = 0.1 * tap(random) * std::exp(-static_cast<double>(k) / 200.0);
+  }
+  response[0] = 0.5;
+  std::vector<float> echo(far.size(), 0.0f);
+  for (std::size_t i = delay; i < far.size(); ++i) {
+    double sum = 0;
+    const std::size_t taps = std::min(response.size(), i - delay + 1);
+    for (std::size_t k = 0; k < taps; ++k) sum += response[k] * far[i - delay - k];
+    echo[i] = static_cast<float>(sum);
+  }
+  return echo;
+}
+
+double decibels(double numerator, double denominator) {
+  return 10 * std::log10(numerator / denominator);
+}
+
+// Judged from the signals only, never from the canceller's own statistics.
+TEST(EchoCanceller, RemovesAnEchoAndLetsTheNearEndThrough) {
+  auto aec = makeCanceller();
+  ASSERT_TRUE(aec);
+  const std::size_t farSeconds = 8;
+  const std::size_t nearSeconds = 3;
+  const std::size_t total = (farSeconds + nearSeconds) * kRate;
+  auto far = speechLike(total, 1, 0.3);
+  std::fill(far.begin() + farSeconds * kRate, far.end(), 0.0f);
+  const auto echo = echoOf(far, 2880);
+  const auto nearTalker = speechLike(total, 2, 0.2);
+  std::vector<float> mic(total);
+  std::vector<float> out(total);
+  for (std::size_t i = 0; i < total; ++i) {
+    mic[i] = echo[i] + (i >= farSeconds * kRate ? nearTalker[i] : 0.0f);
+  }
+  for (std::size_t at = 0; at + kFrame <= total; at += kFrame) {
+    ASSERT_TRUE(aec->processReverse(far.data() + at, kFrame));
+    ASSERT_TRUE(aec->processCapture(mic.data() + at, kFrame, out.data() + at, kFrame));
+  }
+  const std::size_t from = 4 * kRate;
+  const std::size_t to = farSeconds * kRate;
+  const double erle = decibels(test::energy(mic, from, to), test::energy(out, from, to));
+  EXPECT_GT(erle, 20.0);
+  RecordProperty("erleDb", std::to_string(erle));
+
+  const std::size_t nearFrom = (farSeconds + 1) * kRate;
+  const double nearGain = decibels(test::energy(out, nearFrom), test::energy(mic, nearFrom));
+  RecordProperty("nearEndGainDb", std::to_string(nearGain));
+  EXPECT_GT(nearGain, -3.0);
+  EXPECT_LT(nearGain, 1.0);
+}
+
+TEST(EchoCanceller, RefusesFramesOfTheWrongLength) {
+  auto aec = makeCanceller();
+  std::vector<float> in(481, 0.5f);
+  for (const std::int64_t count : {479, 481, 0}) {
+    std::vector<float> out(481, 9.0f);
+    EXPECT_FALSE(aec->processCapture(in.data(), count, out.data(), count)) << count;
+    EXPECT_FALSE(aec->processCapture(in.data(), 480, out.data(), count)) << count;
+    EXPECT_EQ(out, std::vector<float>(481, 9.0f));
+    EXPECT_FALSE(aec->processReverse(in.data(), count));
+  }
+  std::vector<float> out(480, 9.0f);
+  EXPECT_FALSE(aec->processCapture(nullptr, 480, out.data(), 480));
+  EXPECT_FALSE(aec->processCapture(in.data(), 480, nullptr, 480));
+  EXPECT_EQ(out, std::vector<float>(480, 9.0f));
+}
+
+TEST(EchoCanceller, PassesAudioThroughWhileDisabled) {
+  auto aec = makeCanceller();
+  ASSERT_TRUE(aec->isEnabled());
+  aec->disable();
+  aec->disable();
+  EXPECT_FALSE(aec->isEnabled());
+  const auto in = test::sine(440, kRate, kFrame, 0.5);
+  std::vector<float> out(kFrame, 9.0f);
+  EXPECT_FALSE(aec->processCapture(in.data(), kFrame, out.data(), kFrame));
+  EXPECT_EQ(out, in);
+  auto same = in;
+  EXPECT_FALSE(aec->processCapture(same.data(), kFrame, same.data(), kFrame));
+  EXPECT_EQ(same, in);
+  EXPECT_FALSE(aec->processReverse(in.data(), kFrame));
+  EXPECT_EQ(aec->stats(), (EchoCancellerStats{0, 0}));
+
+  ASSERT_TRUE(aec->enable().has_value());
+  EXPECT_TRUE(aec->isEnabled());
+  EXPECT_TRUE(aec->processCapture(in.data(), kFrame, out.data(), kFrame));
+  ASSERT_TRUE(aec->enable().has_value());
+  EXPECT_TRUE(aec->isEnabled());
+}
+
+TEST(EchoCanceller, FreshProcessorHasNoEstimatesYet) {
+  auto aec = makeCanceller();
+  EXPECT_EQ(aec->stats(), (EchoCancellerStats{-1, -1}));
+}
+
+// Real-time threads keep calling, paced like device callbacks, while the control side swaps
+// processors in and out: no call may ever see a destroyed processor.
+TEST(EchoCanceller, SwapsProcessorsUnderRunningCalls) {
+  auto aec = makeCanceller();
+  std::atomic<bool> done = false;
+  const auto far = speechLike(kFrame, 3, 0.3);
+  std::thread render([&] {
+    while (!done) {
+      aec->processReverse(far.data(), kFrame);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  std::thread capture([&] {
+    std::vector<float> out(kFrame);
+    while (!done) {
+      aec->processCapture(far.data(), kFrame, out.data(), kFrame);
+      aec->stats();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    aec->disable();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(aec->enable().has_value());
+    aec->reset();
+  }
+  done = true;
+  render.join();
+  capture.join();
+  EXPECT_TRUE(aec->isEnabled());
+}
+
+}  // namespace
+}  // namespace quor
