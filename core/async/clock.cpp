@@ -1,0 +1,134 @@
+#include "core/async/clock.h"
+
+#include "core/async/resume.h"
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace quor {
+namespace {
+
+class TimerAlarm final : public Clock::Alarm {
+ public:
+  TimerAlarm(Instant deadline, std::shared_ptr<detail::Waker> waker) : waker_(std::move(waker)) {
+    fd_ = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd_ < 0) {
+      // Without a timer the sleep would never end; waking early is the lesser harm.
+      waker_->wake(true);
+      return;
+    }
+    const auto since = deadline.time_since_epoch().count();
+    itimerspec spec{};
+    spec.it_value.tv_sec = static_cast<time_t>(since / 1'000'000'000);
+    spec.it_value.tv_nsec = static_cast<long>(since % 1'000'000'000);
+    if (spec.it_value.tv_sec <= 0 && spec.it_value.tv_nsec <= 0) {
+      spec.it_value.tv_nsec = 1;  // all zero would disarm the timer
+    }
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+      std::uint64_t expirations = 0;
+      [[maybe_unused]] auto n = ::read(fd_, &expirations, sizeof expirations);
+      notifier_->setEnabled(false);
+      waker_->wake(true);
+    });
+  }
+
+  ~TimerAlarm() override {
+    notifier_.reset();
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+
+ private:
+  std::shared_ptr<detail::Waker> waker_;
+  int fd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace
+
+ContinuousClock& ContinuousClock::shared() {
+  static ContinuousClock clock;
+  return clock;
+}
+
+Instant ContinuousClock::now() const {
+  timespec ts{};
+  ::clock_gettime(CLOCK_BOOTTIME, &ts);
+  return Instant(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
+std::unique_ptr<Clock::Alarm> ContinuousClock::schedule(Instant deadline,
+                                                        std::shared_ptr<detail::Waker> waker) {
+  return std::make_unique<TimerAlarm>(deadline, std::move(waker));
+}
+
+class ManualClock::ManualAlarm final : public Clock::Alarm {
+ public:
+  ManualAlarm(ManualClock& clock, Key key) : clock_(clock), key_(key) {}
+  ~ManualAlarm() override { clock_.withdraw(key_); }
+
+ private:
+  ManualClock& clock_;
+  Key key_;
+};
+
+Instant ManualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+std::unique_ptr<Clock::Alarm> ManualClock::schedule(Instant deadline,
+                                                    std::shared_ptr<detail::Waker> waker) {
+  std::unique_lock lock(mutex_);
+  const Key key(deadline, nextId_++);
+  if (deadline <= now_) {
+    lock.unlock();
+    // Called from inside the awaiter's suspension: resuming here would re-enter it, so post.
+    waker->wake(true);
+  } else {
+    sleepers_.emplace(key, std::move(waker));
+  }
+  return std::make_unique<ManualAlarm>(*this, key);
+}
+
+void ManualClock::withdraw(Key key) {
+  std::lock_guard lock(mutex_);
+  sleepers_.erase(key);
+}
+
+void ManualClock::advance(Duration duration) {
+  std::unique_lock lock(mutex_);
+  const Instant target = now_ + duration;
+  while (!sleepers_.empty() && sleepers_.begin()->first.first <= target) {
+    auto node = sleepers_.extract(sleepers_.begin());
+    now_ = std::max(now_, node.key().first);
+    lock.unlock();
+    // The sleeper may sleep again, advance nothing, or withdraw others: no lock held here.
+    node.mapped()->wakeInline(true);
+    lock.lock();
+  }
+  if (now_ < target) {
+    now_ = target;
+  }
+}
+
+std::size_t ManualClock::sleeperCount() const {
+  std::lock_guard lock(mutex_);
+  std::size_t count = 0;
+  for (const auto& [key, waker] : sleepers_) {
+    if (!waker->isWoken()) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace quor

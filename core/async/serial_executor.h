@@ -1,0 +1,99 @@
+#pragma once
+
+// A serial queue: work submitted from any thread runs in submission order on one named thread
+// with its own Qt event loop (so timers, notifiers and coroutines work there too). The thread
+// carries the queue's name, e.g. "io.quortech.translate.capture.control".
+
+#include "core/async/resume.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace quor {
+
+class SerialExecutor {
+ public:
+  explicit SerialExecutor(const QString& name);
+  SerialExecutor(const SerialExecutor&) = delete;
+  SerialExecutor& operator=(const SerialExecutor&) = delete;
+  // Runs the work already submitted, then stops the thread. Submit nothing after this starts.
+  ~SerialExecutor();
+
+  const QString& name() const { return name_; }
+
+  // Whether the caller is running on this queue. Cheap; use it to run inline instead of
+  // submitting (or waiting) from the queue itself.
+  bool isCurrent() const { return QThread::currentThread() == thread_.get(); }
+
+  // An object living on the queue's thread: a parent or context for timers, notifiers and
+  // queued connections that must run on the queue.
+  QObject* context() const { return context_; }
+
+  void submit(std::function<void()> job);
+
+  // Runs `job` at once when already on the queue, else submits it and blocks until it has run.
+  void runSync(const std::function<void()>& job);
+
+  // Runs `job` on the queue; the awaiting coroutine resumes on its own thread with the result.
+  // Called on the queue itself, the job runs inline.
+  template <typename Job>
+  QCoro::Task<std::invoke_result_t<Job&>> run(Job job) {
+    using Result = std::invoke_result_t<Job&>;
+    if (isCurrent()) {
+      co_return job();
+    }
+    auto state = std::make_shared<RunState<Result>>();
+    co_await RunAwaiter<Result>{*this, state, [state, job = std::move(job)]() mutable {
+                                  if constexpr (std::is_void_v<Result>) {
+                                    job();
+                                  } else {
+                                    state->result.emplace(job());
+                                  }
+                                }};
+    if constexpr (!std::is_void_v<Result>) {
+      co_return std::move(*state->result);
+    }
+  }
+
+ private:
+  template <typename Result>
+  struct RunState {
+    std::optional<Result> result;
+  };
+
+  template <typename Result>
+  struct RunAwaiter {
+    SerialExecutor& executor;
+    std::shared_ptr<RunState<Result>> state;
+    std::function<void()> job;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+      auto waker = detail::Waker::forCurrentThread(handle);
+      executor.submit([job = std::move(job), waker]() mutable {
+        job();
+        waker->wake(true);
+      });
+    }
+    void await_resume() const noexcept {}
+  };
+
+  QString name_;
+  std::unique_ptr<QThread> thread_;
+  detail::JobReceiver* context_ = nullptr;  // deleted on the queue's thread when it stops
+};
+
+template <>
+struct SerialExecutor::RunState<void> {};
+
+}  // namespace quor
