@@ -53,13 +53,15 @@ class SerialExecutor {
       co_return job();
     }
     auto state = std::make_shared<RunState<Result>>();
-    co_await RunAwaiter<Result>{*this, state, [state, job = std::move(job)]() mutable {
-                                  if constexpr (std::is_void_v<Result>) {
-                                    job();
-                                  } else {
-                                    state->result.emplace(job());
-                                  }
-                                }};
+    // A named awaiter: g++ 12 mishandles lambda temporaries inside a co_await expression.
+    RunAwaiter<Result> awaiter{*this, state, [state, job = std::move(job)]() mutable {
+                                 if constexpr (std::is_void_v<Result>) {
+                                   job();
+                                 } else {
+                                   state->result.emplace(job());
+                                 }
+                               }};
+    co_await awaiter;
     if constexpr (!std::is_void_v<Result>) {
       co_return std::move(*state->result);
     }
