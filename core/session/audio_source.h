@@ -3,6 +3,7 @@
 // The contract between an audio source and the live-session engine: the kind of source, the
 // chunks of 16 kHz mono audio it delivers, the events of a running source and its errors.
 
+#include "core/async/async_stream.h"
 #include "core/json/json.h"
 #include "core/session/enum_text.h"
 
@@ -11,7 +12,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <variant>
@@ -125,6 +129,23 @@ struct AudioEvent {
   QString caseName() const;
 
   bool operator==(const AudioEvent&) const = default;
+};
+
+// The events of one run of a source; one reader.
+using AudioEventStream = AsyncStream<AudioEvent>;
+
+// A capture source. The engine owns it for the session: start() when capture opens or resumes,
+// stop() when it pauses, stops, fails or replaces the source. Start and stop are called from
+// the engine's executor; events are produced on the source's own threads, so delivery must not
+// wait on the reader. A source may be started again after stop(); each start gives a new stream.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+
+  virtual AudioSourceKind kind() const = 0;
+  // The events of this run, or why capture could not start (no stream then).
+  virtual QCoro::Task<std::expected<AudioEventStream, AudioError>> start() = 0;
+  virtual QCoro::Task<void> stop() = 0;
 };
 
 }  // namespace quor

@@ -4,6 +4,8 @@
 // provider and the views talk about one session: where it stands and why, what it was asked to
 // do, the credential that opens a stream, and how a stream ended.
 
+#include "core/async/async_stream.h"
+#include "core/context/soniox_context.h"
 #include "core/json/json.h"
 #include "core/session/enum_text.h"
 #include "core/session/languages.h"
@@ -14,6 +16,10 @@
 #include <QStringView>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
+#include <expected>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -109,6 +115,30 @@ TranslationMode inferredTranslationMode(const LanguagePair& pair);
 // A single JSON string of the raw value.
 Json toJson(TranslationMode mode);
 Decoded<TranslationMode> translationModeFromJson(const Json& value);
+
+// What one session is asked to do. Fixed at construction; withContext() gives a changed copy.
+class SessionRequest {
+ public:
+  SessionRequest(LanguagePair pair, TranslationMode mode,
+                 std::optional<SonioxContext> context = std::nullopt)
+      : pair_(std::move(pair)), mode_(mode), context_(std::move(context)) {}
+
+  const LanguagePair& pair() const { return pair_; }
+  TranslationMode mode() const { return mode_; }
+  // The speech-service context sent with the stream; none means no context.
+  const std::optional<SonioxContext>& context() const { return context_; }
+
+  SessionRequest withContext(std::optional<SonioxContext> context) const {
+    return SessionRequest(pair_, mode_, std::move(context));
+  }
+
+  bool operator==(const SessionRequest&) const = default;
+
+ private:
+  LanguagePair pair_;
+  TranslationMode mode_;
+  std::optional<SonioxContext> context_;
+};
 
 // What the backend hands out to open one speech stream.
 struct SessionCredential {
@@ -212,5 +242,50 @@ struct ChannelError {
 
 // "connectFailed(<reason>)".
 QString toString(const ChannelError& error);
+
+// A send on an open stream failed in the transport; the reason is free of secrets.
+struct ChannelTransportError {
+  QString reason;
+  bool operator==(const ChannelTransportError&) const = default;
+};
+
+using ChannelSendResult = std::expected<void, ChannelTransportError>;
+
+// Obtains the credential for one speech stream. Asked again for every stream the engine opens
+// (first connection, reconnection, rotation), so a ticket is never used twice.
+class SessionCredentialProviding {
+ public:
+  virtual ~SessionCredentialProviding() = default;
+  virtual QCoro::Task<std::expected<SessionCredential, CredentialError>> credential(
+      SessionRequest request) = 0;
+};
+
+class ChannelConnection;
+
+// Opens speech streams.
+class TranslationChannel {
+ public:
+  virtual ~TranslationChannel() = default;
+  // One stream for the request, ready for audio.
+  virtual QCoro::Task<std::expected<std::shared_ptr<ChannelConnection>, ChannelError>> connect(
+      SessionRequest request, SessionCredential credential) = 0;
+};
+
+// One open speech stream. The engine sends on it while one receive task reads events(), so
+// implementations accept sends while events are being read.
+class ChannelConnection {
+ public:
+  virtual ~ChannelConnection() = default;
+
+  // The connection's single event stream, for one reader. Nothing follows Closed.
+  virtual AsyncStream<ChannelEvent>& events() = 0;
+  // One chunk of audio bytes, unchanged.
+  virtual QCoro::Task<ChannelSendResult> sendAudio(QByteArray pcm) = 0;
+  virtual QCoro::Task<ChannelSendResult> sendControl(ControlMessage message) = 0;
+  // No more audio follows; the service then finishes and closes.
+  virtual QCoro::Task<ChannelSendResult> endAudio() = 0;
+  // Closes at once, without waiting for the service.
+  virtual void close() = 0;
+};
 
 }  // namespace quor

@@ -86,3 +86,61 @@ TEST(AudioEvent, ComparesCaseAndPayload) {
             AudioEvent{AudioEvent::Failed{AudioError::unavailable()}});
   EXPECT_EQ(AudioEvent{AudioEvent::StoppedByUser{}}.caseName(), u"stoppedByUser"_qs);
 }
+
+namespace {
+
+// Starts with whatever the test scripted; each start hands out a fresh stream.
+class ScriptedSource final : public AudioSource {
+ public:
+  std::optional<AudioError> refusal;
+  std::vector<AudioEvent> script;
+  int stops = 0;
+
+  AudioSourceKind kind() const override { return AudioSourceKind::systemAudio; }
+
+  QCoro::Task<std::expected<AudioEventStream, AudioError>> start() override {
+    if (refusal) co_return std::unexpected(*refusal);
+    auto [stream, continuation] = AudioEventStream::make();
+    for (const auto& event : script) continuation.yield(event);
+    continuation_ = continuation;
+    co_return std::move(stream);
+  }
+
+  QCoro::Task<void> stop() override {
+    ++stops;
+    continuation_.finish();
+    co_return;
+  }
+
+ private:
+  AudioEventStream::Continuation continuation_;
+};
+
+QCoro::Task<std::vector<AudioEvent>> runOnce(AudioSource& source) {
+  std::vector<AudioEvent> seen;
+  auto started = co_await source.start();
+  if (!started) co_return seen;
+  auto first = co_await started->next();
+  if (first) seen.push_back(*first);
+  co_await source.stop();
+  while (auto event = co_await started->next()) seen.push_back(*event);
+  co_return seen;
+}
+
+}  // namespace
+
+TEST(AudioSource, EachStartGivesANewStreamThatEndsWithStop) {
+  ScriptedSource source;
+  const AudioEvent chunk{
+      AudioEvent::Chunk{AudioChunk::fromSamples(std::vector<std::int16_t>(1600, 1))}};
+  source.script = {chunk, AudioEvent{AudioEvent::EchoPath{EchoPath::cancelled}}};
+  std::vector<AudioEvent> expected = source.script;
+  EXPECT_EQ(QCoro::waitFor(runOnce(source)), expected);
+  EXPECT_EQ(QCoro::waitFor(runOnce(source)), expected);
+  EXPECT_EQ(source.stops, 2);
+
+  source.refusal = AudioError::permissionDenied();
+  auto refused = QCoro::waitFor(source.start());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), AudioError::permissionDenied());
+}

@@ -133,3 +133,20 @@ TEST(CredentialAndChannelErrors, CompareByCaseAndPayload) {
   EXPECT_NE(ChannelEvent{ChannelEvent::Closed{CloseReason::finished}},
             ChannelEvent{ChannelEvent::Finished{}});
 }
+
+TEST(SessionRequest, ContextTakesPartInEqualityAndWithContextKeepsTheRest) {
+  const LanguagePair pair{SourceLanguage::specific(LanguageCode("en")), LanguageCode("de")};
+  SonioxContext context;
+  context.text = u"A board meeting"_qs;
+
+  const SessionRequest bare(pair, TranslationMode::conversation);
+  const SessionRequest withText(pair, TranslationMode::conversation, context);
+  EXPECT_NE(bare, withText);
+  EXPECT_EQ(withText.withContext(context), withText);
+  EXPECT_EQ(withText.withContext(std::nullopt), bare);
+
+  const auto replaced = bare.withContext(context);
+  EXPECT_EQ(replaced.pair(), pair);
+  EXPECT_EQ(replaced.mode(), TranslationMode::conversation);
+  EXPECT_EQ(replaced.context(), context);
+}
