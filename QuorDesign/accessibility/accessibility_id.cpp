@@ -11,14 +11,20 @@ void AccessibilityIDAttached::setId(const QString& id) {
   assigned_ = true;
   id_ = id;
   parent()->setObjectName(id);
-  QQmlProperty name(parent(), QStringLiteral("Accessible.name"), qmlContext(parent()));
-  if (name.isValid()) {
-    const QString current = name.read().toString();
-    if (current.isEmpty() || (!written_.isEmpty() && current == written_)) {
-      if (name.write(id)) written_ = id;
-    }
-  }
+  nameIfUnlabelled();
   emit idChanged();
+}
+
+void AccessibilityIDAttached::nameIfUnlabelled() {
+  const QQmlProperty name(parent(), QStringLiteral("Accessible.name"), qmlContext(parent()));
+  QObject* accessible = name.isValid() ? name.object() : nullptr;
+  if (!accessible) return;
+  // Set through the attached object rather than as a QML assignment, so a label the item binds
+  // (evaluated before or after this) keeps its binding and wins.
+  const QString current = accessible->property("name").toString();
+  if (current.isEmpty() || (!written_.isEmpty() && current == written_)) {
+    if (accessible->setProperty("name", id_)) written_ = id_;
+  }
 }
 
 }  // namespace quor::design

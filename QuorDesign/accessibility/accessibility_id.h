@@ -22,6 +22,8 @@ class AccessibilityIDAttached : public QObject {
   void idChanged();
 
  private:
+  void nameIfUnlabelled();
+
   QString id_;
   bool assigned_ = false;
   QString written_;  // the accessible name we set, so a name given by the item is never replaced

@@ -26,6 +26,9 @@ ColumnLayout {
     property bool isRevealed: false
 
     readonly property alias input: input
+    readonly property alias box: box
+    readonly property alias revealButton: reveal
+    readonly property alias errorLabel: errorText
     readonly property bool hasError: error !== null && error !== undefined
     readonly property bool isPassword: kind === "password"
     readonly property bool showsReveal: isPassword && showPasswordLabel !== null && showPasswordLabel !== undefined
@@ -90,10 +93,12 @@ ColumnLayout {
                 onActiveFocusChanged: {
                     if (!root.focusState || root.field === null)
                         return
-                    if (activeFocus)
-                        root.focusState.current = root.field
-                    else if (root.focusState.current === root.field)
+                    if (activeFocus) {
+                        if (root.focusState.current !== root.field)
+                            root.focusState.current = root.field
+                    } else if (root.focusState.current === root.field) {
                         root.focusState.current = null
+                    }
                 }
 
                 Text {
@@ -123,7 +128,7 @@ ColumnLayout {
     }
 
     Text {
-        objectName: "fieldError"
+        id: errorText
         Layout.fillWidth: true
         visible: root.hasError
         text: root.hasError ? root.error : ""

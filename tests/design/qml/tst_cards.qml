@@ -1,0 +1,125 @@
+import QtQuick
+import QtTest
+import QuorDesign
+
+TestCase {
+    id: testCase
+    name: "Cards"
+    when: windowShown
+    visible: true
+    width: 500
+    height: 400
+
+    Component {
+        id: noticeComponent
+        IceNoticeCard {
+            width: 400
+            tone: "error"
+            systemImage: "exclamationmark.triangle"
+            message: "We could not sign you in."
+        }
+    }
+
+    Component {
+        id: cardComponent
+        IceCard {
+            padding: 0
+            Rectangle { implicitWidth: 80; implicitHeight: 30 }
+        }
+    }
+
+    Component { id: chipComponent; IceChip { text: "Beta" } }
+    Component { id: logoComponent; BrandLogo { size: 40 } }
+
+    function test_cardWithoutInsetHugsItsContent() {
+        const card = createTemporaryObject(cardComponent, testCase)
+        compare(card.width, 80)
+        compare(card.height, 30)
+        const fill = findChild(card, "cardFill")
+        compare(fill.color, IceColor.surface)
+        compare(fill.radius, 24)
+    }
+
+    function test_chipSchemes_data() {
+        return [
+            { tag: "tint", style: "tint", text: IceColor.brandText, fill: IceColor.accentTint, ring: IceColor.chipBorder },
+            { tag: "onDark", style: "onDark", text: IceColor.surface,
+              fill: IceColor.withOpacity(IceColor.subtitleBox, 0.6), ring: IceColor.withOpacity(IceColor.surface, 0.3) },
+        ]
+    }
+
+    function test_chipSchemes(data) {
+        const chip = createTemporaryObject(chipComponent, testCase, { style: data.style })
+        compare(chip.color, data.fill)
+        compare(chip.border.color, data.ring)
+        compare(chip.children[0].color, data.text)
+        compare(chip.radius, chip.height / 2)
+    }
+
+    function test_logoFitsItsSquareAndIsSkippedByReaders() {
+        const logo = createTemporaryObject(logoComponent, testCase)
+        compare(logo.width, 40)
+        compare(logo.height, 40)
+        verify(logo.Accessible.ignored)
+        const image = findChild(logo, "logoImage")
+        tryCompare(image, "status", Image.Ready)
+        compare(image.fillMode, Image.PreserveAspectFit)
+    }
+
+    function test_noticeToneColours_data() {
+        return [
+            { tag: "info", tone: "info", color: IceColor.accent },
+            { tag: "warning", tone: "warning", color: IceColor.warningText },
+            { tag: "error", tone: "error", color: IceColor.danger },
+        ]
+    }
+
+    function test_noticeToneColours(data) {
+        const card = createTemporaryObject(noticeComponent, testCase, { tone: data.tone })
+        compare(findChild(card, "toneSymbol").color, data.color)
+    }
+
+    function test_noticeActionsRowSitsUnderTheMessage() {
+        const card = createTemporaryObject(noticeComponent, testCase)
+        const message = findChild(card, "message")
+        const actions = findChild(card, "actions")
+        waitForRendering(card)
+        compare(actions.y - (message.y + message.height), 8)
+        compare(card.Accessible.name, "We could not sign you in.")
+    }
+
+    function test_dismissNeedsBothLabelAndAction_data() {
+        return [
+            { tag: "both", label: "Dismiss", action: true, shown: true },
+            { tag: "label only", label: "Dismiss", action: false, shown: false },
+            { tag: "action only", label: null, action: true, shown: false },
+        ]
+    }
+
+    function test_dismissNeedsBothLabelAndAction(data) {
+        let dismissed = 0
+        const card = createTemporaryObject(noticeComponent, testCase, {
+            dismissLabel: data.label,
+            dismissAction: data.action ? function() { dismissed += 1 } : null
+        })
+        const button = findChild(card, "home.note.dismiss")
+        verify(button)
+        compare(button.visible, data.shown)
+        if (data.shown) {
+            compare(button.diameter, 28)
+            compare(button.style, "neutral")
+            mouseClick(button)
+            compare(dismissed, 1)
+            verify(card.visible)
+        }
+    }
+
+    function test_longMessageWrapsAndKeepsTheSymbolAtTheTop() {
+        const card = createTemporaryObject(noticeComponent, testCase,
+            { message: "A long notice message that needs to wrap over several lines in a card this wide, and then some more." })
+        const message = findChild(card, "message")
+        waitForRendering(card)
+        verify(message.lineCount > 1)
+        compare(findChild(card, "toneSymbol").y, 0)
+    }
+}
