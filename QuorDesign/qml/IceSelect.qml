@@ -24,7 +24,9 @@ T.AbstractButton {
 
     readonly property bool compactSize: size === "compact"
     readonly property bool isOpen: menu.opened
-    readonly property bool isFocused: activeFocus
+    // The open menu holds the keyboard, but a select opened from the keyboard still counts as focused.
+    readonly property bool isFocused: activeFocus || (menu.opened && _openedWithFocus)
+    property bool _openedWithFocus: false
     readonly property bool isHovered: hovered
     readonly property var faceColors: logic.face(enabled, isFocused, isHovered, isOpen)
     readonly property alias logic: logic
@@ -47,6 +49,7 @@ T.AbstractButton {
     function openMenu() {
         if (!enabled || logic.titles.length === 0)
             return
+        _openedWithFocus = activeFocus
         menu.currentIndex = logic.selectedIndex
         menu.open()
     }

@@ -16,9 +16,10 @@ Item {
 
     enabled: false
 
+    // Reads `message` itself: a change handler may run before `showing` is re-evaluated.
     function restart() {
         timer.stop()
-        if (showing) {
+        if (message !== null && message !== undefined) {
             timer.interval = IceToastTiming.visible
             timer.start()
         }
@@ -26,7 +27,7 @@ Item {
 
     onMessageChanged: {
         restart()
-        if (showing && _appeared)
+        if (timer.running && _appeared)
             IceAnnouncer.layoutChanged(toast)
     }
     Component.onCompleted: {

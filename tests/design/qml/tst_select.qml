@@ -1,0 +1,106 @@
+import QtQuick
+import QtTest
+import QuorDesign
+
+TestCase {
+    id: testCase
+    name: "Select"
+    when: windowShown
+    visible: true
+    width: 500
+    height: 400
+
+    Component {
+        id: selectComponent
+        IceSelect {
+            property var picks: []
+            label: "Interface language"
+            identifier: "settings.language"
+            selectedID: "vi"
+            options: [{ id: "en", title: "English" }, { id: "vi", title: "Tiếng Việt" }, { id: "fr", title: "Français" }]
+            onSelected: (id) => picks.push(id)
+        }
+    }
+
+    function test_faceShowsTheChosenTitleOrTheFirst() {
+        const select = createTemporaryObject(selectComponent, testCase)
+        compare(findChild(select, "selectTitle").text, "Tiếng Việt")
+        compare(select.Accessible.description, "Tiếng Việt")
+        compare(select.objectName, "settings.language")
+        compare(select.Accessible.name, "Interface language")
+        select.selectedID = "nope"
+        compare(findChild(select, "selectTitle").text, "English")
+        compare(select.logic.selectedIndex, 0)
+        compare(select.height, 35)
+    }
+
+    function test_pickingReportsOnlyANewChoice() {
+        const select = createTemporaryObject(selectComponent, testCase)
+        select.pick(1)
+        compare(select.picks.length, 0)
+        select.pick(2)
+        compare(select.picks, ["fr"])
+        compare(select.selectedID, "vi")  // the caller stores the new id
+    }
+
+    function test_menuOpensWithEveryOptionAndPicks() {
+        const select = createTemporaryObject(selectComponent, testCase)
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        compare(select.menu.count, 3)
+        compare(select.face.color, IceColor.accentTint)
+        compare(select.face.border.color, IceColor.chipBorder)
+        verify(!select.activeFocus)
+        select.menu.itemAt(0).triggered()
+        compare(select.picks, ["en"])
+    }
+
+    function test_noOptionsMeansEmptyTitleAndNoMenu() {
+        const select = createTemporaryObject(selectComponent, testCase, { options: [] })
+        compare(findChild(select, "selectTitle").text, "")
+        compare(select.logic.selectedIndex, -1)
+        mouseClick(select)
+        verify(!select.menu.opened)
+    }
+
+    function test_onlyTitleChangesRebuildTheMenu() {
+        const select = createTemporaryObject(selectComponent, testCase)
+        const rebuilds = select.logic.menuRebuilds
+        select.selectedID = "fr"
+        compare(select.logic.menuRebuilds, rebuilds)
+        select.options = [{ id: "en", title: "Anglais" }, { id: "vi", title: "Tiếng Việt" }, { id: "fr", title: "Français" }]
+        compare(select.logic.menuRebuilds, rebuilds + 1)
+        compare(select.menu.count, 3)
+    }
+
+    function test_keyboardFocusDrawsTheAccentBorder() {
+        const select = createTemporaryObject(selectComponent, testCase)
+        select.forceActiveFocus(Qt.TabFocusReason)
+        compare(select.face.border.color, IceColor.accent)
+        compare(select.face.border.width, 2)
+        compare(select.face.color, IceColor.field)
+        keyClick(Qt.Key_Space)
+        tryCompare(select.menu, "opened", true)
+        compare(select.face.color, IceColor.accentTint)
+        compare(select.face.border.width, 2)
+    }
+
+    function test_disabledKeepsThePlainFace() {
+        const select = createTemporaryObject(selectComponent, testCase, { enabled: false })
+        mouseMove(select)
+        mouseClick(select)
+        verify(!select.menu.opened)
+        compare(select.opacity, 0.45)
+        compare(select.face.color, IceColor.field)
+        compare(select.face.border.color, IceColor.line)
+        compare(select.face.border.width, 1)
+    }
+
+    function test_hoverTintsTheFace() {
+        const select = createTemporaryObject(selectComponent, testCase)
+        mouseMove(select, select.width / 2, select.height / 2)
+        tryCompare(select, "hovered", true)
+        compare(select.face.color, IceColor.accentTint)
+        compare(select.face.border.color, IceColor.line)
+    }
+}
