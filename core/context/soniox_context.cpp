@@ -65,7 +65,8 @@ Json SonioxContext::Item::toJson() const {
 }
 
 Decoded<SonioxContext::Item> SonioxContext::Item::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("context item is not an object"));
+  if (!value.is_object())
+    return std::unexpected(json::typeMismatch("context item is not an object"));
   auto key = json::requireString(value, "key");
   if (!key) return std::unexpected(key.error());
   auto val = json::requireString(value, "value");
@@ -94,7 +95,8 @@ Decoded<SonioxContext> SonioxContext::fromJson(const Json& value) {
   SonioxContext out;
 
   if (const Json* g = json::member(value, "general"); g && !g->is_null()) {
-    if (!g->is_array()) return std::unexpected(json::typeMismatch("member \"general\" is not an array"));
+    if (!g->is_array())
+      return std::unexpected(json::typeMismatch("member \"general\" is not an array"));
     QList<Item> items;
     for (const Json& element : *g) {
       auto item = Item::fromJson(element);
@@ -105,10 +107,12 @@ Decoded<SonioxContext> SonioxContext::fromJson(const Json& value) {
   }
 
   if (const Json* t = json::member(value, "terms"); t && !t->is_null()) {
-    if (!t->is_array()) return std::unexpected(json::typeMismatch("member \"terms\" is not an array"));
+    if (!t->is_array())
+      return std::unexpected(json::typeMismatch("member \"terms\" is not an array"));
     QStringList list;
     for (const Json& element : *t) {
-      if (!element.is_string()) return std::unexpected(json::typeMismatch("a term is not a string"));
+      if (!element.is_string())
+        return std::unexpected(json::typeMismatch("a term is not a string"));
       list.append(json::toQString(element));
     }
     out.terms = std::move(list);

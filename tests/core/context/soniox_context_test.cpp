@@ -47,7 +47,8 @@ TEST(SonioxContext, ItemsAreCleanedDeduplicatedAndCounted) {
       {"blank value frees its key",
        {{u"topic"_qs, u"   "_qs}, {u"topic"_qs, u"Sport"_qs}},
        QList<Item>{{u"topic"_qs, u"Sport"_qs}}},
-      {"trimmed key and value", {{u"\u3000domain\t"_qs, u"\u0085law\u2029"_qs}},
+      {"trimmed key and value",
+       {{u"\u3000domain\t"_qs, u"\u0085law\u2029"_qs}},
        QList<Item>{{u"domain"_qs, u"law"_qs}}},
       // "É" precomposed and "E" + combining acute are one key.
       {"canonically equivalent keys",
@@ -109,7 +110,8 @@ TEST(SonioxContext, JsonWritesOnlyPresentFieldsAndReadsBack) {
   EXPECT_EQ(j, Json::parse(R"({"general":[{"key":"topic","value":"Q3 \"sales\""}],
                                "terms":["EBITDA"],"text":"Quarterly call"})"));
   EXPECT_EQ(SonioxContext::fromJson(j), full);
-  EXPECT_EQ((SonioxContext{std::nullopt, std::nullopt, u"x"_qs}.toJson()), Json::parse(R"({"text":"x"})"));
+  EXPECT_EQ((SonioxContext{std::nullopt, std::nullopt, u"x"_qs}.toJson()),
+            Json::parse(R"({"text":"x"})"));
 }
 
 TEST(SonioxContext, StrictReading) {
