@@ -56,6 +56,12 @@ struct EchoGate {
   std::optional<Duration> lastActive{};
 
   bool micPasses(OutputKind outputKind, bool ttsPlaying, float playbackDbfs, Duration now);
+  // The same decision for a caller that has already settled whether to gate: gating off is a
+  // local output.
+  bool micPasses(bool gating, bool ttsPlaying, Duration now, float playbackDbfs) {
+    return micPasses(gating ? OutputKind::remote : OutputKind::local, ttsPlaying, playbackDbfs,
+                     now);
+  }
 
   bool operator==(const EchoGate&) const = default;
 };

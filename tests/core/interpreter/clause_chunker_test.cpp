@@ -141,6 +141,13 @@ TEST(ClauseChunkerRelease, SettleTimeFollowsTheUnchangedPrefix) {
   EXPECT_TRUE(marked.accept(lineA, u"", u"Cafe\u0301s, ok", t0 + 400ms).chunks.empty());
   EXPECT_EQ(texts(marked.accept(lineA, u"", u"Cafe\u0301s, ok", t0 + 650ms).chunks),
             QStringList{u"Cafe\u0301s,"_qs});
+
+  // And one that loses its mark, even though the shorter text still has a boundary there.
+  ClauseChunker unmarked;
+  unmarked.accept(lineA, u"", words(20) + u" cafe\u0301 x"_qs, t0);
+  unmarked.accept(lineA, u"", words(20) + u" cafe x"_qs, t0 + 300ms);
+  EXPECT_EQ(texts(unmarked.accept(lineA, u"", words(20) + u" cafe x"_qs, t0 + 400ms).chunks),
+            QStringList{words(20)});
 }
 
 TEST(ClauseChunkerRelease, WideTextReleasesAtAWideFullStopEvenWhenLast) {

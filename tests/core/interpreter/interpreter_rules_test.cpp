@@ -164,6 +164,13 @@ TEST(EchoGate, BlocksDuringRemotePlaybackAndItsTail) {
 
   EXPECT_FALSE(gate.micPasses(OutputKind::remote, false, std::numeric_limits<float>::quiet_NaN(), 5s));
   EXPECT_EQ(gate.lastActive, Duration(5s));
+
+  // Asked with gating on or off instead of the output kind.
+  EchoGate gating;
+  EXPECT_TRUE(gating.micPasses(false, true, 1s, 0.0f));
+  EXPECT_FALSE(gating.micPasses(true, true, 1s, -90.0f));
+  EXPECT_FALSE(gating.micPasses(true, false, 1s + 300ms, -90.0f));
+  EXPECT_TRUE(gating.micPasses(true, false, 1s + 301ms, -90.0f));
 }
 
 TEST(VirtualMicStatus, ReadsTheDriverVersionFromTheModelIdentifier) {
