@@ -78,14 +78,6 @@ std::expected<std::unique_ptr<MonoResampler>, AudioError> MonoResampler::create(
   return r;
 }
 
-float MonoResampler::kernel(double distance) const {
-  const double at = std::abs(distance) * kTableResolution;
-  const auto j = static_cast<std::int64_t>(at);
-  if (j + 1 >= tableLength_) return 0.0f;
-  const auto fraction = static_cast<float>(at - static_cast<double>(j));
-  return table_[j] + (table_[j + 1] - table_[j]) * fraction;
-}
-
 std::span<const float> MonoResampler::resample(const float* samples, std::int64_t frames) {
   if (samples == nullptr || !output_) return {};
   if (frames < 0 || frames > std::numeric_limits<std::uint32_t>::max()) {
@@ -107,10 +99,22 @@ std::span<const float> MonoResampler::resample(const float* samples, std::int64_
   while (produced < outputCapacity_) {
     const auto centre = static_cast<std::int64_t>(std::floor(position_));
     if (centre + halfTaps_ >= historyLength_) break;
-    const double fraction = position_ - static_cast<double>(centre);
+    // The taps sit at whole-sample distances from the output, so both sides share one
+    // interpolation weight: tap j after the centre reads the table at j*L - f, tap j at or before
+    // it at j*L + f, with f the fraction in table steps.
+    const double f = (position_ - static_cast<double>(centre)) * kTableResolution;
+    const auto fi = static_cast<std::int64_t>(f);
+    const auto ahead = static_cast<float>(f - static_cast<double>(fi));
+    const float* x = history_.get() + centre;
+    const float* t = table_.get();
     float sum = 0.0f;
-    for (std::int64_t k = centre - halfTaps_ + 1; k <= centre + halfTaps_; ++k) {
-      sum += history_[k] * kernel(static_cast<double>(k - centre) - fraction);
+    for (std::int64_t j = 0; j < halfTaps_; ++j) {
+      const auto at = j * kTableResolution + fi;  // distance j + fraction behind
+      sum += x[-j] * (t[at] + (t[at + 1] - t[at]) * ahead);
+    }
+    for (std::int64_t j = 1; j <= halfTaps_; ++j) {
+      const auto at = j * kTableResolution - fi - 1;  // distance j - fraction ahead
+      sum += x[j] * (t[at] + (t[at + 1] - t[at]) * (1.0f - ahead));
     }
     output_[produced++] = sum;
     position_ += step_;

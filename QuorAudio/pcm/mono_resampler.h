@@ -30,7 +30,6 @@ class MonoResampler {
 
  private:
   MonoResampler() = default;
-  float kernel(double distance) const;
 
   double step_ = 1;  // input samples per output sample
   bool passThrough_ = false;

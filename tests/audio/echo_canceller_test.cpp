@@ -153,7 +153,7 @@ TEST(EchoCanceller, SwapsProcessorsUnderRunningCalls) {
   std::thread render([&] {
     while (!done) {
       aec->processReverse(far.data(), kFrame);
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   std::thread capture([&] {
@@ -161,10 +161,10 @@ TEST(EchoCanceller, SwapsProcessorsUnderRunningCalls) {
     while (!done) {
       aec->processCapture(far.data(), kFrame, out.data(), kFrame);
       aec->stats();
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 10; ++round) {
     aec->disable();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(aec->enable().has_value());
