@@ -128,6 +128,8 @@ FocusScope {
 
             Text {
                 objectName: "dialogTitle"
+                // Leading even for right-to-left content, as the rest of the layout is.
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: root.title
                 textFormat: Text.PlainText
@@ -138,6 +140,7 @@ FocusScope {
 
             Text {
                 objectName: "dialogMessage"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 visible: root.hasMessage
                 text: root.hasMessage ? root.message : ""

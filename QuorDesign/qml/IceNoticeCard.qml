@@ -43,6 +43,8 @@ IceCard {
 
             Text {
                 objectName: "message"
+                // Leading even for right-to-left content, as the rest of the layout is.
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: root.message
                 textFormat: Text.PlainText

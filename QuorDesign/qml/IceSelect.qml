@@ -95,10 +95,19 @@ T.AbstractButton {
             anchors.rightMargin: anchors.leftMargin
             spacing: 8
 
+            TextMetrics {
+                id: titleMetrics
+                font: control.textStyle
+                text: logic.title
+            }
+
+            // As wide as the title when there is room, truncated at the tail when there is not.
             Text {
                 objectName: "selectTitle"
                 Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: Math.ceil(titleMetrics.advanceWidth)
+                Layout.maximumWidth: Math.ceil(titleMetrics.advanceWidth)
                 text: logic.title
                 textFormat: Text.PlainText
                 font: control.textStyle
@@ -130,13 +139,38 @@ T.AbstractButton {
         Instantiator {
             model: logic.titles
             delegate: Basic.MenuItem {
+                id: item
                 required property string modelData
                 required property int index
                 text: modelData
                 checkable: true
                 checked: index === logic.selectedIndex
                 font: control.textStyle
+                leftPadding: 30
                 onTriggered: control.pick(index)
+
+                indicator: IceSymbol {
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: item.checked
+                    name: "checkmark"
+                    size: 14
+                    color: IceColor.accent
+                }
+                contentItem: Text {
+                    text: item.text
+                    textFormat: Text.PlainText
+                    font: item.font
+                    color: IceColor.ink
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
+                background: Rectangle {
+                    implicitWidth: 160
+                    implicitHeight: 32
+                    color: item.highlighted ? IceColor.accentTint : "transparent"
+                    radius: 6
+                }
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)

@@ -37,6 +37,8 @@ T.AbstractButton {
 
             Text {
                 objectName: "rowTitle"
+                // Leading even for right-to-left content, as the rest of the layout is.
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: control.title
                 textFormat: Text.PlainText
@@ -47,6 +49,7 @@ T.AbstractButton {
 
             Text {
                 objectName: "rowSubtitle"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 visible: control.hasSubtitle
                 text: control.hasSubtitle ? control.subtitle : ""
