@@ -90,10 +90,9 @@ Window {
 
             GallerySection {
                 name: "typography"; title: "Text styles"; shown: window.shows(name)
-                GridLayout {
-                    columns: 3
-                    columnSpacing: 24
-                    rowSpacing: 4
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 18
                     Repeater {
                         model: IceTextStyle.allCases()
                         Text {
