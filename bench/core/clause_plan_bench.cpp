@@ -29,17 +29,18 @@ struct Growth {
 
 // 200 words of Latin script with a comma now and then and a full stop every dozen words.
 Growth latinGrowth() {
-  static const QStringList vocabulary = {u"the"_qs,     u"meeting"_qs, u"starts"_qs, u"after"_qs,
-                                         u"lunch"_qs,   u"because"_qs, u"several"_qs,
-                                         u"people"_qs,  u"travel"_qs,  u"from"_qs,
-                                         u"abroad"_qs,  u"today"_qs,   u"and"_qs,
-                                         u"tomorrow"_qs};
+  static const QStringList vocabulary = {u"the"_qs,    u"meeting"_qs, u"starts"_qs,  u"after"_qs,
+                                         u"lunch"_qs,  u"because"_qs, u"several"_qs, u"people"_qs,
+                                         u"travel"_qs, u"from"_qs,    u"abroad"_qs,  u"today"_qs,
+                                         u"and"_qs,    u"tomorrow"_qs};
   Growth g;
   QString line;
   for (int i = 0; i < 200; ++i) {
     QString word = vocabulary[i % vocabulary.size()];
-    if (i % 12 == 11) word += u'.';
-    else if (i % 7 == 6) word += u',';
+    if (i % 12 == 11)
+      word += u'.';
+    else if (i % 7 == 6)
+      word += u',';
     if (!line.isEmpty()) line += u' ';
     line += word;
     g.provisional.push_back(line);

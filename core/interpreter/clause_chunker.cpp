@@ -29,16 +29,34 @@ bool isWideScalar(char32_t c) {
 // Marks and closers count only as characters of their own, not as the base of a cluster.
 std::uint8_t singleScalarTraits(char32_t c) {
   switch (c) {
-    case U'.': case U'!': case U'?': case U'\u2026':
+    case U'.':
+    case U'!':
+    case U'?':
+    case U'\u2026':
       return kSentenceEnder;
-    case U',': case U';': case U':':
+    case U',':
+    case U';':
+    case U':':
       return kClauseMark;
-    case U'\u3002': case U'\uFF01': case U'\uFF1F':
+    case U'\u3002':
+    case U'\uFF01':
+    case U'\uFF1F':
       return kWideSentenceEnder;
-    case U'\u3001': case U'\uFF0C': case U'\uFF1B': case U'\uFF1A':
+    case U'\u3001':
+    case U'\uFF0C':
+    case U'\uFF1B':
+    case U'\uFF1A':
       return kWideClauseMark;
-    case U'"': case U'\'': case U'\u201D': case U'\u2019': case U')': case U']': case U'}':
-    case U'\u00BB': case U'\u300D': case U'\u300F':
+    case U'"':
+    case U'\'':
+    case U'\u201D':
+    case U'\u2019':
+    case U')':
+    case U']':
+    case U'}':
+    case U'\u00BB':
+    case U'\u300D':
+    case U'\u300F':
       return kCloser;
     default:
       return 0;
@@ -92,7 +110,8 @@ ClauseChunker::Characters ClauseChunker::Characters::of(QStringView text) {
   out.bounds = text::graphemeBoundaries(text);
   out.traits.reserve(out.bounds.size() - 1);
   for (size_t i = 1; i < out.bounds.size(); ++i) {
-    out.traits.push_back(traitsOf(text.sliced(out.bounds[i - 1], out.bounds[i] - out.bounds[i - 1])));
+    out.traits.push_back(
+        traitsOf(text.sliced(out.bounds[i - 1], out.bounds[i] - out.bounds[i - 1])));
   }
   return out;
 }
@@ -111,8 +130,8 @@ std::vector<ClauseChunker::UnitRange> ClauseChunker::Characters::unitRanges() co
       const bool runWide = (traits[j] & (kWidePunctuation | kWide)) != 0;
       const qsizetype start = j++;
       while (j < n && !(traits[j] & kWhite)) {
-        const bool goesOn = (traits[j] & kWidePunctuation) ? runWide
-                                                           : ((traits[j] & kWide) != 0) == runWide;
+        const bool goesOn =
+            (traits[j] & kWidePunctuation) ? runWide : ((traits[j] & kWide) != 0) == runWide;
         if (!goesOn) break;
         ++j;
       }
@@ -134,8 +153,8 @@ QStringList ClauseChunker::unitTexts(QStringView text) {
   const Characters chars = Characters::of(text);
   QStringList out;
   for (const UnitRange& r : chars.unitRanges()) {
-    out.push_back(text.sliced(chars.bounds[r.start], chars.bounds[r.end] - chars.bounds[r.start])
-                      .toString());
+    out.push_back(
+        text.sliced(chars.bounds[r.start], chars.bounds[r.end] - chars.bounds[r.start]).toString());
   }
   return out;
 }
@@ -299,8 +318,8 @@ PlanUpdate ClauseChunker::accept(const QUuid& id, QStringView final, QStringView
   fresh.reserve(ranges.size());
   for (size_t i = 0; i < ranges.size(); ++i) {
     const UnitRange& r = ranges[i];
-    const QStringView spelling =
-        QStringView(line).sliced(chars.bounds[r.start], chars.bounds[r.end] - chars.bounds[r.start]);
+    const QStringView spelling = QStringView(line).sliced(
+        chars.bounds[r.start], chars.bounds[r.end] - chars.bounds[r.start]);
     Unit unit;
     unit.startOffset = r.start;
     unit.endOffset = r.end;
@@ -334,8 +353,8 @@ PlanUpdate ClauseChunker::accept(const QUuid& id, QStringView final, QStringView
       for (qsizetype i = 0; i < compared; ++i) spelling.push_back(units_[i].text);
       if (lastMismatchSpelling_ != spelling) {
         lastMismatchSpelling_ = std::move(spelling);
-        const auto finals = std::count_if(units_.begin(), units_.end(),
-                                          [](const Unit& u) { return u.isFinal; });
+        const auto finals =
+            std::count_if(units_.begin(), units_.end(), [](const Unit& u) { return u.isFinal; });
         update.mismatch = Mismatch{readUnits_, static_cast<std::int64_t>(finals)};
       }
     }

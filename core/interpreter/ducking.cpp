@@ -42,8 +42,7 @@ void DuckingEnvelope::snap(bool isSpeaking, Duration now) {
   changedAt = now;
 }
 
-bool EchoGate::micPasses(OutputKind outputKind, bool ttsPlaying, float playbackDbfs,
-                         Duration now) {
+bool EchoGate::micPasses(OutputKind outputKind, bool ttsPlaying, float playbackDbfs, Duration now) {
   if (outputKind == OutputKind::local) return true;
   // A level that is not a number counts as playing: better a blocked block than an echo.
   if (ttsPlaying || !(playbackDbfs <= thresholdDbfs)) {

@@ -95,7 +95,7 @@ bool isSpeakable(QStringView text) {
 namespace OutputKindPolicy {
 
 OutputKind classify(std::optional<std::uint32_t> transportType) {
-  static constexpr std::array<std::uint32_t, 6> local{kBuiltIn, kUsb,  kBluetooth,
+  static constexpr std::array<std::uint32_t, 6> local{kBuiltIn,     kUsb,  kBluetooth,
                                                       kBluetoothLE, kHdmi, kDisplayPort};
   if (transportType && std::find(local.begin(), local.end(), *transportType) != local.end()) {
     return OutputKind::local;

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 
 namespace quor {
 
@@ -24,9 +25,10 @@ struct LiveTranslation {
   // A line with nothing provisional beyond its final text.
   LiveTranslation(QUuid id, QString text, std::optional<LanguageCode> language)
       : id(id), text(text), provisional(std::move(text)), language(std::move(language)) {}
-  LiveTranslation(QUuid id, QString text, QString provisional,
-                  std::optional<LanguageCode> language)
-      : id(id), text(std::move(text)), provisional(std::move(provisional)),
+  LiveTranslation(QUuid id, QString text, QString provisional, std::optional<LanguageCode> language)
+      : id(id),
+        text(std::move(text)),
+        provisional(std::move(provisional)),
         language(std::move(language)) {}
 
   bool operator==(const LiveTranslation&) const = default;

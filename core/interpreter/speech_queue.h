@@ -78,7 +78,8 @@ class SpeechQueue {
     for (const Entry& e : items_) behind += characters(e.item);
 
     // A backlog, or speech that just went on, keeps the pace; a rested or new queue starts over.
-    const bool rested = items_.empty() && (!lastSpokenAt_ || now - *lastSpokenAt_ >= SpeechPace::idleAfter);
+    const bool rested =
+        items_.empty() && (!lastSpokenAt_ || now - *lastSpokenAt_ >= SpeechPace::idleAfter);
     const double from = rested ? SpeechPace::baseRate : lastRate_;
     const Duration lag = SpeechPace::lag(now - first.enqueuedAt, ahead, behind, from);
     const double rate =

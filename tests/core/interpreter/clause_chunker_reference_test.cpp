@@ -27,7 +27,9 @@ char32_t firstScalar(const QString& c) {
   return first;
 }
 
-bool isWhite(const QString& c) { return !c.isEmpty() && text::isWhiteSpaceProperty(firstScalar(c)); }
+bool isWhite(const QString& c) {
+  return !c.isEmpty() && text::isWhiteSpaceProperty(firstScalar(c));
+}
 bool isNumber(const QString& c) { return !c.isEmpty() && text::isNumeric(firstScalar(c)); }
 bool isWide(const QString& c) {
   bool wide = false;
@@ -186,7 +188,8 @@ struct Model {
     PlanUpdate update;
     if (readUnits > 0) {
       QStringList r, s;
-      for (qsizetype i = 0; i < std::min<qsizetype>(readUnits, units.size()); ++i) r.push_back(units[i].text);
+      for (qsizetype i = 0; i < std::min<qsizetype>(readUnits, units.size()); ++i)
+        r.push_back(units[i].text);
       s = readTexts.mid(0, std::min<qsizetype>(readUnits, readTexts.size()));
       const bool agrees = r == s && qsizetype(units.size()) >= readUnits;
       if (!agrees && !(lastMismatch && *lastMismatch == r)) {
@@ -250,11 +253,12 @@ struct Model {
 // Pieces a live line is made of: words, marks, closers, numbers, wide text, marks that join
 // the character before them, and unusual spaces.
 const QStringList kPieces{
-    u"we"_qs,     u"go"_qs,     u"home"_qs,   u"now"_qs, u"again"_qs, u"3"_qs,      u"42"_qs,
-    u"."_qs,      u","_qs,      u";"_qs,      u"?"_qs,   u"!"_qs,     u"\u2026"_qs, u":"_qs,
-    u"\""_qs,     u")"_qs,      u"\u00BB"_qs, u"今"_qs,  u"日"_qs,    u"は"_qs,     u"、"_qs,
-    u"。"_qs,     u"\uFF01"_qs, u"\u300D"_qs, u"한"_qs,  u"\u0301"_qs, u"\uFEFF"_qs, u"\u3000"_qs,
-    u"\u00A0"_qs, u"\u0085"_qs, u"\r\n"_qs,   u"\U0001F600"_qs,
+    u"we"_qs,     u"go"_qs,         u"home"_qs,   u"now"_qs,    u"again"_qs,  u"3"_qs,
+    u"42"_qs,     u"."_qs,          u","_qs,      u";"_qs,      u"?"_qs,      u"!"_qs,
+    u"\u2026"_qs, u":"_qs,          u"\""_qs,     u")"_qs,      u"\u00BB"_qs, u"今"_qs,
+    u"日"_qs,     u"は"_qs,         u"、"_qs,     u"。"_qs,     u"\uFF01"_qs, u"\u300D"_qs,
+    u"한"_qs,     u"\u0301"_qs,     u"\uFEFF"_qs, u"\u3000"_qs, u"\u00A0"_qs, u"\u0085"_qs,
+    u"\r\n"_qs,   u"\U0001F600"_qs,
 };
 
 TEST(ClauseChunkerModel, AgreesWithThePlainRulesOnRandomEdits) {
@@ -287,7 +291,7 @@ TEST(ClauseChunkerModel, AgreesWithThePlainRulesOnRandomEdits) {
         model.skip();
       }
       const QString final = pick(4) == 0 ? line.first(pick(line.size() + 1))
-                                          : (pick(6) == 0 ? u"other"_qs : QString());
+                                         : (pick(6) == 0 ? u"other"_qs : QString());
       const QString provisional = pick(8) == 0 ? u" "_qs + line + u" "_qs : line;
       const Duration steps[] = {0ms, 100ms, 349ms, 350ms, 1s};
       now += steps[pick(5)];

@@ -74,7 +74,8 @@ TEST(ClauseChunkerRelease, BoundariesOfFinalLines) {
       {u"Wait."_qs, {u"Wait."_qs}},
       {u"Ready? Go!"_qs, {u"Ready?"_qs, u"Go!"_qs}},
       {u"Well\u2026 okay."_qs, {u"Well\u2026"_qs, u"okay."_qs}},
-      {u"One two three; four: five six seven:"_qs, {u"One two three;"_qs, u"four: five six seven:"_qs}},
+      {u"One two three; four: five six seven:"_qs,
+       {u"One two three;"_qs, u"four: five six seven:"_qs}},
       // Closers after the mark do not hide it; closers alone are no boundary.
       {u"He said \"stop.\" Then left."_qs, {u"He said \"stop.\""_qs, u"Then left."_qs}},
       {u"(yes) \"\" no."_qs, {u"(yes) \"\" no."_qs}},
@@ -186,8 +187,7 @@ TEST(ClauseChunkerLongCut, CutsSettledRunsWithoutBoundary) {
     ClauseChunker chunker;
     chunker.accept(lineA, u"", words(20), t0);
     EXPECT_TRUE(chunker.accept(lineA, u"", words(20), t0 + 1s).chunks.empty());
-    EXPECT_EQ(texts(chunker.accept(lineA, u"", words(21), t0 + 1s).chunks),
-              QStringList{words(20)});
+    EXPECT_EQ(texts(chunker.accept(lineA, u"", words(21), t0 + 1s).chunks), QStringList{words(20)});
   }
   {
     // Wide text counts characters: 21 settled, the first 20 go.

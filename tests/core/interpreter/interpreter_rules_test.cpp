@@ -34,7 +34,8 @@ TEST(InterpreterRouter, RoutesByTheLanguagesOfThePair) {
       {spanishToEnglish, LanguageCode::fromRaw(u"EN"_qs), std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(InterpreterRouter::route(c.language, c.pair), c.route) << c.language.rawValue.toStdString();
+    EXPECT_EQ(InterpreterRouter::route(c.language, c.pair), c.route)
+        << c.language.rawValue.toStdString();
   }
 }
 
@@ -44,8 +45,8 @@ TEST(InterpreterRouter, SpeaksOnlyTextWithLettersMarksOrNumbers) {
     bool speakable;
   };
   const Case cases[] = {
-      {u"\u2026"_qs, false}, {u"  \t\n"_qs, false}, {u""_qs, false}, {u"?! ,"_qs, false},
-      {u"7"_qs, true},       {u"ok."_qs, true},     {u"\u0301"_qs, true}, {u"日本"_qs, true},
+      {u"\u2026"_qs, false},    {u"  \t\n"_qs, false}, {u""_qs, false},      {u"?! ,"_qs, false},
+      {u"7"_qs, true},          {u"ok."_qs, true},     {u"\u0301"_qs, true}, {u"日本"_qs, true},
       {u"\U0001D7D8"_qs, true},  // mathematical double-struck digit zero, outside the BMP
   };
   for (const auto& c : cases) {
@@ -62,10 +63,10 @@ TEST(OutputKindPolicy, LocalOnlyForTheSixLocalTransports) {
     EXPECT_EQ(OutputKindPolicy::classify(type), OutputKind::local) << code;
   }
   EXPECT_EQ(OutputKindPolicy::classify(std::nullopt), OutputKind::remote);
-  for (const auto type : {OutputKindPolicy::fourCharacterCode("airp"),
-                          OutputKindPolicy::fourCharacterCode("virt"),
-                          OutputKindPolicy::fourCharacterCode("grup"),
-                          OutputKindPolicy::fourCharacterCode("BLTN"), 0u}) {
+  for (const auto type :
+       {OutputKindPolicy::fourCharacterCode("airp"), OutputKindPolicy::fourCharacterCode("virt"),
+        OutputKindPolicy::fourCharacterCode("grup"), OutputKindPolicy::fourCharacterCode("BLTN"),
+        0u}) {
     EXPECT_EQ(OutputKindPolicy::classify(type), OutputKind::remote) << type;
   }
 }
@@ -162,7 +163,8 @@ TEST(EchoGate, BlocksDuringRemotePlaybackAndItsTail) {
   EXPECT_TRUE(gate.micPasses(OutputKind::remote, false, -45.0f, 3s + 301ms));
   EXPECT_TRUE(gate.micPasses(OutputKind::local, false, -90.0f, 3s + 302ms));
 
-  EXPECT_FALSE(gate.micPasses(OutputKind::remote, false, std::numeric_limits<float>::quiet_NaN(), 5s));
+  EXPECT_FALSE(
+      gate.micPasses(OutputKind::remote, false, std::numeric_limits<float>::quiet_NaN(), 5s));
   EXPECT_EQ(gate.lastActive, Duration(5s));
 
   // Asked with gating on or off instead of the output kind.

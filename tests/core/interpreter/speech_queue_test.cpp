@@ -28,9 +28,8 @@ TEST(SpeechPace, FormulasAtTheirEdges) {
   struct RampCase {
     double from, toward, next;
   };
-  for (const auto& c : {RampCase{1.2, 1.96, 1.35}, RampCase{1.9, 2.0, 2.0},
-                        RampCase{1.5, 1.2, 1.4}, RampCase{1.25, 1.2, 1.2},
-                        RampCase{1.3, 1.3, 1.3}}) {
+  for (const auto& c : {RampCase{1.2, 1.96, 1.35}, RampCase{1.9, 2.0, 2.0}, RampCase{1.5, 1.2, 1.4},
+                        RampCase{1.25, 1.2, 1.2}, RampCase{1.3, 1.3, 1.3}}) {
     EXPECT_DOUBLE_EQ(SpeechPace::ramp(c.from, c.toward), c.next) << c.from << " " << c.toward;
   }
 
@@ -39,9 +38,9 @@ TEST(SpeechPace, FormulasAtTheirEdges) {
     double rate;
     Duration expected;
   };
-  for (const auto& c : {EstimateCase{32, 1.0, 2s}, EstimateCase{-5, 1.2, 0s},
-                        EstimateCase{16, 0.0, 10s}, EstimateCase{16, 0.05, 10s},
-                        EstimateCase{16, -3.0, 10s}}) {
+  for (const auto& c :
+       {EstimateCase{32, 1.0, 2s}, EstimateCase{-5, 1.2, 0s}, EstimateCase{16, 0.0, 10s},
+        EstimateCase{16, 0.05, 10s}, EstimateCase{16, -3.0, 10s}}) {
     EXPECT_NEAR(SpeechPace::seconds(SpeechPace::estimatedDuration(c.characters, c.rate)),
                 SpeechPace::seconds(c.expected), 1e-6);
   }
