@@ -29,10 +29,11 @@ class JobEvent final : public QEvent {
 }  // namespace
 
 bool JobReceiver::event(QEvent* event) {
+  // Before touching the event at all: it was allocated on the posting thread.
+  postOrder.load(std::memory_order_acquire);
   if (event->type() != jobEventType()) {
     return QObject::event(event);
   }
-  postOrder.load(std::memory_order_acquire);
   static_cast<JobEvent*>(event)->run();
   return true;
 }

@@ -12,11 +12,15 @@ SerialExecutor::SerialExecutor(const QString& name)
   context_->moveToThread(thread_.get());
   QObject::connect(thread_.get(), &QThread::finished, context_, &QObject::deleteLater);
   thread_->start();
+  // Returns once the queue's event loop runs. This also orders the thread's start-up (its event
+  // dispatcher) before every later submission in a way the thread sanitiser can see.
+  runSync([] {});
 }
 
 SerialExecutor::~SerialExecutor() {
-  // Queued behind everything submitted so far, so that work still runs.
-  submit([] { QThread::currentThread()->quit(); });
+  // Queued behind everything submitted so far, so that work still runs. Waiting through our own
+  // lock (not only QThread::wait) makes that work visibly ordered before what follows here.
+  runSync([] { QThread::currentThread()->quit(); });
   thread_->wait();
 }
 

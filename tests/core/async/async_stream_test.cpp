@@ -112,6 +112,8 @@ TEST(AsyncStreamTest, ReaderResumesThroughItsEventLoopNotInsideYield) {
   EXPECT_TRUE(reader.values.empty());
   drainEvents();
   EXPECT_EQ(reader.values, std::vector{1});
+  continuation.finish();
+  ASSERT_TRUE(pumpUntil([&] { return reader.ended; }));
 }
 
 TEST(AsyncStreamTest, YieldsFromManyThreadsAllArriveInEachProducersOrder) {

@@ -74,6 +74,8 @@ TEST(ManualClockTest, SleeperThatSleepsAgainIsWokenAgainWithinOneAdvance) {
   const Instant origin{};
   EXPECT_EQ(ticks, (std::vector<Instant>{origin + 1s, origin + 2s, origin + 3s}));
   EXPECT_EQ(clock.now(), origin + 3500ms);
+  clock.advance(2s);
+  EXPECT_EQ(ticks.size(), 5u);
 }
 
 TEST(SleepTest, ZeroOrPastDeadlineCompletesWithoutSuspending) {

@@ -161,33 +161,34 @@ TEST(TaskHandleTest, BodyThatThrowsStillCompletes) {
   EXPECT_TRUE(handle.isFinished());
 }
 
-// An object whose coroutine outlives it: the idiom is a QPointer checked after every await.
+// An object whose coroutine outlives it: the idiom is a QPointer checked after every await,
+// and nothing reached through `this` once it reads null.
 class Owner : public QObject {
  public:
   explicit Owner(AsyncStream<int> stream, int& handled, bool& noticedGone)
-      : stream_(std::move(stream)), handled_(handled), noticedGone_(noticedGone) {
-    task_ = TaskHandle::start([self = QPointer(this)](CancellationToken token) {
-      return self->consume(self, token);
+      : stream_(std::move(stream)), handled_(handled) {
+    task_ = TaskHandle::start([self = QPointer(this), &noticedGone](CancellationToken token) {
+      return self->consume(self, token, noticedGone);
     });
   }
 
  private:
-  QCoro::Task<void> consume(QPointer<Owner> self, CancellationToken token) {
-    auto& stream = stream_;
-    while (auto value = co_await stream.next(token)) {
+  QCoro::Task<void> consume(QPointer<Owner> self, CancellationToken token, bool& noticedGone) {
+    while (self) {
+      auto value = co_await self->stream_.next(token);
       if (!self) {
-        break;
+        noticedGone = true;
+        co_return;
+      }
+      if (!value) {
+        co_return;
       }
       ++handled_;
-    }
-    if (!self) {
-      noticedGone_ = true;
     }
   }
 
   AsyncStream<int> stream_;
   int& handled_;
-  bool& noticedGone_;
   TaskHandle task_;
 };
 
