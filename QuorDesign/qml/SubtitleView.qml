@@ -20,7 +20,8 @@ Item {
     property var contentHeightAction: null
 
     readonly property bool showOriginal: style && style.showOriginal === true
-    readonly property var visibleLines: SubtitleRules.visibleLines(lines, showOriginal, lineLimit)
+    readonly property alias lineModel: lineModel
+    readonly property int visibleCount: lineModel.count
     readonly property real baseSize: pointSize !== null && pointSize !== undefined
                                      ? pointSize : SubtitleRules.points(style ? style.fontSize : "")
     readonly property bool centred: !compact && alignment !== "leading"
@@ -39,6 +40,13 @@ Item {
     }
     onContentHeightChanged: report()
     Component.onCompleted: report()
+
+    SubtitleLineModel {
+        id: lineModel
+        lines: root.lines
+        showOriginal: root.showOriginal
+        lineLimit: root.lineLimit
+    }
 
     Rectangle {
         objectName: "subtitleBox"
@@ -72,14 +80,16 @@ Item {
         }
 
         Repeater {
-            model: root.visibleLines
+            model: lineModel
 
             Column {
                 id: entry
-                required property var modelData
+                required property string lineId
+                required property var original
+                required property var translation
                 readonly property bool showsOriginal: root.showOriginal
-                                                      && !SubtitleRules.isBlank(modelData.original.text)
-                objectName: "subtitleLine." + modelData.id
+                                                      && !SubtitleRules.isBlank(original.text)
+                objectName: "subtitleLine." + lineId
                 width: content.textWidth
                 spacing: 2
 
@@ -87,8 +97,8 @@ Item {
                     objectName: "original"
                     visible: entry.showsOriginal
                     width: entry.width
-                    text: entry.modelData.original.text
-                    language: entry.modelData.original.language ?? ""
+                    text: entry.original.text
+                    language: entry.original.language ?? ""
                     font: IceTextStyle.sized("body", root.baseSize * 0.8)
                     color: IceColor.subtitleOriginal
                     centred: root.centred
@@ -96,10 +106,10 @@ Item {
 
                 IceCaptionText {
                     objectName: "translation"
-                    visible: !SubtitleRules.isBlank(entry.modelData.translation.text)
+                    visible: !SubtitleRules.isBlank(entry.translation.text)
                     width: entry.width
-                    text: entry.modelData.translation.text
-                    language: entry.modelData.translation.language ?? ""
+                    text: entry.translation.text
+                    language: entry.translation.language ?? ""
                     font: IceTextStyle.sized("bodyEmphasis", root.baseSize)
                     color: "white"
                     centred: root.centred

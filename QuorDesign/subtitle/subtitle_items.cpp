@@ -6,20 +6,6 @@
 
 namespace quor::design {
 
-QVariantList SubtitleRulesSingleton::visibleLines(const QVariantList& lines, bool showOriginal,
-                                                  const QVariant& limit) const {
-  QList<SubtitleLine> parsed;
-  parsed.reserve(lines.size());
-  for (const auto& line : lines) parsed.append(SubtitleRules::lineFromVariant(line));
-  std::optional<int> max;
-  if (limit.isValid() && !limit.isNull()) max = limit.toInt();
-  QVariantList out;
-  for (const auto& line : SubtitleRules::visibleLines(parsed, showOriginal, max)) {
-    out.append(SubtitleRules::toVariant(line));
-  }
-  return out;
-}
-
 bool SubtitleRulesSingleton::isBlank(const QString& text) const {
   return SubtitleRules::isBlank(text);
 }

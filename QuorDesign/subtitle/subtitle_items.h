@@ -20,9 +20,6 @@ class SubtitleRulesSingleton : public QObject {
   QML_SINGLETON
  public:
   using QObject::QObject;
-  // `limit` is a number or null/undefined for no limit.
-  Q_INVOKABLE QVariantList visibleLines(const QVariantList& lines, bool showOriginal,
-                                        const QVariant& limit) const;
   Q_INVOKABLE bool isBlank(const QString& text) const;
   Q_INVOKABLE bool isRightToLeft(const QString& languageCode) const;
   // The base size of a font-size raw value ("small", "medium", "large"); small for others.

@@ -47,7 +47,9 @@ nlohmann::ordered_json toJson(const SubtitleStyle& style) {
   return out;
 }
 
-std::expected<SubtitleStyle, std::string> subtitleStyleFromJson(const nlohmann::json& json) {
+namespace {
+template <typename Json>
+std::expected<SubtitleStyle, std::string> readStyle(const Json& json) {
   if (!json.is_object()) return std::unexpected("SubtitleStyle is not an object");
   const auto fontSize = json.find("fontSize");
   const auto showOriginal = json.find("showOriginal");
@@ -59,9 +61,18 @@ std::expected<SubtitleStyle, std::string> subtitleStyleFromJson(const nlohmann::
     return std::unexpected("SubtitleStyle has a value of the wrong type");
   }
   const auto size =
-      subtitleFontSizeFromString(QString::fromStdString(fontSize->get<std::string>()));
+      subtitleFontSizeFromString(QString::fromStdString(fontSize->template get<std::string>()));
   if (!size) return std::unexpected("SubtitleStyle has an unknown font size");
-  return SubtitleStyle{*size, showOriginal->get<bool>(), opacity->get<double>()};
+  return SubtitleStyle{*size, showOriginal->template get<bool>(), opacity->template get<double>()};
+}
+}  // namespace
+
+std::expected<SubtitleStyle, std::string> subtitleStyleFromJson(const nlohmann::json& json) {
+  return readStyle(json);
+}
+
+std::expected<SubtitleStyle, std::string> subtitleStyleFromJson(const nlohmann::ordered_json& json) {
+  return readStyle(json);
 }
 
 namespace SubtitleRules {

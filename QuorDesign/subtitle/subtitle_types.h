@@ -52,6 +52,7 @@ struct SubtitleStyle {
 nlohmann::ordered_json toJson(const SubtitleStyle& style);
 // All three keys are required with their exact types; unknown keys are ignored.
 std::expected<SubtitleStyle, std::string> subtitleStyleFromJson(const nlohmann::json& json);
+std::expected<SubtitleStyle, std::string> subtitleStyleFromJson(const nlohmann::ordered_json& json);
 
 namespace SubtitleRules {
 // True when no scalar of the text is visible (the empty string is blank).

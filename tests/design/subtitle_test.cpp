@@ -1,8 +1,11 @@
 #include "QuorDesign/subtitle/caption_layout.h"
+#include "QuorDesign/subtitle/subtitle_line_model.h"
 #include "QuorDesign/subtitle/subtitle_types.h"
 #include "QuorDesign/tokens/ice_text_style.h"
 
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
 
 namespace quor::design {
 namespace {
@@ -68,6 +71,7 @@ TEST(SubtitleStyleTest, JsonKeepsKeyOrderAndRoundTrips) {
   EXPECT_EQ(toJson(style).dump(),
             R"({"fontSize":"large","showOriginal":true,"backgroundOpacity":0.35})");
   EXPECT_EQ(subtitleStyleFromJson(nlohmann::json::parse(toJson(style).dump())), style);
+  EXPECT_EQ(subtitleStyleFromJson(toJson(style)), style);
   EXPECT_EQ(points(SubtitleFontSize::medium), 18);
 }
 
@@ -86,6 +90,45 @@ TEST(SubtitleStyleTest, ReadingRefusesMissingKeysWrongTypesAndUnknownSizes) {
       R"({"fontSize":"medium","showOriginal":true,"backgroundOpacity":2,"extra":1})"));
   ASSERT_TRUE(withExtra.has_value());
   EXPECT_EQ(withExtra->backgroundOpacity, 2.0);  // used unchanged, not clamped
+}
+
+TEST(SubtitleLineModelTest, LinesKeepTheirRowsByIdAcrossUpdates) {
+  SubtitleLineModel model;
+  model.apply({line("a", "one"), line("live", "tw")});
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+  // The live line grows: updated in place, nothing rebuilt.
+  model.apply({line("a", "one"), line("live", "two words")});
+  EXPECT_EQ(inserted.count(), 0);
+  EXPECT_EQ(removed.count(), 0);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.front().front().toModelIndex().row(), 1);
+
+  // A limit drops the oldest and a new live line appears at the end.
+  model.apply({line("live", "two words"), line("next", "three")});
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_EQ(inserted.count(), 1);
+  EXPECT_EQ(model.rows(), (QList<SubtitleLine>{line("live", "two words"), line("next", "three")}));
+
+  model.apply({});
+  EXPECT_EQ(model.count(), 0);
+}
+
+TEST(SubtitleLineModelTest, InputsGoThroughTheVisibleLineRules) {
+  SubtitleLineModel model;
+  model.setLines({SubtitleRules::toVariant(line("1", "x")), SubtitleRules::toVariant(line("2", " ", "o")),
+                  SubtitleRules::toVariant(line("3", "z"))});
+  EXPECT_EQ(model.count(), 2);
+  model.setShowOriginal(true);
+  EXPECT_EQ(model.count(), 3);
+  model.setLineLimit(1);
+  EXPECT_EQ(ids(model.rows()), QStringList{"3"});
+  model.setLineLimit(-2);
+  EXPECT_EQ(model.count(), 0);
+  model.setLineLimit(QVariant());
+  EXPECT_EQ(model.count(), 3);
 }
 
 TEST(CaptionLayoutTest, LeadingPlacementFollowsTheDirection) {

@@ -73,15 +73,15 @@ TestCase {
         const view = createTemporaryObject(viewComponent, testCase, {
             lines: [line("1", "a"), line("2", "b"), line("3", "c"), line("4", "d"), line("5", "e")],
             lineLimit: 2, notice: "Paused" })
-        compare(view.visibleLines.length, 2)
+        compare(view.visibleCount, 2)
         verify(findChild(view, "subtitleLine.4"))
         verify(findChild(view, "subtitleLine.5"))
         verify(!findChild(view, "subtitleLine.3"))
         view.lineLimit = 0
-        compare(view.visibleLines.length, 0)
+        compare(view.visibleCount, 0)
         verify(findChild(view, "subtitleNotice").visible)
         view.lineLimit = -1
-        compare(view.visibleLines.length, 0)
+        compare(view.visibleCount, 0)
     }
 
     function test_blankTranslationShowsOnlyTheOriginal() {
@@ -93,7 +93,7 @@ TestCase {
         verify(findChild(entry, "original").visible)
         verify(!findChild(entry, "translation").visible)
         view.style = { fontSize: "small", showOriginal: false, backgroundOpacity: 0.7 }
-        compare(view.visibleLines.length, 0)
+        compare(view.visibleCount, 0)
     }
 
     function test_rightToLeftCaptionsSitAtTheRightEdge() {
