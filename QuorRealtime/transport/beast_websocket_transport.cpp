@@ -3,6 +3,8 @@
 
 #include "QuorRealtime/transport/websocket_transport.h"
 
+#include "core/log/log.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -81,10 +83,10 @@ class Delivery {
     std::lock_guard lock(mutex_);
     if (!detached_ && sink_) sink_(std::move(event));
   }
-  void completion(const WebSocketSendCompletion& done, WebSocketSendResult result) {
-    if (!done) return;
-    std::lock_guard lock(mutex_);
-    if (!detached_) done(std::move(result));
+  // Completions belong to the sender and are answered even after detach, so an awaiting
+  // sender is never left hanging.
+  static void completion(const WebSocketSendCompletion& done, WebSocketSendResult result) {
+    if (done) done(std::move(result));
   }
   void detach() {
     std::lock_guard lock(mutex_);
@@ -322,6 +324,10 @@ class BeastSession final : public Session, public std::enable_shared_from_this<B
   }
 
   void finishOpen(WebSocketEvent outcome) {
+    const auto* failed = std::get_if<WebSocketFailed>(&outcome);
+    if (failed && failed->failure != WebSocketFailure::cancelled) {
+      log::info(Log::realtime(), "websocket open failed: %1", pub(failed->reason));
+    }
     state_ = State::ended;
     openTimer_.cancel();
     abortPending();

@@ -94,8 +94,8 @@ struct WebSocketSendError {
   bool operator==(const WebSocketSendError&) const = default;
 };
 using WebSocketSendResult = std::expected<void, WebSocketSendError>;
-// Called on the I/O thread once the frame has been written or has failed; never after the
-// transport has been destroyed.
+// Called once on the I/O thread when the frame has been written or has failed, also when the
+// transport has been destroyed meanwhile (the frame then fails).
 using WebSocketSendCompletion = std::function<void(WebSocketSendResult)>;
 
 struct WebSocketTransportOptions {
