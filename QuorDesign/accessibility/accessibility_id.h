@@ -3,9 +3,9 @@
 // Stable identifiers for tests and assistive technology: `AccessibilityID.id: "desktop.dock"` sets
 // the item's objectName and, when the item carries no accessible name of its own, that name too.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace quor::design {
 

@@ -3,10 +3,10 @@
 // Which size tiles show as chosen: every tile whose value equals the selection, so equal values
 // are chosen together and a selection matching none leaves all unchosen.
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace quor::design {
 

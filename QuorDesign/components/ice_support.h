@@ -2,9 +2,9 @@
 
 // Small singletons the components share: the one text lookup, the toast's visible time.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace quor::design {
 

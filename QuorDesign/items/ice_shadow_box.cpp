@@ -124,8 +124,8 @@ QSGNode* IceShadowBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     dirty_ = true;
   }
   if (dirty_) {
-    image_ = renderShadow(size(), cornerRadius_, color, shadow_.value("radius").toDouble(),
-                          &margin_);
+    image_ =
+        renderShadow(size(), cornerRadius_, color, shadow_.value("radius").toDouble(), &margin_);
     node->setTexture(window()->createTextureFromImage(image_));
     dirty_ = false;
   }

@@ -3,11 +3,11 @@
 // A soft drop shadow behind a rounded rectangle of the item's size. The blur is rendered once per
 // size into an image, so every scene-graph backend (the software one included) draws it.
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 namespace quor::design {
 

@@ -3,13 +3,13 @@
 // The drop-down select's rules: the shown title, the selected menu index, when the menu must be
 // rebuilt, what a pick reports, and the face's colours per state.
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

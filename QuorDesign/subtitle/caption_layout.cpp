@@ -26,8 +26,8 @@ double naturalWidthOf(const QString& text, const QFont& font, Qt::LayoutDirectio
 }
 }  // namespace
 
-CaptionLayout layoutCaption(const QString& text, const QFont& font, double width,
-                            bool rightToLeft, bool centred) {
+CaptionLayout layoutCaption(const QString& text, const QFont& font, double width, bool rightToLeft,
+                            bool centred) {
   // Line breaks in the caption start new lines, as the text view would.
   QString shown = text;
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -51,8 +51,7 @@ CaptionLayout layoutCaption(const QString& text, const QFont& font, double width
   const QFontMetricsF metrics(font);
   double y = 0;
   out.layout->beginLayout();
-  for (QTextLine line = out.layout->createLine(); line.isValid();
-       line = out.layout->createLine()) {
+  for (QTextLine line = out.layout->createLine(); line.isValid(); line = out.layout->createLine()) {
     line.setLineWidth(lineWidth);
     line.setPosition(QPointF(0, y));
     y += line.height();

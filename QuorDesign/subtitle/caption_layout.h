@@ -21,7 +21,7 @@ struct CaptionLayout {
 };
 
 // Leading placement follows the direction: a right-to-left caption sits at the right edge.
-CaptionLayout layoutCaption(const QString& text, const QFont& font, double width,
-                            bool rightToLeft, bool centred);
+CaptionLayout layoutCaption(const QString& text, const QFont& font, double width, bool rightToLeft,
+                            bool centred);
 
 }  // namespace quor::design

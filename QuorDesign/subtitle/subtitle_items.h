@@ -5,12 +5,12 @@
 
 #include "QuorDesign/subtitle/caption_layout.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QFont>
 #include <QObject>
 #include <QQuickPaintedItem>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace quor::design {
 

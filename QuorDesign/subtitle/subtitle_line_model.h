@@ -5,9 +5,9 @@
 
 #include "QuorDesign/subtitle/subtitle_types.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

@@ -71,7 +71,8 @@ std::expected<SubtitleStyle, std::string> subtitleStyleFromJson(const nlohmann::
   return readStyle(json);
 }
 
-std::expected<SubtitleStyle, std::string> subtitleStyleFromJson(const nlohmann::ordered_json& json) {
+std::expected<SubtitleStyle, std::string> subtitleStyleFromJson(
+    const nlohmann::ordered_json& json) {
   return readStyle(json);
 }
 

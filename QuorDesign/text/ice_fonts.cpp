@@ -18,7 +18,8 @@ const Loaded& loaded() {
     const QStringList ui{"Inter-Regular.otf", "Inter-Medium.otf",    "Inter-SemiBold.otf",
                          "Inter-Bold.otf",    "Inter-ExtraBold.otf", "Inter-Italic.otf"};
     for (const auto& file : ui) {
-      const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/QuorDesign/fonts/") + file);
+      const int id =
+          QFontDatabase::addApplicationFont(QStringLiteral(":/QuorDesign/fonts/") + file);
       if (id < 0) {
         out.ok = false;
       } else if (const auto families = QFontDatabase::applicationFontFamilies(id);
@@ -26,8 +27,8 @@ const Loaded& loaded() {
         out.ui = families.front();
       }
     }
-    const int icons =
-        QFontDatabase::addApplicationFont(QStringLiteral(":/QuorDesign/fonts/MaterialIcons-Regular.ttf"));
+    const int icons = QFontDatabase::addApplicationFont(
+        QStringLiteral(":/QuorDesign/fonts/MaterialIcons-Regular.ttf"));
     if (icons < 0) {
       out.ok = false;
     } else if (const auto families = QFontDatabase::applicationFontFamilies(icons);

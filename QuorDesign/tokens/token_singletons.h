@@ -3,11 +3,11 @@
 // The design tokens as QML singletons, filled from the C++ tables so both sides read one set of
 // values. Each is a read-only property map: IceColor.ink, IceTextStyle.body, IceRadius.card.
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QFont>
 #include <QQmlPropertyMap>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;

@@ -40,8 +40,8 @@ TEST(SubtitleRulesTest, BlankMeansNothingVisible) {
 }
 
 TEST(SubtitleRulesTest, VisibleLinesDropBlankOnesAndKeepTheNewest) {
-  const QList<SubtitleLine> lines{line("1", "one"),   line("2", " ", "orig"), line("3", "three"),
-                                  line("4", "four"),  line("5", "five"),      line("6", "six")};
+  const QList<SubtitleLine> lines{line("1", "one"),  line("2", " ", "orig"), line("3", "three"),
+                                  line("4", "four"), line("5", "five"),      line("6", "six")};
   EXPECT_EQ(ids(SubtitleRules::visibleLines(lines, false, std::nullopt)),
             (QStringList{"1", "3", "4", "5", "6"}));
   EXPECT_EQ(ids(SubtitleRules::visibleLines(lines, true, std::nullopt)),
@@ -118,7 +118,8 @@ TEST(SubtitleLineModelTest, LinesKeepTheirRowsByIdAcrossUpdates) {
 
 TEST(SubtitleLineModelTest, InputsGoThroughTheVisibleLineRules) {
   SubtitleLineModel model;
-  model.setLines({SubtitleRules::toVariant(line("1", "x")), SubtitleRules::toVariant(line("2", " ", "o")),
+  model.setLines({SubtitleRules::toVariant(line("1", "x")),
+                  SubtitleRules::toVariant(line("2", " ", "o")),
                   SubtitleRules::toVariant(line("3", "z"))});
   EXPECT_EQ(model.count(), 2);
   model.setShowOriginal(true);

@@ -1,6 +1,6 @@
+#include "QuorDesign/items/ice_shadow_box.h"
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorDesign/text/ice_symbols.h"
-#include "QuorDesign/items/ice_shadow_box.h"
 #include "QuorDesign/tokens/ice_color.h"
 #include "QuorDesign/tokens/ice_metrics.h"
 #include "QuorDesign/tokens/ice_text_style.h"

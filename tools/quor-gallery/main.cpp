@@ -1,5 +1,6 @@
 // The component gallery. Without arguments it opens a scrolling window of every component; with
 // --screenshot DIR it shows one section at a time and saves it as DIR/<section>.png.
+#include <QtQml/qqmlextensionplugin.h>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
@@ -8,7 +9,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 
