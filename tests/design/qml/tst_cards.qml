@@ -29,7 +29,30 @@ TestCase {
     }
 
     Component { id: chipComponent; IceChip { text: "Beta" } }
+
+    Component {
+        id: shadowComponent
+        Rectangle {
+            width: 300
+            height: 200
+            color: "white"
+            IceShadowBox {
+                x: 100; y: 50; width: 100; height: 60
+                shadow: IceShadow.dialog
+                cornerRadius: IceRadius.dialog
+            }
+        }
+    }
     Component { id: logoComponent; BrandLogo { size: 40 } }
+
+    function test_shadowsRenderOnTheSoftwareBackend() {
+        const host = createTemporaryObject(shadowComponent, testCase)
+        waitForRendering(host)
+        const image = grabImage(host)
+        // Below the shape (the shadow falls 20 down) the white is tinted; far away it is not.
+        verify(image.pixel(150, 125).r < 250)
+        compare(image.pixel(5, 5), Qt.rgba(1, 1, 1, 1))
+    }
 
     function test_cardWithoutInsetHugsItsContent() {
         const card = createTemporaryObject(cardComponent, testCase)
