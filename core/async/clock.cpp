@@ -72,58 +72,59 @@ std::unique_ptr<Clock::Alarm> ContinuousClock::schedule(Instant deadline,
 
 class ManualClock::ManualAlarm final : public Clock::Alarm {
  public:
-  ManualAlarm(ManualClock& clock, Key key) : clock_(clock), key_(key) {}
-  ~ManualAlarm() override { clock_.withdraw(key_); }
+  ManualAlarm(std::weak_ptr<State> state, Key key) : state_(std::move(state)), key_(key) {}
+  ~ManualAlarm() override {
+    if (auto state = state_.lock()) {
+      std::lock_guard lock(state->mutex);
+      state->sleepers.erase(key_);
+    }
+  }
 
  private:
-  ManualClock& clock_;
+  std::weak_ptr<State> state_;
   Key key_;
 };
 
+ManualClock::ManualClock(Instant start) : state_(std::make_shared<State>()) { state_->now = start; }
+
 Instant ManualClock::now() const {
-  std::lock_guard lock(mutex_);
-  return now_;
+  std::lock_guard lock(state_->mutex);
+  return state_->now;
 }
 
 std::unique_ptr<Clock::Alarm> ManualClock::schedule(Instant deadline,
                                                     std::shared_ptr<detail::Waker> waker) {
-  std::unique_lock lock(mutex_);
-  const Key key(deadline, nextId_++);
-  if (deadline <= now_) {
+  std::unique_lock lock(state_->mutex);
+  const Key key(deadline, state_->nextId++);
+  if (deadline <= state_->now) {
     lock.unlock();
     // Called from inside the awaiter's suspension: resuming here would re-enter it, so post.
     waker->wake(true);
   } else {
-    sleepers_.emplace(key, std::move(waker));
+    state_->sleepers.emplace(key, std::move(waker));
   }
-  return std::make_unique<ManualAlarm>(*this, key);
-}
-
-void ManualClock::withdraw(Key key) {
-  std::lock_guard lock(mutex_);
-  sleepers_.erase(key);
+  return std::make_unique<ManualAlarm>(state_, key);
 }
 
 void ManualClock::advance(Duration duration) {
-  std::unique_lock lock(mutex_);
-  const Instant target = now_ + duration;
-  while (!sleepers_.empty() && sleepers_.begin()->first.first <= target) {
-    auto node = sleepers_.extract(sleepers_.begin());
-    now_ = std::max(now_, node.key().first);
+  std::unique_lock lock(state_->mutex);
+  const Instant target = state_->now + duration;
+  auto& sleepers = state_->sleepers;
+  while (!sleepers.empty() && sleepers.begin()->first.first <= target) {
+    auto node = sleepers.extract(sleepers.begin());
+    state_->now = std::max(state_->now, node.key().first);
     lock.unlock();
     // The sleeper may sleep again, advance nothing, or withdraw others: no lock held here.
     node.mapped()->wakeInline(true);
     lock.lock();
   }
-  if (now_ < target) {
-    now_ = target;
-  }
+  state_->now = std::max(state_->now, target);
 }
 
 std::size_t ManualClock::sleeperCount() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(state_->mutex);
   std::size_t count = 0;
-  for (const auto& [key, waker] : sleepers_) {
+  for (const auto& [key, waker] : state_->sleepers) {
     if (!waker->isWoken()) {
       ++count;
     }

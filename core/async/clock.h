@@ -57,10 +57,11 @@ class ContinuousClock final : public Clock {
   std::unique_ptr<Alarm> schedule(Instant deadline, std::shared_ptr<detail::Waker> waker) override;
 };
 
-// Time that moves only when a test says so. Thread-safe.
+// Time that moves only when a test says so. Thread-safe. A sleep may outlive the clock: it then
+// waits until its token is cancelled.
 class ManualClock final : public Clock {
  public:
-  explicit ManualClock(Instant start = Instant{}) : now_(start) {}
+  explicit ManualClock(Instant start = Instant{});
 
   Instant now() const override;
   std::unique_ptr<Alarm> schedule(Instant deadline, std::shared_ptr<detail::Waker> waker) override;
@@ -76,12 +77,15 @@ class ManualClock final : public Clock {
   class ManualAlarm;
   // (deadline, order of scheduling): equal deadlines wake in the order they were set.
   using Key = std::pair<Instant, std::uint64_t>;
-  void withdraw(Key key);
+  struct State {
+    std::mutex mutex;
+    Instant now;
+    std::uint64_t nextId = 0;
+    std::map<Key, std::shared_ptr<detail::Waker>> sleepers;
+  };
 
-  mutable std::mutex mutex_;
-  Instant now_;
-  std::uint64_t nextId_ = 0;
-  std::map<Key, std::shared_ptr<detail::Waker>> sleepers_;
+  // Shared with the alarms, which may be withdrawn after the clock is gone.
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace quor

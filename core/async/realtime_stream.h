@@ -7,7 +7,8 @@
 // the newest `capacity` are kept.
 //
 // The producer may outlive the stream (its yields then report `terminated`), but the last
-// producer should be dropped off the real-time thread: that frees the ring.
+// producer should be dropped off the real-time thread: that frees the ring. Values dropped to
+// make room are destroyed on the producer's thread.
 
 #include "core/async/async_stream.h"
 #include "core/async/cancellation.h"
@@ -152,7 +153,7 @@ class RealtimeReader {
 
   std::function<void(StreamTermination)> onTermination;
   bool terminationRan = false;
-  bool terminated = false;
+  std::optional<StreamTermination> terminatedAs;
 
  private:
   RealtimeSignal& signal_;
@@ -174,27 +175,28 @@ class RealtimeStream {
   };
 
  public:
-  // Copyable; every member is real-time safe.
+  // Copyable; every member is real-time safe. The last copy gone finishes the stream.
   class Producer {
    public:
     Producer() = default;
 
     YieldResult yield(T value) const noexcept {
-      if (!core_ || core_->terminated.load(std::memory_order_acquire) ||
-          core_->finished.load(std::memory_order_acquire)) {
+      Core* core = link_ ? link_->core.get() : nullptr;
+      if (core == nullptr || core->terminated.load(std::memory_order_acquire) ||
+          core->finished.load(std::memory_order_acquire)) {
         return YieldResult::terminated;
       }
-      if (core_->queue.tryPush(value)) {
-        core_->signal.notify();
+      if (core->queue.tryPush(value)) {
+        core->signal.notify();
         return YieldResult::enqueued;
       }
       // Full: drop the oldest once, then retry a few times. The slot may still be on its way
       // (the reader mid-take, another producer first), which a real-time thread must not wait
       // for; then this value is dropped too.
-      const bool madeRoom = core_->queue.tryPop().has_value();
+      const bool madeRoom = core->queue.tryPop().has_value();
       for (int attempt = 0; attempt < 4; ++attempt) {
-        if (core_->queue.tryPush(value)) {
-          core_->signal.notify();
+        if (core->queue.tryPush(value)) {
+          core->signal.notify();
           return madeRoom ? YieldResult::dropped : YieldResult::enqueued;
         }
       }
@@ -202,20 +204,33 @@ class RealtimeStream {
     }
 
     void finish() const noexcept {
-      if (core_ && !core_->finished.exchange(true, std::memory_order_acq_rel)) {
-        core_->signal.notify();
+      if (link_) {
+        link_->finish();
       }
     }
 
     bool isTerminated() const noexcept {
-      return !core_ || core_->terminated.load(std::memory_order_acquire) ||
-             core_->finished.load(std::memory_order_acquire);
+      return !link_ || link_->core->terminated.load(std::memory_order_acquire) ||
+             link_->core->finished.load(std::memory_order_acquire);
     }
 
    private:
     friend class RealtimeStream;
-    explicit Producer(std::shared_ptr<Core> core) : core_(std::move(core)) {}
-    std::shared_ptr<Core> core_;
+    struct Link {
+      explicit Link(std::shared_ptr<Core> c) : core(std::move(c)) {}
+      Link(const Link&) = delete;
+      Link& operator=(const Link&) = delete;
+      ~Link() { finish(); }
+      void finish() noexcept {
+        if (!core->finished.exchange(true, std::memory_order_acq_rel)) {
+          core->signal.notify();
+        }
+      }
+      std::shared_ptr<Core> core;
+    };
+    explicit Producer(std::shared_ptr<Core> core)
+        : link_(std::make_shared<Link>(std::move(core))) {}
+    std::shared_ptr<Link> link_;
   };
 
   // At least 2 slots are kept.
@@ -242,10 +257,10 @@ class RealtimeStream {
     if (!reader_) {
       return;
     }
-    if (reader_->terminated) {
+    if (reader_->terminatedAs) {
       if (!reader_->terminationRan && handler) {
         reader_->terminationRan = true;
-        handler(StreamTermination::cancelled);
+        handler(*reader_->terminatedAs);
       }
       return;
     }
@@ -298,10 +313,10 @@ class RealtimeStream {
   };
 
   static void terminate(Core& core, Reader& reader, StreamTermination reason) {
-    if (reader.terminated) {
+    if (reader.terminatedAs) {
       return;
     }
-    reader.terminated = true;
+    reader.terminatedAs = reason;
     core.terminated.store(true, std::memory_order_release);
     reader.wakeParked();
     if (!reader.terminationRan && reader.onTermination) {
@@ -320,7 +335,7 @@ class RealtimeStream {
       co_return std::nullopt;
     }
     for (;;) {
-      if (reader->terminated) {
+      if (reader->terminatedAs) {
         co_return std::nullopt;
       }
       if (token.isCancelled()) {

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +77,22 @@ TEST(ManualClockTest, SleeperThatSleepsAgainIsWokenAgainWithinOneAdvance) {
   EXPECT_EQ(clock.now(), origin + 3500ms);
   clock.advance(2s);
   EXPECT_EQ(ticks.size(), 5u);
+}
+
+TEST(ManualClockTest, SleepThatOutlivesItsClockEndsOnCancellation) {
+  auto clock = std::make_unique<ManualClock>();
+  std::vector<Wake> log;
+  CancellationSource source;
+  auto body = [](Clock& clock, CancellationToken token,
+                 std::vector<Wake>& log) -> QCoro::Task<void> {
+    const bool reached = co_await sleep(clock, 1s, token);
+    log.push_back({"s", Instant{}, reached});  // the clock is gone: no now() here
+  };
+  body(*clock, source.token(), log);
+  clock.reset();
+  source.cancel();
+  ASSERT_TRUE(pumpUntil([&] { return !log.empty(); }));
+  EXPECT_EQ(log, (std::vector<Wake>{{"s", Instant{}, false}}));
 }
 
 TEST(SleepTest, ZeroOrPastDeadlineCompletesWithoutSuspending) {

@@ -8,9 +8,29 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
+
+// Counts the allocations of each thread, to show that producing allocates nothing. The
+// sanitisers bring their own allocator, so the count is taken only in plain builds.
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#define QUOR_COUNT_ALLOCATIONS 1
+namespace {
+thread_local int allocations = 0;
+}
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace quor {
 namespace {
@@ -52,6 +72,21 @@ TEST(RealtimeStreamTest, FullRingDropsTheOldestAndKeepsTheNewest) {
   EXPECT_TRUE(reader.ended);  // everything was there: no wait
   EXPECT_EQ(reader.values, (std::vector{3, 4, 5}));
   EXPECT_EQ(terminations, std::vector{StreamTermination::finished});
+  stream.setOnTermination([&](StreamTermination reason) { terminations.push_back(reason); });
+  EXPECT_EQ(terminations.size(), 1u);  // already ran once
+}
+
+TEST(RealtimeStreamTest, LastProducerGoneFinishesTheStream) {
+  auto made = RealtimeStream<int>::make(4);
+  auto stream = std::move(made.first);
+  Reader reader;
+  reader.run(stream);
+  std::thread([producer = std::move(made.second)]() mutable {
+    producer.yield(1);
+    auto last = std::move(producer);
+  }).join();
+  ASSERT_TRUE(pumpUntil([&] { return reader.ended; }));
+  EXPECT_EQ(reader.values, std::vector{1});
 }
 
 TEST(RealtimeStreamTest, ProducerThreadWakesTheReaderOnItsOwnThread) {
@@ -157,6 +192,31 @@ TEST(RealtimeStreamTest, CancelledReadEndsTheStreamOnce) {
   stream = RealtimeStream<int>();
   EXPECT_EQ(cancelled, 1);
 }
+
+#ifdef QUOR_COUNT_ALLOCATIONS
+TEST(RealtimeStreamTest, ProducingAllocatesNothingEvenWhenDroppingOrWaking) {
+  auto [stream, producer] = RealtimeStream<int>::make(8);
+  Reader reader;
+  reader.run(stream);  // waiting, so the first yield also wakes it
+  int producerAllocations = -1;
+  bool counterWorks = false;
+  std::thread([&, producer = producer] {
+    allocations = 0;
+    auto probe = std::make_unique<int>(1);
+    counterWorks = allocations == 1;
+    allocations = 0;
+    for (int value = 0; value < 100; ++value) {  // fills the ring and then drops
+      producer.yield(value);
+    }
+    producer.finish();
+    producerAllocations = allocations;
+  }).join();
+  EXPECT_TRUE(counterWorks);
+  EXPECT_EQ(producerAllocations, 0);
+  ASSERT_TRUE(pumpUntil([&] { return reader.ended; }));
+  EXPECT_EQ(reader.values.back(), 99);
+}
+#endif
 
 // A value type that owns memory, as audio chunks do: moving it through the ring must not copy.
 TEST(RealtimeStreamTest, MoveOnlyValuesPassThrough) {
