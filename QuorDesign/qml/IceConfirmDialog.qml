@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import QuorDesign
 
 // The application's own modal question over the view it fills. Shown while `isPresented`; every
@@ -23,6 +24,7 @@ FocusScope {
     signal confirmed()
 
     property bool _confirmedOnce: false
+    property Item _previousFocus: null
     readonly property bool hasMessage: message !== null && message !== undefined
     readonly property alias card: card
     readonly property alias cancelButton: cancelButton
@@ -48,13 +50,20 @@ FocusScope {
 
     function _shown() {
         _confirmedOnce = false
+        _previousFocus = Window.activeFocusItem
         // The dialog takes the keys while shown; only the keyboard-safe variant focuses Cancel.
         if (keyboardSafeCancel)
             cancelButton.forceActiveFocus(Qt.OtherFocusReason)
         else
             root.forceActiveFocus(Qt.OtherFocusReason)
     }
-    onIsPresentedChanged: if (isPresented) _shown()
+    // Focus goes back where it was when the dialog closes.
+    function _hidden() {
+        if (_previousFocus && (root.activeFocus || cancelButton.activeFocus))
+            _previousFocus.forceActiveFocus(Qt.OtherFocusReason)
+        _previousFocus = null
+    }
+    onIsPresentedChanged: isPresented ? _shown() : _hidden()
     Component.onCompleted: if (isPresented) _shown()
 
     Keys.onPressed: (event) => {

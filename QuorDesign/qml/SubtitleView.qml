@@ -74,7 +74,9 @@ Item {
             visible: root.hasNotice
             width: content.textWidth
             text: root.hasNotice ? root.notice : ""
-            font: IceTextStyle.sized("body", 14)
+            // Caption sizes are the user's subtitle choice, so they do not follow the text size.
+            font.family: IceTextStyle.body.family
+            font.pixelSize: 14
             color: IceColor.warningOnDark
             centred: root.centred
         }
@@ -99,7 +101,8 @@ Item {
                     width: entry.width
                     text: entry.original.text
                     language: entry.original.language ?? ""
-                    font: IceTextStyle.sized("body", root.baseSize * 0.8)
+                    font.family: IceTextStyle.body.family
+                    font.pixelSize: Math.max(1, Math.round(root.baseSize * 0.8))
                     color: IceColor.subtitleOriginal
                     centred: root.centred
                 }
@@ -110,7 +113,9 @@ Item {
                     width: entry.width
                     text: entry.translation.text
                     language: entry.translation.language ?? ""
-                    font: IceTextStyle.sized("bodyEmphasis", root.baseSize)
+                    font.family: IceTextStyle.body.family
+                    font.pixelSize: Math.max(1, Math.round(root.baseSize))
+                    font.weight: Font.DemiBold
                     color: "white"
                     centred: root.centred
                 }

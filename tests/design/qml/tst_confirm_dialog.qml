@@ -121,6 +121,20 @@ TestCase {
         compare(host.dialog.isPresented, data.open)
     }
 
+    function test_focusReturnsWhenTheDialogCloses() {
+        const host = createTemporaryObject(hostComponent, testCase)
+        const before = createTemporaryObject(focusProbe, host)
+        before.forceActiveFocus()
+        host.dialog.keyboardSafeCancel = true
+        host.dialog.isPresented = true
+        verify(host.dialog.cancelButton.activeFocus)
+        keyClick(Qt.Key_Escape)
+        verify(!host.dialog.isPresented)
+        verify(before.activeFocus)
+    }
+
+    Component { id: focusProbe; Item { width: 10; height: 10; focus: true } }
+
     function test_returnConfirmsOncePerPresentation() {
         const host = makeHost()
         keyClick(Qt.Key_Return)
