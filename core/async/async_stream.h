@@ -156,11 +156,13 @@ class StreamStorage {
         handler_ = nullptr;
       }
     }
-    if (reader) {
-      reader->wake(false);
-    }
+    // The handler first: when a cancelled read ends the stream, this runs inside the token's
+    // callback, and the resumed reader waits for that callback to return.
     if (handler) {
       handler(reason);
+    }
+    if (reader) {
+      reader->wake(false);
     }
   }
 

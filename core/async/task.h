@@ -4,8 +4,8 @@
 // token, and completion() awaits the body's return.
 //
 // Lifetimes: a coroutine started by an object copies a QPointer to it (or runs under a TaskHandle
-// the object owns) and checks it after every co_await, because the owner may be gone by then.
-// Lambda coroutines capture by value only; TaskHandle::start keeps the lambda alive for the body.
+// the object owns) and checks it after every co_await, reaching nothing through `this` once it
+// reads null. Lambda coroutines capture by value; TaskHandle::start keeps the lambda alive.
 
 #include "core/async/cancellation.h"
 
