@@ -1,0 +1,62 @@
+#include "settings_store.h"
+
+#include "core/log/log.h"
+
+#include <QLocale>
+
+namespace quor {
+
+QStringList SettingsStore::systemPreferredLanguages() { return QLocale::system().uiLanguages(); }
+
+SettingsStore::SettingsStore(UserDefaults& defaults, QString key, QString platform,
+                             QStringList preferredLanguages, QObject* parent)
+    : QObject(parent), defaults_(defaults), key_(std::move(key)), platform_(std::move(platform)) {
+  load(preferredLanguages);
+}
+
+void SettingsStore::load(const QStringList& preferredLanguages) {
+  const AppSettings fallback = AppSettings::defaults(platform_, preferredLanguages);
+  stored_ = fallback;
+  const std::optional<QByteArray> data = defaults_.data(key_);
+  if (!data) return;
+  const std::optional<Json> parsed = json::parse(*data);
+  if (!parsed || !parsed->is_object()) {
+    log::error(Log::app(), "stored settings are unreadable: %1",
+               QStringLiteral("not a JSON object"));
+    unreadable_ = *data;
+    return;
+  }
+  stored_ = AppSettings::read(*parsed, fallback, document_);
+  if (!document_.isComplete()) {
+    log::error(Log::app(), "stored settings are partly unreadable; kept as stored");
+  }
+}
+
+void SettingsStore::setSettings(const AppSettings& value) {
+  if (!(value == stored_)) {
+    stored_ = value;
+    emit settingsChanged();
+  }
+  save();
+}
+
+void SettingsStore::save() {
+  auto bytes = encodeDocument(document_.restore(stored_.toJson()));
+  if (!bytes) {
+    log::error(Log::app(), "settings could not be saved: %1", QString::fromStdString(bytes.error()));
+    return;
+  }
+  if (unreadable_) {
+    // Nothing of that document could be read; keep it once rather than lose it to defaults.
+    if (!defaults_.setData(unreadableCopyKey(), *unreadable_)) {
+      log::error(Log::app(), "settings could not be saved: %1", QStringLiteral("copy not written"));
+      return;
+    }
+    unreadable_.reset();
+  }
+  if (!defaults_.setData(key_, *bytes)) {
+    log::error(Log::app(), "settings could not be saved: %1", QStringLiteral("write failed"));
+  }
+}
+
+}  // namespace quor

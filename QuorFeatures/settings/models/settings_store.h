@@ -1,0 +1,63 @@
+#pragma once
+
+// The application settings: one AppSettings value under "settings.v2", read once at start and
+// written whole after every change.
+
+#include "../app_settings.h"
+#include "../stored_document.h"
+#include "../user_defaults.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace quor {
+
+class SettingsStore : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Built by the application")
+
+ public:
+  static constexpr auto kDefaultsKey = "settings.v2";
+
+  // The user's preferred languages, most preferred first.
+  static QStringList systemPreferredLanguages();
+
+  SettingsStore(UserDefaults& defaults, QString key, QString platform,
+                QStringList preferredLanguages = systemPreferredLanguages(), QObject* parent = nullptr);
+
+  const AppSettings& settings() const { return stored_; }
+  // Saves also when the value is unchanged; observers hear only of real changes.
+  void setSettings(const AppSettings& value);
+  // Read, change the copy, write: one save.
+  template <typename Change>
+  void update(Change&& change) {
+    AppSettings copy = stored_;
+    change(copy);
+    setSettings(copy);
+  }
+
+  const QString& key() const { return key_; }
+  const QString& platform() const { return platform_; }
+
+  // Where a document that could not be read at all is kept before it is first replaced.
+  QString unreadableCopyKey() const { return key_ + QStringLiteral(".unreadable"); }
+
+ signals:
+  void settingsChanged();
+
+ private:
+  void load(const QStringList& preferredLanguages);
+  void save();
+
+  UserDefaults& defaults_;
+  QString key_;
+  QString platform_;
+  AppSettings stored_;
+  StoredDocument document_;
+  std::optional<QByteArray> unreadable_;
+};
+
+}  // namespace quor

@@ -1,0 +1,68 @@
+#include "user_defaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace quor {
+
+namespace {
+
+bool ensurePrivateFolder(const QString& folder) {
+  QDir dir;
+  if (!dir.mkpath(folder)) return false;
+  return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+}  // namespace
+
+QString UserDefaults::suitePath(const QString& suite) {
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return base + QLatin1Char('/') + QLatin1String(kStandardSuite) + QLatin1Char('/') + suite +
+         QStringLiteral(".ini");
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::standard() { return suite(QLatin1String(kStandardSuite)); }
+
+std::unique_ptr<UserDefaults> UserDefaults::suite(const QString& name) {
+  return std::make_unique<UserDefaults>(suitePath(name));
+}
+
+UserDefaults::UserDefaults(QString filePath)
+    : path_(std::move(filePath)), settings_(std::make_unique<QSettings>(path_, QSettings::IniFormat)) {}
+
+std::optional<QByteArray> UserDefaults::data(const QString& key) const {
+  const QVariant v = settings_->value(key);
+  if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+  if (v.typeId() == QMetaType::QString) return v.toString().toUtf8();
+  return std::nullopt;
+}
+
+bool UserDefaults::setData(const QString& key, const QByteArray& bytes) {
+  settings_->setValue(key, QString::fromUtf8(bytes));
+  return commit();
+}
+
+bool UserDefaults::contains(const QString& key) const { return settings_->contains(key); }
+
+bool UserDefaults::remove(const QString& key) {
+  settings_->remove(key);
+  return commit();
+}
+
+bool UserDefaults::flush() { return commit(); }
+
+bool UserDefaults::commit() {
+  if (!ensurePrivateFolder(QFileInfo(path_).absolutePath())) return false;
+  settings_->sync();
+  if (settings_->status() != QSettings::NoError) return false;
+  if (!QFile::exists(path_)) {
+    // QSettings writes nothing for an empty suite; an empty file still records the write.
+    QFile file(path_);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+  }
+  return QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+}  // namespace quor
