@@ -40,7 +40,12 @@ ColumnLayout {
     spacing: 8
     Layout.fillWidth: true
 
-    onIsFocusedChanged: if (isFocused && !input.activeFocus) input.forceActiveFocus()
+    onIsFocusedChanged: {
+        if (isFocused && !input.activeFocus)
+            input.forceActiveFocus()
+        else if (!isFocused && input.activeFocus)
+            input.focus = false
+    }
     Component.onCompleted: if (isFocused) input.forceActiveFocus()
 
     Rectangle {

@@ -88,6 +88,8 @@ TestCase {
         mouseClick(form.password.input)
         compare(form.focusState.current, "password")
         compare(findChild(form.email, "fieldBox").border.color, IceColor.line)
+        form.focusState.current = null
+        verify(!form.password.input.activeFocus)
     }
 
     function test_errorBorderWinsOverFocus() {
