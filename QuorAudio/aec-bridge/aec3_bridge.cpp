@@ -158,7 +158,8 @@ void aec3_stats(Aec3Handle* handle, double* erleDb, int* delayMs, double* residu
   const auto stats = handle->processor->GetStatistics();
   if (erleDb) *erleDb = stats.echo_return_loss_enhancement.value_or(-1.0);
   if (delayMs) *delayMs = stats.delay_ms.value_or(-1);
-  if (residualEchoLikelihood) *residualEchoLikelihood = stats.residual_echo_likelihood.value_or(-1.0);
+  if (residualEchoLikelihood)
+    *residualEchoLikelihood = stats.residual_echo_likelihood.value_or(-1.0);
 }
 
 }  // namespace quor

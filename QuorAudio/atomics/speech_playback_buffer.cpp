@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include <qcoro/qcorotimer.h>
+#include "core/async/sleep.h"
 
 namespace quor {
 
@@ -12,12 +12,13 @@ constexpr auto kPollInterval = std::chrono::milliseconds(5);
 constexpr std::int64_t kMaxScratch = 4096;
 }  // namespace
 
-SpeechPlaybackBuffer::SpeechPlaybackBuffer(std::int64_t capacity)
-    : ring_(capacity),
+SpeechPlaybackBuffer::SpeechPlaybackBuffer(std::int64_t capacity, Clock& clock)
+    : clock_(clock),
+      ring_(capacity),
       scratch_(std::make_unique<float[]>(std::min(capacity, kMaxScratch))),
       scratchLength_(std::min(capacity, kMaxScratch)) {}
 
-QCoro::Task<bool> SpeechPlaybackBuffer::play(std::vector<float> samples, std::stop_token cancel) {
+QCoro::Task<bool> SpeechPlaybackBuffer::play(std::vector<float> samples, CancellationToken cancel) {
   if (halted_.load() != 0) co_return false;
   if (samples.empty()) co_return true;
   active_.add(1);
@@ -26,7 +27,7 @@ QCoro::Task<bool> SpeechPlaybackBuffer::play(std::vector<float> samples, std::st
   const auto target = rendered_.load() + total;
   std::int64_t written = 0;
   while (true) {
-    if (cancel.stop_requested() || halted_.load() != 0 || generation_.load() != generation) {
+    if (cancel.isCancelled() || halted_.load() != 0 || generation_.load() != generation) {
       ring_.clear();
       active_.add(-1);
       co_return false;
@@ -38,7 +39,8 @@ QCoro::Task<bool> SpeechPlaybackBuffer::play(std::vector<float> samples, std::st
     if (written < total) {
       written += ring_.write(std::span<const float>(samples).subspan(written));
     }
-    co_await QCoro::sleepFor(kPollInterval);
+    // A cancelled sleep ends early; the check at the top of the loop then ends the play.
+    co_await sleep(clock_, kPollInterval, cancel);
   }
 }
 

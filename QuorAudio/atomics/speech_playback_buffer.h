@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <stop_token>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "QuorAudio/atomics/atomic_cells.h"
 #include "QuorAudio/atomics/spsc_float_ring.h"
+#include "core/async/cancellation.h"
+#include "core/async/clock.h"
 
 namespace quor {
 
@@ -19,14 +20,16 @@ class SpeechPlaybackBuffer {
  public:
   static constexpr std::int64_t defaultCapacity = 96000;  // 2 s at 48 kHz
 
-  explicit SpeechPlaybackBuffer(std::int64_t capacity = defaultCapacity);
+  // play polls on clock (the continuous clock unless a test drives time).
+  explicit SpeechPlaybackBuffer(std::int64_t capacity = defaultCapacity,
+                                Clock& clock = ContinuousClock::shared());
   SpeechPlaybackBuffer(const SpeechPlaybackBuffer&) = delete;
   SpeechPlaybackBuffer& operator=(const SpeechPlaybackBuffer&) = delete;
 
   // Streams mono 48 kHz samples through the ring, topping it up every 5 ms. True once every
   // sample has been rendered; false when halted, stopped or cancelled (the rest is dropped).
   // Needs an event loop on the calling thread.
-  QCoro::Task<bool> play(std::vector<float> samples, std::stop_token cancel = {});
+  QCoro::Task<bool> play(std::vector<float> samples, CancellationToken cancel = {});
 
   // Render thread, real-time safe: adds queued speech on top of the block, returns the number of
   // samples added from the block's start.
@@ -42,6 +45,7 @@ class SpeechPlaybackBuffer {
   std::int64_t rendered() const { return rendered_.load(); }
 
  private:
+  Clock& clock_;
   SPSCFloatRing ring_;
   AtomicInt rendered_{0};
   AtomicInt generation_{0};

@@ -84,6 +84,8 @@ std::int64_t SPSCFloatRing::discard(std::int64_t count) {
   return k;
 }
 
-void SPSCFloatRing::clear() { quor_atomic_int_store(clearMark_, quor_atomic_int_load(writeIndex_)); }
+void SPSCFloatRing::clear() {
+  quor_atomic_int_store(clearMark_, quor_atomic_int_load(writeIndex_));
+}
 
 }  // namespace quor

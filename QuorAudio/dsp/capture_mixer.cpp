@@ -10,14 +10,14 @@ constexpr double kMixRate = 48000.0;
 }
 
 std::expected<std::unique_ptr<CaptureMixer>, AudioError> CaptureMixer::create(Emit onChunk,
-                                                                             Convert convert) {
+                                                                              Convert convert) {
   std::unique_ptr<CaptureMixer> mixer(new CaptureMixer(std::move(onChunk), std::move(convert)));
   if (!mixer->convert_) {
-    auto converter = PCMConverter::create(
-        PcmFormat{kMixRate, 1, PcmSampleType::float32, false}, static_cast<std::uint32_t>(bufferFrames));
+    auto converter = PCMConverter::create(PcmFormat{kMixRate, 1, PcmSampleType::float32, false},
+                                          static_cast<std::uint32_t>(bufferFrames));
     if (!converter) {
-      return std::unexpected(
-          AudioError::configuration(QStringLiteral("the mixed audio cannot be converted to 16 kHz mono")));
+      return std::unexpected(AudioError::configuration(
+          QStringLiteral("the mixed audio cannot be converted to 16 kHz mono")));
     }
     mixer->converter_ = std::move(*converter);
     mixer->convert_ = [converter = mixer->converter_.get()](const PcmBufferList& list) {

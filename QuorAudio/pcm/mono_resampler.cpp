@@ -48,16 +48,16 @@ std::expected<std::unique_ptr<MonoResampler>, AudioError> MonoResampler::create(
   r->passThrough_ = inputSampleRate == outputSampleRate;
   r->cutoff_ = kPassband * std::min(1.0, outputSampleRate / inputSampleRate);
   r->halfTaps_ = static_cast<int>(std::ceil(kZeroCrossings / r->cutoff_));
-  r->outputCapacity_ =
-      static_cast<std::int64_t>(std::ceil(static_cast<double>(maxInputFrames) * outputSampleRate /
-                                          inputSampleRate)) +
-      kHeadroomFrames;
+  r->outputCapacity_ = static_cast<std::int64_t>(std::ceil(static_cast<double>(maxInputFrames) *
+                                                           outputSampleRate / inputSampleRate)) +
+                       kHeadroomFrames;
   r->historyCapacity_ = maxInputFrames + 2 * static_cast<std::int64_t>(r->halfTaps_) + 4;
   r->tableLength_ = static_cast<std::int64_t>(r->halfTaps_) * kTableResolution + 2;
   r->output_ = allocate<float>(r->outputCapacity_);
   r->history_ = allocate<float>(r->historyCapacity_);
   r->table_ = allocate<float>(r->tableLength_);
-  if (!r->output_ || !r->history_ || !r->table_) return std::unexpected(configuration(kCannotResample));
+  if (!r->output_ || !r->history_ || !r->table_)
+    return std::unexpected(configuration(kCannotResample));
 
   const double halfWidth = r->halfTaps_;
   for (std::int64_t j = 0; j < r->tableLength_; ++j) {

@@ -90,6 +90,7 @@ std::expected<std::unique_ptr<PCMConverter>, AudioError> PCMConverter::create(
   if (!converter->mono_ || !converter->resampled_ || !converter->output_) {
     return std::unexpected(configuration(kCannotAllocate));
   }
+  if (converter->resampler_ != nullptr) converter->prime();
   return converter;
 }
 
@@ -99,6 +100,21 @@ PCMConverter::PCMConverter(const PcmFormat& format, std::uint32_t maxInputFrames
 
 PCMConverter::~PCMConverter() {
   if (resampler_ != nullptr) soxr_delete(resampler_);
+}
+
+void PCMConverter::prime() {
+  // soxr sets its stages up lazily once output starts to flow; doing that here with silence keeps
+  // the allocations off the real-time thread. The stream then simply starts with a little more
+  // silence, well under the resampler's own delay.
+  const auto pieces = std::max<std::size_t>(
+      4, static_cast<std::size_t>(std::ceil(0.25 * format_.sampleRate / maxInputFrames_)));
+  std::fill_n(mono_.get(), maxInputFrames_, 0.0f);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    std::size_t used = 0;
+    std::size_t made = 0;
+    soxr_process(resampler_, mono_.get(), maxInputFrames_, &used, resampled_.get(), outputCapacity_,
+                 &made);
+  }
 }
 
 bool PCMConverter::mixToMono(const PcmBufferList& buffer) {
@@ -149,9 +165,9 @@ std::expected<std::span<const std::int16_t>, AudioError> PCMConverter::convert(
     while (consumed < buffer.frames && produced < outputCapacity_) {
       std::size_t used = 0;
       std::size_t made = 0;
-      const auto error = soxr_process(resampler_, mono_.get() + consumed, buffer.frames - consumed,
-                                      &used, resampled_.get() + produced,
-                                      outputCapacity_ - produced, &made);
+      const auto error =
+          soxr_process(resampler_, mono_.get() + consumed, buffer.frames - consumed, &used,
+                       resampled_.get() + produced, outputCapacity_ - produced, &made);
       if (error != nullptr) return failed();
       consumed += used;
       produced += made;

@@ -34,6 +34,7 @@ class PCMConverter {
 
  private:
   PCMConverter(const PcmFormat& format, std::uint32_t maxInputFrames, std::uint32_t capacity);
+  void prime();
   bool mixToMono(const PcmBufferList& buffer);
 
   PcmFormat format_;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <span>
 
-
 namespace quor {
 
 enum class PcmSampleType { float32, int16, int32 };

@@ -25,7 +25,8 @@ struct Fixture {
         if (failing) return std::unexpected(AudioError::captureFailed("injected"));
         const auto* samples = static_cast<const float*>(list.buffers[0].data);
         converted.clear();
-        for (std::uint32_t i = 0; i < list.frames; i += 3) converted.push_back(floatToS16(samples[i]));
+        for (std::uint32_t i = 0; i < list.frames; i += 3)
+          converted.push_back(floatToS16(samples[i]));
         return std::span<const std::int16_t>(converted);
       };
     }

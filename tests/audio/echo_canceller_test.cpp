@@ -34,7 +34,7 @@ std::vector<float> speechLike(std::size_t count, unsigned seed, double level) {
   double previous = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const double x = noise(random);
-    low += 0.25 * (x - low);             // lowpass around 2 kHz
+    low += 0.25 * (x - low);                // lowpass around 2 kHz
     high = 0.98 * (high + low - previous);  // highpass around 150 Hz
     previous = low;
     const double t = static_cast<double>(i) / kRate;
@@ -144,36 +144,35 @@ TEST(EchoCanceller, FreshProcessorHasNoEstimatesYet) {
   EXPECT_EQ(aec->stats(), (EchoCancellerStats{-1, -1}));
 }
 
-// Real-time threads keep calling, paced like device callbacks, while the control side swaps
-// processors in and out: no call may ever see a destroyed processor.
+// A real-time thread keeps calling, paced like a device callback, while the control side swaps
+// processors in and out: no call may ever see a destroyed processor. One thread feeds both sides
+// because the library's own render-to-capture hand-over is invisible to the thread sanitizer.
 TEST(EchoCanceller, SwapsProcessorsUnderRunningCalls) {
   auto aec = makeCanceller();
   std::atomic<bool> done = false;
+  std::atomic<int> calls = 0;
   const auto far = speechLike(kFrame, 3, 0.3);
-  std::thread render([&] {
-    while (!done) {
-      aec->processReverse(far.data(), kFrame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  std::thread capture([&] {
+  std::thread realtime([&] {
     std::vector<float> out(kFrame);
     while (!done) {
+      aec->processReverse(far.data(), kFrame);
       aec->processCapture(far.data(), kFrame, out.data(), kFrame);
       aec->stats();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ++calls;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   for (int round = 0; round < 10; ++round) {
     aec->disable();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(aec->enable().has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     aec->reset();
   }
   done = true;
-  render.join();
-  capture.join();
+  realtime.join();
   EXPECT_TRUE(aec->isEnabled());
+  EXPECT_GT(calls.load(), 0);
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ TEST(MonoResampler, RefusesInputsWithoutFrames) {
   for (const auto& c : {Case{480, 0}, Case{0, 44100}, Case{-1, 44100}, Case{480, -8000}}) {
     auto made = MonoResampler::create(c.frames, c.rate);
     ASSERT_FALSE(made.has_value());
-    EXPECT_EQ(made.error(),
-              (AudioError::configuration("the input has no frames to resample")));
+    EXPECT_EQ(made.error(), (AudioError::configuration("the input has no frames to resample")));
   }
 }
 
@@ -67,8 +66,8 @@ TEST(MonoResampler, ToneStaysContinuousAcrossBuffers) {
     double rate;
     std::int64_t block;
   };
-  for (const auto& c : {Case{44100, 441}, Case{16000, 160}, Case{22050, 512}, Case{96000, 960},
-                        Case{44100, 1}}) {
+  for (const auto& c :
+       {Case{44100, 441}, Case{16000, 160}, Case{22050, 512}, Case{96000, 960}, Case{44100, 1}}) {
     auto resampler = make(c.block, c.rate);
     const auto tone = test::sine(1000, c.rate, static_cast<std::size_t>(c.rate), 0.5);
     std::vector<double> out;

@@ -28,12 +28,13 @@ TEST(PCMConverter, RefusesFormatsWithoutFrames) {
     int channels;
     const char* message;
   };
-  for (const auto& c : {Case{0, 480, 1, "the input format has no frames to convert"},
-                        Case{-48000, 480, 1, "the input format has no frames to convert"},
-                        Case{48000, 0, 1, "the input format has no frames to convert"},
-                        Case{48000, 480, 0, "cannot convert the input format to 16 kHz mono s16le"}}) {
-    auto made = PCMConverter::create(format(c.rate, c.channels, PcmSampleType::float32, true),
-                                     c.maxFrames);
+  for (const auto& c :
+       {Case{0, 480, 1, "the input format has no frames to convert"},
+        Case{-48000, 480, 1, "the input format has no frames to convert"},
+        Case{48000, 0, 1, "the input format has no frames to convert"},
+        Case{48000, 480, 0, "cannot convert the input format to 16 kHz mono s16le"}}) {
+    auto made =
+        PCMConverter::create(format(c.rate, c.channels, PcmSampleType::float32, true), c.maxFrames);
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error(), (AudioError::configuration(c.message)));
   }
@@ -102,9 +103,9 @@ TEST(PCMConverter, ConsecutiveBuffersOfAToneStayContinuous) {
     ASSERT_TRUE(converted.has_value());
     for (const auto s : *converted) out.push_back(s / 32768.0);
   }
-  // Nothing is lost beyond the resampler's own delay.
-  EXPECT_GT(out.size(), 15500u);
-  EXPECT_LE(out.size(), 16000u);
+  // A second in, a second out, give or take the resampler's own delay (under 20 ms).
+  EXPECT_GT(out.size(), 16000u - 320u);
+  EXPECT_LT(out.size(), 16000u + 320u);
   const std::vector<double> steady(out.begin() + 800, out.end());
   EXPECT_LT(test::sineResidualDb(steady, 1000, 16000), -60.0);
 }

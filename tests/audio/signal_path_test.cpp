@@ -23,7 +23,8 @@ TEST(FrameBlocker, CutsExactBlocksAndKeepsThePartialOne) {
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_EQ(blocker.filled(), 0);
   for (std::size_t b = 0; b < 3; ++b) {
-    EXPECT_EQ(blocks[b], std::vector<float>(samples.begin() + 480 * b, samples.begin() + 480 * (b + 1)));
+    EXPECT_EQ(blocks[b],
+              std::vector<float>(samples.begin() + 480 * b, samples.begin() + 480 * (b + 1)));
   }
   blocker.append(samples.data(), 100);
   blocker.reset();

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <QTimer>
 
 namespace quor {
 namespace {
@@ -72,9 +72,9 @@ TEST(SpeechPlaybackBuffer, StopEndsThePlayAndDropsQueuedSpeech) {
 
 TEST(SpeechPlaybackBuffer, CancellationEndsThePlay) {
   SpeechPlaybackBuffer buffer;
-  std::stop_source cancel;
-  QTimer::singleShot(20, [&cancel] { cancel.request_stop(); });
-  EXPECT_FALSE(QCoro::waitFor(buffer.play(std::vector<float>(1000, 0.5f), cancel.get_token())));
+  CancellationSource cancel;
+  QTimer::singleShot(20, [&cancel] { cancel.cancel(); });
+  EXPECT_FALSE(QCoro::waitFor(buffer.play(std::vector<float>(1000, 0.5f), cancel.token())));
   EXPECT_EQ(buffer.ring().count(), 0);
 }
 

@@ -78,8 +78,8 @@ TEST(SPSCFloatRing, DiscardSkipsUpToTheReadableCount) {
     std::int64_t request;
     std::int64_t skipped;
   };
-  for (const auto& c : {Case{30, 0, 0}, Case{30, -5, 0}, Case{30, 100, 30}, Case{30, 10, 10},
-                        Case{0, 10, 0}}) {
+  for (const auto& c :
+       {Case{30, 0, 0}, Case{30, -5, 0}, Case{30, 100, 30}, Case{30, 10, 10}, Case{0, 10, 0}}) {
     SPSCFloatRing ring(64);
     ring.write(ramp(static_cast<int>(c.held)));
     EXPECT_EQ(ring.discard(c.request), c.skipped) << c.held << " " << c.request;
