@@ -88,6 +88,42 @@ TEST(SpeechPlaybackBuffer, HaltFailsLaterPlaysUntilResume) {
   EXPECT_TRUE(QCoro::waitFor(buffer.play(std::vector<float>(10, 0.5f))));
 }
 
+// On a manual clock each 5 ms poll is one step: the play tops the ring up as the render side frees
+// space, and finishes on the first poll after the last sample was rendered.
+TEST(SpeechPlaybackBuffer, PlayTopsTheRingUpOnEachPoll) {
+  ManualClock clock;
+  SpeechPlaybackBuffer buffer(1000, clock);
+  auto play = buffer.play(std::vector<float>(2000, 0.5f));
+  EXPECT_EQ(buffer.ring().count(), 1000);
+  EXPECT_TRUE(buffer.isPlaying());
+  std::vector<float> block(1000);
+  EXPECT_EQ(buffer.render(std::span<float>(block).first(480)), 480);
+  clock.advance(5ms);
+  EXPECT_EQ(buffer.ring().count(), 1000);
+  EXPECT_EQ(buffer.render(block), 1000);
+  clock.advance(5ms);
+  EXPECT_EQ(buffer.ring().count(), 520);
+  EXPECT_EQ(buffer.render(block), 520);
+  EXPECT_FALSE(play.isReady());
+  clock.advance(5ms);
+  ASSERT_TRUE(play.isReady());
+  EXPECT_TRUE(QCoro::waitFor(play));
+  EXPECT_FALSE(buffer.isPlaying());
+}
+
+TEST(SpeechPlaybackBuffer, StopEndsThePlayOnTheNextPoll) {
+  ManualClock clock;
+  SpeechPlaybackBuffer buffer(1000, clock);
+  auto play = buffer.play(std::vector<float>(500, 0.5f));
+  buffer.stop();
+  EXPECT_EQ(buffer.ring().count(), 0);
+  EXPECT_FALSE(play.isReady());
+  clock.advance(5ms);
+  ASSERT_TRUE(play.isReady());
+  EXPECT_FALSE(QCoro::waitFor(play));
+  EXPECT_FALSE(buffer.isPlaying());
+}
+
 TEST(SpeechPlaybackBuffer, RenderAddsOnTopOfTheBlock) {
   SpeechPlaybackBuffer buffer(16);
   const std::vector<float> speech = {0.5f, -0.25f, 0.125f};
