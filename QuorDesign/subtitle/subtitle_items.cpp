@@ -12,7 +12,7 @@ bool SubtitleRulesSingleton::isBlank(const QString& text) const {
 
 bool SubtitleRulesSingleton::isRightToLeft(const QString& languageCode) const {
   if (languageCode.isEmpty()) return false;
-  return SubtitleRules::isRightToLeft(LanguageCode{languageCode});
+  return SubtitleRules::isRightToLeft(LanguageCode::fromRaw(languageCode));
 }
 
 double SubtitleRulesSingleton::points(const QString& fontSize) const {
@@ -60,7 +60,7 @@ void IceCaptionText::setCentred(bool centred) {
 }
 
 bool IceCaptionText::rightToLeft() const {
-  return !language_.isEmpty() && SubtitleRules::isRightToLeft(LanguageCode{language_});
+  return !language_.isEmpty() && SubtitleRules::isRightToLeft(LanguageCode::fromRaw(language_));
 }
 
 void IceCaptionText::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {

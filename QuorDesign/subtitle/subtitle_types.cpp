@@ -1,7 +1,5 @@
 #include "QuorDesign/subtitle/subtitle_types.h"
 
-#include <QLocale>
-
 #include <algorithm>
 
 #include <unicode/uchar.h>
@@ -119,10 +117,7 @@ QList<SubtitleLine> visibleLines(const QList<SubtitleLine>& lines, bool showOrig
 }
 
 bool isRightToLeft(const std::optional<LanguageCode>& language) {
-  if (!language || language->rawValue.isEmpty()) return false;
-  const QLocale locale(language->rawValue);
-  // An unknown code falls back to the C locale, which is left to right.
-  return locale.textDirection() == Qt::RightToLeft;
+  return language && !language->rawValue.isEmpty() && language->isRightToLeft();
 }
 
 namespace {
@@ -135,7 +130,8 @@ CaptionText captionFromVariant(const QVariant& value) {
   const QVariantMap map = value.toMap();
   CaptionText caption{map.value("text").toString(), std::nullopt};
   const QString language = map.value("language").toString();
-  if (!language.isEmpty()) caption.language = LanguageCode{language};
+  // Codes arrive as the service or the settings wrote them; keep them exactly.
+  if (!language.isEmpty()) caption.language = LanguageCode::fromRaw(language);
   return caption;
 }
 }  // namespace

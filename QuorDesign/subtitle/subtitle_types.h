@@ -3,6 +3,8 @@
 // The caption lines and the user's subtitle look that the subtitle view draws, and the rules
 // that decide which lines are worth drawing.
 
+#include "core/session/transcript_types.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QList>
@@ -15,16 +17,8 @@
 
 namespace quor::design {
 
-struct LanguageCode {
-  QString rawValue;
-  bool operator==(const LanguageCode&) const = default;
-};
-
-struct CaptionText {
-  QString text;
-  std::optional<LanguageCode> language;
-  bool operator==(const CaptionText&) const = default;
-};
+using quor::CaptionText;
+using quor::LanguageCode;
 
 struct SubtitleLine {
   QString id;

@@ -54,11 +54,11 @@ TEST(SubtitleRulesTest, VisibleLinesDropBlankOnesAndKeepTheNewest) {
 }
 
 TEST(SubtitleRulesTest, DirectionComesFromTheLanguage) {
-  EXPECT_TRUE(SubtitleRules::isRightToLeft(LanguageCode{"ar"}));
-  EXPECT_TRUE(SubtitleRules::isRightToLeft(LanguageCode{"he"}));
-  EXPECT_FALSE(SubtitleRules::isRightToLeft(LanguageCode{"en"}));
+  EXPECT_TRUE(SubtitleRules::isRightToLeft(LanguageCode::fromRaw("ar")));
+  EXPECT_TRUE(SubtitleRules::isRightToLeft(LanguageCode::fromRaw("he")));
+  EXPECT_FALSE(SubtitleRules::isRightToLeft(LanguageCode::fromRaw("en")));
   EXPECT_FALSE(SubtitleRules::isRightToLeft(std::nullopt));
-  EXPECT_FALSE(SubtitleRules::isRightToLeft(LanguageCode{"zz-nonsense"}));
+  EXPECT_FALSE(SubtitleRules::isRightToLeft(LanguageCode::fromRaw("zz-nonsense")));
 }
 
 TEST(SubtitleStyleTest, JsonKeepsKeyOrderAndRoundTrips) {
