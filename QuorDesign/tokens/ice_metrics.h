@@ -191,7 +191,7 @@ inline constexpr std::array<ShadowSpec, 4> all{{
     {IceShadow::tabOrb, "tabOrb", 0x087B94, 0.35, 16, 6},
     {IceShadow::menu, "menu", 0x244761, 0.14, 20, 6},
 }};
-constexpr const ShadowSpec& spec(IceShadow s) { return all[static_cast<std::size_t>(s)]; }
+constexpr const ShadowSpec& specFor(IceShadow s) { return all[static_cast<std::size_t>(s)]; }
 }  // namespace IceShadows
 
 }  // namespace quor::design

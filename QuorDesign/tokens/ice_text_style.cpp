@@ -84,10 +84,10 @@ QFont makeFont(const TextStyleSpec& s, double size, FontDesign design, bool ital
 
 const std::array<TextStyleSpec, kTextStyleCount>& allTextStyles() { return kStyles; }
 
-const TextStyleSpec& spec(IceTextStyle style) { return kStyles[static_cast<std::size_t>(style)]; }
+const TextStyleSpec& specFor(IceTextStyle style) { return kStyles[static_cast<std::size_t>(style)]; }
 
 QString toString(IceTextStyle style) {
-  const auto name = spec(style).name;
+  const auto name = specFor(style).name;
   return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
@@ -101,12 +101,12 @@ std::optional<IceTextStyle> textStyleFromString(QStringView name) {
 QString uiFontFamily() { return IceFonts::uiFamily(); }
 
 QFont iceFont(IceTextStyle style, double scale) {
-  const auto& s = spec(style);
+  const auto& s = specFor(style);
   return makeFont(s, s.size * scale, FontDesign::standard, false);
 }
 
 QFont iceFont(IceTextStyle style, double size, FontDesign design, bool italic, double scale) {
-  return makeFont(spec(style), size * scale, design, italic);
+  return makeFont(specFor(style), size * scale, design, italic);
 }
 
 }  // namespace quor::design

@@ -88,7 +88,7 @@ inline constexpr std::size_t kTextStyleCount = 45;
 
 // Every style with its values, in declaration order.
 const std::array<TextStyleSpec, kTextStyleCount>& allTextStyles();
-const TextStyleSpec& spec(IceTextStyle style);
+const TextStyleSpec& specFor(IceTextStyle style);
 QString toString(IceTextStyle style);
 std::optional<IceTextStyle> textStyleFromString(QStringView name);
 

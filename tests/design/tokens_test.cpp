@@ -71,8 +71,8 @@ TEST(IceTextStyleTest, StylesCarryTheirTableValuesInOrder) {
   EXPECT_EQ(all.front().style, IceTextStyle::largeTitle);
   EXPECT_EQ(all.back().style, IceTextStyle::assistantHeadline);
 
-  const auto& body = spec(IceTextStyle::body);
-  const auto& emphasis = spec(IceTextStyle::bodyEmphasis);
+  const auto& body = specFor(IceTextStyle::body);
+  const auto& emphasis = specFor(IceTextStyle::bodyEmphasis);
   EXPECT_EQ(body.size, emphasis.size);
   EXPECT_EQ(body.relativeTo, emphasis.relativeTo);
   EXPECT_NE(body.weight, emphasis.weight);
@@ -80,7 +80,7 @@ TEST(IceTextStyleTest, StylesCarryTheirTableValuesInOrder) {
   int positive = 0;
   for (const auto& s : all) positive += s.tracking > 0;
   EXPECT_EQ(positive, 3);  // shareCode, welcomeKicker, railLabel
-  EXPECT_EQ(spec(IceTextStyle::shareCode).tracking, 5.4);
+  EXPECT_EQ(specFor(IceTextStyle::shareCode).tracking, 5.4);
   EXPECT_EQ(textStyleFromString(u"languageValue"), IceTextStyle::languageValue);
   EXPECT_EQ(textStyleFromString(u"nope"), std::nullopt);
 }
@@ -124,11 +124,11 @@ TEST(IceDesktopTest, NarrowUpToAndIncludingTheBreakpoint) {
 }
 
 TEST(IceShadowTest, RenderedShadowFadesOutsideTheShape) {
-  const auto& card = IceShadows::spec(IceShadow::card);
+  const auto& card = IceShadows::specFor(IceShadow::card);
   EXPECT_DOUBLE_EQ(card.opacity, 0.024);
   int margin = 0;
   const QImage image =
-      renderShadow(QSizeF(100, 60), 24, IceShadows::spec(IceShadow::dialog).color(), 35, &margin);
+      renderShadow(QSizeF(100, 60), 24, IceShadows::specFor(IceShadow::dialog).color(), 35, &margin);
   ASSERT_GT(margin, 0);
   EXPECT_EQ(image.width(), 100 + 2 * margin);
   const int centre = qAlpha(image.pixel(margin + 50, margin + 30));
