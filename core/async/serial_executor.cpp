@@ -18,6 +18,7 @@ SerialExecutor::SerialExecutor(const QString& name)
 }
 
 SerialExecutor::~SerialExecutor() {
+  Q_ASSERT_X(!isCurrent(), "SerialExecutor", "a queue cannot stop itself from its own thread");
   // Queued behind everything submitted so far, so that work still runs. Waiting through our own
   // lock (not only QThread::wait) makes that work visibly ordered before what follows here.
   runSync([] { QThread::currentThread()->quit(); });

@@ -2,6 +2,8 @@
 
 #include "core/async/resume.h"
 
+#include <algorithm>
+
 namespace quor {
 namespace detail {
 
@@ -26,7 +28,11 @@ QCoro::Task<bool> sleepUntil(Clock& clock, Instant deadline, CancellationToken t
 }
 
 QCoro::Task<bool> sleep(Clock& clock, Duration duration, CancellationToken token) {
-  co_return co_await detail::SleepAwaiter(clock, clock.now() + duration, std::move(token));
+  // Saturates, so that Duration::max() means "until cancelled" instead of overflowing.
+  const Instant now = clock.now();
+  const Instant deadline =
+      duration > Instant::max() - now ? Instant::max() : now + std::max(duration, Duration::zero());
+  co_return co_await detail::SleepAwaiter(clock, deadline, std::move(token));
 }
 
 }  // namespace quor

@@ -125,6 +125,18 @@ TEST(SleepTest, CancelledTokenEndsTheSleepWithFalseOnlyThroughTheEventLoop) {
   EXPECT_EQ(log.size(), 1u);
 }
 
+TEST(SleepTest, LongestSleepWaitsForCancellationWithoutOverflowing) {
+  ManualClock clock(Instant{} + 5s);
+  std::vector<Wake> log;
+  CancellationSource source;
+  sleeper(clock, "forever", Duration::max(), log, source.token());
+  clock.advance(24h * 365);
+  EXPECT_TRUE(log.empty());
+  source.cancel();
+  ASSERT_TRUE(pumpUntil([&] { return !log.empty(); }));
+  EXPECT_FALSE(log.front().reached);
+}
+
 TEST(SleepTest, AlreadyCancelledTokenReturnsFalseAtOnce) {
   ManualClock clock;
   std::vector<Wake> log;
