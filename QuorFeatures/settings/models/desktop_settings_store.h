@@ -1,0 +1,84 @@
+#pragma once
+
+// The desktop preferences under "desktop.v1": first-run values from the app settings, the move of
+// the legacy assistant model into them, and the context of the topic prepared for a session.
+
+#include "../desktop_settings.h"
+#include "../stored_document.h"
+#include "../user_defaults.h"
+#include "settings_store.h"
+
+#include "core/context/soniox_context.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace quor {
+
+class DesktopSettingsStore : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Built by the application")
+  Q_PROPERTY(double subtitleOpacity READ subtitleOpacity NOTIFY settingsChanged)
+  Q_PROPERTY(double subtitlePoints READ subtitlePoints NOTIFY settingsChanged)
+  Q_PROPERTY(bool assistantCollapsed READ assistantCollapsed WRITE setAssistantCollapsed NOTIFY
+                 settingsChanged)
+  Q_PROPERTY(double transcriptSize READ transcriptSize NOTIFY settingsChanged)
+  Q_PROPERTY(double transcriptOriginalSize READ transcriptOriginalSize NOTIFY settingsChanged)
+  Q_PROPERTY(bool hasTopic READ hasTopic NOTIFY settingsChanged)
+
+ public:
+  static constexpr auto kDefaultsKey = "desktop.v1";
+
+  DesktopSettingsStore(UserDefaults& defaults, QString key, const AppSettings& legacy,
+                       QObject* parent = nullptr);
+
+  const DesktopSettings& settings() const { return settings_; }
+  // Saves also when unchanged; observers hear only of real changes.
+  void setSettings(const DesktopSettings& value);
+  template <typename Change>
+  void update(Change&& change) {
+    DesktopSettings copy = settings_;
+    change(copy);
+    setSettings(copy);
+  }
+
+  // Moves a legacy assistant model into `older` when it has none, then forgets it here.
+  void migrateSavedModel(SettingsStore& older);
+  // The context of the prepared topic; none without a topic or when all its texts are blank.
+  std::optional<SonioxContext> startContext() const;
+  // Forgets the prepared topic; writes only when there was one.
+  void forgetAccountData();
+
+  QString unreadableCopyKey() const { return key_ + QStringLiteral(".unreadable"); }
+
+  double subtitleOpacity() const { return settings_.subtitleOpacity; }
+  double subtitlePoints() const { return points(settings_.subtitleSize); }
+  bool assistantCollapsed() const { return settings_.assistantCollapsed; }
+  void setAssistantCollapsed(bool collapsed) {
+    update([&](DesktopSettings& d) { d.assistantCollapsed = collapsed; });
+  }
+  double transcriptSize() const { return settings_.transcript.size; }
+  double transcriptOriginalSize() const { return settings_.transcript.originalSize(); }
+  bool hasTopic() const { return settings_.topic.has_value(); }
+
+  // The first-run record taken from the app settings' subtitle style.
+  static DesktopSettings migrateFromLegacy(const AppSettings& legacy);
+
+ signals:
+  void settingsChanged();
+
+ private:
+  void save();
+
+  UserDefaults& defaults_;
+  QString key_;
+  DesktopSettings settings_;
+  StoredDocument document_;
+  std::optional<QByteArray> unreadable_;
+};
+
+}  // namespace quor
