@@ -141,6 +141,32 @@ TEST_P(ExchangeTest, CarriesFramesBothWaysAndReportsTheCloseCode) {
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ExchangeTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "wss" : "ws"; });
 
+TEST(SpeechTestServer, AnswersTheEndOfAudioAndStepsAddedLater) {
+  SpeechTestServer server;
+  server.setScript(
+      ConnectionScript{.steps = {step::AwaitText{""}, step::SendText{test::finishedFrame()}}});
+  Client client;
+  client.transport->open(urlOf(server), {});
+  ASSERT_TRUE(opened(client.recorder));
+
+  // Appended while the script waits: runs after it.
+  server.perform(0, step::Close{1000});
+  EXPECT_TRUE(sendText(*client.transport, R"({"start":1})").get().has_value());
+  EXPECT_TRUE(sendText(*client.transport, R"({"type":"keepalive"})").get().has_value());
+  EXPECT_FALSE(client.recorder.waitForCount(2, 100ms));  // still waiting for the end of audio
+  EXPECT_TRUE(sendText(*client.transport, QByteArray()).get().has_value());
+
+  const auto events = client.recorder.untilEnd();
+  expectSingleEnd(events);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1],
+            WebSocketEvent(WebSocketText{QByteArray::fromStdString(test::finishedFrame())}));
+  EXPECT_EQ(events[2], WebSocketEvent(WebSocketClosed{1000, WebSocketEndCause::closeFrame}));
+  const auto record = server.connection(0);
+  EXPECT_EQ(record.startMessage(), R"({"start":1})");
+  EXPECT_EQ(record.controlMessages(), (std::vector<std::string>{R"({"type":"keepalive"})", ""}));
+}
+
 TEST(WebSocketTransportTls, RefusesPeersThatFailVerification) {
   struct Case {
     const char* name;

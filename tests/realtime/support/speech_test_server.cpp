@@ -93,6 +93,13 @@ std::vector<std::string> ConnectionRecord::controlMessages() const {
   return texts;
 }
 
+// A live connection's handle for steps appended from the test.
+class SessionControl {
+ public:
+  virtual ~SessionControl() = default;
+  virtual void append(ServerStep step) = 0;
+};
+
 class SpeechTestServer::Impl {
  public:
   explicit Impl(Options options) : options_(std::move(options)) {
@@ -146,11 +153,22 @@ class SpeechTestServer::Impl {
     return changed_.wait_for(lock, timeout, [&] { return pred(records_); });
   }
 
+  void perform(std::size_t connection, ServerStep step) {
+    std::shared_ptr<SessionControl> session;
+    {
+      std::lock_guard lock(mutex_);
+      if (connection < sessions_.size()) session = sessions_[connection].lock();
+    }
+    if (session) session->append(std::move(step));
+  }
+
   ssl::context& tlsContext() { return tlsContext_; }
   net::io_context& context() { return context_; }
 
  private:
   void accept();
+  template <class Session>
+  void start(std::shared_ptr<Session> session);
 
   Options options_;
   TestCertificate certificate_;
@@ -164,14 +182,27 @@ class SpeechTestServer::Impl {
   mutable std::condition_variable changed_;
   std::vector<ConnectionScript> scripts_;
   std::vector<ConnectionRecord> records_;
+  std::vector<std::weak_ptr<SessionControl>> sessions_;
 
   template <bool kTls>
   friend class ServerSession;
 };
 
 template <bool kTls>
-class ServerSession : public std::enable_shared_from_this<ServerSession<kTls>> {
+class ServerSession : public SessionControl,
+                      public std::enable_shared_from_this<ServerSession<kTls>> {
  public:
+  void append(ServerStep step) override {
+    net::post(server_.context(), [self = this->shared_from_this(), step = std::move(step)] {
+      self->script_.steps.push_back(step);
+      // Idle: every earlier step has run, so nothing else will start this one.
+      if (self->accepted_ && !self->done_ && !self->awaiting_ &&
+          self->step_ + 1 == self->script_.steps.size()) {
+        self->runStep();
+      }
+    });
+  }
+
   using Socket = std::conditional_t<kTls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
 
   ServerSession(SpeechTestServer::Impl& server, tcp::socket socket, std::size_t index,
@@ -237,6 +268,7 @@ class ServerSession : public std::enable_shared_from_this<ServerSession<kTls>> {
     ws_.read_message_max(64u << 20);
     ws_.async_accept(request_, [self = this->shared_from_this()](const error_code& ec) {
       if (ec) return self->ended();
+      self->accepted_ = true;
       self->read();
       self->runStep();
     });
@@ -259,15 +291,14 @@ class ServerSession : public std::enable_shared_from_this<ServerSession<kTls>> {
     }
     ReceivedMessage message{!ws_.got_text(), beast::buffers_to_string(readBuffer_.cdata())};
     readBuffer_.consume(readBuffer_.size());
-    std::size_t received = 0;
+    bool satisfied = false;
     server_.update([&](auto& records) {
       records[index_].messages.push_back(std::move(message));
-      received = records[index_].messages.size();
+      satisfied = awaiting_ && awaiting_(records[index_]);
     });
-    if (awaiting_ && received >= *awaiting_) {
-      awaiting_.reset();
-      ++step_;
-      runStep();
+    if (satisfied) {
+      awaiting_ = nullptr;
+      next();
     }
     read();
   }
@@ -293,10 +324,22 @@ class ServerSession : public std::enable_shared_from_this<ServerSession<kTls>> {
   void perform(const step::SendText& step) { write(false, step.text); }
   void perform(const step::SendBinary& step) { write(true, step.data); }
   void perform(const step::AwaitMessages& step) {
-    std::size_t received = 0;
-    server_.update([&](auto& records) { received = records[index_].messages.size(); });
-    if (received >= step.count) return next();
-    awaiting_ = step.count;
+    awaitUntil([count = step.count](const ConnectionRecord& record) {
+      return record.messages.size() >= count;
+    });
+  }
+  void perform(const step::AwaitText& step) {
+    awaitUntil([text = step.text](const ConnectionRecord& record) {
+      return std::ranges::any_of(record.messages, [&](const ReceivedMessage& message) {
+        return !message.binary && message.data == text;
+      });
+    });
+  }
+  void awaitUntil(std::function<bool(const ConnectionRecord&)> condition) {
+    bool satisfied = false;
+    server_.update([&](auto& records) { satisfied = condition(records[index_]); });
+    if (satisfied) return next();
+    awaiting_ = std::move(condition);
   }
   void perform(const step::Pause& step) {
     timer_.expires_after(step.duration);
@@ -336,9 +379,19 @@ class ServerSession : public std::enable_shared_from_this<ServerSession<kTls>> {
   http::request<http::string_body> request_;
   http::response<http::string_body> response_;
   std::size_t step_ = 0;
-  std::optional<std::size_t> awaiting_;
+  std::function<bool(const ConnectionRecord&)> awaiting_;
   bool done_ = false;
+  bool accepted_ = false;
 };
+
+template <class Session>
+void SpeechTestServer::Impl::start(std::shared_ptr<Session> session) {
+  {
+    std::lock_guard lock(mutex_);
+    sessions_.push_back(session);
+  }
+  session->start();
+}
 
 void SpeechTestServer::Impl::accept() {
   acceptor_.async_accept([this](const error_code& ec, tcp::socket socket) {
@@ -353,11 +406,11 @@ void SpeechTestServer::Impl::accept() {
     }
     changed_.notify_all();
     if (options_.tls) {
-      std::make_shared<ServerSession<true>>(*this, std::move(socket), index, std::move(script))
-          ->start();
+      start(std::make_shared<ServerSession<true>>(*this, std::move(socket), index,
+                                                  std::move(script)));
     } else {
-      std::make_shared<ServerSession<false>>(*this, std::move(socket), index, std::move(script))
-          ->start();
+      start(std::make_shared<ServerSession<false>>(*this, std::move(socket), index,
+                                                   std::move(script)));
     }
     accept();
   });
@@ -381,6 +434,10 @@ std::string SpeechTestServer::certificatePem() const { return impl_->certificate
 
 void SpeechTestServer::setScripts(std::vector<ConnectionScript> scripts) {
   impl_->setScripts(std::move(scripts));
+}
+
+void SpeechTestServer::perform(std::size_t connection, ServerStep step) {
+  impl_->perform(connection, std::move(step));
 }
 
 std::size_t SpeechTestServer::connectionCount() const { return impl_->snapshot().size(); }

@@ -28,6 +28,10 @@ struct SendBinary {
 struct AwaitMessages {
   std::size_t count = 1;
 };
+// Waits until a text message with exactly this content has been received (at any time before).
+struct AwaitText {
+  std::string text{};
+};
 struct Pause {
   std::chrono::milliseconds duration{0};
 };
@@ -40,8 +44,8 @@ struct Close {
 struct Drop {};
 }  // namespace step
 
-using ServerStep = std::variant<step::SendText, step::SendBinary, step::AwaitMessages, step::Pause,
-                                step::Close, step::Drop>;
+using ServerStep = std::variant<step::SendText, step::SendBinary, step::AwaitMessages,
+                                step::AwaitText, step::Pause, step::Close, step::Drop>;
 
 struct ConnectionScript {
   // Answer the upgrade with this HTTP status instead of accepting it.
@@ -109,6 +113,10 @@ class SpeechTestServer {
   // left silent.
   void setScripts(std::vector<ConnectionScript> scripts);
   void setScript(ConnectionScript script) { setScripts({std::move(script)}); }
+
+  // Appends a step to a live connection's script; it runs once the steps before it have.
+  // Ignored for a connection that has ended or was refused.
+  void perform(std::size_t connection, ServerStep step);
 
   std::size_t connectionCount() const;
   ConnectionRecord connection(std::size_t index) const;
