@@ -163,8 +163,11 @@ class RealtimeReader {
 
 }  // namespace detail
 
+// Values move through preallocated slots, which must not throw half-way.
 template <typename T>
-  requires std::is_nothrow_move_constructible_v<T>
+concept RealtimeValue = std::is_nothrow_move_constructible_v<T>;
+
+template <RealtimeValue T>
 class RealtimeStream {
   struct Core {
     explicit Core(std::size_t capacity) : queue(capacity) {}

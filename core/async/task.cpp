@@ -32,9 +32,7 @@ bool TaskState::DoneAwaiter::await_suspend(std::coroutine_handle<> handle) {
   return true;
 }
 
-void reportTaskException() {
-  log::fault(Log::app(), "A task ended with an exception");
-}
+void reportTaskException() { log::fault(Log::app(), "A task ended with an exception"); }
 
 }  // namespace detail
 

@@ -53,14 +53,17 @@ void reportTaskException();
 
 }  // namespace detail
 
+// What TaskHandle::start runs: a callable taking the task's token and returning its coroutine.
+template <typename Body>
+concept TaskBody = std::is_invocable_r_v<QCoro::Task<void>, Body&, CancellationToken>;
+
 class TaskHandle {
  public:
   // An empty handle: finished, nothing to cancel.
   TaskHandle() = default;
 
   // Starts `body(token)` at once: it runs up to its first suspension before this returns.
-  template <typename Body>
-    requires std::is_invocable_r_v<QCoro::Task<void>, Body&, CancellationToken>
+  template <TaskBody Body>
   [[nodiscard]] static TaskHandle start(Body body) {
     TaskHandle handle;
     handle.state_ = std::make_shared<detail::TaskState>();
@@ -88,7 +91,9 @@ class TaskHandle {
   }
   bool isFinished() const { return !state_ || state_->isDone(); }
   bool isCancelled() const { return state_ && state_->source().isCancelled(); }
-  CancellationToken token() const { return state_ ? state_->source().token() : CancellationToken(); }
+  CancellationToken token() const {
+    return state_ ? state_->source().token() : CancellationToken();
+  }
 
   // Resumes on the awaiting thread once the body has returned (at once when it has). Safe to
   // await after the handle is gone.

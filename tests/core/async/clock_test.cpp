@@ -104,7 +104,8 @@ TEST(SleepTest, ZeroOrPastDeadlineCompletesWithoutSuspending) {
     log.push_back({"past", clock.now(), reached});
   };
   past(clock, log);
-  EXPECT_EQ(log, (std::vector<Wake>{{"zero", Instant{} + 5s, true}, {"past", Instant{} + 5s, true}}));
+  EXPECT_EQ(log,
+            (std::vector<Wake>{{"zero", Instant{} + 5s, true}, {"past", Instant{} + 5s, true}}));
 }
 
 TEST(SleepTest, CancelledTokenEndsTheSleepWithFalseOnlyThroughTheEventLoop) {

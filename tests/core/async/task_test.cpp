@@ -136,13 +136,12 @@ TEST(TaskHandleTest, LambdaCapturesLiveUntilTheBodyReturns) {
   {
     Probe probe;
     live = probe.live;
-    handle = TaskHandle::start(
-        [&clock, &seen, probe, text = std::string("kept")](CancellationToken token) mutable
-            -> QCoro::Task<void> {
-          co_await sleep(clock, 1s, token);
-          seen = text;
-          (void)probe;
-        });
+    handle = TaskHandle::start([&clock, &seen, probe, text = std::string("kept")](
+                                   CancellationToken token) mutable -> QCoro::Task<void> {
+      co_await sleep(clock, 1s, token);
+      seen = text;
+      (void)probe;
+    });
   }
   EXPECT_EQ(*live, 1);  // only the body's copy remains, and it is still alive while suspended
   clock.advance(1s);
