@@ -1,0 +1,25 @@
+#include "api/endpoints/broadcasting_auth.h"
+
+namespace quor {
+
+Json BroadcastingAuthBody::toJson() const {
+  return Json{{"socketID", socketID.toStdString()}, {"channelName", channelName.toStdString()}};
+}
+
+Decoded<BroadcastingAuthResponse> BroadcastingAuthResponse::fromJson(const Json& value) {
+  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  auto auth = json::requireString(value, "auth");
+  if (!auth) return std::unexpected(auth.error());
+  return BroadcastingAuthResponse{*auth};
+}
+
+BroadcastingAuth::BroadcastingAuth(QString socketID, QString channelName) {
+  method = HTTPMethod::post;
+  path = QStringLiteral("/api/broadcasting/auth");
+  body = BroadcastingAuthBody{std::move(socketID), std::move(channelName)}.toJson();
+  requiresAuth = true;
+  requiresDevice = false;
+  maxResponseBytes = 4096;
+}
+
+}  // namespace quor
