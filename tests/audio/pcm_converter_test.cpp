@@ -69,6 +69,25 @@ TEST(PCMConverter, SixteenKilohertzInputPassesBitExact) {
   EXPECT_EQ(std::vector<std::int16_t>(out->begin(), out->end()), in);
 }
 
+TEST(PCMConverter, ReadsEverySampleType) {
+  const std::vector<std::int32_t> s32 = {0x40000000, -0x40000000, 0x7FFFFFFF, 0};
+  const std::vector<float> f32 = {0.5f, -0.5f, 1.0f, 0.0f};
+  const std::vector<std::int16_t> s16 = {16384, -16384, 32767, 0};
+  struct Case {
+    PcmSampleType type;
+    const void* data;
+  };
+  for (const auto& c :
+       {Case{PcmSampleType::int32, s32.data()}, Case{PcmSampleType::float32, f32.data()},
+        Case{PcmSampleType::int16, s16.data()}}) {
+    auto converter = make(format(16000, 1, c.type, true), 4);
+    const AudioBufferView view{c.data, 1, 16};
+    auto out = converter->convert({{&view, 1}, 4});
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(std::vector<std::int16_t>(out->begin(), out->end()), s16);
+  }
+}
+
 TEST(PCMConverter, ChannelsAreAveragedNotDropped) {
   // Left 0.5, right -0.5: the mix is silence. Dropping channels would leave the left one.
   std::vector<float> interleaved;
