@@ -2,6 +2,11 @@
 
 // Cancellable sleeps on a Clock. They resume on the thread that awaited them and return false
 // when the token was cancelled first. The clock must outlive the sleep.
+//
+//   while (co_await sleep(clock, std::chrono::seconds(1), token)) {
+//     if (!self) co_return;
+//     self->tick();
+//   }
 
 #include "core/async/cancellation.h"
 #include "core/async/clock.h"

@@ -6,6 +6,10 @@
 // Lifetimes: a coroutine started by an object copies a QPointer to it (or runs under a TaskHandle
 // the object owns) and checks it after every co_await, reaching nothing through `this` once it
 // reads null. Lambda coroutines capture by value; TaskHandle::start keeps the lambda alive.
+//
+//   drain_ = TaskHandle::start([self = QPointer(this)](CancellationToken token) {
+//     return self->drain(self, std::move(token));
+//   });
 
 #include "core/async/cancellation.h"
 
