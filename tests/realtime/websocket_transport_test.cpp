@@ -6,6 +6,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/websocket/detail/hybi13.hpp>
 
 #include <QString>
 
@@ -356,6 +360,57 @@ TEST(WebSocketTransportClose, PendingOpenEndsOnCloseOrTimeOut) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(std::get<WebSocketFailed>(events[0]).failure, WebSocketFailure::timedOut);
   }
+}
+
+// Accepts one upgrade by hand and then never reads again, so our close frame goes unanswered.
+class DeafPeer {
+ public:
+  DeafPeer() : acceptor_(context_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] {
+      boost::system::error_code ec;
+      acceptor_.accept(socket_, ec);
+      if (ec) return;
+      boost::asio::streambuf request;
+      boost::asio::read_until(socket_, request, "\r\n\r\n", ec);
+      if (ec) return;
+      std::string text(boost::asio::buffers_begin(request.data()),
+                       boost::asio::buffers_end(request.data()));
+      const std::string field = "Sec-WebSocket-Key: ";
+      const auto at = text.find(field);
+      if (at == std::string::npos) return;
+      const auto key = text.substr(at + field.size(), text.find("\r\n", at) - at - field.size());
+      boost::beast::websocket::detail::sec_ws_accept_type accept;
+      boost::beast::websocket::detail::make_sec_ws_accept(accept, key);
+      const std::string response =
+          "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Accept: " +
+          std::string(accept.data(), accept.size()) + "\r\n\r\n";
+      boost::asio::write(socket_, boost::asio::buffer(response), ec);
+    });
+  }
+  ~DeafPeer() { thread_.join(); }
+
+  QUrl url() const {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(acceptor_.local_endpoint().port()));
+  }
+
+ private:
+  boost::asio::io_context context_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::ip::tcp::socket socket_{context_};
+  std::thread thread_;
+};
+
+TEST(WebSocketTransportClose, EndsWhenThePeerNeverAnswersOurClose) {
+  DeafPeer peer;
+  Client client(WebSocketTransportOptions{.closeTimeout = 200ms});
+  client.transport->open(peer.url(), {});
+  ASSERT_TRUE(opened(client.recorder));
+  client.transport->close();
+  const auto events = client.recorder.untilEnd();
+  expectSingleEnd(events);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1], WebSocketEvent(WebSocketClosed{std::nullopt, WebSocketEndCause::dropped}));
 }
 
 TEST(WebSocketTransportSend, SendsFromManyThreadsWhileReading) {
