@@ -21,7 +21,7 @@ std::optional<InterfaceLanguage> fromString<InterfaceLanguage>(QStringView text)
 
 namespace InterfaceLanguages {
 
-InterfaceLanguage current(const UserDefaults& defaults) {
+InterfaceLanguage current(const DefaultsSuite& defaults) {
   const std::optional<QByteArray> data = defaults.data(QLatin1String(kKey));
   if (!data) return InterfaceLanguage::system;
   const std::optional<Json> list = json::parse(*data);
@@ -34,7 +34,7 @@ InterfaceLanguage current(const UserDefaults& defaults) {
   return InterfaceLanguage::system;
 }
 
-void apply(InterfaceLanguage language, UserDefaults& defaults) {
+void apply(InterfaceLanguage language, DefaultsSuite& defaults) {
   if (language == InterfaceLanguage::system) {
     defaults.remove(QLatin1String(kKey));
   } else {
@@ -42,7 +42,7 @@ void apply(InterfaceLanguage language, UserDefaults& defaults) {
   }
 }
 
-QString startupLanguage(const UserDefaults& defaults, const QStringList& preferredLanguages) {
+QString startupLanguage(const DefaultsSuite& defaults, const QStringList& preferredLanguages) {
   switch (current(defaults)) {
     case InterfaceLanguage::vietnamese: return QStringLiteral("vi");
     case InterfaceLanguage::english: return QStringLiteral("en");

@@ -3,7 +3,7 @@
 // The interface language chosen for the next launch, and the last known states of the
 // system-audio and microphone permissions.
 
-#include "user_defaults.h"
+#include "defaults_suite.h"
 
 #include "core/json/json.h"
 #include "core/session/audio_source.h"
@@ -33,12 +33,12 @@ namespace InterfaceLanguages {
 inline constexpr auto kKey = "interfaceLanguages";
 
 // The choice stored in `defaults`; anything unreadable is `system`.
-InterfaceLanguage current(const UserDefaults& defaults);
+InterfaceLanguage current(const DefaultsSuite& defaults);
 // Stores the choice for the next launch; `system` removes the override, other keys stay.
-void apply(InterfaceLanguage language, UserDefaults& defaults);
+void apply(InterfaceLanguage language, DefaultsSuite& defaults);
 // The interface language to start with: the stored choice, else "vi" when the user's first
 // preferred language is Vietnamese, else "en".
-QString startupLanguage(const UserDefaults& defaults, const QStringList& preferredLanguages);
+QString startupLanguage(const DefaultsSuite& defaults, const QStringList& preferredLanguages);
 }  // namespace InterfaceLanguages
 
 enum class SystemAudioPermission { unknown, granted, denied };

@@ -5,7 +5,7 @@
 
 #include "../desktop_settings.h"
 #include "../stored_document.h"
-#include "../user_defaults.h"
+#include "../defaults_suite.h"
 #include "settings_store.h"
 
 #include "core/context/soniox_context.h"
@@ -33,7 +33,7 @@ class DesktopSettingsStore : public QObject {
  public:
   static constexpr auto kDefaultsKey = "desktop.v1";
 
-  DesktopSettingsStore(UserDefaults& defaults, QString key, const AppSettings& legacy,
+  DesktopSettingsStore(DefaultsSuite& defaults, QString key, const AppSettings& legacy,
                        QObject* parent = nullptr);
 
   const DesktopSettings& settings() const { return settings_; }
@@ -74,7 +74,7 @@ class DesktopSettingsStore : public QObject {
  private:
   void save();
 
-  UserDefaults& defaults_;
+  DefaultsSuite& defaults_;
   QString key_;
   DesktopSettings settings_;
   StoredDocument document_;

@@ -5,7 +5,7 @@
 
 #include "../app_settings.h"
 #include "../stored_document.h"
-#include "../user_defaults.h"
+#include "../defaults_suite.h"
 
 #include <QObject>
 #include <QString>
@@ -25,7 +25,7 @@ class SettingsStore : public QObject {
   // The user's preferred languages, most preferred first.
   static QStringList systemPreferredLanguages();
 
-  SettingsStore(UserDefaults& defaults, QString key, QString platform,
+  SettingsStore(DefaultsSuite& defaults, QString key, QString platform,
                 QStringList preferredLanguages = systemPreferredLanguages(), QObject* parent = nullptr);
 
   const AppSettings& settings() const { return stored_; }
@@ -52,7 +52,7 @@ class SettingsStore : public QObject {
   void load(const QStringList& preferredLanguages);
   void save();
 
-  UserDefaults& defaults_;
+  DefaultsSuite& defaults_;
   QString key_;
   QString platform_;
   AppSettings stored_;

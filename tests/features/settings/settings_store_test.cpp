@@ -142,7 +142,7 @@ TEST(SettingsStore, NonFiniteNumberIsNotSavedButKeptInMemory) {
   EXPECT_EQ(t.stored(kKey)["subtitle"]["backgroundOpacity"], 0.4);
 }
 
-TEST(UserDefaults, SuiteFileIsPrivateToTheUser) {
+TEST(DefaultsSuite, SuiteFileIsPrivateToTheUser) {
   TempDefaults t;
   t.defaults->setData("k", "v");
   const QString path = t.defaults->filePath();

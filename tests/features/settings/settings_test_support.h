@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorFeatures/settings/user_defaults.h"
+#include "QuorFeatures/settings/defaults_suite.h"
 #include "core/json/json.h"
 
 #include <QTemporaryDir>
@@ -14,17 +14,17 @@ namespace quor::testing {
 // A user-defaults suite in a temporary folder, never the user's own config.
 struct TempDefaults {
   QTemporaryDir dir;
-  std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(dir.filePath("suite.ini"));
+  std::unique_ptr<DefaultsSuite> defaults = std::make_unique<DefaultsSuite>(dir.filePath("suite.ini"));
 
   // Opens the same file again, as the next launch would.
-  std::unique_ptr<UserDefaults> reopen() {
+  std::unique_ptr<DefaultsSuite> reopen() {
     defaults.reset();
-    defaults = std::make_unique<UserDefaults>(dir.filePath("suite.ini"));
+    defaults = std::make_unique<DefaultsSuite>(dir.filePath("suite.ini"));
     return nullptr;
   }
 
   Json stored(const QString& key) const {
-    UserDefaults fresh(dir.filePath("suite.ini"));
+    DefaultsSuite fresh(dir.filePath("suite.ini"));
     auto bytes = fresh.data(key);
     if (!bytes) return Json();
     return json::parse(*bytes).value_or(Json());

@@ -14,18 +14,18 @@
 
 namespace quor {
 
-class UserDefaults {
+class DefaultsSuite {
  public:
   static constexpr auto kStandardSuite = "io.quortech.translate";
 
   // The file of a suite: <XDG config>/io.quortech.translate/<suite>.ini.
   static QString suitePath(const QString& suite);
-  static std::unique_ptr<UserDefaults> standard();
-  static std::unique_ptr<UserDefaults> suite(const QString& name);
+  static std::unique_ptr<DefaultsSuite> standard();
+  static std::unique_ptr<DefaultsSuite> suite(const QString& name);
 
-  explicit UserDefaults(QString filePath);
-  UserDefaults(const UserDefaults&) = delete;
-  UserDefaults& operator=(const UserDefaults&) = delete;
+  explicit DefaultsSuite(QString filePath);
+  DefaultsSuite(const DefaultsSuite&) = delete;
+  DefaultsSuite& operator=(const DefaultsSuite&) = delete;
 
   const QString& filePath() const { return path_; }
 

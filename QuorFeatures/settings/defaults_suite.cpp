@@ -1,4 +1,4 @@
-#include "user_defaults.h"
+#include "defaults_suite.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,43 +17,43 @@ bool ensurePrivateFolder(const QString& folder) {
 
 }  // namespace
 
-QString UserDefaults::suitePath(const QString& suite) {
+QString DefaultsSuite::suitePath(const QString& suite) {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return base + QLatin1Char('/') + QLatin1String(kStandardSuite) + QLatin1Char('/') + suite +
          QStringLiteral(".ini");
 }
 
-std::unique_ptr<UserDefaults> UserDefaults::standard() { return suite(QLatin1String(kStandardSuite)); }
+std::unique_ptr<DefaultsSuite> DefaultsSuite::standard() { return suite(QLatin1String(kStandardSuite)); }
 
-std::unique_ptr<UserDefaults> UserDefaults::suite(const QString& name) {
-  return std::make_unique<UserDefaults>(suitePath(name));
+std::unique_ptr<DefaultsSuite> DefaultsSuite::suite(const QString& name) {
+  return std::make_unique<DefaultsSuite>(suitePath(name));
 }
 
-UserDefaults::UserDefaults(QString filePath)
+DefaultsSuite::DefaultsSuite(QString filePath)
     : path_(std::move(filePath)), settings_(std::make_unique<QSettings>(path_, QSettings::IniFormat)) {}
 
-std::optional<QByteArray> UserDefaults::data(const QString& key) const {
+std::optional<QByteArray> DefaultsSuite::data(const QString& key) const {
   const QVariant v = settings_->value(key);
   if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
   if (v.typeId() == QMetaType::QString) return v.toString().toUtf8();
   return std::nullopt;
 }
 
-bool UserDefaults::setData(const QString& key, const QByteArray& bytes) {
+bool DefaultsSuite::setData(const QString& key, const QByteArray& bytes) {
   settings_->setValue(key, QString::fromUtf8(bytes));
   return commit();
 }
 
-bool UserDefaults::contains(const QString& key) const { return settings_->contains(key); }
+bool DefaultsSuite::contains(const QString& key) const { return settings_->contains(key); }
 
-bool UserDefaults::remove(const QString& key) {
+bool DefaultsSuite::remove(const QString& key) {
   settings_->remove(key);
   return commit();
 }
 
-bool UserDefaults::flush() { return commit(); }
+bool DefaultsSuite::flush() { return commit(); }
 
-bool UserDefaults::commit() {
+bool DefaultsSuite::commit() {
   if (!ensurePrivateFolder(QFileInfo(path_).absolutePath())) return false;
   settings_->sync();
   if (settings_->status() != QSettings::NoError) return false;
