@@ -23,13 +23,13 @@ class TimerAlarm final : public Clock::Alarm {
       return;
     }
     const auto since = deadline.time_since_epoch().count();
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(since / 1'000'000'000);
-    spec.it_value.tv_nsec = static_cast<long>(since % 1'000'000'000);
-    if (spec.it_value.tv_sec <= 0 && spec.it_value.tv_nsec <= 0) {
-      spec.it_value.tv_nsec = 1;  // all zero would disarm the timer
+    itimerspec timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(since / 1'000'000'000);
+    timer.it_value.tv_nsec = static_cast<long>(since % 1'000'000'000);
+    if (timer.it_value.tv_sec <= 0 && timer.it_value.tv_nsec <= 0) {
+      timer.it_value.tv_nsec = 1;  // all zero would disarm the timer
     }
-    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &timer, nullptr);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
       std::uint64_t expirations = 0;
