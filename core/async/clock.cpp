@@ -22,14 +22,15 @@ class TimerAlarm final : public Clock::Alarm {
       waker_->wake(true);
       return;
     }
-    const auto since = deadline.time_since_epoch().count();
+    // At least 1 ns: an all-zero value would disarm the timer instead of firing it.
+    const auto since = std::max<std::int64_t>(deadline.time_since_epoch().count(), 1);
     itimerspec timer{};
     timer.it_value.tv_sec = static_cast<time_t>(since / 1'000'000'000);
     timer.it_value.tv_nsec = static_cast<long>(since % 1'000'000'000);
-    if (timer.it_value.tv_sec <= 0 && timer.it_value.tv_nsec <= 0) {
-      timer.it_value.tv_nsec = 1;  // all zero would disarm the timer
+    if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &timer, nullptr) != 0) {
+      waker_->wake(true);
+      return;
     }
-    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &timer, nullptr);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
       std::uint64_t expirations = 0;
