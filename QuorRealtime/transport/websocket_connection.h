@@ -5,8 +5,8 @@
 //
 //   auto opened = co_await WebSocketConnection::open(factory, url, headers, token);
 //   if (!opened) { ... refused or failed ... }
-//   co_await (*opened)->sendText(startMessage);
-//   while (auto event = co_await (*opened)->events().next()) { ... text, binary, then closed ... }
+//   co_await opened->sendText(startMessage);
+//   while (auto event = co_await opened->events().next()) { ... text, binary, then closed ... }
 
 #include "QuorRealtime/transport/websocket_transport.h"
 #include "core/async/async_stream.h"
