@@ -28,7 +28,7 @@ class SpeechPlaybackBuffer {
 
   // Streams mono 48 kHz samples through the ring, topping it up every 5 ms. True once every
   // sample has been rendered; false when halted, stopped or cancelled (the rest is dropped).
-  // Needs an event loop on the calling thread.
+  // Needs an event loop on the calling thread; the buffer must outlive the play.
   QCoro::Task<bool> play(std::vector<float> samples, CancellationToken cancel = {});
 
   // Render thread, real-time safe: adds queued speech on top of the block, returns the number of
