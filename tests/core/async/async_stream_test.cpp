@@ -189,6 +189,25 @@ TEST(AsyncStreamTest, CancellingAPendingReadFromAnotherThreadEndsTheStream) {
   EXPECT_EQ(continuation.yield(2), YieldResult::terminated);
 }
 
+TEST(AsyncStreamTest, YieldRacingCancellationResumesTheReaderOnceAndEndsOnce) {
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    auto [stream, continuation] = AsyncStream<int>::make();
+    std::atomic<int> terminations = 0;
+    continuation.setOnTermination([&](StreamTermination) { ++terminations; });
+    CancellationSource source;
+    Reader reader;
+    reader.run(stream, source.token());
+    {
+      std::jthread producer([c = continuation] { c.yield(1); });
+      std::jthread canceller([&] { source.cancel(); });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return reader.ended; }));
+    EXPECT_LE(reader.values.size(), 1u);
+    EXPECT_EQ(terminations.load(), 1);
+  }
+}
+
 TEST(AsyncStreamTest, ReadWithAnAlreadyCancelledTokenDropsTheBufferAndEnds) {
   auto [stream, continuation] = AsyncStream<int>::make();
   Terminations terminations;

@@ -166,6 +166,23 @@ TEST(SleepTest, CancelFromAnotherThreadResumesOnTheSleepingThread) {
   EXPECT_EQ(resumedOn, QThread::currentThread());
 }
 
+TEST(SleepTest, DeadlineRacingCancellationResumesOnce) {
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    ManualClock clock;
+    CancellationSource source;
+    std::vector<Wake> log;
+    sleeper(clock, "s", 1s, log, source.token());
+    {
+      std::jthread advancer([&] { clock.advance(1s); });
+      std::jthread canceller([&] { source.cancel(); });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !log.empty(); }));
+    drainEvents();
+    EXPECT_EQ(log.size(), 1u);
+  }
+}
+
 TEST(SleepTest, ManualClockWakesASleeperOnAnotherThreadThere) {
   ManualClock clock;
   SerialExecutor queue("io.quortech.translate.test.sleep");
