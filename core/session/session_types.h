@@ -262,12 +262,18 @@ class SessionCredentialProviding {
 
 class ChannelConnection;
 
+// An opened stream, as the channel hands it over. A plain holder rather than the bare pointer:
+// g++ 12 cannot co_await an expected whose value type compares with a coroutine handle.
+struct OpenedConnection {
+  std::shared_ptr<ChannelConnection> connection;
+};
+
 // Opens speech streams.
 class TranslationChannel {
  public:
   virtual ~TranslationChannel() = default;
   // One stream for the request, ready for audio.
-  virtual QCoro::Task<std::expected<std::shared_ptr<ChannelConnection>, ChannelError>> connect(
+  virtual QCoro::Task<std::expected<OpenedConnection, ChannelError>> connect(
       SessionRequest request, SessionCredential credential) = 0;
 };
 

@@ -150,3 +150,45 @@ TEST(SessionRequest, ContextTakesPartInEqualityAndWithContextKeepsTheRest) {
   EXPECT_EQ(replaced.mode(), TranslationMode::conversation);
   EXPECT_EQ(replaced.context(), context);
 }
+
+namespace {
+
+class IdleConnection : public ChannelConnection {
+ public:
+  AsyncStream<ChannelEvent>& events() override { return stream_; }
+  QCoro::Task<ChannelSendResult> sendAudio(QByteArray) override { co_return ChannelSendResult{}; }
+  QCoro::Task<ChannelSendResult> sendControl(ControlMessage) override { co_return ChannelSendResult{}; }
+  QCoro::Task<ChannelSendResult> endAudio() override { co_return ChannelSendResult{}; }
+  void close() override {}
+
+ private:
+  AsyncStream<ChannelEvent> stream_ = AsyncStream<ChannelEvent>::make().first;
+};
+
+class OneShotChannel : public TranslationChannel {
+ public:
+  QCoro::Task<std::expected<OpenedConnection, ChannelError>> connect(SessionRequest,
+                                                                     SessionCredential) override {
+    if (refuse) co_return std::unexpected(ChannelError::connectFailed(CloseReason::serverBusy));
+    co_return OpenedConnection{std::make_shared<IdleConnection>()};
+  }
+  bool refuse = false;
+};
+
+QCoro::Task<bool> opens(TranslationChannel& channel) {
+  const SessionRequest request(LanguagePair{SourceLanguage::automatic(), LanguageCode("vi")},
+                               TranslationMode::subtitles, std::nullopt);
+  const SessionCredential credential{QUrl("wss://speech.test/stream"), "ticket", std::nullopt};
+  auto opened = co_await channel.connect(request, credential);
+  co_return opened.has_value() && opened->connection != nullptr;
+}
+
+}  // namespace
+
+// The channel's result must be awaitable from a coroutine (the engine does exactly this).
+TEST(TranslationChannel, ConnectIsAwaitable) {
+  OneShotChannel channel;
+  EXPECT_TRUE(QCoro::waitFor(opens(channel)));
+  channel.refuse = true;
+  EXPECT_FALSE(QCoro::waitFor(opens(channel)));
+}
