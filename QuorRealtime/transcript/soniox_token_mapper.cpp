@@ -1,12 +1,24 @@
 #include "QuorRealtime/transcript/soniox_token_mapper.h"
 
+#include <algorithm>
+
 namespace quor {
 
 namespace {
 
 std::optional<LanguageCode> languageOf(const std::optional<QString>& tag) {
   if (!tag) return std::nullopt;
-  return LanguageCode(QStringView(*tag));
+  // Tags are ASCII in practice, and in ASCII every character is its own cluster: cut and
+  // lower-case directly instead of segmenting every token's tag.
+  const bool ascii =
+      std::all_of(tag->begin(), tag->end(), [](QChar c) { return c.unicode() < 0x80; });
+  if (!ascii) return LanguageCode(QStringView(*tag));
+  qsizetype end = 0;
+  while (end < tag->size() && (*tag)[end] != u'-' && (*tag)[end] != u'_') ++end;
+  QString raw = tag->first(end);
+  const bool lower =
+      std::none_of(raw.begin(), raw.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+  return LanguageCode::fromRaw(lower ? std::move(raw) : raw.toLower());
 }
 
 }  // namespace

@@ -50,4 +50,19 @@ TEST(SonioxTokenMapper, MapsFieldsInOrder) {
   EXPECT_FALSE(mapped[2].isFinal);
 }
 
+// Tags are normalised exactly as the language code's own normalising constructor does.
+TEST(SonioxTokenMapper, NormalisesLanguageTagsLikeLanguageCode) {
+  const char* tags[] = {"en", "EN-us", "pt_BR",  "ZH-Hant-TW", "-x",         "_",
+                        "",   "Ab-",   "A\r\nB", "\u00c9S-x",  "de\u0301-x", "-\u0301x"};
+  for (const char* tag : tags) {
+    SonioxToken t = token("x");
+    t.language = QString::fromUtf8(tag);
+    t.sourceLanguage = QString::fromUtf8(tag);
+    const auto mapped = SonioxTokenMapper::map({t});
+    ASSERT_EQ(mapped.size(), 1);
+    EXPECT_EQ(mapped[0].language, LanguageCode(QStringView(QString::fromUtf8(tag)))) << tag;
+    EXPECT_EQ(mapped[0].sourceLanguage, mapped[0].language) << tag;
+  }
+}
+
 }  // namespace
