@@ -364,8 +364,8 @@ class RealtimeStream {
     if (core_ && reader_) {
       terminate(*core_, *reader_, StreamTermination::cancelled);
     }
+    reader_.reset();  // its notifier watches the core's eventfd
     core_.reset();
-    reader_.reset();
   }
 
   std::shared_ptr<Core> core_;
