@@ -1,8 +1,11 @@
 #include "QuorRealtime/engine/session_reducer.h"
+#include "QuorRealtime/engine/session_update.h"
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <ostream>
+#include <type_traits>
 #include <vector>
 
 namespace quor {
@@ -25,6 +28,10 @@ void PrintTo(const SessionState& state, std::ostream* os) {
 namespace {
 
 using namespace quor;
+
+// The engine's output is a plain value the update stream can hold.
+static_assert(std::is_default_constructible_v<SessionUpdate> &&
+              std::equality_comparable<SessionUpdate>);
 using namespace std::chrono_literals;
 using Ev = SessionEvent;
 using Fx = SessionEffect;
