@@ -1,0 +1,133 @@
+#include "language_names.h"
+
+#include <QLocale>
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace quor::LanguageNames {
+
+namespace {
+
+icu::UnicodeString toIcu(const QString& s) {
+  return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), static_cast<int32_t>(s.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& s) {
+  return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+}
+
+icu::Locale localeOf(const QString& name) { return icu::Locale(name.toUtf8().constData()); }
+
+// The name ICU knows for a language code in a locale; the code itself when it knows none.
+QString displayLanguage(const LanguageCode& code, const icu::Locale& in) {
+  if (code.rawValue.isEmpty()) return code.rawValue;
+  icu::UnicodeString out;
+  localeOf(code.rawValue).getDisplayLanguage(in, out);
+  const QString name = fromIcu(out);
+  return name.isEmpty() ? code.rawValue : name;
+}
+
+// Case folded, decomposed, with combining marks removed.
+QString folded(const QString& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  if (U_FAILURE(status)) return text.toCaseFolded();
+  icu::UnicodeString decomposed = nfd->normalize(toIcu(text), status);
+  if (U_FAILURE(status)) return text.toCaseFolded();
+  icu::UnicodeString stripped;
+  for (int32_t i = 0; i < decomposed.length();) {
+    const UChar32 c = decomposed.char32At(i);
+    if (u_charType(c) != U_NON_SPACING_MARK) stripped.append(c);
+    i += U16_LENGTH(c);
+  }
+  stripped.foldCase();
+  return fromIcu(stripped);
+}
+
+}  // namespace
+
+QString currentLocale() { return QLocale().name(); }
+
+QString localizedName(const LanguageCode& code, const QString& displayLocale) {
+  return displayLanguage(code, localeOf(displayLocale));
+}
+
+QString nativeName(const LanguageCode& code) {
+  const icu::Locale own = localeOf(code.rawValue);
+  const QString name = displayLanguage(code, own);
+  if (name.isEmpty()) return name;
+  // The first character is a grapheme cluster, not a code unit.
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text = toIcu(name);
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(own, status));
+  int32_t end = 1;
+  if (U_SUCCESS(status)) {
+    it->setText(text);
+    it->first();
+    end = std::max(it->next(), 1);
+  }
+  icu::UnicodeString first(text, 0, end);
+  first.toUpper(own);
+  return fromIcu(first) + name.mid(end);
+}
+
+void sortByName(QList<LanguageCode>& codes, const QString& displayLocale) {
+  const icu::Locale locale = localeOf(displayLocale);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+  if (U_SUCCESS(status)) {
+    collator->setStrength(icu::Collator::SECONDARY);
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+  }
+  struct Keyed {
+    LanguageCode code;
+    QString name;
+    icu::UnicodeString icuName;
+  };
+  QList<Keyed> keyed;
+  keyed.reserve(codes.size());
+  for (const LanguageCode& c : codes) {
+    const QString name = displayLanguage(c, locale);
+    keyed.append({c, name, toIcu(name)});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.name == b.name) return a.code.rawValue < b.code.rawValue;
+    if (collator) {
+      UErrorCode s = U_ZERO_ERROR;
+      const UCollationResult r = collator->compare(a.icuName, b.icuName, s);
+      if (U_SUCCESS(s) && r != UCOL_EQUAL) return r == UCOL_LESS;
+    }
+    // Names the collator holds equal (case only) still need one order.
+    return a.name < b.name;
+  });
+  for (qsizetype i = 0; i < codes.size(); ++i) codes[i] = keyed[i].code;
+}
+
+bool containsFolded(const QString& text, const QString& query) {
+  return folded(text).contains(folded(query));
+}
+
+QList<LanguageCode> filter(const QString& query, const QList<LanguageCode>& codes,
+                           const QString& displayLocale) {
+  if (query.isEmpty()) return codes;
+  const icu::Locale locale = localeOf(displayLocale);
+  const QString q = folded(query);
+  QList<LanguageCode> out;
+  for (const LanguageCode& c : codes) {
+    if (folded(displayLanguage(c, locale)).contains(q) || folded(nativeName(c)).contains(q) ||
+        folded(c.rawValue).contains(q)) {
+      out.append(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace quor::LanguageNames

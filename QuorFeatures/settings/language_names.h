@@ -1,0 +1,31 @@
+#pragma once
+
+// How languages are shown to the user: a language's name in the display language and in itself,
+// the order of a language list by name, and the search over it. Locale-aware through ICU.
+
+#include "core/session/languages.h"
+
+#include <QList>
+#include <QString>
+
+namespace quor::LanguageNames {
+
+// The display locale of the running application (QLocale's default, e.g. "en_US").
+QString currentLocale();
+
+// The language's name in `displayLocale`; the code itself when the locale data has none.
+QString localizedName(const LanguageCode& code, const QString& displayLocale = currentLocale());
+// The language's name in itself, its first character upper-cased by that language's rules.
+QString nativeName(const LanguageCode& code);
+
+// By localized name (case ignored, digit runs by value); equal names by code.
+void sortByName(QList<LanguageCode>& codes, const QString& displayLocale = currentLocale());
+// The codes whose localized name, native name or code contains `query`, ignoring case and
+// diacritics, in their order. An empty query keeps every code; blanks are not trimmed.
+QList<LanguageCode> filter(const QString& query, const QList<LanguageCode>& codes,
+                           const QString& displayLocale = currentLocale());
+
+// Whether `text` contains `query`, ignoring case and diacritics.
+bool containsFolded(const QString& text, const QString& query);
+
+}  // namespace quor::LanguageNames
