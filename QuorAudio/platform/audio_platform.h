@@ -6,6 +6,7 @@
 // graph runs unchanged on the real audio server and on the simulated one in tests.
 
 #include "QuorAudio/pcm/pcm_format.h"
+#include "core/async/clock.h"
 #include "core/session/audio_source.h"
 
 #include <QString>
@@ -81,6 +82,9 @@ class AudioIoStream {
 class AudioPlatform {
  public:
   virtual ~AudioPlatform() = default;
+
+  // The platform's monotonic time; real-time safe, so callbacks may stamp with it.
+  virtual Duration audioTime() const noexcept = 0;
 
   virtual std::optional<AudioDeviceId> defaultOutputDevice() = 0;
   virtual std::optional<AudioDeviceId> defaultInputDevice() = 0;

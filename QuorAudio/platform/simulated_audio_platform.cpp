@@ -153,6 +153,9 @@ struct SimulatedAudioPlatform::Core {
 
   mutable std::recursive_mutex mutex;
   Duration now{};
+  // now, readable without the lock from callbacks.
+  std::atomic<std::int64_t> nowNs{0};
+  ManualClock clock;
   std::map<AudioDeviceId, Device> devices;
   AudioDeviceId nextId = 100;
   std::uint64_t nextSerial = 1;
@@ -352,9 +355,11 @@ struct SimulatedAudioPlatform::Core {
       }
       if (next == nullptr) {
         now = target;
+        nowNs.store(now.count(), std::memory_order_release);
         return;
       }
       now = std::max(now, due);
+      nowNs.store(now.count(), std::memory_order_release);
       if (isTick) {
         next->nextTick += kTickPeriod;
         realtime::CallbackScope scope;
@@ -589,7 +594,20 @@ void SimulatedAudioPlatform::releaseHangs() {
   core_->hangCondition.notify_all();
 }
 
-void SimulatedAudioPlatform::advance(Duration duration) { core_->advance(duration); }
+void SimulatedAudioPlatform::advance(Duration duration) {
+  while (duration > Duration::zero()) {
+    const Duration slice = std::min(duration, kTickPeriod);
+    core_->advance(slice);
+    core_->clock.advance(slice);
+    duration -= slice;
+  }
+}
+
+ManualClock& SimulatedAudioPlatform::clock() { return core_->clock; }
+
+Duration SimulatedAudioPlatform::audioTime() const noexcept {
+  return Duration(core_->nowNs.load(std::memory_order_acquire));
+}
 
 Duration SimulatedAudioPlatform::now() const {
   std::lock_guard lock(core_->mutex);
@@ -605,6 +623,7 @@ void SimulatedAudioPlatform::startFreeRunning() {
       next += kTickPeriod;
       std::this_thread::sleep_until(next);
       core->advance(kTickPeriod);
+      core->clock.advance(kTickPeriod);
     }
   });
 }

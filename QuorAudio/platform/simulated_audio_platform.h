@@ -103,8 +103,11 @@ class SimulatedAudioPlatform final : public AudioPlatform {
   void releaseHangs();
 
   // Time.
+  // Runs the time line forward in slices of at most 10 ms; clock() follows at each slice.
   void advance(Duration duration);
   Duration now() const;
+  // A clock on the same time line, for code that sleeps or stamps outside the callbacks.
+  ManualClock& clock();
   void startFreeRunning();
   void stopFreeRunning();
 
@@ -117,6 +120,7 @@ class SimulatedAudioPlatform final : public AudioPlatform {
   bool tapOpen() const;
 
   // AudioPlatform
+  Duration audioTime() const noexcept override;
   std::optional<AudioDeviceId> defaultOutputDevice() override;
   std::optional<AudioDeviceId> defaultInputDevice() override;
   std::optional<AudioDeviceId> deviceByUID(const QString& uid) override;

@@ -14,7 +14,9 @@ void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
-int __pthread_mutex_lock(pthread_mutex_t*);
+// The C library's own lock, bound by version: the unversioned name is the hook below.
+int quor_libc_mutex_lock(pthread_mutex_t*);
+__asm__(".symver quor_libc_mutex_lock,__pthread_mutex_lock@GLIBC_2.2.5");
 
 void* malloc(size_t size) {
   quor::realtime::noteAllocation();
@@ -45,6 +47,6 @@ void free(void* pointer) { __libc_free(pointer); }
 
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
   quor::realtime::noteLock();
-  return __pthread_mutex_lock(mutex);
+  return quor_libc_mutex_lock(mutex);
 }
 }

@@ -1,0 +1,99 @@
+#include "QuorAudio/capture/mac_capture_seams.h"
+
+#include "QuorAudio/capture/live_capture.h"
+
+namespace quor {
+
+std::optional<AudioDeviceId> VirtualMicProbe::deviceID() const {
+  if (lookup) return lookup();
+  if (!platform) return std::nullopt;
+  return platform->deviceByUID(deviceUID.toString());
+}
+
+AsyncStream<std::optional<AudioDeviceId>> VirtualMicProbe::changes() const {
+  auto [stream, continuation] =
+      AsyncStream<std::optional<AudioDeviceId>>::make(StreamBuffering::newest(1));
+  continuation.yield(deviceID());
+  if (platform) {
+    // The watch sees the producer weakly; the termination handler owns both, so the stream
+    // lives until its reader goes and then ends the watch.
+    auto probe = *this;
+    auto producer =
+        std::make_shared<AsyncStream<std::optional<AudioDeviceId>>::Continuation>(continuation);
+    std::weak_ptr<AsyncStream<std::optional<AudioDeviceId>>::Continuation> weakProducer = producer;
+    auto watch = platform->watch(AudioPlatformSignal::devicesChanged, [probe, weakProducer] {
+      if (auto p = weakProducer.lock()) p->yield(probe.deviceID());
+    });
+    auto held = std::make_shared<std::unique_ptr<AudioPlatformWatch>>(std::move(watch));
+    continuation.setOnTermination([held, producer](StreamTermination) mutable { held->reset(); });
+  }
+  return std::move(stream);
+}
+
+AsyncStream<CaptureSignal> platformSignals(AudioPlatform& platform, AudioPlatformSignal signal) {
+  auto [stream, continuation] = AsyncStream<CaptureSignal>::make(StreamBuffering::newest(1));
+  auto producer = std::make_shared<AsyncStream<CaptureSignal>::Continuation>(continuation);
+  std::weak_ptr<AsyncStream<CaptureSignal>::Continuation> weakProducer = producer;
+  auto watch = platform.watch(signal, [weakProducer] {
+    if (auto p = weakProducer.lock()) p->yield(CaptureSignal{});
+  });
+  auto held = std::make_shared<std::unique_ptr<AudioPlatformWatch>>(std::move(watch));
+  continuation.setOnTermination([held, producer](StreamTermination) mutable { held->reset(); });
+  return std::move(stream);
+}
+
+MacCaptureSeams makeLiveCaptureSeams(VirtualMicProbe probe, LiveCaptureOptions options) {
+  MacCaptureSeams seams;
+  auto platform = probe.platform;
+  const double timeout = options.engineTimeoutSeconds;
+  seams.build =
+      [probe, timeout](
+          const MacCapturePlan& plan, std::shared_ptr<MacCaptureRenderers> renderers,
+          MacCaptureSeams::Emit emitEvent,
+          VirtualMicClaimFunction claim) -> std::expected<MacCapturePipeline, AudioError> {
+    LiveCapture::Inputs inputs{
+        plan, std::move(renderers), std::move(emitEvent), probe, std::move(claim), timeout, {}};
+    auto capture = LiveCapture::create(std::move(inputs));
+    if (!capture) return std::unexpected(capture.error());
+    if (auto started = (*capture)->start(); !started) {
+      (*capture)->teardown();
+      return std::unexpected(started.error());
+    }
+    return (*capture)->pipeline();
+  };
+  if (platform) {
+    seams.restarts = platformSignals(*platform, AudioPlatformSignal::serviceRestarted);
+    seams.outputChanges = platformSignals(*platform, AudioPlatformSignal::defaultOutputChanged);
+  }
+  {
+    auto [stream, continuation] = AsyncStream<bool>::make(StreamBuffering::newest(8));
+    seams.virtualMicChanges = std::move(stream);
+    // Present now, and again on every device list change.
+    continuation.yield(probe.deviceID().has_value());
+    if (platform) {
+      auto producer = std::make_shared<AsyncStream<bool>::Continuation>(continuation);
+      std::weak_ptr<AsyncStream<bool>::Continuation> weakProducer = producer;
+      auto watch = platform->watch(AudioPlatformSignal::devicesChanged, [probe, weakProducer] {
+        if (auto p = weakProducer.lock()) p->yield(probe.deviceID().has_value());
+      });
+      auto held = std::make_shared<std::unique_ptr<AudioPlatformWatch>>(std::move(watch));
+      continuation.setOnTermination([held, producer](StreamTermination) mutable { held->reset(); });
+    }
+  }
+  seams.outputTransport = [platform]() -> std::optional<std::uint32_t> {
+    if (!platform) return std::nullopt;
+    const auto output = platform->defaultOutputDevice();
+    if (!output || *output == 0) return std::nullopt;
+    const auto description = platform->device(*output);
+    return description ? description->transportType : std::nullopt;
+  };
+  seams.virtualMicPresent = [probe] { return probe.deviceID().has_value(); };
+  seams.microphoneAuthorized = [platform] { return platform && platform->microphoneAuthorized(); };
+  Clock* clock = options.clock;
+  const Instant created = clock->now();
+  seams.now = [clock, created] { return clock->now() - created; };
+  seams.anyProcessPlaying = [platform] { return platform && platform->anyOtherProcessPlaying(); };
+  return seams;
+}
+
+}  // namespace quor

@@ -1,0 +1,78 @@
+// The real-time callbacks of a running capture neither lock nor allocate; the one allowed
+// allocation is each completed chunk's bytes. The echo canceller's library takes mutexes of its
+// own on every frame; those are measured alone and must be all there is.
+
+#include "QuorAudio/capture/live_capture.h"
+#include "QuorAudio/platform/realtime_probe.h"
+#include "tests/audio/capture/capture_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace quor {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Locks the echo canceller takes for one far-end and one near-end frame.
+std::int64_t echoCancellerLocksPerBlockPair() {
+  auto aec = EchoCanceller::create();
+  EXPECT_TRUE(aec.has_value());
+  std::vector<float> in(480, 0.1f);
+  std::vector<float> out(480);
+  auto run = [&](int blocks) {
+    realtime::CallbackScope scope;
+    for (int i = 0; i < blocks; ++i) {
+      (*aec)->processReverse(in.data(), 480);
+      (*aec)->processCapture(in.data(), 480, out.data(), 480);
+    }
+  };
+  run(10);
+  realtime::resetCounters();
+  run(100);
+  return realtime::locks() / 100;
+}
+
+TEST(LiveCaptureRealtime, CallbacksTakeNoLockAndAllocateOnlyChunks) {
+  const std::int64_t aecLocks = echoCancellerLocksPerBlockPair();
+  struct Case {
+    const char* name;
+    MacCapturePlan plan;
+  };
+  const Case cases[] = {
+      {"tap only", test::tapOnlyPlan()},
+      {"microphone", MacCapturePlan::derive(false, true, OutputKind::local, false)},
+      {"interpreter", MacCapturePlan::derive(true, true, OutputKind::remote, true)},
+  };
+  for (const auto& c : cases) {
+    test::CaptureRig rig;
+    rig.sim->addDevice(test::virtualMicConfig());
+    rig.sim->setSystemSound(ScriptedSignal::tone(440, 0.3f));
+    rig.sim->setInputSignal(rig.microphone, ScriptedSignal::tone(660, 0.3f));
+    rig.sim->setRoomEcho(RoomEcho{});
+    std::atomic<std::int64_t> chunks = 0;
+    auto inputs = rig.inputs(c.plan);
+    // Counts and drops: the collector's own vector would allocate.
+    inputs.emitEvent = [&chunks](AudioEvent event) {
+      if (std::holds_alternative<AudioEvent::Chunk>(event.value)) chunks.fetch_add(1);
+    };
+    auto capture = LiveCapture::create(std::move(inputs));
+    ASSERT_TRUE(capture.has_value());
+    ASSERT_TRUE((*capture)->start().has_value());
+    // Warm up (first blocks may touch lazily made state of the echo canceller), then count.
+    rig.sim->advance(500ms);
+    realtime::resetCounters();
+    const auto before = chunks.load();
+    rig.sim->advance(5s);
+    const auto emitted = chunks.load() - before;
+    EXPECT_EQ(emitted, 50) << c.name;
+    // 500 blocks of 10 ms, each with a far-end and a near-end frame when the microphone runs.
+    EXPECT_EQ(realtime::locks(), c.plan.opensMicrophone ? 500 * aecLocks : 0) << c.name;
+    EXPECT_LE(realtime::allocations(), emitted) << c.name;
+    (*capture)->teardown();
+  }
+}
+
+}  // namespace
+}  // namespace quor

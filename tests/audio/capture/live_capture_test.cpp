@@ -1,0 +1,206 @@
+#include "QuorAudio/capture/live_capture.h"
+
+#include "tests/audio/capture/capture_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CaptureRig;
+
+double energyOf(const std::vector<float>& v, std::size_t from = 0) {
+  double sum = 0;
+  for (std::size_t i = from; i < v.size(); ++i) sum += double(v[i]) * v[i];
+  return sum;
+}
+
+TEST(LiveCapture, TapSignalBecomesTheSameChunksAsTheMixerAlone) {
+  CaptureRig rig;
+  const auto tone = ScriptedSignal::tone(440, 0.5f);
+  rig.sim->setSystemSound(tone);
+  auto capture = rig.make(test::tapOnlyPlan());
+  ASSERT_TRUE(capture);
+  ASSERT_TRUE(capture->start().has_value());
+  rig.sim->advance(1s);
+  capture->teardown();
+
+  std::vector<AudioChunk> expected;
+  auto mixer = CaptureMixer::create([&](AudioChunk c) { expected.push_back(std::move(c)); });
+  ASSERT_TRUE(mixer.has_value());
+  std::vector<float> block(480);
+  for (std::int64_t b = 0; b < 100; ++b) {
+    for (std::int64_t i = 0; i < 480; ++i) block[i] = tone.at(b * 480 + i, 48000);
+    (*mixer)->mix(block.data(), 480, nullptr, true, true);
+  }
+  ASSERT_EQ(rig.chunks.size(), 10u);
+  ASSERT_EQ(expected.size(), 10u);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(rig.chunks[i].pcm, expected[i].pcm) << "chunk " << i;
+    EXPECT_EQ(rig.chunks[i].durationMs, 100);
+    EXPECT_EQ(rig.chunks[i].pcm.size(), 3200);
+  }
+  EXPECT_GT(rig.chunks[5].rms, 0.3f);
+}
+
+TEST(LiveCapture, TapAtAnotherRateIsResampledAndAStereoTapIsRefused) {
+  {
+    CaptureRig rig;
+    rig.sim->setTapFormat({44100, 1, PcmSampleType::float32, true}, 441);
+    rig.sim->setSystemSound(ScriptedSignal::tone(1000, 0.5f));
+    auto capture = rig.make(test::tapOnlyPlan());
+    ASSERT_TRUE(capture->start().has_value());
+    rig.sim->advance(10s);
+    EXPECT_NEAR(static_cast<double>(rig.chunkCount()), 100, 1);
+    // Counted per 10 ms block reaching the mixer; the resampler holds back a few frames.
+    EXPECT_NEAR(static_cast<double>(capture->tapStats().callbacks), 1000, 2);
+  }
+  {
+    CaptureRig rig;
+    rig.sim->setTapFormat({48000, 2, PcmSampleType::float32, true});
+    auto capture = rig.make(test::tapOnlyPlan());
+    EXPECT_EQ(capture->start().error(),
+              AudioError::configuration("the tap delivers a format this graph cannot copy"));
+    capture->teardown();
+    EXPECT_EQ(rig.sim->openStreams(), 0);
+  }
+}
+
+TEST(LiveCapture, SilenceKeepsFlowingWhileTheTapStopsCalling) {
+  CaptureRig rig;
+  auto capture = rig.make(test::tapOnlyPlan());
+  ASSERT_TRUE(capture->start().has_value());
+  rig.sim->advance(1s);
+  const auto before = rig.chunkCount();
+  const auto callbacks = capture->tapStats().callbacks;
+  rig.sim->setTapStalled(true);
+  rig.sim->advance(2s);
+  // 30 ms pass before the idle feeder starts.
+  EXPECT_NEAR(static_cast<double>(rig.chunkCount() - before), 20, 1);
+  EXPECT_EQ(capture->tapStats().callbacks, callbacks);
+}
+
+TEST(LiveCapture, MicrophoneDriftIsHeldWithoutResyncsAfterPriming) {
+  struct Case {
+    double ppm;
+    std::int64_t block;
+  };
+  for (const Case c : {Case{200, 480}, Case{-200, 480}, Case{200, 512}, Case{-200, 256}}) {
+    CaptureRig rig;
+    const auto drifting = rig.sim->addDevice(test::microphoneConfig("drifting", c.ppm, c.block));
+    rig.sim->setDefaultInput(drifting);
+    rig.sim->setInputSignal(drifting, ScriptedSignal::tone(300, 0.2f));
+    auto capture = rig.make(MacCapturePlan::derive(false, true, OutputKind::local, false));
+    ASSERT_TRUE(capture->start().has_value());
+    rig.sim->advance(1s);
+    const auto primed = capture->micToTapDrift();
+    // The fill drifts out of its 240-sample tolerance within 25 s; from then on it is held.
+    rig.sim->advance(30s);
+    const auto settled = capture->micToTapDrift();
+    rig.sim->advance(20s);
+    const auto after = capture->micToTapDrift();
+    EXPECT_EQ(after.resyncs, primed.resyncs) << c.ppm << " ppm, block " << c.block;
+    // One sample a correction; 200 ppm is 9.6 samples a second on average, but the phase of
+    // the two clocks makes any short window uneven.
+    EXPECT_GT(after.corrections, settled.corrections) << c.ppm << " ppm, block " << c.block;
+    EXPECT_LT(after.corrections - primed.corrections, 50 * 20) << c.ppm << " ppm";
+    EXPECT_NEAR(static_cast<double>(rig.chunkCount()), 510, 1);
+    capture->teardown();
+  }
+}
+
+TEST(LiveCapture, ALostMicrophoneMovesToTheNextDefaultOrIsReportedLost) {
+  CaptureRig rig;
+  const auto spare = rig.sim->addDevice(test::microphoneConfig("spare"));
+  auto capture = rig.make(MacCapturePlan::derive(false, true, OutputKind::local, false));
+  ASSERT_TRUE(capture->start().has_value());
+  rig.sim->advance(200ms);
+  EXPECT_GT(rig.sim->inputCallbacks(rig.microphone), 0);
+  // The platform makes the spare the default; the capture restarts on it.
+  rig.sim->removeDevice(rig.microphone);
+  rig.sim->advance(200ms);
+  EXPECT_EQ(rig.sourceLost, 0);
+  EXPECT_GT(rig.sim->inputCallbacks(spare), 0);
+  rig.sim->removeDevice(spare);
+  rig.sim->advance(200ms);
+  EXPECT_EQ(rig.sourceLost, 1);
+  // The tap goes on.
+  EXPECT_NEAR(static_cast<double>(rig.chunkCount()), 6, 1);
+}
+
+TEST(LiveCapture, TeardownReleasesEverythingAndAFailedStartLeavesNothingBehind) {
+  {
+    CaptureRig rig;
+    rig.sim->addDevice(test::virtualMicConfig());
+    auto capture = rig.make(MacCapturePlan::derive(true, true, OutputKind::local, true));
+    ASSERT_TRUE(capture->start().has_value());
+    EXPECT_EQ(rig.sim->openStreams(), 4);
+    capture->teardown();
+    capture->teardown();
+    EXPECT_EQ(rig.sim->openStreams(), 0);
+    EXPECT_FALSE(capture->setVirtualMicConnected(true));
+  }
+  {
+    CaptureRig rig;
+    rig.sim->failNext(SimulatedStep::startTap, AudioError::permissionDenied());
+    auto capture = rig.make(MacCapturePlan::derive(false, true, OutputKind::local, false));
+    EXPECT_EQ(capture->start().error(), AudioError::permissionDenied());
+    capture->teardown();
+    EXPECT_EQ(rig.sim->openStreams(), 0);
+  }
+  {
+    CaptureRig rig;
+    rig.sim->failNext(SimulatedStep::startOutput, AudioError::captureFailed("x"));
+    auto capture = rig.make(MacCapturePlan::derive(true, false, OutputKind::local, false));
+    EXPECT_EQ(capture->start().error(), AudioError::captureFailed("interpreter output"));
+  }
+}
+
+TEST(LiveCapture, InterpreterPlaysTheMutedTapToMeAndTheMicrophoneToThem) {
+  CaptureRig rig;
+  const auto virtualMic = rig.sim->addDevice(test::virtualMicConfig());
+  rig.sim->setSystemSound(ScriptedSignal::tone(500, 0.25f));
+  rig.sim->setInputSignal(rig.microphone, ScriptedSignal::tone(700, 0.25f));
+  auto capture = rig.make(MacCapturePlan::derive(true, true, OutputKind::local, true));
+  ASSERT_TRUE(capture->start().has_value());
+  EXPECT_TRUE(capture->toThemConnected());
+  rig.sim->advance(2s);
+  const auto toMe = rig.sim->rendered(rig.speakers);
+  const auto toThem = rig.sim->rendered(virtualMic);
+  ASSERT_EQ(toMe.size(), 96000u);
+  // After the 20 ms the ring keeps, the speakers carry the tapped sound at full gain.
+  const double tapEnergy = 0.25 * 0.25 / 2 * 48000;
+  EXPECT_NEAR(energyOf(toMe, 48000), tapEnergy, tapEnergy * 0.05);
+  EXPECT_GT(energyOf(toThem, 48000), tapEnergy * 0.1);
+  EXPECT_EQ(rig.claims, std::vector<VirtualMicClaim>{VirtualMicClaim::acquire()});
+
+  EXPECT_FALSE(capture->setVirtualMicConnected(false));
+  EXPECT_EQ(rig.claims.back(), VirtualMicClaim::release(true));
+  rig.claimGranted = false;
+  EXPECT_FALSE(capture->setVirtualMicConnected(true));
+  EXPECT_TRUE(capture->virtualMicStalled());
+  rig.claimGranted = true;
+  EXPECT_TRUE(capture->setVirtualMicConnected(true));
+  EXPECT_FALSE(capture->virtualMicStalled());
+}
+
+TEST(LiveCapture, WithoutTheVirtualMicrophoneStartSucceedsAndHaltsToThemSpeech) {
+  CaptureRig rig;
+  auto capture = rig.make(MacCapturePlan::derive(true, false, OutputKind::local, true));
+  ASSERT_TRUE(capture->start().has_value());
+  EXPECT_FALSE(capture->toThemConnected());
+  EXPECT_TRUE(rig.claims.empty());
+  rig.sim->hangNext(SimulatedStep::startOutput);
+  rig.sim->addDevice(test::virtualMicConfig());
+  // The engine hangs past the limit: stalled, and the claim is released without resuming.
+  EXPECT_FALSE(capture->setVirtualMicConnected(true));
+  EXPECT_TRUE(capture->virtualMicStalled());
+  EXPECT_EQ(rig.claims.back(), VirtualMicClaim::release(false));
+  rig.sim->releaseHangs();
+}
+
+}  // namespace
+}  // namespace quor
