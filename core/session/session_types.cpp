@@ -38,7 +38,7 @@ constexpr std::array<QStringView, 10> kStateNames{
     u"reconnecting", u"rotating",  u"stopping",   u"ended", u"failed"};
 constexpr std::array<QStringView, 5> kCredentialErrors{u"server", u"notSignedIn", u"rateLimited",
                                                        u"emailNotVerified", u"network"};
-constexpr std::array<QStringView, 3> kChannelEvents{u"tokens", u"closed", u"finished"};
+constexpr std::array<QStringView, 4> kChannelEvents{u"tokens", u"closed", u"finished", u"received"};
 
 constexpr QStringView kEndLogPrefix = u"session_end reason=";
 

@@ -223,8 +223,13 @@ struct ChannelEvent {
   struct Finished {
     bool operator==(const Finished&) const = default;
   };
+  // A service frame that carried no tokens. It still shows the stream is alive, so the stall
+  // check counts it; without it a quiet stream would look stalled and be reconnected.
+  struct Received {
+    bool operator==(const Received&) const = default;
+  };
 
-  std::variant<Tokens, Closed, Finished> value;
+  std::variant<Tokens, Closed, Finished, Received> value;
 
   QString caseName() const;
 
