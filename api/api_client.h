@@ -33,7 +33,9 @@ using APIResult = std::expected<T, APIError>;
 class APIClient {
  public:
   APIClient(QUrl baseURL, Transport transport, AuthHeaders headers)
-      : baseURL_(std::move(baseURL)), transport_(std::move(transport)), headers_(std::move(headers)) {}
+      : baseURL_(std::move(baseURL)),
+        transport_(std::move(transport)),
+        headers_(std::move(headers)) {}
 
   const QUrl& baseURL() const { return baseURL_; }
   const Transport& transport() const { return transport_; }
@@ -47,14 +49,15 @@ class APIClient {
     auto reply = co_await perform(plain);
     if (!reply) co_return std::unexpected(reply.error());
     const int status = reply->response.status;
-    if (status < 200 || status > 299) co_return std::unexpected(mapErrorResponse(status, reply->body));
+    if (status < 200 || status > 299)
+      co_return std::unexpected(mapErrorResponse(status, reply->body));
     if (status == 204 || reply->body.isEmpty()) {
       if constexpr (std::is_same_v<R, EmptyResponse>) {
         co_return EmptyResponse{};
       } else {
         co_return std::unexpected(APIError::decoding(
-            QStringLiteral("empty body for ") + QString::fromLatin1(ResponseCoding<R>::name.data(),
-                                                                    ResponseCoding<R>::name.size())));
+            QStringLiteral("empty body for ") +
+            QString::fromLatin1(ResponseCoding<R>::name.data(), ResponseCoding<R>::name.size())));
       }
     }
     auto decoded = decodeBody<R>(reply->body);
@@ -82,7 +85,9 @@ class APIClient {
           APIError::decoding(QStringLiteral("The given data was not valid JSON.")));
     }
     auto decoded = ResponseCoding<R>::decode(*parsed);
-    if (!decoded) return std::unexpected(APIError::decoding(QString::fromStdString(decoded.error().description)));
+    if (!decoded)
+      return std::unexpected(
+          APIError::decoding(QString::fromStdString(decoded.error().description)));
     return std::move(*decoded);
   }
 

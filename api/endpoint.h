@@ -12,10 +12,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <concepts>
 #include <string_view>
 
 namespace quor {
@@ -76,6 +76,8 @@ struct ResponseCoding<AppConfig> {
 
 // Types sent as endpoints: an Endpoint with a Response type.
 template <typename E>
-concept EndpointType = std::derived_from<E, Endpoint> && requires { typename E::Response; };
+concept EndpointType = std::derived_from<E, Endpoint> && requires {
+  typename E::Response;
+};
 
 }  // namespace quor

@@ -24,7 +24,6 @@ namespace {
 // Keeps the reads of a reply small, so that a cap is enforced while the body arrives.
 constexpr qint64 kReadBufferSize = 64 * 1024;
 
-
 int urlErrorFor(QNetworkReply::NetworkError error, bool certificateRejected) {
   using E = QNetworkReply;
   switch (error) {
@@ -104,9 +103,8 @@ QCoro::Task<std::expected<HopResult, TransportError>> oneHop(const HTTPRequest& 
     q.setSslConfiguration(ssl);
   }
 
-  QNetworkReply* reply = request.body
-                             ? manager.sendCustomRequest(q, request.method, *request.body)
-                             : manager.sendCustomRequest(q, request.method);
+  QNetworkReply* reply = request.body ? manager.sendCustomRequest(q, request.method, *request.body)
+                                      : manager.sendCustomRequest(q, request.method);
   reply->setReadBufferSize(kReadBufferSize);
   auto state = std::make_shared<ReadState>();
   const auto limit = request.maxResponseBytes;
@@ -139,8 +137,8 @@ QCoro::Task<std::expected<HopResult, TransportError>> oneHop(const HTTPRequest& 
     result.reply.response.headers.append(pair);
   }
   const int status = result.reply.response.status;
-  if (!state->capped && (status == 301 || status == 302 || status == 303 || status == 307 ||
-                         status == 308)) {
+  if (!state->capped &&
+      (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)) {
     if (const auto location = result.reply.response.header("Location")) {
       result.redirectTo = request.url.resolved(QUrl::fromEncoded(*location));
     }
@@ -162,8 +160,7 @@ struct HttpSession::Managers {
       slot->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
       slot->setCache(nullptr);
       // Gone with its thread, whichever ends first.
-      QObject::connect(QThread::currentThread(), &QThread::finished, slot,
-                       &QObject::deleteLater);
+      QObject::connect(QThread::currentThread(), &QThread::finished, slot, &QObject::deleteLater);
     }
     return *slot;
   }
@@ -205,7 +202,8 @@ void HTTPRequest::setHeader(const QByteArray& name, const QByteArray& value) {
 }
 
 void HTTPRequest::removeHeader(QByteArrayView name) {
-  headers.removeIf([&](const auto& pair) { return pair.first.compare(name, Qt::CaseInsensitive) == 0; });
+  headers.removeIf(
+      [&](const auto& pair) { return pair.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 bool isSecureOrLoopback(const QUrl& url) {
@@ -215,7 +213,9 @@ bool isSecureOrLoopback(const QUrl& url) {
 }
 
 bool isSameOrigin(const QUrl& a, const QUrl& b) {
-  const auto defaultPort = [](const QUrl& u) { return u.scheme() == QLatin1String("https") ? 443 : 80; };
+  const auto defaultPort = [](const QUrl& u) {
+    return u.scheme() == QLatin1String("https") ? 443 : 80;
+  };
   return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
          a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
          a.port(defaultPort(a)) == b.port(defaultPort(b));
@@ -238,8 +238,8 @@ QCoro::Task<TransportResult> HttpSession::data(HTTPRequest request) const {
       co_return std::unexpected(TransportError{URLError::httpTooManyRedirects});
     }
     const QUrl target = *result->redirectTo;
-    const bool downgrade = request.url.scheme() == QLatin1String("https") &&
-                           target.scheme() != QLatin1String("https");
+    const bool downgrade =
+        request.url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
     if (!isSecureOrLoopback(target) || downgrade) {
       log::error(Log::api(), "redirect refused scheme=%1", pub(target.scheme()));
       co_return std::unexpected(TransportError{URLError::badServerResponse});

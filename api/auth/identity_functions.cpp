@@ -2,7 +2,8 @@
 
 namespace quor {
 
-std::function<QCoro::Task<BearerResult>(bool)> bearerFunction(std::shared_ptr<AuthProviding> provider) {
+std::function<QCoro::Task<BearerResult>(bool)> bearerFunction(
+    std::shared_ptr<AuthProviding> provider) {
   return [provider](bool forceRefresh) -> QCoro::Task<BearerResult> {
     // A copy in the frame: the function object may go before the token arrives.
     const std::shared_ptr<AuthProviding> signIn = provider;

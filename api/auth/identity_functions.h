@@ -15,7 +15,8 @@ namespace quor {
 
 // No provider (sign-in not configured): no token and no failure. Otherwise the provider's
 // token, any failure passed on.
-std::function<QCoro::Task<BearerResult>(bool)> bearerFunction(std::shared_ptr<AuthProviding> provider);
+std::function<QCoro::Task<BearerResult>(bool)> bearerFunction(
+    std::shared_ptr<AuthProviding> provider);
 
 // Holds the device identity store once the composition root sets it. Thread-safe.
 class DeviceTokenReader {

@@ -20,7 +20,8 @@ Decoded<RegisterDeviceResponse> RegisterDeviceResponse::fromJson(const Json& val
 RegisterDevice::RegisterDevice(QString timezone, QString appVersion, QString platform) {
   method = HTTPMethod::post;
   path = QStringLiteral("/api/device/register");
-  body = RegisterDeviceBody{std::move(timezone), std::move(appVersion), std::move(platform)}.toJson();
+  body =
+      RegisterDeviceBody{std::move(timezone), std::move(appVersion), std::move(platform)}.toJson();
   requiresAuth = false;
   requiresDevice = false;
   maxResponseBytes = kMaxResponseBytes;

@@ -59,7 +59,6 @@ HTTPRequest request(const AIImageSlot& slot, const QByteArray& jpeg, const QStri
 
 QCoro::Task<APIResult<AIImageSlot>> requestAIImageSlot(const APIClient& api,
                                                        std::int64_t sizeBytes);
-QCoro::Task<APIResult<void>> uploadAIImage(const APIClient& api, QByteArray jpeg,
-                                           AIImageSlot slot);
+QCoro::Task<APIResult<void>> uploadAIImage(const APIClient& api, QByteArray jpeg, AIImageSlot slot);
 
 }  // namespace quor

@@ -22,4 +22,12 @@ BroadcastingAuth::BroadcastingAuth(QString socketID, QString channelName) {
   maxResponseBytes = 4096;
 }
 
+QCoro::Task<APIResult<QString>> channelAuthorization(const APIClient& api, QString socketID,
+                                                     QString channelName) {
+  const APIClient client = api;
+  auto answer = co_await client.send(BroadcastingAuth(std::move(socketID), std::move(channelName)));
+  if (!answer) co_return std::unexpected(answer.error());
+  co_return answer->auth;
+}
+
 }  // namespace quor

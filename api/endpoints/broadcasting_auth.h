@@ -2,6 +2,7 @@
 
 // The signature with which the channels client may join a private channel.
 
+#include "api/api_client.h"
 #include "api/endpoint.h"
 
 #include <QString>
@@ -29,5 +30,10 @@ struct BroadcastingAuth : Endpoint {
   using Response = BroadcastingAuthResponse;
   BroadcastingAuth(QString socketID, QString channelName);
 };
+
+// The authorise operation of the assistant's reply stream: the signature for one connection and
+// one private channel.
+QCoro::Task<APIResult<QString>> channelAuthorization(const APIClient& api, QString socketID,
+                                                     QString channelName);
 
 }  // namespace quor

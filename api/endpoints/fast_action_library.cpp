@@ -8,9 +8,9 @@ Decoded<FastActionLibraryItem> FastActionLibraryItem::fromJson(const Json& value
   auto id = json::requireNumber<std::int64_t>(value, "id");
   if (!id) return std::unexpected(id.error());
   item.id = *id;
-  for (auto [key, target] : {std::pair{"icon", &item.icon}, std::pair{"name", &item.name},
-                             std::pair{"description", &item.description},
-                             std::pair{"prompt", &item.prompt}}) {
+  for (auto [key, target] :
+       {std::pair{"icon", &item.icon}, std::pair{"name", &item.name},
+        std::pair{"description", &item.description}, std::pair{"prompt", &item.prompt}}) {
     auto text = json::requireString(value, key);
     if (!text) return std::unexpected(text.error());
     *target = *text;
@@ -25,7 +25,8 @@ Decoded<FastActionLibrary> FastActionLibrary::fromJson(const Json& value) {
   if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
   const Json* actions = json::member(value, "actions");
   if (!actions) return std::unexpected(json::keyNotFound("actions"));
-  if (!actions->is_array()) return std::unexpected(json::typeMismatch("member \"actions\" is not an array"));
+  if (!actions->is_array())
+    return std::unexpected(json::typeMismatch("member \"actions\" is not an array"));
   FastActionLibrary library;
   for (const Json& entry : *actions) {
     auto item = FastActionLibraryItem::fromJson(entry);

@@ -31,17 +31,14 @@ PlatformCapabilities::PlatformCapabilities(QString platform, SubtitleSurface sub
       isSystemAudioAvailable_(std::move(isSystemAudioAvailable)),
       setKeepAwake_(std::move(setKeepAwake)) {}
 
-Dependencies::Dependencies(AppEnvironment environment, APIClient api,
-                           std::shared_ptr<AuthProviding> auth,
-                           std::shared_ptr<DeviceIdentityStore> deviceIdentity,
-                           std::shared_ptr<AppConfigService> appConfig,
-                           std::shared_ptr<SecureStore> secureStore,
-                           std::shared_ptr<SettingsStore> settings,
-                           AudioSourceFactory makeAudioSource, ChannelFactory makeChannel,
-                           SessionPolicy sessionPolicy, PlatformCapabilities platform,
-                           NonFatalReporter reportNonFatal,
-                           std::shared_ptr<SubtitlePresenting> subtitlePresenter,
-                           PreviewWrapper wrapSubtitlePreview)
+Dependencies::Dependencies(
+    AppEnvironment environment, APIClient api, std::shared_ptr<AuthProviding> auth,
+    std::shared_ptr<DeviceIdentityStore> deviceIdentity,
+    std::shared_ptr<AppConfigService> appConfig, std::shared_ptr<SecureStore> secureStore,
+    std::shared_ptr<SettingsStore> settings, AudioSourceFactory makeAudioSource,
+    ChannelFactory makeChannel, SessionPolicy sessionPolicy, PlatformCapabilities platform,
+    NonFatalReporter reportNonFatal, std::shared_ptr<SubtitlePresenting> subtitlePresenter,
+    PreviewWrapper wrapSubtitlePreview)
     : subtitlePresenter(std::move(subtitlePresenter)),
       wrapSubtitlePreview(std::move(wrapSubtitlePreview)),
       environment_(std::move(environment)),

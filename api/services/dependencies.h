@@ -66,8 +66,8 @@ AsyncStream<Tick> secondTicks(Clock& clock = ContinuousClock::shared());
 enum class SubtitleSurface { panel, pip };
 
 struct CameraAccess {
-  std::function<bool()> isAvailable;                    // UI thread
-  std::function<QCoro::Task<bool>()> requestAccess;     // any thread
+  std::function<bool()> isAvailable;                 // UI thread
+  std::function<QCoro::Task<bool>()> requestAccess;  // any thread
 
   static CameraAccess unavailable();
 };
@@ -80,7 +80,9 @@ class PlatformCapabilities {
 
   const QString& platform() const { return platform_; }
   SubtitleSurface subtitleSurface() const { return subtitleSurface_; }
-  bool isSystemAudioAvailable() const { return isSystemAudioAvailable_ && isSystemAudioAvailable_(); }
+  bool isSystemAudioAvailable() const {
+    return isSystemAudioAvailable_ && isSystemAudioAvailable_();
+  }
   void setKeepAwake(bool on) const {
     if (setKeepAwake_) setKeepAwake_(on);
   }
@@ -104,7 +106,8 @@ class Dependencies {
   using AudioSourceFactory = std::function<std::shared_ptr<AudioSource>(AudioSourceKind)>;
   using MicrophoneFactory = std::function<std::shared_ptr<AudioSource>()>;
   using ChannelFactory = std::function<std::shared_ptr<TranslationChannel>()>;
-  using NonFatalReporter = std::function<void(const QString& event, const std::map<QString, QString>& details)>;
+  using NonFatalReporter =
+      std::function<void(const QString& event, const std::map<QString, QString>& details)>;
   using PreviewWrapper = std::function<QObject*(QObject*)>;
 
   Dependencies(AppEnvironment environment, APIClient api, std::shared_ptr<AuthProviding> auth,

@@ -7,10 +7,14 @@ namespace {
 Decoded<QList<QString>> requireStrings(const Json& object, std::string_view key) {
   const Json* v = json::member(object, key);
   if (!v) return std::unexpected(json::keyNotFound(key));
-  if (!v->is_array()) return std::unexpected(json::typeMismatch("member \"" + std::string(key) + "\" is not an array"));
+  if (!v->is_array())
+    return std::unexpected(
+        json::typeMismatch("member \"" + std::string(key) + "\" is not an array"));
   QList<QString> out;
   for (const Json& item : *v) {
-    if (!item.is_string()) return std::unexpected(json::typeMismatch("member \"" + std::string(key) + "\" holds a non-string"));
+    if (!item.is_string())
+      return std::unexpected(
+          json::typeMismatch("member \"" + std::string(key) + "\" holds a non-string"));
     out.append(json::toQString(item));
   }
   return out;
@@ -63,7 +67,8 @@ std::optional<ShareLanguagesSaved> ShareLanguagesResponse::saved() const {
   return ShareLanguagesSaved::make(defaultLanguage, languages, maxLanguages);
 }
 
-SetShareLanguages::SetShareLanguages(const SharingCode& code, const QList<LanguageCode>& languages) {
+SetShareLanguages::SetShareLanguages(const SharingCode& code,
+                                     const QList<LanguageCode>& languages) {
   method = HTTPMethod::post;
   path = QStringLiteral("/api/v2/session/share/languages");
   Json list = Json::array();
@@ -91,7 +96,8 @@ Decoded<ShareStatusResponse> ShareStatusResponse::fromJson(const Json& value) {
   r.activeLanguages = *active;
   const Json* counts = json::member(value, "viewerCounts");
   if (!counts) return std::unexpected(json::keyNotFound("viewerCounts"));
-  if (!counts->is_object()) return std::unexpected(json::typeMismatch("member \"viewerCounts\" is not an object"));
+  if (!counts->is_object())
+    return std::unexpected(json::typeMismatch("member \"viewerCounts\" is not an object"));
   for (const auto& [language, count] : counts->items()) {
     const auto n = json::numberAs<std::int64_t>(count);
     if (!n) return std::unexpected(json::typeMismatch("a viewer count is not an integer"));
@@ -151,8 +157,10 @@ ShareLanguagesFailure shareLanguagesFailure(const APIError& error) {
   if (const auto* d = error.as<APIError::AccountDeletion>()) {
     return ShareLanguagesFailure::rejected(APIError::loggableCode(d->code));
   }
-  if (error.as<APIError::Transport>()) return ShareLanguagesFailure::network(QStringLiteral("network"));
-  if (error.as<APIError::Decoding>()) return ShareLanguagesFailure::network(QStringLiteral("DECODING"));
+  if (error.as<APIError::Transport>())
+    return ShareLanguagesFailure::network(QStringLiteral("network"));
+  if (error.as<APIError::Decoding>())
+    return ShareLanguagesFailure::network(QStringLiteral("DECODING"));
   return ShareLanguagesFailure::rejected(QStringLiteral("UNAUTHORIZED"));
 }
 

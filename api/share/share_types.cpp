@@ -12,8 +12,9 @@ std::optional<SharingCode> SharingCode::make(const QString& text) {
   return SharingCode{text};
 }
 
-std::optional<ShareLanguagesSaved> ShareLanguagesSaved::make(
-    std::optional<QString> defaultLanguage, QList<QString> languages, std::int64_t maxLanguages) {
+std::optional<ShareLanguagesSaved> ShareLanguagesSaved::make(std::optional<QString> defaultLanguage,
+                                                             QList<QString> languages,
+                                                             std::int64_t maxLanguages) {
   if (maxLanguages < 1 || maxLanguages > 10) return std::nullopt;
   return ShareLanguagesSaved{std::move(defaultLanguage), std::move(languages),
                              static_cast<int>(maxLanguages)};

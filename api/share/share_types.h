@@ -47,7 +47,8 @@ struct ShareStatus {
 
   // None unless maxLanguages is 1 to 10; the default language is kept only when the service
   // offers it, and only offered languages are kept.
-  static std::optional<ShareStatus> make(bool isEnabled, const std::optional<QString>& defaultLanguage,
+  static std::optional<ShareStatus> make(bool isEnabled,
+                                         const std::optional<QString>& defaultLanguage,
                                          const QList<QString>& languages,
                                          std::map<QString, std::int64_t> viewerCounts,
                                          std::int64_t maxLanguages);

@@ -200,7 +200,8 @@ TEST_F(ApiClientTest, CapBoundaryAndOversized401) {
   // An oversized 401 fails on its size and is not retried.
   BackendTestServer other;
   other.enqueue("GET", "/api/echo", ScriptedAnswer::json(401, QByteArray(5000, ' ')));
-  const APIClient c(other.baseURL(), APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
+  const APIClient c(other.baseURL(),
+                    APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
                     auth.headers());
   EXPECT_EQ(await(c.send(EchoCall(true, false, 4096))).error(),
             APIError::decoding("response exceeds 4096 bytes"));
@@ -215,8 +216,7 @@ TEST_F(ApiClientTest, AnswersThatDoNotDecode) {
   };
   const Row rows[] = {
       {200, "not json", APIError::decoding("The given data was not valid JSON.")},
-      {200, R"({"echo_value":5})",
-       APIError::decoding("member \"echoValue\" is not a string")},
+      {200, R"({"echo_value":5})", APIError::decoding("member \"echoValue\" is not a string")},
       {200, R"({"other":1})", APIError::decoding("No value associated with key \"echoValue\".")},
       {200, "", APIError::decoding("empty body for Echo")},
       {204, R"({"echo_value":"x"})", APIError::decoding("empty body for Echo")},
@@ -328,7 +328,8 @@ TEST_F(ApiClientTest, HttpsWithTheTestAuthorityAndWithoutIt) {
 
 TEST_F(ApiClientTest, RedirectsKeepIdentityOnlyOnTheirOrigin) {
   BackendTestServer elsewhere;
-  elsewhere.setHandler([](const auto&) { return ScriptedAnswer::json(200, R"({"echo_value":"b"})"); });
+  elsewhere.setHandler(
+      [](const auto&) { return ScriptedAnswer::json(200, R"({"echo_value":"b"})"); });
   server.enqueue("GET", "/api/echo", ScriptedAnswer::redirect(302, elsewhere.url("/api/moved")));
   const auto crossed = await(client().send(EchoCall(true, true)));
   ASSERT_TRUE(crossed.has_value()) << toString(crossed.error()).toStdString();

@@ -10,7 +10,9 @@
 
 namespace quor {
 
-inline void PrintTo(const CredentialError& e, std::ostream* os) { *os << toString(e).toStdString(); }
+inline void PrintTo(const CredentialError& e, std::ostream* os) {
+  *os << toString(e).toStdString();
+}
 inline void PrintTo(const ShareFailure& e, std::ostream* os) { *os << e.logCode().toStdString(); }
 inline void PrintTo(const ShareLanguagesFailure& e, std::ostream* os) {
   *os << e.value.index() << ":" << e.logCode().toStdString();
@@ -29,8 +31,10 @@ TEST(MapErrorResponse, ServerBodiesAndTheGenericForm) {
       {500, R"({"error":"X"})", APIError::server(500, "HTTP_500", httpReasonPhrase(500))},
       {502, "<html>", APIError::server(502, "HTTP_502", httpReasonPhrase(502))},
       {400, "[1]", APIError::server(400, "HTTP_400", httpReasonPhrase(400))},
-      {409, R"({"error":"ACCOUNT_DELETION_PENDING","message":"m","deletion_scheduled_at":"2026-01-01T00:00:00Z"})",
-       APIError::accountDeletion(409, "ACCOUNT_DELETION_PENDING", QStringLiteral("2026-01-01T00:00:00Z"))},
+      {409,
+       R"({"error":"ACCOUNT_DELETION_PENDING","message":"m","deletion_scheduled_at":"2026-01-01T00:00:00Z"})",
+       APIError::accountDeletion(409, "ACCOUNT_DELETION_PENDING",
+                                 QStringLiteral("2026-01-01T00:00:00Z"))},
       {403, R"({"error":"ACCOUNT_DELETION_DUE","message":"m"})",
        APIError::accountDeletion(403, "ACCOUNT_DELETION_DUE", std::nullopt)},
       {403, R"({"error":"ACCOUNT_DELETION_DUE","message":"m","deletionScheduledAt":"T"})",
@@ -64,7 +68,8 @@ TEST(CredentialError, FromAPIErrorCodesBeforeStatuses) {
       {APIError::accountDeletion(409, "ACCOUNT_DELETION_DUE", std::nullopt),
        CredentialError::server("ACCOUNT_DELETION_DUE")},
       {APIError::transport(URLError::timedOut), CredentialError::network()},
-      {APIError::decoding("empty body for StartSessionResponse"), CredentialError::server("DECODING")},
+      {APIError::decoding("empty body for StartSessionResponse"),
+       CredentialError::server("DECODING")},
       {APIError::unauthorized(), CredentialError::notSignedIn()},
   };
   for (const auto& row : rows) {
@@ -110,8 +115,8 @@ TEST(ShareFailures, TheTwoMapsDiffer) {
        ShareLanguagesFailure::codeGone("SESSION_ENDED")},
       {APIError::server(403, "FEATURE_DISABLED", ""), ShareFailure::terminal("FEATURE_DISABLED"),
        ShareLanguagesFailure::featureDisabled()},
-      {APIError::server(400, "TOO_MANY_LANGUAGES", ""), ShareFailure::terminal("TOO_MANY_LANGUAGES"),
-       ShareLanguagesFailure::tooMany()},
+      {APIError::server(400, "TOO_MANY_LANGUAGES", ""),
+       ShareFailure::terminal("TOO_MANY_LANGUAGES"), ShareLanguagesFailure::tooMany()},
       {APIError::server(400, QString(41, u'A'), ""), ShareFailure::terminal("OTHER"),
        ShareLanguagesFailure::rejected("OTHER")},
       {APIError::accountDeletion(409, "ACCOUNT_DELETION_PENDING", std::nullopt),
@@ -133,10 +138,10 @@ TEST(ShareFailures, TheTwoMapsDiffer) {
 
 TEST(SharingCode, SixCharactersOfTheAlphabet) {
   EXPECT_TRUE(SharingCode::make("AB23XZ"));
-  for (const QString& bad : {QStringLiteral("AB23X"), QStringLiteral("AB23XZZ"),
-                             QStringLiteral("ab23xz"), QStringLiteral("AB03XZ"),
-                             QStringLiteral("AB13XZ"), QStringLiteral("ABI3XZ"),
-                             QStringLiteral("ABO3XZ")}) {
+  for (const QString& bad :
+       {QStringLiteral("AB23X"), QStringLiteral("AB23XZZ"), QStringLiteral("ab23xz"),
+        QStringLiteral("AB03XZ"), QStringLiteral("AB13XZ"), QStringLiteral("ABI3XZ"),
+        QStringLiteral("ABO3XZ")}) {
     EXPECT_FALSE(SharingCode::make(bad)) << bad.toStdString();
   }
 }

@@ -1,8 +1,8 @@
 // The record of services, its silent preview source, the tick source and the identity
 // functions the composition root hands to the client.
 
-#include "api/auth/identity_functions.h"
 #include "api/services/dependencies.h"
+#include "api/auth/identity_functions.h"
 #include "api/services/silent_audio_source.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,8 @@ TEST(SecondTicks, OneTickPerSecondUntilTheReaderGoes) {
 }
 
 Dependencies makeRecord() {
-  PlatformCapabilities platform("macos", SubtitleSurface::panel, [] { return true; }, [](bool) {});
+  PlatformCapabilities platform(
+      "macos", SubtitleSurface::panel, [] { return true; }, [](bool) {});
   return Dependencies(AppEnvironment{}, APIClient(QUrl(), {}, AuthHeaders::none()), nullptr,
                       nullptr, nullptr, nullptr, nullptr, {}, {}, SessionPolicy::desktop(),
                       platform, {}, nullptr, {});
@@ -121,8 +122,9 @@ TEST(IdentityFunctions, BearerAndDeviceToken) {
   EXPECT_EQ(QCoro::waitFor(device()), std::nullopt);
   auto secure = std::make_shared<InMemorySecureStore>();
   ASSERT_TRUE(secure->set(QStringLiteral("stored"), SecureStoreKey::deviceToken));
-  reader->setIdentity(std::make_shared<DeviceIdentityStore>(
-      APIClient(QUrl(), {}, AuthHeaders::none()), secure, "macos", "1.0", [] { return QString(); }));
+  reader->setIdentity(
+      std::make_shared<DeviceIdentityStore>(APIClient(QUrl(), {}, AuthHeaders::none()), secure,
+                                            "macos", "1.0", [] { return QString(); }));
   EXPECT_EQ(QCoro::waitFor(device()), QStringLiteral("stored"));
 }
 

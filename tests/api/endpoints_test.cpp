@@ -48,8 +48,8 @@ TEST(Endpoints, TableOfEveryCall) {
        false, 4096, dflt},
       {"CancelAccountDeletion", CancelAccountDeletion(), delete_, "/api/v2/account/deletion", true,
        false, 4096, dflt},
-      {"StartSession", StartSession("UTC", std::nullopt, "en"), post, "/api/v2/session/start",
-       true, true, 65536, dflt},
+      {"StartSession", StartSession("UTC", std::nullopt, "en"), post, "/api/v2/session/start", true,
+       true, 65536, dflt},
       {"ShareSession", ShareSession(std::nullopt, std::nullopt), post, "/api/v2/session/share",
        true, true, 4096, dflt},
       {"SetShareLanguages", SetShareLanguages(code, {"en"}), post,
@@ -58,8 +58,8 @@ TEST(Endpoints, TableOfEveryCall) {
        8192, reload},
       {"GenerateContext", GenerateContext("t", "en", std::nullopt, "UTC"), post,
        "/api/v2/context/generate", true, true, 65536, dflt},
-      {"ListContextPresets", ListContextPresets(std::nullopt), get, "/api/v2/context-presets",
-       true, true, 65536, reload},
+      {"ListContextPresets", ListContextPresets(std::nullopt), get, "/api/v2/context-presets", true,
+       true, 65536, reload},
       {"BroadcastingAuth", BroadcastingAuth("1", "c"), post, "/api/broadcasting/auth", true, false,
        4096, dflt},
       {"StartConversation", StartConversation({}), post, "/api/conversation", true, true, 4096,
@@ -108,7 +108,8 @@ TEST(Endpoints, BodiesLeaveAbsentMembersOut) {
   EXPECT_EQ(wire(RequestAIImageSlot(1234)),
             Json::parse(R"({"mime_type":"image/jpeg","size_bytes":1234})"));
   EXPECT_EQ(wire(ShareSession(std::nullopt, std::nullopt)), Json::object());
-  EXPECT_EQ(wire(ShareSession(QStringLiteral("s1"), std::nullopt)), Json::parse(R"({"session_id":"s1"})"));
+  EXPECT_EQ(wire(ShareSession(QStringLiteral("s1"), std::nullopt)),
+            Json::parse(R"({"session_id":"s1"})"));
   EXPECT_EQ(wire(SetShareLanguages(*SharingCode::make("ABCDEF"), {"de", "fr"})),
             Json::parse(R"({"sharing_code":"ABCDEF","languages":["de","fr"]})"));
 
@@ -132,13 +133,17 @@ TEST(Endpoints, BodiesLeaveAbsentMembersOut) {
 }
 
 TEST(Endpoints, AnswerReaders) {
-  EXPECT_EQ(read<AccountDeletionScheduled>(R"({"status":"pending_deletion","deletion_scheduled_at":"T","x":1})")
+  EXPECT_EQ(read<AccountDeletionScheduled>(
+                R"({"status":"pending_deletion","deletion_scheduled_at":"T","x":1})")
                 ->deletionScheduledAt,
             "T");
-  EXPECT_EQ(read<AccountDeletionScheduled>(R"({"status":"active","deletion_scheduled_at":""})").error(),
-            APIError::decoding("expected pending_deletion, got active"));
-  EXPECT_EQ(read<AccountDeletionScheduled>(R"({"status":"pending_deletion","deletion_scheduled_at":""})").error(),
-            APIError::decoding("empty deletion date"));
+  EXPECT_EQ(
+      read<AccountDeletionScheduled>(R"({"status":"active","deletion_scheduled_at":""})").error(),
+      APIError::decoding("expected pending_deletion, got active"));
+  EXPECT_EQ(
+      read<AccountDeletionScheduled>(R"({"status":"pending_deletion","deletion_scheduled_at":""})")
+          .error(),
+      APIError::decoding("empty deletion date"));
   EXPECT_EQ(read<AccountDeletionCancelled>(R"({"status":"pending_deletion"})").error(),
             APIError::decoding("expected active, got pending_deletion"));
   EXPECT_TRUE(read<AccountDeletionCancelled>(R"({"status":"active"})"));
@@ -166,11 +171,13 @@ TEST(Endpoints, ShareAnswersAndTheirConversions) {
   const char* status = R"({"multi_language_enabled":true,"default_language":"de",
       "languages":["de","xx"],"active_languages":[],"viewer_counts":{"de":2},"max_languages":%1})";
   for (const int max : {0, 11}) {
-    const auto r = read<ShareStatusResponse>(QString::fromLatin1(status).arg(max).toUtf8().constData());
+    const auto r =
+        read<ShareStatusResponse>(QString::fromLatin1(status).arg(max).toUtf8().constData());
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->status());
   }
-  const auto ok = read<ShareStatusResponse>(QString::fromLatin1(status).arg(10).toUtf8().constData());
+  const auto ok =
+      read<ShareStatusResponse>(QString::fromLatin1(status).arg(10).toUtf8().constData());
   ASSERT_TRUE(ok && ok->status());
   EXPECT_EQ(ok->status()->languages, (QList<LanguageCode>{"de"}));
   EXPECT_EQ(ok->status()->viewerCounts.at("de"), 2);
@@ -194,14 +201,14 @@ TEST(AIImageSlot, StrictReading) {
   };
   constexpr auto id = "0f8fad5b-d9cb-469f-a165-70867728950e";
   constexpr auto url = "https://storage.example/upload";
-  const auto good = AIImageSlot::decode(slot(id, url, "POST", R"({"key":"k","v":"a\"b"})",
-                                              "2030-01-01T00:00:00Z"));
+  const auto good = AIImageSlot::decode(
+      slot(id, url, "POST", R"({"key":"k","v":"a\"b"})", "2030-01-01T00:00:00Z"));
   ASSERT_TRUE(good);
   EXPECT_EQ(good->imageId, QString::fromLatin1(id));
   EXPECT_EQ(good->expiresAt, QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC));
   EXPECT_TRUE(AIImageSlot::decode(slot(id, url, "POST", "{}", "2030-01-01T00:00:00.250+02:00")));
-  EXPECT_TRUE(AIImageSlot::decode(slot("0F8FAD5B-D9CB-469F-A165-70867728950E", url, "POST", "{}",
-                                       "2030-01-01T00:00:00Z")));
+  EXPECT_TRUE(AIImageSlot::decode(
+      slot("0F8FAD5B-D9CB-469F-A165-70867728950E", url, "POST", "{}", "2030-01-01T00:00:00Z")));
 
   struct Bad {
     const char* why;
@@ -213,8 +220,8 @@ TEST(AIImageSlot, StrictReading) {
       {"http", slot(id, "http://storage.example/u", "POST", "{}", "2030-01-01T00:00:00Z")},
       {"no host", slot(id, "https:///u", "POST", "{}", "2030-01-01T00:00:00Z")},
       {"lower method", slot(id, url, "post", "{}", "2030-01-01T00:00:00Z")},
-      {"id without hyphens", slot("0f8fad5bd9cb469fa16570867728950e", url, "POST", "{}",
-                                  "2030-01-01T00:00:00Z")},
+      {"id without hyphens",
+       slot("0f8fad5bd9cb469fa16570867728950e", url, "POST", "{}", "2030-01-01T00:00:00Z")},
       {"quote in name", slot(id, url, "POST", R"({"a\"b":"v"})", "2030-01-01T00:00:00Z")},
       {"line feed in value", slot(id, url, "POST", R"({"a":"v\n"})", "2030-01-01T00:00:00Z")},
       {"number field", slot(id, url, "POST", R"({"a":1})", "2030-01-01T00:00:00Z")},
@@ -227,11 +234,11 @@ TEST(AIImageSlot, StrictReading) {
 }
 
 TEST(AIImageUpload, MultipartFormInNameOrder) {
-  AIImageSlot slot{"id", QUrl("https://storage.example/u"), {{"key", "k"}, {"acl", "a"}, {"Policy", "p"}}, {}};
+  AIImageSlot slot{
+      "id", QUrl("https://storage.example/u"), {{"key", "k"}, {"acl", "a"}, {"Policy", "p"}}, {}};
   const auto request = AIImageUpload::request(slot, "JPEG", "B");
   EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.headers,
-            (HeaderList{{"Content-Type", "multipart/form-data; boundary=B"}}));
+  EXPECT_EQ(request.headers, (HeaderList{{"Content-Type", "multipart/form-data; boundary=B"}}));
   EXPECT_EQ(*request.body,
             "--B\r\nContent-Disposition: form-data; name=\"Policy\"\r\n\r\np\r\n"
             "--B\r\nContent-Disposition: form-data; name=\"acl\"\r\n\r\na\r\n"

@@ -6,6 +6,8 @@
 #include "api/device/device_identity_store.h"
 #include "api/endpoints/account_endpoints.h"
 #include "api/endpoints/ai_image.h"
+#include "api/endpoints/ai_report.h"
+#include "api/endpoints/broadcasting_auth.h"
 #include "api/endpoints/context_endpoints.h"
 #include "api/endpoints/conversation.h"
 #include "api/endpoints/fast_action_library.h"
@@ -27,7 +29,9 @@ using namespace std::chrono_literals;
 
 namespace quor {
 
-inline void PrintTo(const CredentialError& e, std::ostream* os) { *os << toString(e).toStdString(); }
+inline void PrintTo(const CredentialError& e, std::ostream* os) {
+  *os << toString(e).toStdString();
+}
 
 namespace {
 
@@ -76,7 +80,8 @@ class ServicesTest : public ::testing::Test {
 };
 
 TEST_F(ServicesTest, AppConfigKillSwitchAndMinimumVersionAreCachedOnDisk) {
-  server.enqueue("GET", "/api/v2/app-config", ScriptedAnswer::json(200, configDocument("m1", true, "2.0")));
+  server.enqueue("GET", "/api/v2/app-config",
+                 ScriptedAnswer::json(200, configDocument("m1", true, "2.0")));
   AppConfigService service(client(), std::make_shared<SettingsDefaults>(iniPath()), kAppConfigKey);
   const AppConfig fetched = await(service.refresh());
   EXPECT_TRUE(fetched.killSwitch.enabled);
@@ -100,7 +105,8 @@ TEST_F(ServicesTest, AppConfigFallsBackWithoutAGoodAnswer) {
   EXPECT_EQ(await(offline.refresh()), AppConfig::defaults());
   EXPECT_FALSE(defaults->data(kAppConfigKey));
 
-  server.enqueue("GET", "/api/v2/app-config", ScriptedAnswer::json(200, configDocument("good", false, "1.0")));
+  server.enqueue("GET", "/api/v2/app-config",
+                 ScriptedAnswer::json(200, configDocument("good", false, "1.0")));
   AppConfigService service(client(), defaults, kAppConfigKey);
   const AppConfig good = await(service.refresh());
   ASSERT_EQ(good.realtime.model, "good");
@@ -117,7 +123,8 @@ TEST_F(ServicesTest, AppConfigFallsBackWithoutAGoodAnswer) {
   // A cached copy in another form is unreadable: the defaults, until a refresh replaces it.
   defaults->setData(R"({"min_version":{}})", kAppConfigKey);
   EXPECT_EQ(service.current(), AppConfig::defaults());
-  server.enqueue("GET", "/api/v2/app-config", ScriptedAnswer::json(200, configDocument("again", false, "1.0")));
+  server.enqueue("GET", "/api/v2/app-config",
+                 ScriptedAnswer::json(200, configDocument("again", false, "1.0")));
   EXPECT_EQ(await(service.refresh()).realtime.model, "again");
   EXPECT_EQ(service.current().realtime.model, "again");
 }
@@ -126,7 +133,8 @@ TEST_F(ServicesTest, AnOlderConfigAnswerNeverOverwritesANewerOne) {
   auto slow = ScriptedAnswer::json(200, configDocument("older", false, "1.0"));
   slow.delay = 300ms;
   server.enqueue("GET", "/api/v2/app-config", slow);
-  server.enqueue("GET", "/api/v2/app-config", ScriptedAnswer::json(200, configDocument("newer", false, "1.0")));
+  server.enqueue("GET", "/api/v2/app-config",
+                 ScriptedAnswer::json(200, configDocument("newer", false, "1.0")));
   AppConfigService service(client(), std::make_shared<InMemoryDefaults>(), kAppConfigKey);
   auto first = service.refresh();
   QTest::qWait(50);  // the first request reaches the server first
@@ -152,7 +160,8 @@ class RefusingStore final : public SecureStore {
     const auto it = values.constFind(key.toString());
     return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
   }
-  std::expected<void, SecureStoreError> set(const std::optional<QString>& value, QStringView key) override {
+  std::expected<void, SecureStoreError> set(const std::optional<QString>& value,
+                                            QStringView key) override {
     ++writes;
     if (refuse) return std::unexpected(SecureStoreError{"test", 1, "refused"});
     values.insert(key.toString(), value.value_or(QString()));
@@ -164,17 +173,21 @@ class RefusingStore final : public SecureStore {
 };
 
 TEST_F(ServicesTest, DeviceRegistersOnceAndItsTokenGoesWithLaterCalls) {
-  server.enqueue("POST", "/api/device/register", ScriptedAnswer::json(200, R"({"device_token":"dt-1"})"));
+  server.enqueue("POST", "/api/device/register",
+                 ScriptedAnswer::json(200, R"({"device_token":"dt-1"})"));
   server.enqueue("GET", "/api/v2/me", ScriptedAnswer::json(200, "{}"));
   auto secure = std::make_shared<InMemorySecureStore>();
-  auto identity = std::make_shared<DeviceIdentityStore>(
-      clientFor(server.baseURL()), secure, "macos", "1.4.0", [] { return QStringLiteral("Etc/GMT+5"); });
+  auto identity =
+      std::make_shared<DeviceIdentityStore>(clientFor(server.baseURL()), secure, "macos", "1.4.0",
+                                            [] { return QStringLiteral("Etc/GMT+5"); });
 
   EXPECT_EQ(await(identity->ensure()), QStringLiteral("dt-1"));
   EXPECT_EQ(await(identity->ensure()), QStringLiteral("dt-1"));
   ASSERT_EQ(server.requestsTo("/api/device/register").size(), 1);
   const auto& registration = server.requestsTo("/api/device/register")[0];
-  EXPECT_EQ(registration.json(), Json::parse(R"({"timezone":"Etc/GMT+5","extension_version":"1.4.0","platform":"macos"})"));
+  EXPECT_EQ(
+      registration.json(),
+      Json::parse(R"({"timezone":"Etc/GMT+5","extension_version":"1.4.0","platform":"macos"})"));
   EXPECT_FALSE(registration.header("Authorization"));
   EXPECT_FALSE(registration.header("X-Device-Token"));
   EXPECT_EQ(secure->string(SecureStoreKey::deviceToken), QStringLiteral("dt-1"));
@@ -185,16 +198,18 @@ TEST_F(ServicesTest, DeviceRegistersOnceAndItsTokenGoesWithLaterCalls) {
     std::optional<QString> token = identity->current();
     co_return token;
   };
-  const APIClient api(server.baseURL(), APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
-                      headers);
+  const APIClient api(server.baseURL(),
+                      APIClient::urlSessionTransport(std::make_shared<HttpSession>()), headers);
   ASSERT_TRUE(await(api.send(GetMe("UTC"))));
   EXPECT_EQ(server.requestsTo("/api/v2/me")[0].header("X-Device-Token"), QByteArray("dt-1"));
 }
 
 TEST_F(ServicesTest, DeviceTokenStaysInMemoryWhenTheStoreRefuses) {
-  server.enqueue("POST", "/api/device/register", ScriptedAnswer::json(200, R"({"device_token":"dt-1"})"));
+  server.enqueue("POST", "/api/device/register",
+                 ScriptedAnswer::json(200, R"({"device_token":"dt-1"})"));
   auto secure = std::make_shared<RefusingStore>();
-  DeviceIdentityStore identity(client(), secure, "macos", "1.0", [] { return QStringLiteral("UTC"); });
+  DeviceIdentityStore identity(client(), secure, "macos", "1.0",
+                               [] { return QStringLiteral("UTC"); });
   EXPECT_EQ(await(identity.ensure()), QStringLiteral("dt-1"));
   EXPECT_EQ(secure->writes, 2);
   EXPECT_EQ(identity.current(), QStringLiteral("dt-1"));
@@ -203,10 +218,12 @@ TEST_F(ServicesTest, DeviceTokenStaysInMemoryWhenTheStoreRefuses) {
 }
 
 TEST_F(ServicesTest, AFreshRegistrationWinsOverAStaleStoredToken) {
-  server.enqueue("POST", "/api/device/register", ScriptedAnswer::json(200, R"({"device_token":"new"})"));
+  server.enqueue("POST", "/api/device/register",
+                 ScriptedAnswer::json(200, R"({"device_token":"new"})"));
   auto secure = std::make_shared<RefusingStore>();
   secure->values.insert(SecureStoreKey::deviceToken.toString(), "stale");
-  DeviceIdentityStore identity(client(), secure, "macos", "1.0", [] { return QStringLiteral("UTC"); });
+  DeviceIdentityStore identity(client(), secure, "macos", "1.0",
+                               [] { return QStringLiteral("UTC"); });
   EXPECT_EQ(identity.current(), QStringLiteral("stale"));
   EXPECT_EQ(await(identity.reregister()), QStringLiteral("new"));
   EXPECT_EQ(identity.current(), QStringLiteral("new"));
@@ -221,10 +238,13 @@ TEST_F(ServicesTest, AFreshRegistrationWinsOverAStaleStoredToken) {
 TEST_F(ServicesTest, AFailedRegistrationChangesNothing) {
   server.enqueue("POST", "/api/device/register", ScriptedAnswer::json(204, {}));
   server.enqueue("POST", "/api/device/register", ScriptedAnswer::json(200, R"({"token":"x"})"));
-  server.enqueue("POST", "/api/device/register", ScriptedAnswer::json(200, R"({"device_token":"ok"})"));
+  server.enqueue("POST", "/api/device/register",
+                 ScriptedAnswer::json(200, R"({"device_token":"ok"})"));
   auto secure = std::make_shared<InMemorySecureStore>();
-  DeviceIdentityStore identity(client(), secure, "macos", "1.0", [] { return QStringLiteral("UTC"); });
-  EXPECT_EQ(await(identity.ensure()).error(), APIError::decoding("empty body for RegisterDeviceResponse"));
+  DeviceIdentityStore identity(client(), secure, "macos", "1.0",
+                               [] { return QStringLiteral("UTC"); });
+  EXPECT_EQ(await(identity.ensure()).error(),
+            APIError::decoding("empty body for RegisterDeviceResponse"));
   EXPECT_TRUE(await(identity.ensure()).error().as<APIError::Decoding>());
   EXPECT_EQ(identity.current(), std::nullopt);
   EXPECT_EQ(await(identity.ensure()), QStringLiteral("ok"));
@@ -248,9 +268,12 @@ TEST_F(ServicesTest, CredentialsFromTheSessionStart) {
   EXPECT_EQ(start.header("X-Device-Token"), QByteArray("device-1"));
 
   server.enqueue("POST", "/api/v2/session/start",
-                 ScriptedAnswer::json(200, QStringLiteral(R"({"session_id":"%1","ws_ticket":"t","expires_at":"e"})")
-                                               .arg(longId).toUtf8()));
-  const SessionRequest specific({SourceLanguage::specific("en"), "de"}, TranslationMode::conversation);
+                 ScriptedAnswer::json(
+                     200, QStringLiteral(R"({"session_id":"%1","ws_ticket":"t","expires_at":"e"})")
+                              .arg(longId)
+                              .toUtf8()));
+  const SessionRequest specific({SourceLanguage::specific("en"), "de"},
+                                TranslationMode::conversation);
   const auto unnamed = await(provider.credential(specific));
   ASSERT_TRUE(unnamed);
   EXPECT_EQ(unnamed->serverSessionId, std::nullopt);
@@ -261,7 +284,8 @@ TEST_F(ServicesTest, CredentialsFromTheSessionStart) {
   server.enqueue("POST", "/api/v2/session/start", ScriptedAnswer::json(204, {}));
   EXPECT_EQ(await(provider.credential(specific)).error(), CredentialError::server("DECODING"));
 
-  ProxyCredentialProvider offline(clientFor(refusedURL()), proxy, [] { return QStringLiteral("UTC"); });
+  ProxyCredentialProvider offline(clientFor(refusedURL()), proxy,
+                                  [] { return QStringLiteral("UTC"); });
   EXPECT_EQ(await(offline.credential(specific)).error(), CredentialError::network());
 }
 
@@ -271,15 +295,17 @@ TEST_F(ServicesTest, ImageSlotThenUploadWithoutIdentity) {
   trusting.extraCaCertificates = BackendTestServer::caCertificates();
   const APIClient api = clientFor(secure.baseURL(), trusting);
   secure.enqueue("POST", "/api/ai/images",
-                 ScriptedAnswer::json(200, QStringLiteral(R"({"image_id":"0f8fad5b-d9cb-469f-a165-70867728950e",
+                 ScriptedAnswer::json(
+                     200, QStringLiteral(R"({"image_id":"0f8fad5b-d9cb-469f-a165-70867728950e",
                      "upload_url":"%1","upload_method":"POST","upload_fields":{"key":"k"},
                      "expires_at":"2030-01-01T00:00:00Z"})")
-                                               .arg(secure.url("/storage").toString())
-                                               .toUtf8()));
+                              .arg(secure.url("/storage").toString())
+                              .toUtf8()));
   secure.enqueue("POST", "/storage", ScriptedAnswer::json(204, {}));
   const auto slot = await(requestAIImageSlot(api, 4));
   ASSERT_TRUE(slot) << toString(slot.error()).toStdString();
-  EXPECT_EQ(secure.requests()[0].json(), Json::parse(R"({"mime_type":"image/jpeg","size_bytes":4})"));
+  EXPECT_EQ(secure.requests()[0].json(),
+            Json::parse(R"({"mime_type":"image/jpeg","size_bytes":4})"));
   ASSERT_TRUE(await(uploadAIImage(api, "JPEG", *slot)));
 
   const auto& upload = secure.requests().back();
@@ -287,7 +313,8 @@ TEST_F(ServicesTest, ImageSlotThenUploadWithoutIdentity) {
   EXPECT_FALSE(upload.header("X-Device-Token"));
   EXPECT_FALSE(upload.header("Accept"));
   static const QRegularExpression boundary(QStringLiteral(
-      "^multipart/form-data; boundary=quor-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+      "^multipart/form-data; "
+      "boundary=quor-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
   EXPECT_TRUE(boundary.match(QString::fromLatin1(*upload.header("Content-Type"))).hasMatch());
   EXPECT_TRUE(upload.body.contains("\r\n\r\nJPEG\r\n"));
 
@@ -296,9 +323,11 @@ TEST_F(ServicesTest, ImageSlotThenUploadWithoutIdentity) {
             APIError::server(403, "STORAGE_UPLOAD_FAILED", {}));
 
   secure.enqueue("POST", "/api/ai/images", ScriptedAnswer::json(200, QByteArray(16385, ' ')));
-  EXPECT_EQ(await(requestAIImageSlot(api, 4)).error(), APIError::decoding("response exceeds 16384 bytes"));
+  EXPECT_EQ(await(requestAIImageSlot(api, 4)).error(),
+            APIError::decoding("response exceeds 16384 bytes"));
   secure.enqueue("POST", "/api/ai/images", ScriptedAnswer::json(304, {}));
-  EXPECT_EQ(await(requestAIImageSlot(api, 4)).error(), APIError::decoding("ai_image_slot_malformed"));
+  EXPECT_EQ(await(requestAIImageSlot(api, 4)).error(),
+            APIError::decoding("ai_image_slot_malformed"));
 }
 
 TEST_F(ServicesTest, ConversationOutcomes) {
@@ -311,13 +340,16 @@ TEST_F(ServicesTest, ConversationOutcomes) {
   };
   const Row rows[] = {
       {202, kAccepted,
-       ConversationOutcome::accepted({"0F8FAD5B-D9CB-469F-A165-70867728950E", "assistant.u1", "queued"})},
+       ConversationOutcome::accepted(
+           {"0F8FAD5B-D9CB-469F-A165-70867728950E", "assistant.u1", "queued"})},
       {202, R"({"request_id":"nope","channel":"assistant.u1","status":"queued"})", std::nullopt},
-      {202, R"({"request_id":"0f8fad5b-d9cb-469f-a165-70867728950e","channel":"x.assistant.u1","status":"q"})",
+      {202,
+       R"({"request_id":"0f8fad5b-d9cb-469f-a165-70867728950e","channel":"x.assistant.u1","status":"q"})",
        std::nullopt},
       {200, kAccepted, std::nullopt},
       {500, "<html>oops</html>", ConversationOutcome::rejected(500, std::nullopt)},
-      {400, R"({"error":"IMAGE_EXPIRED"})", ConversationOutcome::rejected(400, QStringLiteral("IMAGE_EXPIRED"))},
+      {400, R"({"error":"IMAGE_EXPIRED"})",
+       ConversationOutcome::rejected(400, QStringLiteral("IMAGE_EXPIRED"))},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.body.toStdString());
@@ -331,29 +363,56 @@ TEST_F(ServicesTest, ConversationOutcomes) {
     }
   }
   server.enqueue("POST", "/api/conversation", ScriptedAnswer::json(400, QByteArray(5000, ' ')));
-  EXPECT_EQ(await(startConversation(client(), {})).error(), APIError::decoding("response exceeds 4096 bytes"));
+  EXPECT_EQ(await(startConversation(client(), {})).error(),
+            APIError::decoding("response exceeds 4096 bytes"));
 }
 
 TEST_F(ServicesTest, QuickPromptLibraryKeepsTheFirst200UsableItems) {
   Json actions = Json::array();
   for (int i = 0; i < 250; ++i) {
     const bool empty = i % 10 == 3;
-    actions.push_back({{"id", i}, {"icon", "i"}, {"name", empty ? "" : (i == 5 ? " " : "n")},
-                       {"description", "d"}, {"prompt", "p"}, {"usage_count", 1}});
+    actions.push_back({{"id", i},
+                       {"icon", "i"},
+                       {"name", empty ? "" : (i == 5 ? " " : "n")},
+                       {"description", "d"},
+                       {"prompt", "p"},
+                       {"usage_count", 1}});
   }
-  server.enqueue("GET", "/api/ai/fast-actions/library",
-                 ScriptedAnswer::json(200, QByteArray::fromStdString(Json{{"actions", actions}}.dump())));
+  server.enqueue(
+      "GET", "/api/ai/fast-actions/library",
+      ScriptedAnswer::json(200, QByteArray::fromStdString(Json{{"actions", actions}}.dump())));
   const auto items = await(fastActionLibrary(client()));
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 200);
   EXPECT_EQ(items->first().id, 0);
-  EXPECT_EQ(items->at(4).id, 5);  // 3 skipped, the one-space name kept
+  EXPECT_EQ(items->at(4).id, 5);     // 3 skipped, the one-space name kept
   EXPECT_EQ(items->back().id, 221);  // 22 empty ones among the first 222
 
-  server.enqueue("POST", "/api/ai/fast-actions/library/42/add", ScriptedAnswer::json(200, R"({"usage_count":9})"));
+  server.enqueue("POST", "/api/ai/fast-actions/library/42/add",
+                 ScriptedAnswer::json(200, R"({"usage_count":9})"));
   EXPECT_EQ(await(addFastActionFromLibrary(client(), 42)), 9);
   EXPECT_TRUE(server.requests().back().body.isEmpty());
   EXPECT_FALSE(server.requests().back().header("Content-Type"));
+}
+
+TEST_F(ServicesTest, ChannelAuthorizationAndAnswerReport) {
+  server.enqueue("POST", "/api/broadcasting/auth",
+                 ScriptedAnswer::json(200, R"({"auth":"key:signature","channel_data":"x"})"));
+  EXPECT_EQ(await(channelAuthorization(client(), "123.456", "private-assistant.abc")),
+            QStringLiteral("key:signature"));
+  const auto& auth = server.requests().back();
+  EXPECT_EQ(auth.json(),
+            Json::parse(R"({"socket_id":"123.456","channel_name":"private-assistant.abc"})"));
+  EXPECT_TRUE(auth.header("Authorization"));
+  EXPECT_FALSE(auth.header("X-Device-Token"));
+
+  server.enqueue("POST", "/api/v2/ai/reports",
+                 ScriptedAnswer::json(201, R"({"report_id":"rep-1","status":"received"})"));
+  const auto receipt = await(sendAIReport(client(), {"req", "model", AIReportReason::offensive,
+                                                     std::nullopt, "q", "a", "macos", "1.0"}));
+  ASSERT_TRUE(receipt);
+  EXPECT_EQ(receipt->reportId, "rep-1");
+  EXPECT_EQ(server.requests().back().json().at("reason"), "offensive");
 }
 
 TEST_F(ServicesTest, PresetCatalogueIsConditional) {
@@ -367,7 +426,8 @@ TEST_F(ServicesTest, PresetCatalogueIsConditional) {
   EXPECT_FALSE(server.requests().back().header("If-None-Match"));
   server.enqueue("GET", "/api/v2/context-presets", ScriptedAnswer::json(204, {}));
   EXPECT_EQ(await(listContextPresets(client(), std::nullopt)), ContextPresetsAnswer::catalog({}));
-  server.enqueue("GET", "/api/v2/context-presets", ScriptedAnswer::json(200, QByteArray(65537, 'x')));
+  server.enqueue("GET", "/api/v2/context-presets",
+                 ScriptedAnswer::json(200, QByteArray(65537, 'x')));
   EXPECT_EQ(await(listContextPresets(client(), std::nullopt)).error(),
             APIError::decoding("response exceeds 65536 bytes"));
   server.enqueue("GET", "/api/v2/context-presets",

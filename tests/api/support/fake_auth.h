@@ -28,20 +28,20 @@ struct FakeAuth {
 
   AuthHeaders headers() const {
     auto s = state;
-    return AuthHeaders{
-        [s](bool force) -> QCoro::Task<BearerResult> {
-          s->bearerCalls.append(force);
-          if (s->fails) co_return std::unexpected(BearerUnavailable{});
-          if (s->tokens.isEmpty()) co_return std::optional<QString>{};
-          const QString token = s->tokens.size() > 1 ? s->tokens.takeFirst() : s->tokens.first();
-          co_return std::optional<QString>{token};
-        },
-        [s]() -> QCoro::Task<std::optional<QString>> {
-          ++s->deviceCalls;
-          // A named copy: g++ 12 moves from the operand of co_return here.
-          std::optional<QString> token = s->deviceToken;
-          co_return token;
-        }};
+    return AuthHeaders{[s](bool force) -> QCoro::Task<BearerResult> {
+                         s->bearerCalls.append(force);
+                         if (s->fails) co_return std::unexpected(BearerUnavailable{});
+                         if (s->tokens.isEmpty()) co_return std::optional<QString>{};
+                         const QString token =
+                             s->tokens.size() > 1 ? s->tokens.takeFirst() : s->tokens.first();
+                         co_return std::optional<QString>{token};
+                       },
+                       [s]() -> QCoro::Task<std::optional<QString>> {
+                         ++s->deviceCalls;
+                         // A named copy: g++ 12 moves from the operand of co_return here.
+                         std::optional<QString> token = s->deviceToken;
+                         co_return token;
+                       }};
   }
 };
 
@@ -51,5 +51,7 @@ struct FakeAuth {
 
 namespace quor {
 // Readable failures in tests.
-inline void PrintTo(const APIError& error, std::ostream* os) { *os << toString(error).toStdString(); }
+inline void PrintTo(const APIError& error, std::ostream* os) {
+  *os << toString(error).toStdString();
+}
 }  // namespace quor
