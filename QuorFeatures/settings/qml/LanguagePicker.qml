@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Layouts
+import QuorDesign
+import QuorFeatures.Settings
+
+// The modal language picker: title and close button, a search field, then the automatic row,
+// the recent languages while nothing is searched, and every matching language. Choosing a row
+// reports it and closes the picker.
+Rectangle {
+    id: root
+
+    property alias recent: pickerModel.recent
+    property alias catalog: pickerModel.catalog
+    // "auto", a language code, or empty for no choice.
+    property alias selected: pickerModel.selected
+    property alias disabled: pickerModel.disabled
+    property alias includesAuto: pickerModel.includesAuto
+    // Anything with text(key); keys are shown as they are without one.
+    property var localizer: null
+    readonly property alias model: pickerModel
+
+    // "auto" or a language code.
+    signal languageChosen(string choice)
+    signal dismissed()
+
+    function tr(key) {
+        return localizer ? localizer.text(key) : key
+    }
+
+    color: IceColor.surfaceSoft
+    implicitWidth: 420
+    implicitHeight: 560
+
+    LanguagePickerModel {
+        id: pickerModel
+        query: search.text
+        autoTitle: root.tr("languages.auto")
+        onChosen: choice => {
+            root.languageChosen(choice)
+            root.dismissed()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 12
+
+            Text {
+                objectName: "pickerTitle"
+                text: root.tr("languages.choose")
+                textFormat: Text.PlainText
+                font: IceTextStyle.sheetTitle
+                color: IceColor.ink
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 12
+            }
+            IceIconButton {
+                objectName: "closeButton"
+                systemImage: "xmark"
+                accessibilityLabel: root.tr("common.close")
+                diameter: 32
+                onClicked: root.dismissed()
+            }
+        }
+
+        IceSearchField {
+            id: search
+            objectName: "searchField"
+            prompt: root.tr("languages.search")
+            AccessibilityID.id: "languages.search"
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 8
+        }
+
+        Flickable {
+            id: list
+            objectName: "languageList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: rows.implicitHeight
+
+            ColumnLayout {
+                id: rows
+                width: list.width
+                spacing: 0
+
+                Repeater {
+                    model: pickerModel.rows
+
+                    delegate: ColumnLayout {
+                        required property var modelData
+                        required property int index
+                        readonly property bool startsRecent: modelData.kind === "recent"
+                            && (index === 0 || pickerModel.rows[index - 1].kind !== "recent")
+                        readonly property bool startsAll: modelData.kind === "language"
+                            && index > 0 && pickerModel.rows[index - 1].kind !== "language"
+
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        spacing: 0
+
+                        Text {
+                            visible: startsRecent
+                            objectName: startsRecent ? "recentHeader" : ""
+                            text: root.tr("languages.recent")
+                            textFormat: Text.PlainText
+                            font: IceTextStyle.smallEmphasis
+                            color: IceColor.muted
+                            Layout.topMargin: 8
+                        }
+                        Item {
+                            visible: startsAll
+                            implicitHeight: 12
+                        }
+                        IceSelectableRow {
+                            objectName: modelData.identifier
+                            AccessibilityID.id: modelData.identifier
+                            title: modelData.title
+                            subtitle: modelData.subtitle
+                            isSelected: modelData.isSelected
+                            isDisabled: modelData.isDisabled
+                            onClicked: pickerModel.choose(modelData.code)
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "noResults"
+                    visible: !pickerModel.hasResults
+                    text: root.tr("languages.noResults")
+                    textFormat: Text.PlainText
+                    font: IceTextStyle.body
+                    color: IceColor.muted
+                    Layout.margins: 16
+                }
+            }
+        }
+    }
+}
