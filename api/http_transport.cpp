@@ -149,6 +149,13 @@ QCoro::Task<std::expected<HopResult, TransportError>> oneHop(const HTTPRequest& 
 }  // namespace
 
 struct HttpSession::Managers {
+  // Calls in flight hold this too, so a manager goes only once its last reply has finished.
+  ~Managers() {
+    for (const auto& manager : std::as_const(byThread)) {
+      if (manager) manager->deleteLater();
+    }
+  }
+
   std::mutex lock;
   QHash<QThread*, QPointer<QNetworkAccessManager>> byThread;
 
@@ -168,13 +175,6 @@ struct HttpSession::Managers {
 
 HttpSession::HttpSession(HttpSessionOptions options)
     : options_(std::move(options)), managers_(std::make_shared<Managers>()) {}
-
-HttpSession::~HttpSession() {
-  std::lock_guard guard(managers_->lock);
-  for (const auto& manager : std::as_const(managers_->byThread)) {
-    if (manager) manager->deleteLater();
-  }
-}
 
 std::optional<QByteArray> headerValue(const HeaderList& headers, QByteArrayView name) {
   for (const auto& [n, v] : headers) {

@@ -91,7 +91,6 @@ struct HttpSessionOptions {
 class HttpSession {
  public:
   explicit HttpSession(HttpSessionOptions options = {});
-  ~HttpSession();
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 

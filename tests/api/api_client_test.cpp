@@ -349,5 +349,15 @@ TEST_F(ApiClientTest, RedirectsKeepIdentityOnlyOnTheirOrigin) {
   EXPECT_TRUE(same.header("X-Device-Token"));
 }
 
+TEST_F(ApiClientTest, RedirectFromHttpsToPlainHttpIsRefused) {
+  BackendTestServer secure(BackendTestServer::Scheme::https);
+  secure.enqueue("GET", "/api/echo", ScriptedAnswer::redirect(302, server.url("/api/echo")));
+  HttpSessionOptions trusting;
+  trusting.extraCaCertificates = BackendTestServer::caCertificates();
+  EXPECT_EQ(await(clientFor(secure, trusting).send(EchoCall(true, true))).error(),
+            APIError::transport(URLError::badServerResponse));
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
 }  // namespace
 }  // namespace quor
