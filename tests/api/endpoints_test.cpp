@@ -96,6 +96,12 @@ TEST(Endpoints, HttpMethodRawValues) {
   EXPECT_EQ(toString(HTTPMethod::post), "POST");
 }
 
+TEST(Endpoints, EmptyResponseAcceptsAnyJsonValue) {
+  for (const char* body : {"{}", "[1,2]", "5", "null", R"({"a":1})"}) {
+    EXPECT_TRUE(read<EmptyResponse>(body)) << body;
+  }
+}
+
 TEST(Endpoints, BodiesLeaveAbsentMembersOut) {
   EXPECT_EQ(wire(StartSession("UTC", LanguageCode("de"), "en")),
             Json::parse(R"({"timezone":"UTC","source_language":"de","target_language":"en"})"));
