@@ -55,13 +55,15 @@ bool DefaultsSuite::flush() { return commit(); }
 
 bool DefaultsSuite::commit() {
   if (!ensurePrivateFolder(QFileInfo(path_).absolutePath())) return false;
-  settings_->sync();
-  if (settings_->status() != QSettings::NoError) return false;
   if (!QFile::exists(path_)) {
-    // QSettings writes nothing for an empty suite; an empty file still records the write.
+    // Created private before the first write, whose replacement file then keeps the mode; it
+    // also records a write of an empty suite, for which QSettings writes nothing.
     QFile file(path_);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) return false;
   }
+  settings_->sync();
+  if (settings_->status() != QSettings::NoError) return false;
   return QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
 }
 

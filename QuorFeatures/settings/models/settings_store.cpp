@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <utility>
+
 namespace quor {
 
 QStringList SettingsStore::systemPreferredLanguages() { return QLocale::system().uiLanguages(); }
@@ -34,8 +36,11 @@ void SettingsStore::load(const QStringList& preferredLanguages) {
 
 void SettingsStore::setSettings(const AppSettings& value) {
   if (!(value == stored_)) {
-    stored_ = value;
+    const AppSettings old = std::exchange(stored_, value);
     emit settingsChanged();
+    if (old.autoOptimizeContext() != stored_.autoOptimizeContext()) emit autoOptimizeContextChanged();
+    if (!(old.subtitle == stored_.subtitle)) emit subtitleChanged();
+    if (old.audioSource != stored_.audioSource) emit audioSourceChanged();
   }
   save();
 }

@@ -18,6 +18,14 @@ class SettingsStore : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Built by the application")
+  // The members the views bind to directly.
+  Q_PROPERTY(bool autoOptimizeContext READ autoOptimizeContext WRITE setAutoOptimizeContext NOTIFY
+                 autoOptimizeContextChanged)
+  Q_PROPERTY(bool subtitleShowOriginal READ subtitleShowOriginal WRITE setSubtitleShowOriginal
+                 NOTIFY subtitleChanged)
+  Q_PROPERTY(QString subtitleFontSize READ subtitleFontSize NOTIFY subtitleChanged)
+  Q_PROPERTY(double subtitleBackgroundOpacity READ subtitleBackgroundOpacity NOTIFY subtitleChanged)
+  Q_PROPERTY(QString audioSource READ audioSource NOTIFY audioSourceChanged)
 
  public:
   static constexpr auto kDefaultsKey = "settings.v2";
@@ -42,11 +50,27 @@ class SettingsStore : public QObject {
   const QString& key() const { return key_; }
   const QString& platform() const { return platform_; }
 
+  bool autoOptimizeContext() const { return stored_.autoOptimizeContext(); }
+  void setAutoOptimizeContext(bool on) {
+    update([&](AppSettings& s) { s.setAutoOptimizeContext(on); });
+  }
+  bool subtitleShowOriginal() const { return stored_.subtitle.showOriginal; }
+  void setSubtitleShowOriginal(bool on) {
+    update([&](AppSettings& s) { s.subtitle.showOriginal = on; });
+  }
+  QString subtitleFontSize() const { return design::toString(stored_.subtitle.fontSize); }
+  double subtitleBackgroundOpacity() const { return stored_.subtitle.backgroundOpacity; }
+  QString audioSource() const { return toString(stored_.audioSource); }
+
   // Where a document that could not be read at all is kept before it is first replaced.
   QString unreadableCopyKey() const { return key_ + QStringLiteral(".unreadable"); }
 
  signals:
+  // Any change of the value.
   void settingsChanged();
+  void autoOptimizeContextChanged();
+  void subtitleChanged();
+  void audioSourceChanged();
 
  private:
   void load(const QStringList& preferredLanguages);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <limits>
@@ -69,9 +70,16 @@ TEST(SettingsStore, NotifiesOnlyOnChangeButSavesEveryWrite) {
   store.setSettings(store.settings());
   EXPECT_EQ(spy.count(), 0);
   EXPECT_TRUE(t.defaults->contains(kKey));
+  QSignalSpy autoContext(&store, &SettingsStore::autoOptimizeContextChanged);
   store.update([](AppSettings& s) { s.pair.target = LanguageCode("de"); });
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(t.stored(kKey)["pair"]["target"], "de");
+  EXPECT_EQ(autoContext.count(), 0);
+  store.setAutoOptimizeContext(false);  // absent already reads false
+  EXPECT_EQ(autoContext.count(), 0);
+  EXPECT_EQ(t.stored(kKey)["autoOptimizeContext"], false);
+  store.setAutoOptimizeContext(true);
+  EXPECT_EQ(autoContext.count(), 1);
 }
 
 TEST(SettingsStore, UnreadableMemberFallsBackAloneAndSurvivesTheNextSave) {
@@ -140,6 +148,13 @@ TEST(SettingsStore, NonFiniteNumberIsNotSavedButKeptInMemory) {
   });
   EXPECT_TRUE(std::isnan(store.settings().subtitle.backgroundOpacity));
   EXPECT_EQ(t.stored(kKey)["subtitle"]["backgroundOpacity"], 0.4);
+}
+
+TEST(DefaultsSuite, SuitesLiveInTheApplicationsConfigFolder) {
+  QStandardPaths::setTestModeEnabled(true);
+  const QString path = DefaultsSuite::suitePath("io.quortech.translate");
+  EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+  EXPECT_TRUE(path.endsWith("/io.quortech.translate/io.quortech.translate.ini"));
 }
 
 TEST(DefaultsSuite, SuiteFileIsPrivateToTheUser) {
