@@ -137,14 +137,14 @@ class TestConnection : public QObject {
 
   // Writes the streamed body only as fast as the client takes it.
   void pump(QTimer* timer) {
-    static const QByteArray piece(32 * 1024, 'x');
+    static const QByteArray block(32 * 1024, 'x');
     if (!streaming_) {
       timer->stop();
       return;
     }
     while (remaining_ > 0 && socket_->bytesToWrite() < 64 * 1024) {
-      const auto n = std::min<std::int64_t>(remaining_, piece.size());
-      socket_->write(piece.constData(), static_cast<qint64>(n));
+      const auto n = std::min<std::int64_t>(remaining_, block.size());
+      socket_->write(block.constData(), static_cast<qint64>(n));
       remaining_ -= n;
     }
     if (remaining_ == 0) {

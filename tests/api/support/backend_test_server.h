@@ -46,7 +46,7 @@ struct ScriptedAnswer {
   std::chrono::milliseconds delay{0};
   // Never answers; the connection stays open.
   bool hang = false;
-  // Sends a body of this many bytes, a piece at a time while the client reads, instead of body.
+  // Sends a body of this many bytes, a block at a time while the client reads, instead of body.
   std::optional<std::int64_t> streamBytes;
 
   static ScriptedAnswer json(int status, QByteArray body);
