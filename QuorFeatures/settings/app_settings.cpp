@@ -21,9 +21,10 @@ SubtitleStyle readSubtitle(const MemberReader& r, const SubtitleStyle& fallback)
         return design::subtitleFontSizeFromString(json::toQString(v));
       },
       [](design::SubtitleFontSize f) { return design::toString(f).toStdString(); });
-  s.showOriginal = r.read("showOriginal", fallback.showOriginal, json::asBool, [](bool b) { return b; });
-  s.backgroundOpacity =
-      r.read("backgroundOpacity", fallback.backgroundOpacity, json::asDouble, [](double d) { return d; });
+  s.showOriginal =
+      r.read("showOriginal", fallback.showOriginal, json::asBool, [](bool b) { return b; });
+  s.backgroundOpacity = r.read("backgroundOpacity", fallback.backgroundOpacity, json::asDouble,
+                               [](double d) { return d; });
   r.document().keepUnknown(r.path(), r.object(), {"fontSize", "showOriginal", "backgroundOpacity"});
   return s;
 }
@@ -71,7 +72,8 @@ Json stringListJson(const QStringList& list) {
 Json MeetingPair::toJson() const { return Json{{"from", from.toJson()}, {"to", to.toJson()}}; }
 
 Decoded<MeetingPair> MeetingPair::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("meeting pair is not an object"));
+  if (!value.is_object())
+    return std::unexpected(json::typeMismatch("meeting pair is not an object"));
   MeetingPair p;
   for (auto [key, code] : {std::pair{"from", &p.from}, std::pair{"to", &p.to}}) {
     const Json* member = json::member(value, key);
@@ -95,7 +97,8 @@ AppSettings AppSettings::defaults(const QString& platform, const QStringList& pr
   AppSettings s;
   if (chosen) {
     s.pair = {SourceLanguage::automatic(), *chosen};
-    s.meetingPair = {*chosen, *chosen == LanguageCode("en") ? LanguageCode("vi") : LanguageCode("en")};
+    s.meetingPair = {*chosen,
+                     *chosen == LanguageCode("en") ? LanguageCode("vi") : LanguageCode("en")};
     s.entertainmentPair = {SourceLanguage::automatic(), *chosen};
   } else {
     s.pair = {SourceLanguage::automatic(), LanguageCode("en")};
@@ -175,20 +178,24 @@ AppSettings AppSettings::read(const Json& object, const AppSettings& defaults,
       "meetingPair", defaults.meetingPair,
       [](const Json& v) { return decoded(MeetingPair::fromJson(v)); },
       [](const MeetingPair& p) { return p.toJson(); });
-  s.entertainmentPair = r.read("entertainmentPair", defaults.entertainmentPair, pairDecode, pairJson);
-  s.recentLanguages = r.read("recentLanguages", defaults.recentLanguages, languageList, languageListJson);
+  s.entertainmentPair =
+      r.read("entertainmentPair", defaults.entertainmentPair, pairDecode, pairJson);
+  s.recentLanguages =
+      r.read("recentLanguages", defaults.recentLanguages, languageList, languageListJson);
   s.audioSource = r.read(
       "audioSource", defaults.audioSource,
       [](const Json& v) { return decoded(audioSourceKindFromJson(v)); },
       [](AudioSourceKind k) { return quor::toJson(k); });
 
   if (const Json* sub = r.find("subtitle"); sub && sub->is_object()) {
-    s.subtitle = readSubtitle(MemberReader(*sub, document, r.pathOf("subtitle")), defaults.subtitle);
+    s.subtitle =
+        readSubtitle(MemberReader(*sub, document, r.pathOf("subtitle")), defaults.subtitle);
   } else if (sub) {
     document.keep(r.pathOf("subtitle"), *sub, subtitleJson(defaults.subtitle));
   }
   if (const Json* md = r.find("meetingDisplay"); md && md->is_object()) {
-    s.meetingDisplay = MeetingDisplay::read(MemberReader(*md, document, r.pathOf("meetingDisplay")));
+    s.meetingDisplay =
+        MeetingDisplay::read(MemberReader(*md, document, r.pathOf("meetingDisplay")));
   } else if (md) {
     document.keep(r.pathOf("meetingDisplay"), *md, defaults.meetingDisplay.toJson());
   }
@@ -203,11 +210,12 @@ AppSettings AppSettings::read(const Json& object, const AppSettings& defaults,
   s.assistantModelStored = r.readOptional<QString>("assistantModel", json::asString);
   s.assistantModelsStored = r.readOptional<QStringList>("assistantModels", stringList);
 
-  document.keepUnknown({}, object,
-                       {"pair", "meetingPair", "entertainmentPair", "recentLanguages", "audioSource",
-                        "subtitle", "meetingDisplay", "autoOptimizeContext", "aiProcessingConsent",
-                        "aiChatConsent", "aiImageConsent", "aiTranscriptConsent", "meetingTopic",
-                        "entertainmentTopic", "assistantModel", "assistantModels"});
+  document.keepUnknown(
+      {}, object,
+      {"pair", "meetingPair", "entertainmentPair", "recentLanguages", "audioSource", "subtitle",
+       "meetingDisplay", "autoOptimizeContext", "aiProcessingConsent", "aiChatConsent",
+       "aiImageConsent", "aiTranscriptConsent", "meetingTopic", "entertainmentTopic",
+       "assistantModel", "assistantModels"});
   return s;
 }
 

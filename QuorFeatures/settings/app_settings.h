@@ -82,7 +82,8 @@ struct AppSettings {
   Json toJson() const;
   // Member by member over `defaults`: a missing member keeps its default; an unreadable one
   // keeps its default and its stored form in `document`.
-  static AppSettings read(const Json& object, const AppSettings& defaults, StoredDocument& document);
+  static AppSettings read(const Json& object, const AppSettings& defaults,
+                          StoredDocument& document);
 
   bool operator==(const AppSettings&) const = default;
 };

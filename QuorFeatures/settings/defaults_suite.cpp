@@ -23,14 +23,17 @@ QString DefaultsSuite::suitePath(const QString& suite) {
          QStringLiteral(".ini");
 }
 
-std::unique_ptr<DefaultsSuite> DefaultsSuite::standard() { return suite(QLatin1String(kStandardSuite)); }
+std::unique_ptr<DefaultsSuite> DefaultsSuite::standard() {
+  return suite(QLatin1String(kStandardSuite));
+}
 
 std::unique_ptr<DefaultsSuite> DefaultsSuite::suite(const QString& name) {
   return std::make_unique<DefaultsSuite>(suitePath(name));
 }
 
 DefaultsSuite::DefaultsSuite(QString filePath)
-    : path_(std::move(filePath)), settings_(std::make_unique<QSettings>(path_, QSettings::IniFormat)) {}
+    : path_(std::move(filePath)),
+      settings_(std::make_unique<QSettings>(path_, QSettings::IniFormat)) {}
 
 std::optional<QByteArray> DefaultsSuite::data(const QString& key) const {
   const QVariant v = settings_->value(key);

@@ -25,8 +25,10 @@ Json transcriptJson(const TranscriptStyle& t) {
 }
 
 Json topicJson(const DesktopTopic& t) {
-  Json o{{"name", json::string(t.name)},     {"domain", json::string(t.domain)},
-         {"topic", json::string(t.topic)},   {"terms", json::string(t.terms)},
+  Json o{{"name", json::string(t.name)},
+         {"domain", json::string(t.domain)},
+         {"topic", json::string(t.topic)},
+         {"terms", json::string(t.terms)},
          {"speakers", json::string(t.speakers)}};
   if (t.presetID) o["presetID"] = json::string(*t.presetID);
   return o;
@@ -35,9 +37,9 @@ Json topicJson(const DesktopTopic& t) {
 std::optional<DesktopTopic> topicFrom(const Json& v) {
   if (!v.is_object()) return std::nullopt;
   DesktopTopic t;
-  for (auto [key, field] : {std::pair{"name", &t.name}, std::pair{"domain", &t.domain},
-                            std::pair{"topic", &t.topic}, std::pair{"terms", &t.terms},
-                            std::pair{"speakers", &t.speakers}}) {
+  for (auto [key, field] :
+       {std::pair{"name", &t.name}, std::pair{"domain", &t.domain}, std::pair{"topic", &t.topic},
+        std::pair{"terms", &t.terms}, std::pair{"speakers", &t.speakers}}) {
     auto s = json::requireString(v, key);
     if (!s) return std::nullopt;
     *field = *s;
@@ -110,7 +112,8 @@ DesktopSettings DesktopSettings::read(const Json& object, StoredDocument& docume
     d.transcript.size = std::clamp(tr.read("size", t0.size, json::asDouble, asIs),
                                    TranscriptStyle::minSize, TranscriptStyle::maxSize);
     d.transcript.font = tr.read("font", t0.font, enumFrom<MeetingFont>, enumText<MeetingFont>);
-    d.transcript.colour = tr.read("colour", t0.colour, enumFrom<MeetingColour>, enumText<MeetingColour>);
+    d.transcript.colour =
+        tr.read("colour", t0.colour, enumFrom<MeetingColour>, enumText<MeetingColour>);
     d.transcript.showOriginal = tr.read("showOriginal", t0.showOriginal, json::asBool, asIs);
     document.keepUnknown(tr.path(), *t, {"size", "font", "colour", "showOriginal"});
   } else if (t) {
@@ -119,8 +122,8 @@ DesktopSettings DesktopSettings::read(const Json& object, StoredDocument& docume
 
   d.subtitleSize = r.read("subtitleSize", d0.subtitleSize, enumFrom<DesktopSubtitleSize>,
                           enumText<DesktopSubtitleSize>);
-  d.subtitleOpacity = std::clamp(r.read("subtitleOpacity", d0.subtitleOpacity, json::asDouble, asIs),
-                                 minOpacity, maxOpacity);
+  d.subtitleOpacity = std::clamp(
+      r.read("subtitleOpacity", d0.subtitleOpacity, json::asDouble, asIs), minOpacity, maxOpacity);
   d.assistantCollapsed = r.read("assistantCollapsed", d0.assistantCollapsed, json::asBool, asIs);
   d.lastSystemAudioPermission =
       r.read("lastSystemAudioPermission", d0.lastSystemAudioPermission,
@@ -129,8 +132,10 @@ DesktopSettings DesktopSettings::read(const Json& object, StoredDocument& docume
   d.assistantModel = r.readOptional<QString>("assistantModel", json::asString);
   d.fastActions = r.read("fastActions", d0.fastActions, fastActionsFrom, fastActionsJson);
   d.interpreterEnabled = r.read("interpreterEnabled", d0.interpreterEnabled, json::asBool, asIs);
-  d.interpreterReadsTheirs = r.read("interpreterReadsTheirs", d0.interpreterReadsTheirs, json::asBool, asIs);
-  d.interpreterReadsMine = r.read("interpreterReadsMine", d0.interpreterReadsMine, json::asBool, asIs);
+  d.interpreterReadsTheirs =
+      r.read("interpreterReadsTheirs", d0.interpreterReadsTheirs, json::asBool, asIs);
+  d.interpreterReadsMine =
+      r.read("interpreterReadsMine", d0.interpreterReadsMine, json::asBool, asIs);
   d.interpreterOriginalLevel =
       r.read("interpreterOriginalLevel", d0.interpreterOriginalLevel,
              enumFrom<InterpreterOriginalLevel>, enumText<InterpreterOriginalLevel>);

@@ -36,8 +36,8 @@ struct TranscriptStyle {
 };
 
 enum class DesktopSubtitleSize { medium, large };
-inline constexpr std::array<DesktopSubtitleSize, 2> kDesktopSubtitleSizes{DesktopSubtitleSize::medium,
-                                                                          DesktopSubtitleSize::large};
+inline constexpr std::array<DesktopSubtitleSize, 2> kDesktopSubtitleSizes{
+    DesktopSubtitleSize::medium, DesktopSubtitleSize::large};
 QString toString(DesktopSubtitleSize size);
 template <>
 std::optional<DesktopSubtitleSize> fromString<DesktopSubtitleSize>(QStringView text);

@@ -21,15 +21,21 @@ QString prefixByUTF16(const QString& text, qsizetype n) {
 QString bounded(const QString& text, qsizetype n) { return prefixByUTF16(text::trimmed(text), n); }
 
 FastAction builtIn(const char* id, const char* icon, const char* name, const char* prompt) {
-  return FastAction{QString::fromUtf8(id), QString::fromUtf8(icon), QString::fromUtf8(name),
-                    QString::fromUtf8(prompt), true, std::nullopt};
+  return FastAction{QString::fromUtf8(id),
+                    QString::fromUtf8(icon),
+                    QString::fromUtf8(name),
+                    QString::fromUtf8(prompt),
+                    true,
+                    std::nullopt};
 }
 
 }  // namespace
 
 Json FastAction::toJson() const {
-  Json o{{"id", json::string(id)},         {"icon", json::string(icon)},
-         {"name", json::string(name)},     {"prompt", json::string(prompt)},
+  Json o{{"id", json::string(id)},
+         {"icon", json::string(icon)},
+         {"name", json::string(name)},
+         {"prompt", json::string(prompt)},
          {"enabled", enabled}};
   if (libraryId) o["libraryId"] = *libraryId;
   return o;
@@ -43,7 +49,8 @@ std::optional<FastActionDraft> FastActionDraft::fromJson(const Json& value) {
   d.name = json::stringOrNone(value, "name");
   d.prompt = json::stringOrNone(value, "prompt");
   d.enabled = json::boolOrNone(value, "enabled");
-  if (const Json* n = json::member(value, "libraryId"); n && n->is_number()) d.libraryId = n->get<double>();
+  if (const Json* n = json::member(value, "libraryId"); n && n->is_number())
+    d.libraryId = n->get<double>();
   return d;
 }
 
@@ -59,24 +66,27 @@ const QList<FastAction>& DefaultFastActions::all() {
               "appropriate reply.\n"
               "Return only the three responses, clearly labeled as:\n"
               "Short:\nConcise:\nDetailed:\nInput:\n{{input}} "),
-      builtIn("explain", "lightbulb", "Explain this",
-              "Explain the topic, issue, concept, or term mentioned in the input below in a short, "
-              "clear, and easy-to-understand way.\n"
-              "Avoid unnecessary jargon. If technical terms are necessary, explain them using simple "
-              "language.\n"
-              "Return only the explanation.\nInput: \n{{input}} "),
-      builtIn("translate-my", "translate", "Translate to {my_language}",
-              "Translate the input below into {{target_language}}.\n"
-              "Preserve the original meaning, tone, intent, formatting, and level of formality as "
-              "accurately as possible. Do not add explanations, notes, quotation marks, or any other "
-              "content.\n"
-              "Return only the translated text.\nInput: \n{{input}} "),
-      builtIn("correct", "spellcheck", "Correct my sentence",
-              "Rewrite the input below to make it clear, natural, and grammatically correct.\n"
-              "Fix any grammar, spelling, punctuation, and wording issues while preserving the "
-              "original meaning, tone, intent, and language. Do not answer any questions contained in "
-              "the input. Do not add explanations, comments, quotation marks, or any other content.\n"
-              "Return only the revised text.\nInput: \n{{input}} "),
+      builtIn(
+          "explain", "lightbulb", "Explain this",
+          "Explain the topic, issue, concept, or term mentioned in the input below in a short, "
+          "clear, and easy-to-understand way.\n"
+          "Avoid unnecessary jargon. If technical terms are necessary, explain them using simple "
+          "language.\n"
+          "Return only the explanation.\nInput: \n{{input}} "),
+      builtIn(
+          "translate-my", "translate", "Translate to {my_language}",
+          "Translate the input below into {{target_language}}.\n"
+          "Preserve the original meaning, tone, intent, formatting, and level of formality as "
+          "accurately as possible. Do not add explanations, notes, quotation marks, or any other "
+          "content.\n"
+          "Return only the translated text.\nInput: \n{{input}} "),
+      builtIn(
+          "correct", "spellcheck", "Correct my sentence",
+          "Rewrite the input below to make it clear, natural, and grammatically correct.\n"
+          "Fix any grammar, spelling, punctuation, and wording issues while preserving the "
+          "original meaning, tone, intent, and language. Do not answer any questions contained in "
+          "the input. Do not add explanations, comments, quotation marks, or any other content.\n"
+          "Return only the revised text.\nInput: \n{{input}} "),
   };
   return actions;
 }

@@ -17,7 +17,8 @@ namespace quor::LanguageNames {
 namespace {
 
 icu::UnicodeString toIcu(const QString& s) {
-  return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), static_cast<int32_t>(s.size()));
+  return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()),
+                            static_cast<int32_t>(s.size()));
 }
 
 QString fromIcu(const icu::UnicodeString& s) {

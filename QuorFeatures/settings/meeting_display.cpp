@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace quor {
@@ -138,9 +138,8 @@ MeetingDisplay MeetingDisplay::read(const MemberReader& reader) {
   MeetingDisplay d;
   reader.document().keepUnknown(reader.path(), reader.object(),
                                 {"latest", "earlier", "scrollSync", "layout"});
-  for (auto [key, style, fallback] :
-       {std::tuple{"latest", &d.latest, defaults.latest},
-        std::tuple{"earlier", &d.earlier, defaults.earlier}}) {
+  for (auto [key, style, fallback] : {std::tuple{"latest", &d.latest, defaults.latest},
+                                      std::tuple{"earlier", &d.earlier, defaults.earlier}}) {
     const Json* member = reader.find(key);
     if (member && member->is_object()) {
       const MemberReader inner(*member, reader.document(), reader.pathOf(key));
@@ -150,7 +149,8 @@ MeetingDisplay MeetingDisplay::read(const MemberReader& reader) {
       reader.document().keep(reader.pathOf(key), *member, fallback.toJson());
     }
   }
-  d.scrollSync = reader.read("scrollSync", defaults.scrollSync, json::asBool, [](bool b) { return b; });
+  d.scrollSync =
+      reader.read("scrollSync", defaults.scrollSync, json::asBool, [](bool b) { return b; });
   d.layout = reader.read("layout", defaults.layout, enumFromJson<MeetingLayout>,
                          [](MeetingLayout l) { return toString(l).toStdString(); });
   return d;
@@ -173,11 +173,13 @@ CaptionLook MeetingDisplay::look(CaptionRole role, bool isLive, bool compact) co
 }
 
 ClassicRowLook MeetingDisplay::classicLook(bool isLatest, bool isLive, bool compact) const {
-  const CaptionLook base = look(isLatest ? CaptionRole::latest : CaptionRole::earlier, isLive, compact);
+  const CaptionLook base =
+      look(isLatest ? CaptionRole::latest : CaptionRole::earlier, isLive, compact);
   ClassicRowLook row;
   row.translation = base;
   if (!isLive && base.ink == CaptionInk::muted()) row.translation.ink = CaptionInk::panelFinal();
-  row.original.size = std::max(roundHalfAway(classicOriginalRatio * base.size), classicOriginalMinSize);
+  row.original.size =
+      std::max(roundHalfAway(classicOriginalRatio * base.size), classicOriginalMinSize);
   row.original.font = base.font;
   row.original.ink = CaptionInk::muted();
   row.original.italic = false;

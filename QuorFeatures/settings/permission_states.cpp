@@ -4,9 +4,12 @@ namespace quor {
 
 QString toString(InterfaceLanguage language) {
   switch (language) {
-    case InterfaceLanguage::system: return QStringLiteral("system");
-    case InterfaceLanguage::vietnamese: return QStringLiteral("vi");
-    case InterfaceLanguage::english: return QStringLiteral("en");
+    case InterfaceLanguage::system:
+      return QStringLiteral("system");
+    case InterfaceLanguage::vietnamese:
+      return QStringLiteral("vi");
+    case InterfaceLanguage::english:
+      return QStringLiteral("en");
   }
   return {};
 }
@@ -38,17 +41,22 @@ void apply(InterfaceLanguage language, DefaultsSuite& defaults) {
   if (language == InterfaceLanguage::system) {
     defaults.remove(QLatin1String(kKey));
   } else {
-    defaults.setData(QLatin1String(kKey), json::dump(Json::array({toString(language).toStdString()})));
+    defaults.setData(QLatin1String(kKey),
+                     json::dump(Json::array({toString(language).toStdString()})));
   }
 }
 
 QString startupLanguage(const DefaultsSuite& defaults, const QStringList& preferredLanguages) {
   switch (current(defaults)) {
-    case InterfaceLanguage::vietnamese: return QStringLiteral("vi");
-    case InterfaceLanguage::english: return QStringLiteral("en");
-    case InterfaceLanguage::system: break;
+    case InterfaceLanguage::vietnamese:
+      return QStringLiteral("vi");
+    case InterfaceLanguage::english:
+      return QStringLiteral("en");
+    case InterfaceLanguage::system:
+      break;
   }
-  if (!preferredLanguages.isEmpty() && LanguageCode(preferredLanguages.front()) == LanguageCode("vi")) {
+  if (!preferredLanguages.isEmpty() &&
+      LanguageCode(preferredLanguages.front()) == LanguageCode("vi")) {
     return QStringLiteral("vi");
   }
   return QStringLiteral("en");
@@ -58,9 +66,12 @@ QString startupLanguage(const DefaultsSuite& defaults, const QStringList& prefer
 
 QString toString(SystemAudioPermission permission) {
   switch (permission) {
-    case SystemAudioPermission::unknown: return QStringLiteral("unknown");
-    case SystemAudioPermission::granted: return QStringLiteral("granted");
-    case SystemAudioPermission::denied: return QStringLiteral("denied");
+    case SystemAudioPermission::unknown:
+      return QStringLiteral("unknown");
+    case SystemAudioPermission::granted:
+      return QStringLiteral("granted");
+    case SystemAudioPermission::denied:
+      return QStringLiteral("denied");
   }
   return {};
 }
@@ -99,10 +110,13 @@ namespace MicrophonePermissions {
 
 MicrophonePermission from(CaptureAuthorization status) {
   switch (status) {
-    case CaptureAuthorization::authorized: return MicrophonePermission::authorized;
-    case CaptureAuthorization::notDetermined: return MicrophonePermission::notDetermined;
+    case CaptureAuthorization::authorized:
+      return MicrophonePermission::authorized;
+    case CaptureAuthorization::notDetermined:
+      return MicrophonePermission::notDetermined;
     case CaptureAuthorization::restricted:
-    case CaptureAuthorization::denied: break;
+    case CaptureAuthorization::denied:
+      break;
   }
   return MicrophonePermission::denied;
 }

@@ -7,8 +7,8 @@
 
 #include "core/json/json.h"
 #include "core/session/audio_source.h"
-#include "core/session/languages.h"
 #include "core/session/enum_text.h"
+#include "core/session/languages.h"
 #include "core/session/session_types.h"
 
 #include <QString>

@@ -28,7 +28,8 @@ class StoredDocument {
   // the member reads as absent).
   void keep(Path path, Json stored, std::optional<Json> standIn);
   // Remembers every member of `object` (at `path`) whose key is not in `known`.
-  void keepUnknown(const Path& path, const Json& object, std::initializer_list<std::string_view> known);
+  void keepUnknown(const Path& path, const Json& object,
+                   std::initializer_list<std::string_view> known);
 
   // The encoded document with the remembered members put back where the value still is the
   // stand-in. A member that has been changed since is dropped from memory for good.

@@ -20,14 +20,16 @@ QString ContextPresetCatalogStore::defaultCachePath() {
 ContextPresetCatalogStore::ContextPresetCatalogStore(Fetch fetch, Reregister reregister,
                                                      QString cachePath,
                                                      std::function<bool()> isSignedIn,
-                                                     std::function<QDateTime()> now, QObject* parent)
+                                                     std::function<QDateTime()> now,
+                                                     QObject* parent)
     : QObject(parent),
       fetch_(std::move(fetch)),
       reregister_(std::move(reregister)),
       cachePath_(std::move(cachePath)),
       isSignedIn_(std::move(isSignedIn)),
       now_(std::move(now)),
-      files_(std::make_unique<SerialExecutor>(QStringLiteral("io.quortech.translate.contextPresets.files"))) {
+      files_(std::make_unique<SerialExecutor>(
+          QStringLiteral("io.quortech.translate.contextPresets.files"))) {
   QPointer<ContextPresetCatalogStore> self(this);
   SerialExecutor* files = files_.get();
   const QString path = cachePath_;
@@ -47,7 +49,8 @@ ContextPresetCatalogStore::ContextPresetCatalogStore(Fetch fetch, Reregister rer
 }
 
 std::unique_ptr<ContextPresetCatalogStore> ContextPresetCatalogStore::live(
-    APIClient api, DeviceIdentityStore& identity, QString cachePath, std::function<bool()> isSignedIn) {
+    APIClient api, DeviceIdentityStore& identity, QString cachePath,
+    std::function<bool()> isSignedIn) {
   DeviceIdentityStore* device = &identity;
   return std::make_unique<ContextPresetCatalogStore>(
       [api](std::optional<QString> version) { return listContextPresets(api, std::move(version)); },
@@ -70,16 +73,18 @@ void ContextPresetCatalogStore::startRefresh(bool onlyIfStale) {
   if (refreshing_) return;
   setRefreshing(true);
   QPointer<ContextPresetCatalogStore> self(this);
-  refreshTask_ = TaskHandle::start([self, onlyIfStale](CancellationToken token) -> QCoro::Task<void> {
-    if (self) {
-      auto refreshing = self->performRefresh(onlyIfStale, token);
-      co_await std::move(refreshing);
-    }
-    if (self) self->setRefreshing(false);
-  });
+  refreshTask_ =
+      TaskHandle::start([self, onlyIfStale](CancellationToken token) -> QCoro::Task<void> {
+        if (self) {
+          auto refreshing = self->performRefresh(onlyIfStale, token);
+          co_await std::move(refreshing);
+        }
+        if (self) self->setRefreshing(false);
+      });
 }
 
-QCoro::Task<void> ContextPresetCatalogStore::performRefresh(bool onlyIfStale, CancellationToken token) {
+QCoro::Task<void> ContextPresetCatalogStore::performRefresh(bool onlyIfStale,
+                                                            CancellationToken token) {
   // Coroutine of a member: every resumption checks that the store still exists.
   QPointer<ContextPresetCatalogStore> self(this);
   auto loading = loadTask_.completion();
@@ -109,7 +114,8 @@ QCoro::Task<void> ContextPresetCatalogStore::performRefresh(bool onlyIfStale, Ca
       APIResult<void> again = co_await std::move(registering);
       if (!self) co_return;
       if (!again) {
-        log::error(Log::contextPresets(), "device re-registration failed: %1", toString(again.error()));
+        log::error(Log::contextPresets(), "device re-registration failed: %1",
+                   toString(again.error()));
       }
       auto retry = fetch(version());
       answer = co_await std::move(retry);
@@ -157,7 +163,8 @@ void ContextPresetCatalogStore::clear() {
   files_->submit([path] { (void)DataFiles::remove(path); });
 }
 
-void ContextPresetCatalogStore::writeCache(const PresetCatalog& catalog, const QDateTime& fetchedAt) {
+void ContextPresetCatalogStore::writeCache(const PresetCatalog& catalog,
+                                           const QDateTime& fetchedAt) {
   const QByteArray data = catalog.cacheData(fetchedAt);
   if (data.isEmpty()) return;
   auto cancelled = std::make_shared<std::atomic<bool>>(false);

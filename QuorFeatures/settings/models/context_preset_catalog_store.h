@@ -10,10 +10,10 @@
 #include "core/async/task.h"
 #include "core/context/preset_catalog.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -50,7 +50,8 @@ class ContextPresetCatalogStore : public QObject {
                             std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc,
                             QObject* parent = nullptr);
   // Over the backend client; `identity` must outlive the store.
-  static std::unique_ptr<ContextPresetCatalogStore> live(APIClient api, DeviceIdentityStore& identity,
+  static std::unique_ptr<ContextPresetCatalogStore> live(APIClient api,
+                                                         DeviceIdentityStore& identity,
                                                          QString cachePath,
                                                          std::function<bool()> isSignedIn);
   ~ContextPresetCatalogStore() override;

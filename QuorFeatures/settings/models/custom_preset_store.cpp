@@ -3,7 +3,6 @@
 #include "core/log/log.h"
 #include "core/text/text.h"
 
-
 namespace quor {
 
 QString CustomPresetStore::defaultFilePath() {
@@ -30,9 +29,10 @@ CustomPresetStore::CustomPresetStore(QString filePath, Clock now, Encode encode,
   }
 }
 
-CustomPresetSaveResult CustomPresetStore::save(const std::optional<QString>& id, const QString& name,
-                                               const QString& domain, const QString& topic,
-                                               const QString& terms, const QString& speakers) {
+CustomPresetSaveResult CustomPresetStore::save(const std::optional<QString>& id,
+                                               const QString& name, const QString& domain,
+                                               const QString& topic, const QString& terms,
+                                               const QString& speakers) {
   using R = CustomPresetSaveResult;
   if (!id && presets_.size() >= CustomPresetFile::maxPresets) return R{R::LimitReached{}};
   const QString trimmedName = text::trimmedContext(name);

@@ -8,12 +8,12 @@
 #include "core/context/context_preset.h"
 #include "core/context/custom_preset_file.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <expected>
 #include <functional>
@@ -52,7 +52,8 @@ class CustomPresetStore : public QObject {
  public:
   static constexpr auto kFileName = "custom-topics.v1.json";
   using Clock = std::function<QDateTime()>;
-  using Encode = std::function<std::expected<QByteArray, QString>(const QList<CustomPreset>&, const QDateTime&)>;
+  using Encode = std::function<std::expected<QByteArray, QString>(const QList<CustomPreset>&,
+                                                                  const QDateTime&)>;
   using RemoveFile = std::function<std::expected<void, DataFiles::RemoveError>(const QString&)>;
 
   // <XDG data>/io.quortech.translate/Topics/custom-topics.v1.json.

@@ -78,8 +78,13 @@ std::optional<SonioxContext> DesktopSettingsStore::startContext() const {
     return text::trimmedContext(*s).isEmpty();
   });
   if (blank) return std::nullopt;
-  ContextPreset form{ContextPresetID::custom(QStringLiteral("form")), t.name, t.domain, t.topic,
-                     t.terms, t.speakers, {}};
+  ContextPreset form{ContextPresetID::custom(QStringLiteral("form")),
+                     t.name,
+                     t.domain,
+                     t.topic,
+                     t.terms,
+                     t.speakers,
+                     {}};
   return ManualContext::build(form);
 }
 

@@ -3,16 +3,16 @@
 // The desktop preferences under "desktop.v1": first-run values from the app settings, the move of
 // the legacy assistant model into them, and the context of the topic prepared for a session.
 
+#include "../defaults_suite.h"
 #include "../desktop_settings.h"
 #include "../stored_document.h"
-#include "../defaults_suite.h"
 #include "settings_store.h"
 
 #include "core/context/soniox_context.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

@@ -98,7 +98,8 @@ QVariantMap LanguagePickerModel::languageRow(const QString& kind, const Language
       {QStringLiteral("code"), code.rawValue},
       {QStringLiteral("title"), title},
       {QStringLiteral("subtitle"), local == title ? QVariant() : QVariant(local)},
-      {QStringLiteral("isSelected"), selected_ == code.rawValue && selected_ != QLatin1String(kAuto)},
+      {QStringLiteral("isSelected"),
+       selected_ == code.rawValue && selected_ != QLatin1String(kAuto)},
       {QStringLiteral("isDisabled"), !disabled_.isEmpty() && disabled_ == code.rawValue},
       {QStringLiteral("identifier"), QStringLiteral("languages.row.") + code.rawValue},
   };
@@ -118,9 +119,11 @@ void LanguagePickerModel::rebuild() {
     });
   }
   if (showsRecent()) {
-    for (const LanguageCode& c : toCodes(recent_)) rows.append(languageRow(QStringLiteral("recent"), c));
+    for (const LanguageCode& c : toCodes(recent_))
+      rows.append(languageRow(QStringLiteral("recent"), c));
   }
-  const QList<LanguageCode> matches = LanguageNames::filter(query_, toCodes(sortedCatalog_), displayLocale_);
+  const QList<LanguageCode> matches =
+      LanguageNames::filter(query_, toCodes(sortedCatalog_), displayLocale_);
   for (const LanguageCode& c : matches) rows.append(languageRow(QStringLiteral("language"), c));
   const bool hasResults = !matches.isEmpty();
   if (rows == rows_ && hasResults == hasResults_) return;

@@ -2,7 +2,8 @@
 
 namespace quor {
 
-LanguagesModel::LanguagesModel(SettingsStore& settings, QList<LanguageCode> catalog, QObject* parent)
+LanguagesModel::LanguagesModel(SettingsStore& settings, QList<LanguageCode> catalog,
+                               QObject* parent)
     : QObject(parent), settings_(&settings), catalog_(std::move(catalog)) {
   shownPair_ = pair();
   shownRecent_ = recent();
@@ -47,7 +48,9 @@ void LanguagesModel::setSourceCode(const QString& code) {
 
 void LanguagesModel::setTargetCode(const QString& code) { setTarget(LanguageCode::fromRaw(code)); }
 
-void LanguagesModel::noteRecentCode(const QString& code) { noteRecent(LanguageCode::fromRaw(code)); }
+void LanguagesModel::noteRecentCode(const QString& code) {
+  noteRecent(LanguageCode::fromRaw(code));
+}
 
 QString LanguagesModel::sourceText() const {
   const std::optional<LanguageCode> code = pair().source.code();

@@ -38,7 +38,8 @@ void SettingsStore::setSettings(const AppSettings& value) {
   if (!(value == stored_)) {
     const AppSettings old = std::exchange(stored_, value);
     emit settingsChanged();
-    if (old.autoOptimizeContext() != stored_.autoOptimizeContext()) emit autoOptimizeContextChanged();
+    if (old.autoOptimizeContext() != stored_.autoOptimizeContext())
+      emit autoOptimizeContextChanged();
     if (!(old.subtitle == stored_.subtitle)) emit subtitleChanged();
     if (old.audioSource != stored_.audioSource) emit audioSourceChanged();
   }
@@ -48,7 +49,8 @@ void SettingsStore::setSettings(const AppSettings& value) {
 void SettingsStore::save() {
   auto bytes = encodeDocument(document_.restore(stored_.toJson()));
   if (!bytes) {
-    log::error(Log::app(), "settings could not be saved: %1", QString::fromStdString(bytes.error()));
+    log::error(Log::app(), "settings could not be saved: %1",
+               QString::fromStdString(bytes.error()));
     return;
   }
   if (unreadable_) {

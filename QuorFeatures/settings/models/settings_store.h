@@ -4,13 +4,13 @@
 // written whole after every change.
 
 #include "../app_settings.h"
-#include "../stored_document.h"
 #include "../defaults_suite.h"
+#include "../stored_document.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 namespace quor {
 
@@ -34,7 +34,8 @@ class SettingsStore : public QObject {
   static QStringList systemPreferredLanguages();
 
   SettingsStore(DefaultsSuite& defaults, QString key, QString platform,
-                QStringList preferredLanguages = systemPreferredLanguages(), QObject* parent = nullptr);
+                QStringList preferredLanguages = systemPreferredLanguages(),
+                QObject* parent = nullptr);
 
   const AppSettings& settings() const { return stored_; }
   // Saves also when the value is unchanged; observers hear only of real changes.

@@ -18,7 +18,8 @@ bool isActive(const SessionState& s) {
 QVariantList items(const QList<ContextPreset>& presets) {
   QVariantList out;
   for (const ContextPreset& p : presets) {
-    out.append(QVariantMap{{QStringLiteral("id"), p.id.rawValue()}, {QStringLiteral("name"), p.name}});
+    out.append(
+        QVariantMap{{QStringLiteral("id"), p.id.rawValue()}, {QStringLiteral("name"), p.name}});
   }
   return out;
 }
@@ -69,7 +70,8 @@ QList<ContextPreset> TopicModel::builtinTopics(ContextMode mode) const {
   QList<ContextPreset> out;
   if (!catalog_->catalog()) return out;
   const QString language = language_();
-  for (const BuiltinPreset& p : catalog_->catalog()->presetsFor(mode)) out.append(p.contextPreset(language));
+  for (const BuiltinPreset& p : catalog_->catalog()->presetsFor(mode))
+    out.append(p.contextPreset(language));
   return out;
 }
 
@@ -86,7 +88,8 @@ std::optional<ContextPreset> TopicModel::preset(const std::optional<ContextPrese
     return std::nullopt;
   }
   if (!catalog_->catalog()) return std::nullopt;
-  if (auto builtin = catalog_->catalog()->preset(id->id())) return builtin->contextPreset(language_());
+  if (auto builtin = catalog_->catalog()->preset(id->id()))
+    return builtin->contextPreset(language_());
   return std::nullopt;
 }
 
@@ -130,7 +133,8 @@ CustomPresetSaveResult TopicModel::saveCustomTopic(const std::optional<QString>&
                                                    const QString& name, const QString& domain,
                                                    const QString& topic, const QString& terms,
                                                    const QString& speakers) {
-  const CustomPresetSaveResult result = customPresets_->save(id, name, domain, topic, terms, speakers);
+  const CustomPresetSaveResult result =
+      customPresets_->save(id, name, domain, topic, terms, speakers);
   if (result.isSaved() && id) {
     const ContextPresetID edited = ContextPresetID::custom(*id);
     for (ContextMode mode : kContextModes) {
@@ -154,7 +158,8 @@ void TopicModel::refreshCatalog() {
   if (!catalog_->isRefreshing()) catalog_->refresh();
 }
 
-QString TopicModel::preferredLanguage(const QString& appLanguage, const QStringList& preferredLanguages) {
+QString TopicModel::preferredLanguage(const QString& appLanguage,
+                                      const QStringList& preferredLanguages) {
   return PresetCatalog::uiTag(appLanguage, preferredLanguages);
 }
 
@@ -171,13 +176,13 @@ void TopicModel::catalogReplaced() {
 void TopicModel::watchAccount(AccountStates* accounts) {
   if (!accounts) return;
   QPointer<TopicModel> self(this);
-  accountTask_ = TaskHandle::start(
-      [self, stream = accounts->authStates()](CancellationToken token) mutable -> QCoro::Task<void> {
-        while (auto value = co_await stream.next(token)) {
-          if (!self) co_return;
-          self->accountChanged(*value);
-        }
-      });
+  accountTask_ = TaskHandle::start([self, stream = accounts->authStates()](
+                                       CancellationToken token) mutable -> QCoro::Task<void> {
+    while (auto value = co_await stream.next(token)) {
+      if (!self) co_return;
+      self->accountChanged(*value);
+    }
+  });
 }
 
 void TopicModel::accountChanged(const std::optional<AuthUser>& user) {

@@ -11,13 +11,13 @@
 #include "core/async/task.h"
 #include "core/context/context_preset.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -70,7 +70,8 @@ class TopicModel : public QObject {
 
   // The tag preset names are shown in: the user's preferred tag of the interface language
   // (en-GB for a British English user), else the interface language itself.
-  static QString preferredLanguage(const QString& appLanguage, const QStringList& preferredLanguages);
+  static QString preferredLanguage(const QString& appLanguage,
+                                   const QStringList& preferredLanguages);
 
   QVariantList builtinTopicItems() const;
   QVariantList customTopicItems() const;

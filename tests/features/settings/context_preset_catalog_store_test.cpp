@@ -19,7 +19,10 @@ using testing::LogCapture;
 QByteArray catalogBody(const char* version, std::initializer_list<const char*> ids) {
   Json presets = Json::array();
   for (const char* id : ids) {
-    presets.push_back({{"id", id}, {"modes", {"meeting"}}, {"name", {{"en", id}}}, {"domain", "d"},
+    presets.push_back({{"id", id},
+                       {"modes", {"meeting"}},
+                       {"name", {{"en", id}}},
+                       {"domain", "d"},
                        {"topic", "t"}});
   }
   return json::dump(Json{{"version", version}, {"presets", presets}});
@@ -116,7 +119,8 @@ TEST_F(CatalogFixture, StalenessAndSignInDecideWhetherToFetch) {
     bool signedIn;
     bool fetches;
   };
-  const Case cases[] = {{899, true, false}, {-60, true, false}, {5000, false, false}, {900, true, true}};
+  const Case cases[] = {
+      {899, true, false}, {-60, true, false}, {5000, false, false}, {900, true, true}};
   for (const Case& c : cases) {
     now = fetched.addSecs(c.secondsLater);
     signedIn = c.signedIn;

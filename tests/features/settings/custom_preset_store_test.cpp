@@ -48,7 +48,8 @@ TEST_F(CustomPresetFixture, SavedTopicIsNormalisedWrittenAndReadBack) {
 TEST_F(CustomPresetFixture, DuplicateNamesAreRefusedExceptForTheTopicItself) {
   const CustomPresetSaveResult r = add("Design Review");
   const QString id = std::get<CustomPresetSaveResult::Saved>(r.value).preset.id;
-  EXPECT_EQ(add("  design review "), CustomPresetSaveResult{CustomPresetSaveResult::DuplicateName{}});
+  EXPECT_EQ(add("  design review "),
+            CustomPresetSaveResult{CustomPresetSaveResult::DuplicateName{}});
   EXPECT_TRUE(store->save(id, "DESIGN REVIEW", "", "", "", "").isSaved());
   EXPECT_EQ(store->presets().size(), 1);
 }
@@ -87,11 +88,11 @@ TEST_F(CustomPresetFixture, FailedWritesChangeNothing) {
             CustomPresetSaveResult{CustomPresetSaveResult::Failed{}});
   EXPECT_TRUE(blocked.presets().isEmpty());
 
-  CustomPresetStore failingEncoder(file, [this] { return now; },
-                                   [](const QList<CustomPreset>&, const QDateTime&)
-                                       -> std::expected<QByteArray, QString> {
-                                     return std::unexpected(QString("no"));
-                                   });
+  CustomPresetStore failingEncoder(
+      file, [this] { return now; },
+      [](const QList<CustomPreset>&, const QDateTime&) -> std::expected<QByteArray, QString> {
+        return std::unexpected(QString("no"));
+      });
   failingEncoder.remove(failingEncoder.presets().front().id);
   EXPECT_EQ(failingEncoder.presets().size(), 1);
   EXPECT_EQ(spy.count(), 0);
@@ -108,10 +109,11 @@ TEST_F(CustomPresetFixture, RemoveAllDeletesTheFileAndToleratesItsAbsence) {
   EXPECT_TRUE(store->presets().isEmpty());
 
   add("Three");
-  CustomPresetStore stuck(file, [this] { return now; }, CustomPresetStore::fileEncoder(),
-                          [](const QString&) -> std::expected<void, DataFiles::RemoveError> {
-                            return std::unexpected(DataFiles::RemoveError{false, "busy"});
-                          });
+  CustomPresetStore stuck(
+      file, [this] { return now; }, CustomPresetStore::fileEncoder(),
+      [](const QString&) -> std::expected<void, DataFiles::RemoveError> {
+        return std::unexpected(DataFiles::RemoveError{false, "busy"});
+      });
   stuck.removeAll();
   EXPECT_EQ(stuck.presets().size(), 1);
 }

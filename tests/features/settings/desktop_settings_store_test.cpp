@@ -11,8 +11,11 @@ using testing::TempDefaults;
 const QString kKey = QStringLiteral("desktop.v1");
 
 Json action(const char* id, bool enabled = true) {
-  return Json{{"id", id}, {"icon", "quiz"}, {"name", std::string("Name ") + id},
-              {"prompt", "Do it"}, {"enabled", enabled}};
+  return Json{{"id", id},
+              {"icon", "quiz"},
+              {"name", std::string("Name ") + id},
+              {"prompt", "Do it"},
+              {"enabled", enabled}};
 }
 
 DesktopSettings readStored(const Json& doc) {
@@ -63,7 +66,8 @@ TEST(DesktopSettingsStore, ReadsFieldByField) {
   });
   EXPECT_EQ(d.subtitleOpacity, 0.3);
   EXPECT_EQ(d.subtitleSize, DesktopSubtitleSize::medium);
-  EXPECT_EQ(d.transcript, (TranscriptStyle{36, MeetingFont::serif, MeetingColour::defaultColour, true}));
+  EXPECT_EQ(d.transcript,
+            (TranscriptStyle{36, MeetingFont::serif, MeetingColour::defaultColour, true}));
   EXPECT_FALSE(d.topic.has_value()) << "a topic without terms is dropped";
   EXPECT_FALSE(d.virtualMicPromptedVersion.has_value());
   EXPECT_EQ(d.interpreterOriginalLevel, InterpreterOriginalLevel::muted);
@@ -130,7 +134,8 @@ TEST(DesktopSettingsStore, TopicGivesTheStartContextAndIsForgotten) {
   store.setSettings(store.settings());
   EXPECT_EQ(spy.count(), 0);
 
-  store.update([](DesktopSettings& d) { d.topic = DesktopTopic{std::nullopt, " ", "\n", "", "", "  "}; });
+  store.update(
+      [](DesktopSettings& d) { d.topic = DesktopTopic{std::nullopt, " ", "\n", "", "", "  "}; });
   EXPECT_EQ(store.startContext(), std::nullopt);
   store.update([](DesktopSettings& d) {
     d.topic = DesktopTopic{QString("builtin:x"), "Standup", "Software", "", "Qt, QML", ""};

@@ -70,7 +70,8 @@ TEST_F(LanguagesFixture, SwapNeedsASpecificSource) {
   model.setTarget(LanguageCode("vi"));
   setRecent({});
   model.swap();
-  EXPECT_EQ(model.pair(), (LanguagePair{SourceLanguage::specific(LanguageCode("vi")), LanguageCode("en")}));
+  EXPECT_EQ(model.pair(),
+            (LanguagePair{SourceLanguage::specific(LanguageCode("vi")), LanguageCode("en")}));
   EXPECT_TRUE(model.recent().isEmpty()) << "neither swap nor setSource touch the recent list";
   EXPECT_EQ(t.stored("settings.v2")["pair"]["target"], "en");
 }

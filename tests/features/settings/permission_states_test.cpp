@@ -12,19 +12,16 @@ TEST(InterfaceLanguages, FirstStoredTextDecides) {
     InterfaceLanguage expected;
   };
   const Case cases[] = {
-      {nullptr, InterfaceLanguage::system},
-      {R"(["en","vi"])", InterfaceLanguage::english},
-      {R"(["vi"])", InterfaceLanguage::vietnamese},
-      {R"(["fr","en"])", InterfaceLanguage::system},
-      {R"(["en-GB"])", InterfaceLanguage::system},
-      {R"([])", InterfaceLanguage::system},
-      {R"("vi")", InterfaceLanguage::system},
-      {R"([3])", InterfaceLanguage::system},
+      {nullptr, InterfaceLanguage::system},         {R"(["en","vi"])", InterfaceLanguage::english},
+      {R"(["vi"])", InterfaceLanguage::vietnamese}, {R"(["fr","en"])", InterfaceLanguage::system},
+      {R"(["en-GB"])", InterfaceLanguage::system},  {R"([])", InterfaceLanguage::system},
+      {R"("vi")", InterfaceLanguage::system},       {R"([3])", InterfaceLanguage::system},
   };
   for (const Case& c : cases) {
     TempDefaults t;
     if (c.stored) t.put(InterfaceLanguages::kKey, c.stored);
-    EXPECT_EQ(InterfaceLanguages::current(*t.defaults), c.expected) << (c.stored ? c.stored : "none");
+    EXPECT_EQ(InterfaceLanguages::current(*t.defaults), c.expected)
+        << (c.stored ? c.stored : "none");
   }
 }
 
@@ -71,7 +68,8 @@ TEST(SystemAudioPermissions, NextAfterASession) {
 }
 
 TEST(MicrophonePermissions, RestrictedCountsAsDenied) {
-  EXPECT_EQ(MicrophonePermissions::from(CaptureAuthorization::restricted), MicrophonePermission::denied);
+  EXPECT_EQ(MicrophonePermissions::from(CaptureAuthorization::restricted),
+            MicrophonePermission::denied);
   EXPECT_EQ(MicrophonePermissions::from(CaptureAuthorization::notDetermined),
             MicrophonePermission::notDetermined);
   EXPECT_EQ(MicrophonePermissions::from(CaptureAuthorization::authorized),

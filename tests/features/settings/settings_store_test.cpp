@@ -32,7 +32,8 @@ TEST(AppSettingsDefaults, FollowTheFirstPreferredCatalogueLanguage) {
   };
   for (const Case& c : cases) {
     const AppSettings s = AppSettings::defaults("macos", c.tags);
-    EXPECT_EQ(s.pair, (LanguagePair{SourceLanguage::automatic(), LanguageCode(c.target)})) << c.target;
+    EXPECT_EQ(s.pair, (LanguagePair{SourceLanguage::automatic(), LanguageCode(c.target)}))
+        << c.target;
     EXPECT_EQ(s.entertainmentPair, s.pair);
     EXPECT_EQ(s.meetingPair, (MeetingPair{LanguageCode(c.meetingFrom), LanguageCode(c.meetingTo)}));
   }
@@ -86,12 +87,12 @@ TEST(SettingsStore, UnreadableMemberFallsBackAloneAndSurvivesTheNextSave) {
   TempDefaults t;
   AppSettings base = AppSettings::defaults("macos", {"en"});
   Json doc = base.toJson();
-  doc["audioSource"] = "bluetooth";                    // a case from another version
-  doc["subtitle"]["fontSize"] = "huge";                // nested unknown case
-  doc["meetingDisplay"]["latest"].erase("colour");     // nested missing member
-  doc["autoOptimizeContext"] = "yes";                  // optional of the wrong type
-  doc["aiImageConsent"] = nullptr;                     // null reads as absent
-  doc["meetingTopic"] = "builtin:Not Valid";           // stored text that does not parse
+  doc["audioSource"] = "bluetooth";                 // a case from another version
+  doc["subtitle"]["fontSize"] = "huge";             // nested unknown case
+  doc["meetingDisplay"]["latest"].erase("colour");  // nested missing member
+  doc["autoOptimizeContext"] = "yes";               // optional of the wrong type
+  doc["aiImageConsent"] = nullptr;                  // null reads as absent
+  doc["meetingTopic"] = "builtin:Not Valid";        // stored text that does not parse
   doc["futureMember"] = {{"x", 1}};
   doc["pair"]["target"] = "ja";
   t.put(kKey, json::dump(doc));
@@ -153,7 +154,8 @@ TEST(SettingsStore, NonFiniteNumberIsNotSavedButKeptInMemory) {
 TEST(DefaultsSuite, SuitesLiveInTheApplicationsConfigFolder) {
   QStandardPaths::setTestModeEnabled(true);
   const QString path = DefaultsSuite::suitePath("io.quortech.translate");
-  EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+  EXPECT_TRUE(
+      path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
   EXPECT_TRUE(path.endsWith("/io.quortech.translate/io.quortech.translate.ini"));
 }
 

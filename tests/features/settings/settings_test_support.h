@@ -14,7 +14,8 @@ namespace quor::testing {
 // A user-defaults suite in a temporary folder, never the user's own config.
 struct TempDefaults {
   QTemporaryDir dir;
-  std::unique_ptr<DefaultsSuite> defaults = std::make_unique<DefaultsSuite>(dir.filePath("suite.ini"));
+  std::unique_ptr<DefaultsSuite> defaults =
+      std::make_unique<DefaultsSuite>(dir.filePath("suite.ini"));
 
   // Opens the same file again, as the next launch would.
   std::unique_ptr<DefaultsSuite> reopen() {

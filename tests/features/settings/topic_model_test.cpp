@@ -44,9 +44,11 @@ struct FakeAccounts : AccountStates {
 QByteArray catalogBody(std::initializer_list<const char*> ids) {
   Json presets = Json::array();
   for (const char* id : ids) {
-    presets.push_back({{"id", id}, {"modes", {"meeting"}},
+    presets.push_back({{"id", id},
+                       {"modes", {"meeting"}},
                        {"name", {{"en", std::string("EN ") + id}, {"vi", std::string("VI ") + id}}},
-                       {"domain", "Work"}, {"topic", std::string("About ") + id}});
+                       {"domain", "Work"},
+                       {"topic", std::string("About ") + id}});
   }
   return json::dump(Json{{"version", "v1"}, {"presets", presets}});
 }
@@ -111,8 +113,9 @@ TEST_F(TopicFixture, SelectingStoresAndHandsOverOnlyToAMatchingActiveSession) {
   EXPECT_EQ(model.selectedID(ContextMode::meeting), standup);
   EXPECT_TRUE(session.calls.isEmpty());
 
-  for (SessionState idle : {SessionState{SessionState::Idle{}}, SessionState{SessionState::Stopping{}},
-                            SessionState{SessionState::Failed{}}}) {
+  for (SessionState idle :
+       {SessionState{SessionState::Idle{}}, SessionState{SessionState::Stopping{}},
+        SessionState{SessionState::Failed{}}}) {
     session.run(TranslationMode::conversation, idle);
     model.select(std::nullopt, ContextMode::meeting, true);
     model.select(standup, ContextMode::meeting, true);
