@@ -98,12 +98,11 @@ TEST(Dependencies, DefaultsAndCopies) {
 
 class ScriptedSignIn final : public AuthProviding {
  public:
-  QCoro::Task<std::expected<QString, AuthError>> idToken(bool forceRefresh) override {
+  QCoro::Task<std::expected<QString, IdTokenError>> idToken(bool forceRefresh) override {
     forced.append(forceRefresh);
     if (signedIn) co_return QStringLiteral("id-token");
-    co_return std::unexpected(AuthError{AuthError::Kind::invalidCredentials, {}});
+    co_return std::unexpected(IdTokenError{IdTokenError::Kind::invalidCredentials, {}});
   }
-  AsyncStream<std::optional<AuthUser>> authStates() override { return {}; }
   bool signedIn = true;
   QList<bool> forced;
 };
