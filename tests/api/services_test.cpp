@@ -137,7 +137,9 @@ TEST_F(ServicesTest, AnOlderConfigAnswerNeverOverwritesANewerOne) {
                  ScriptedAnswer::json(200, configDocument("newer", false, "1.0")));
   AppConfigService service(client(), std::make_shared<InMemoryDefaults>(), kAppConfigKey);
   auto first = service.refresh();
-  QTest::qWait(50);  // the first request reaches the server first
+  // The first request reaches the server first.
+  for (int i = 0; i < 200 && server.requests().isEmpty(); ++i) QTest::qWait(10);
+  ASSERT_EQ(server.requests().size(), 1);
   auto second = service.refresh();
   EXPECT_EQ(QCoro::waitFor(std::move(second)).realtime.model, "newer");
   EXPECT_EQ(QCoro::waitFor(std::move(first)).realtime.model, "newer");
