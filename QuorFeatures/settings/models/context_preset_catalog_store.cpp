@@ -207,8 +207,10 @@ void ContextPresetCatalogStore::logStatus(const QString& status) const {
 
 void ContextPresetCatalogStore::setCatalog(std::optional<PresetCatalog> catalog) {
   if (catalog == catalog_) return;
+  const bool had = catalog_.has_value();
   catalog_ = std::move(catalog);
   emit catalogChanged();
+  if (had != catalog_.has_value()) emit hasCatalogChanged();
 }
 
 void ContextPresetCatalogStore::setFetchedAt(std::optional<QDateTime> at) {

@@ -29,7 +29,7 @@ class ContextPresetCatalogStore : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Built by the application")
-  Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
+  Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY hasCatalogChanged)
   Q_PROPERTY(QDateTime fetchedAt READ fetchedAtOrNull NOTIFY fetchedAtChanged)
   Q_PROPERTY(qint64 generation READ generation NOTIFY generationChanged)
   Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
@@ -85,6 +85,7 @@ class ContextPresetCatalogStore : public QObject {
 
  signals:
   void catalogChanged();
+  void hasCatalogChanged();
   void fetchedAtChanged();
   void generationChanged();
   void isRefreshingChanged();

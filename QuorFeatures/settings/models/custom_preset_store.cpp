@@ -76,8 +76,10 @@ void CustomPresetStore::removeAll() {
 
 void CustomPresetStore::setPresets(QList<CustomPreset> presets) {
   if (presets == presets_) return;
+  const qsizetype before = presets_.size();
   presets_ = std::move(presets);
   emit presetsChanged();
+  if (presets_.size() != before) emit countChanged();
 }
 
 std::expected<void, QString> CustomPresetStore::write(const QList<CustomPreset>& presets,

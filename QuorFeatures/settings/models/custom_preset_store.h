@@ -46,8 +46,8 @@ class CustomPresetStore : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Built by the application")
-  Q_PROPERTY(int count READ count NOTIFY presetsChanged)
-  Q_PROPERTY(bool canCreate READ canCreate NOTIFY presetsChanged)
+  Q_PROPERTY(int count READ count NOTIFY countChanged)
+  Q_PROPERTY(bool canCreate READ canCreate NOTIFY countChanged)
 
  public:
   static constexpr auto kFileName = "custom-topics.v1.json";
@@ -77,6 +77,8 @@ class CustomPresetStore : public QObject {
 
  signals:
   void presetsChanged();
+  // The number of topics, and with it canCreate.
+  void countChanged();
 
  private:
   void setPresets(QList<CustomPreset> presets);

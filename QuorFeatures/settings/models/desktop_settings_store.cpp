@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quor {
 
@@ -41,8 +42,14 @@ DesktopSettings DesktopSettingsStore::migrateFromLegacy(const AppSettings& legac
 
 void DesktopSettingsStore::setSettings(const DesktopSettings& value) {
   if (!(value == settings_)) {
-    settings_ = value;
+    const DesktopSettings old = std::exchange(settings_, value);
     emit settingsChanged();
+    if (old.subtitleOpacity != value.subtitleOpacity || old.subtitleSize != value.subtitleSize) {
+      emit subtitleChanged();
+    }
+    if (old.assistantCollapsed != value.assistantCollapsed) emit assistantCollapsedChanged();
+    if (!(old.transcript == value.transcript)) emit transcriptChanged();
+    if (old.topic.has_value() != value.topic.has_value()) emit hasTopicChanged();
   }
   save();
 }

@@ -22,13 +22,13 @@ class DesktopSettingsStore : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Built by the application")
-  Q_PROPERTY(double subtitleOpacity READ subtitleOpacity NOTIFY settingsChanged)
-  Q_PROPERTY(double subtitlePoints READ subtitlePoints NOTIFY settingsChanged)
+  Q_PROPERTY(double subtitleOpacity READ subtitleOpacity NOTIFY subtitleChanged)
+  Q_PROPERTY(double subtitlePoints READ subtitlePoints NOTIFY subtitleChanged)
   Q_PROPERTY(bool assistantCollapsed READ assistantCollapsed WRITE setAssistantCollapsed NOTIFY
-                 settingsChanged)
-  Q_PROPERTY(double transcriptSize READ transcriptSize NOTIFY settingsChanged)
-  Q_PROPERTY(double transcriptOriginalSize READ transcriptOriginalSize NOTIFY settingsChanged)
-  Q_PROPERTY(bool hasTopic READ hasTopic NOTIFY settingsChanged)
+                 assistantCollapsedChanged)
+  Q_PROPERTY(double transcriptSize READ transcriptSize NOTIFY transcriptChanged)
+  Q_PROPERTY(double transcriptOriginalSize READ transcriptOriginalSize NOTIFY transcriptChanged)
+  Q_PROPERTY(bool hasTopic READ hasTopic NOTIFY hasTopicChanged)
 
  public:
   static constexpr auto kDefaultsKey = "desktop.v1";
@@ -69,7 +69,12 @@ class DesktopSettingsStore : public QObject {
   static DesktopSettings migrateFromLegacy(const AppSettings& legacy);
 
  signals:
+  // Any change of the record.
   void settingsChanged();
+  void subtitleChanged();
+  void assistantCollapsedChanged();
+  void transcriptChanged();
+  void hasTopicChanged();
 
  private:
   void save();

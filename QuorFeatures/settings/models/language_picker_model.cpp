@@ -22,7 +22,7 @@ LanguagePickerModel::LanguagePickerModel(QObject* parent)
 void LanguagePickerModel::setRecent(const QStringList& v) {
   if (recent_ == v) return;
   recent_ = v;
-  emit inputsChanged();
+  emit recentChanged();
   rebuild();
 }
 
@@ -30,7 +30,7 @@ void LanguagePickerModel::setCatalog(const QStringList& v) {
   if (catalog_ == v) return;
   catalog_ = v;
   sortCatalog();
-  emit inputsChanged();
+  emit catalogChanged();
   rebuild();
 }
 
@@ -44,28 +44,28 @@ void LanguagePickerModel::sortCatalog() {
 void LanguagePickerModel::setSelected(const QString& v) {
   if (selected_ == v) return;
   selected_ = v;
-  emit inputsChanged();
+  emit selectedChanged();
   rebuild();
 }
 
 void LanguagePickerModel::setDisabled(const QString& v) {
   if (disabled_ == v) return;
   disabled_ = v;
-  emit inputsChanged();
+  emit disabledChanged();
   rebuild();
 }
 
 void LanguagePickerModel::setIncludesAuto(bool v) {
   if (includesAuto_ == v) return;
   includesAuto_ = v;
-  emit inputsChanged();
+  emit includesAutoChanged();
   rebuild();
 }
 
 void LanguagePickerModel::setQuery(const QString& v) {
   if (query_ == v) return;
   query_ = v;
-  emit inputsChanged();
+  emit queryChanged();
   rebuild();
 }
 
@@ -73,14 +73,14 @@ void LanguagePickerModel::setDisplayLocale(const QString& v) {
   if (displayLocale_ == v) return;
   displayLocale_ = v;
   sortCatalog();
-  emit inputsChanged();
+  emit displayLocaleChanged();
   rebuild();
 }
 
 void LanguagePickerModel::setAutoTitle(const QString& v) {
   if (autoTitle_ == v) return;
   autoTitle_ = v;
-  emit inputsChanged();
+  emit autoTitleChanged();
   rebuild();
 }
 
@@ -126,10 +126,18 @@ void LanguagePickerModel::rebuild() {
       LanguageNames::filter(query_, toCodes(sortedCatalog_), displayLocale_);
   for (const LanguageCode& c : matches) rows.append(languageRow(QStringLiteral("language"), c));
   const bool hasResults = !matches.isEmpty();
-  if (rows == rows_ && hasResults == hasResults_) return;
-  rows_ = rows;
-  hasResults_ = hasResults;
-  emit rowsChanged();
+  if (rows != rows_) {
+    rows_ = rows;
+    emit rowsChanged();
+  }
+  if (hasResults != hasResults_) {
+    hasResults_ = hasResults;
+    emit hasResultsChanged();
+  }
+  if (showsRecent() != shownShowsRecent_) {
+    shownShowsRecent_ = showsRecent();
+    emit showsRecentChanged();
+  }
 }
 
 }  // namespace quor

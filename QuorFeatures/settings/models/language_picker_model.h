@@ -16,23 +16,24 @@ namespace quor {
 class LanguagePickerModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(QStringList recent READ recent WRITE setRecent NOTIFY inputsChanged)
+  Q_PROPERTY(QStringList recent READ recent WRITE setRecent NOTIFY recentChanged)
   // Sorted by name when set.
-  Q_PROPERTY(QStringList catalog READ catalog WRITE setCatalog NOTIFY inputsChanged)
+  Q_PROPERTY(QStringList catalog READ catalog WRITE setCatalog NOTIFY catalogChanged)
   // "auto", a language code, or empty for no choice.
-  Q_PROPERTY(QString selected READ selected WRITE setSelected NOTIFY inputsChanged)
+  Q_PROPERTY(QString selected READ selected WRITE setSelected NOTIFY selectedChanged)
   // A language shown but not choosable; empty for none.
-  Q_PROPERTY(QString disabled READ disabled WRITE setDisabled NOTIFY inputsChanged)
-  Q_PROPERTY(bool includesAuto READ includesAuto WRITE setIncludesAuto NOTIFY inputsChanged)
-  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY inputsChanged)
+  Q_PROPERTY(QString disabled READ disabled WRITE setDisabled NOTIFY disabledChanged)
+  Q_PROPERTY(bool includesAuto READ includesAuto WRITE setIncludesAuto NOTIFY includesAutoChanged)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
   // Locale the names are shown in; the application's by default.
-  Q_PROPERTY(QString displayLocale READ displayLocale WRITE setDisplayLocale NOTIFY inputsChanged)
-  Q_PROPERTY(QString autoTitle READ autoTitle WRITE setAutoTitle NOTIFY inputsChanged)
+  Q_PROPERTY(
+      QString displayLocale READ displayLocale WRITE setDisplayLocale NOTIFY displayLocaleChanged)
+  Q_PROPERTY(QString autoTitle READ autoTitle WRITE setAutoTitle NOTIFY autoTitleChanged)
   // Each row: {kind: "auto" | "recent" | "language", code, title, subtitle (or null),
   // isSelected, isDisabled, identifier}.
   Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-  Q_PROPERTY(bool showsRecent READ showsRecent NOTIFY rowsChanged)
-  Q_PROPERTY(bool hasResults READ hasResults NOTIFY rowsChanged)
+  Q_PROPERTY(bool showsRecent READ showsRecent NOTIFY showsRecentChanged)
+  Q_PROPERTY(bool hasResults READ hasResults NOTIFY hasResultsChanged)
 
  public:
   static constexpr auto kAuto = "auto";
@@ -64,8 +65,17 @@ class LanguagePickerModel : public QObject {
   Q_INVOKABLE bool choose(const QString& code);
 
  signals:
-  void inputsChanged();
+  void recentChanged();
+  void catalogChanged();
+  void selectedChanged();
+  void disabledChanged();
+  void includesAutoChanged();
+  void queryChanged();
+  void displayLocaleChanged();
+  void autoTitleChanged();
   void rowsChanged();
+  void showsRecentChanged();
+  void hasResultsChanged();
   // "auto" or a language code.
   void chosen(const QString& choice);
 
@@ -85,6 +95,7 @@ class LanguagePickerModel : public QObject {
   QString autoTitle_;
   QVariantList rows_;
   bool hasResults_ = false;
+  bool shownShowsRecent_ = false;
 };
 
 }  // namespace quor

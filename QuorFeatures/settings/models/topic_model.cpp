@@ -46,6 +46,14 @@ TopicModel::TopicModel(ContextPresetCatalogStore& catalog, CustomPresetStore& cu
   };
   connect(&catalog, &ContextPresetCatalogStore::catalogChanged, this, &TopicModel::publishBuiltin);
   connect(&customPresets, &CustomPresetStore::presetsChanged, this, &TopicModel::publishCustom);
+  connect(&customPresets, &CustomPresetStore::countChanged, this, [this, &customPresets] {
+    if (shownCanAdd_ == customPresets.canCreate()) return;
+    shownCanAdd_ = customPresets.canCreate();
+    emit canAddCustomTopicChanged();
+  });
+  connect(&catalog, &ContextPresetCatalogStore::hasCatalogChanged, this,
+          &TopicModel::hasCatalogChanged);
+  shownCanAdd_ = customPresets.canCreate();
   shownBuiltin_ = builtinTopics();
   shownCustom_ = customTopics();
   watchAccount(accounts);

@@ -34,8 +34,8 @@ class TopicModel : public QObject {
   // Lists of {id, name} for the views.
   Q_PROPERTY(QVariantList builtinTopics READ builtinTopicItems NOTIFY builtinTopicsChanged)
   Q_PROPERTY(QVariantList customTopics READ customTopicItems NOTIFY customTopicsChanged)
-  Q_PROPERTY(bool canAddCustomTopic READ canAddCustomTopic NOTIFY customTopicsChanged)
-  Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY builtinTopicsChanged)
+  Q_PROPERTY(bool canAddCustomTopic READ canAddCustomTopic NOTIFY canAddCustomTopicChanged)
+  Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY hasCatalogChanged)
 
  public:
   // `accounts` may be null when sign-in is not configured; the model then never resets.
@@ -82,6 +82,8 @@ class TopicModel : public QObject {
  signals:
   void builtinTopicsChanged();
   void customTopicsChanged();
+  void canAddCustomTopicChanged();
+  void hasCatalogChanged();
 
  private:
   void catalogReplaced();
@@ -101,6 +103,7 @@ class TopicModel : public QObject {
   std::optional<QString> lastAccountUID_;
   QList<ContextPreset> shownBuiltin_;
   QList<ContextPreset> shownCustom_;
+  bool shownCanAdd_ = true;
 };
 
 }  // namespace quor

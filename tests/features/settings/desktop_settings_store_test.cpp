@@ -127,6 +127,21 @@ TEST(DesktopSettingsStore, MigrateSavedModelMovesOnlyIntoAnEmptyOlderStore) {
   }
 }
 
+TEST(DesktopSettingsStore, EachPropertyNotifiesOnlyForItsOwnChange) {
+  TempDefaults t;
+  DesktopSettingsStore store(*t.defaults, kKey, AppSettings{});
+  QSignalSpy subtitle(&store, &DesktopSettingsStore::subtitleChanged);
+  QSignalSpy collapsed(&store, &DesktopSettingsStore::assistantCollapsedChanged);
+  QSignalSpy topic(&store, &DesktopSettingsStore::hasTopicChanged);
+  store.setAssistantCollapsed(true);
+  store.update([](DesktopSettings& d) { d.subtitleOpacity = 0.8; });
+  store.update([](DesktopSettings& d) { d.interpreterEnabled = true; });
+  EXPECT_EQ(collapsed.count(), 1);
+  EXPECT_EQ(subtitle.count(), 1);
+  EXPECT_EQ(topic.count(), 0);
+  EXPECT_DOUBLE_EQ(store.property("subtitleOpacity").toDouble(), 0.8);
+}
+
 TEST(DesktopSettingsStore, TopicGivesTheStartContextAndIsForgotten) {
   TempDefaults t;
   DesktopSettingsStore store(*t.defaults, kKey, AppSettings{});
