@@ -186,6 +186,9 @@ struct SimulatedAudioPlatform::Core {
   std::thread runner;
   std::atomic<bool> running{false};
 
+// g++ 12 at -O2 reports the copy of the error's text out of the variant as uninitialised; it is not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
   std::optional<AudioError> takeFailure(SimulatedStep step, std::optional<AudioDeviceId> device) {
     std::lock_guard lock(mutex);
     for (auto it = failures.begin(); it != failures.end(); ++it) {
@@ -197,6 +200,7 @@ struct SimulatedAudioPlatform::Core {
     }
     return std::nullopt;
   }
+#pragma GCC diagnostic pop
 
   void waitIfHung(SimulatedStep step, std::optional<AudioDeviceId> device) {
     std::unique_lock lock(hangMutex);
