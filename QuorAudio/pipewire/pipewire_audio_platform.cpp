@@ -683,24 +683,25 @@ class Stream final : public AudioIoStream {
     if (stream == nullptr) return;
     pw_buffer* buffer = pw_stream_dequeue_buffer(stream);
     if (buffer == nullptr) return;
-    realtime::CallbackScope scope;
     spa_data& data = buffer->buffer->datas[0];
-    if (data.data != nullptr && active_.load(std::memory_order_acquire)) {
-      gotCallback_.store(true, std::memory_order_relaxed);
+    if (data.data != nullptr) {
+      const bool active = active_.load(std::memory_order_acquire);
+      if (active) gotCallback_.store(true, std::memory_order_relaxed);
+      realtime::CallbackScope scope;
       if (config_.kind == Kind::output) {
-        render(buffer, data);
-      } else {
+        render(buffer, data, active);
+      } else if (active) {
         capture(data);
       }
     }
     pw_stream_queue_buffer(stream, buffer);
   }
 
-  void render(pw_buffer* buffer, spa_data& data) {
+  void render(pw_buffer* buffer, spa_data& data, bool active) {
     auto* out = static_cast<float*>(data.data);
     std::uint64_t frames = data.maxsize / sizeof(float);
     if (buffer->requested != 0) frames = std::min<std::uint64_t>(frames, buffer->requested);
-    if (config_.render) {
+    if (active && config_.render) {
       config_.render(out, std::int64_t(frames));
     } else {
       std::fill_n(out, frames, 0.0f);

@@ -3,6 +3,7 @@
 // server restarting are checked end to end.
 
 #include "QuorAudio/pipewire/pipewire_audio_platform.h"
+#include "QuorAudio/platform/realtime_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -132,9 +133,11 @@ struct Recorder {
   std::vector<float> samples = std::vector<float>(48000 * 120);
   std::atomic<std::size_t> count{0};
   std::atomic<int> callbacks{0};
+  std::atomic<std::uint32_t> lastFrames{0};
 
   void add(const PcmBufferList& list) {
     callbacks.fetch_add(1);
+    lastFrames.store(list.frames);
     if (list.buffers.empty()) return;
     const auto& view = list.buffers[0];
     const auto* data = static_cast<const float*>(view.data);
@@ -232,13 +235,14 @@ class PipeWirePlatformTest : public ::testing::Test {
   }
 
   std::unique_ptr<AudioIoStream> startTap(Recorder& recorder, bool muted,
-                                          std::atomic<int>* ticks = nullptr) {
+                                          std::atomic<int>* ticks = nullptr,
+                                          std::int64_t bufferFrames = 480) {
     SystemTapCallbacks callbacks;
     callbacks.io = [&recorder](const PcmBufferList& list) { recorder.add(list); };
     callbacks.tick = [ticks] {
       if (ticks != nullptr) ticks->fetch_add(1);
     };
-    auto tap = platform_->openSystemTap({.muted = muted, .bufferFrames = 480}, callbacks);
+    auto tap = platform_->openSystemTap({.muted = muted, .bufferFrames = bufferFrames}, callbacks);
     EXPECT_TRUE(tap.has_value());
     if (!tap) return nullptr;
     const auto started = (*tap)->start();
@@ -303,31 +307,47 @@ TEST_F(PipeWirePlatformTest, DevicesAndDefaultsComeFromTheServer) {
 }
 
 TEST_F(PipeWirePlatformTest, TapHearsAnotherProcessAtItsLevel) {
-  Recorder recorder;
-  std::atomic<int> ticks{0};
-  auto tap = startTap(recorder, false, &ticks);
-  ASSERT_TRUE(tap);
-  EXPECT_EQ(tap->format().channels, 1);
-  EXPECT_EQ(tap->format().sampleRate, 48000);
-  // Ticks run while nothing plays.
-  EXPECT_TRUE(eventually([&] { return ticks.load() >= 10; }));
+  const QString wav = writeTone(dir_, "tone.wav", 1000, 0.5);
+  // The server takes the block size asked for as the latency it may round down (to 256 for 480
+  // by default); callbacks of any size work.
+  for (const std::int64_t blockFrames : {480, 1024}) {
+    SCOPED_TRACE(blockFrames);
+    realtime::resetCounters();
+    Recorder recorder;
+    std::atomic<int> ticks{0};
+    auto tap = startTap(recorder, false, &ticks, blockFrames);
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(tap->format().channels, 1);
+    EXPECT_EQ(tap->format().sampleRate, 48000);
+    // Ticks run while nothing plays.
+    EXPECT_TRUE(eventually([&] { return ticks.load() >= 10; }));
 
-  auto player = play(writeTone(dir_, "tone.wav", 1000, 0.5));
-  // A tone of amplitude 0.5 on both channels: RMS 0.354 after averaging (adding would give 0.707).
-  expectTone(recorder, 0.33, 0.38, 1000);
-  EXPECT_TRUE(eventually([&] { return platform_->anyOtherProcessPlaying(); }));
+    auto player = play(wav);
+    // A tone of amplitude 0.5 on both channels: RMS 0.354 after averaging (adding would give
+    // 0.707).
+    expectTone(recorder, 0.33, 0.38, 1000);
+    EXPECT_LE(recorder.lastFrames.load(), std::uint32_t(blockFrames));
+    EXPECT_GT(recorder.lastFrames.load(), std::uint32_t(blockFrames / 2));
+    EXPECT_TRUE(eventually([&] { return platform_->anyOtherProcessPlaying(); }));
 
-  player.reset();
-  tap->stop();
-  const int calls = recorder.callbacks.load();
-  const int ticked = ticks.load();
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(recorder.callbacks.load(), calls);
-  EXPECT_EQ(ticks.load(), ticked);
-  tap->stop();  // a second stop does nothing
+    player.reset();
+    tap->stop();
+    const int calls = recorder.callbacks.load();
+    const int ticked = ticks.load();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(recorder.callbacks.load(), calls);
+    EXPECT_EQ(ticks.load(), ticked);
+    tap->stop();  // a second stop does nothing
+#ifdef QUOR_REALTIME_HOOKS
+    EXPECT_EQ(realtime::allocations(), 0);
+    EXPECT_EQ(realtime::locks(), 0);
+#endif
+    EXPECT_TRUE(eventually([&] { return !platform_->anyOtherProcessPlaying(); }));
+  }
 }
 
 TEST_F(PipeWirePlatformTest, TapLeavesOurOwnPlaybackOut) {
+  realtime::resetCounters();
   ToneRenderer tone;
   auto output = platform_->openOutput(
       std::nullopt, 480, [&](float* out, std::int64_t frames) { tone.render(out, frames); });
@@ -346,6 +366,10 @@ TEST_F(PipeWirePlatformTest, TapLeavesOurOwnPlaybackOut) {
   EXPECT_TRUE(eventually([&] { return recorder.count.load() > from + 24000; }));
   EXPECT_TRUE(recorder.levelWithin(0.06, 0.085, 24000)) << recorder.rms(24000).value_or(-1);
   EXPECT_GT(tone.rendered.load(), 0);
+#ifdef QUOR_REALTIME_HOOKS
+  EXPECT_EQ(realtime::allocations(), 0);
+  EXPECT_EQ(realtime::locks(), 0);
+#endif
 }
 
 TEST_F(PipeWirePlatformTest, MutedTapSilencesTheSpeakersUntilItStops) {
