@@ -39,10 +39,16 @@ QCoro::Task<void> receiveLoop(std::shared_ptr<WebSocketConnection> socket, RawMe
       if (message->error) {
         // The last error decides how the stream is classified when it ends.
         serviceError = message->error;
+        out.yield(ChannelEvent{ChannelEvent::Received{}});
         continue;
       }
       QList<TranscriptToken> tokens = SonioxTokenMapper::map(message->tokens);
-      if (!tokens.isEmpty()) out.yield(ChannelEvent{ChannelEvent::Tokens{std::move(tokens)}});
+      // Every decoded frame shows the stream alive, also one with nothing to show.
+      if (tokens.isEmpty()) {
+        out.yield(ChannelEvent{ChannelEvent::Received{}});
+      } else {
+        out.yield(ChannelEvent{ChannelEvent::Tokens{std::move(tokens)}});
+      }
       if (message->finished) out.yield(ChannelEvent{ChannelEvent::Finished{}});
     } else if (const auto* closed = std::get_if<WebSocketClosed>(&*event)) {
       if (closed->code && *closed->code != 0) closeCode = closed->code;

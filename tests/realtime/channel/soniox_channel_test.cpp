@@ -243,7 +243,9 @@ TEST(SonioxChannel, SpeaksTheStreamAndTurnsFramesIntoEvents) {
                                                      .language = LanguageCode("vi")}};
   const QList<TranscriptToken> second{TranscriptToken{.text = " there", .isFinal = true}};
   const std::vector<ChannelEvent> expected{
-      ChannelEvent{ChannelEvent::Tokens{first}}, ChannelEvent{ChannelEvent::Tokens{second}},
+      ChannelEvent{ChannelEvent::Tokens{first}},
+      // The frame of control tokens only: nothing to show, but the stream is alive.
+      ChannelEvent{ChannelEvent::Received{}}, ChannelEvent{ChannelEvent::Tokens{second}},
       ChannelEvent{ChannelEvent::Finished{}}, closed(CloseReason::finished)};
   EXPECT_EQ(collected->events, expected);
 }
@@ -290,8 +292,15 @@ TEST(SonioxChannel, ClassifiesHowTheServiceEndedTheStream) {
     auto opened = connectNow(f.channel, conversation(), credentialFor(f.server));
     ASSERT_TRUE(opened.has_value());
     const auto collected = collectAll(opened->connection);
-    // An error frame yields no event of its own: only the close.
-    EXPECT_EQ(collected->events, std::vector<ChannelEvent>{closed(c.reason)});
+    // An error frame counts as a sign of life; its code waits for the close.
+    std::vector<ChannelEvent> expected;
+    for (const auto& s : c.steps) {
+      if (std::holds_alternative<step::SendText>(s)) {
+        expected.push_back(ChannelEvent{ChannelEvent::Received{}});
+      }
+    }
+    expected.push_back(closed(c.reason));
+    EXPECT_EQ(collected->events, expected);
   }
 }
 
