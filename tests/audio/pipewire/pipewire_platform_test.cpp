@@ -411,6 +411,34 @@ TEST_F(PipeWirePlatformTest, MicrophoneDeliversTheSourceInItsOwnFormat) {
   EXPECT_EQ(changed.load(), 0);
 }
 
+TEST_F(PipeWirePlatformTest, InputReportsItsDeviceGoingAway) {
+  ASSERT_EQ(run("pw-cli create-node adapter '{ factory.name = support.null-audio-sink "
+                "node.name = quor-test-headset media.class = Audio/Source/Virtual "
+                "object.linger = true audio.position = [ MONO ] }' >/dev/null"),
+            0);
+  std::optional<AudioDeviceId> headset;
+  ASSERT_TRUE(eventually([&] {
+    headset = platform_->deviceByUID(QStringLiteral("quor-test-headset"));
+    return headset && platform_->device(*headset)->inputChannels == 1;
+  }));
+  Recorder recorder;
+  std::atomic<int> changed{0};
+  auto input = platform_->openInput(
+      headset, 480, [&](const PcmBufferList& list) { recorder.add(list); }, [&] { ++changed; });
+  ASSERT_TRUE(input);
+  EXPECT_EQ((*input)->format().channels, 1);
+  ASSERT_TRUE((*input)->start().has_value());
+  EXPECT_TRUE(eventually([&] { return recorder.callbacks.load() > 10; }));
+  EXPECT_EQ(changed.load(), 0);
+
+  ASSERT_EQ(run("pw-cli destroy " + std::to_string(*headset) + " >/dev/null"), 0);
+  EXPECT_TRUE(eventually([&] { return changed.load() == 1; }));
+  (*input)->stop();
+  const int calls = recorder.callbacks.load();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(recorder.callbacks.load(), calls);
+}
+
 TEST_F(PipeWirePlatformTest, PinnedOutputNeverFallsBackToTheSpeakers) {
   ASSERT_EQ(run("pw-cli create-node adapter '{ factory.name = support.null-audio-sink "
                 "node.name = quor-test-pinned media.class = Audio/Sink object.linger = true "
