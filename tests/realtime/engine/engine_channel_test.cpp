@@ -1,0 +1,211 @@
+// The engine with the live speech-service channel, against a loopback stand-in for the service.
+
+#include "QuorRealtime/channel/soniox_channel.h"
+#include "QuorRealtime/engine/live_session_engine.h"
+#include "core/async/clock.h"
+#include "tests/core/async/event_loop.h"
+#include "tests/realtime/engine/engine_fakes.h"
+#include "tests/realtime/support/speech_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace quor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ConnectionScript;
+using test::SpeechTestServer;
+using testing::drainEvents;
+using testing::FakeSource;
+using testing::TestTicks;
+using testing::UpdateLog;
+namespace step = test::step;
+using S = SessionState;
+
+// Waits on real time: the service answers from its own thread.
+template <typename Predicate>
+bool pumpFor(Predicate done, std::chrono::milliseconds atMost = 10s) {
+  QTimer heartbeat;
+  heartbeat.start(5);
+  const auto limit = std::chrono::steady_clock::now() + atMost;
+  while (!done() && std::chrono::steady_clock::now() < limit) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return done();
+}
+
+// Hands out a new ticket for the test server on every call.
+class ServerCredentials final : public SessionCredentialProviding {
+ public:
+  explicit ServerCredentials(const SpeechTestServer& server)
+      : url_(QUrl(QString::fromStdString(server.url("/transcribe")))) {}
+
+  std::atomic<int> issued{0};
+
+  QCoro::Task<std::expected<SessionCredential, CredentialError>> credential(
+      SessionRequest) override {
+    const int number = ++issued;
+    co_return SessionCredential{url_, QStringLiteral("ticket-%1").arg(number),
+                                QStringLiteral("server-%1").arg(number)};
+  }
+
+ private:
+  QUrl url_;
+};
+
+RealtimeConfigProvider fixedConfig() {
+  return []() -> QCoro::Task<RealtimeConfig> { co_return RealtimeConfig{}; };
+}
+
+std::string ticketOf(const test::ConnectionRecord& record) {
+  auto start = record.startMessage();
+  if (!start) return {};
+  auto json = nlohmann::json::parse(*start, nullptr, false);
+  if (!json.is_object() || !json.contains("api_key")) return {};
+  return json["api_key"].get<std::string>();
+}
+
+struct LiveRig {
+  explicit LiveRig(SessionPolicy policy = SessionPolicy::desktop())
+      : credentials(std::make_shared<ServerCredentials>(server)),
+        engine(std::make_shared<SonioxChannel>(fixedConfig()), policy, ticks.factory(),
+               LiveSessionEngine::sleepOn(clock), clock),
+        log(engine.updates()) {}
+  ~LiveRig() { drainEvents(); }
+
+  void start() {
+    engine.start(SessionRequest(LanguagePair{SourceLanguage::specific("en"), LanguageCode("vi")},
+                                TranslationMode::conversation),
+                 source, credentials);
+  }
+  bool waitForState(const SessionState& state) {
+    return pumpFor([&] { return log.lastState() == state; });
+  }
+  // Pumps our loop while waiting: the engine sends from this thread.
+  bool serverGot(std::size_t connection, std::size_t messages) {
+    return pumpFor([&] {
+      return server.connectionCount() > connection &&
+             server.connection(connection).messages.size() >= messages;
+    });
+  }
+  void advance(Duration by) {
+    clock.advance(by);
+    ticks.tick();
+  }
+
+  SpeechTestServer server;
+  ManualClock clock;
+  TestTicks ticks;
+  std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
+  std::shared_ptr<ServerCredentials> credentials;
+  LiveSessionEngine engine;
+  UpdateLog log;
+};
+
+// The service's side of a graceful end: wait for the end of audio, then finish and close.
+std::vector<test::ServerStep> finishOnEndOfAudio() {
+  return {step::AwaitText{""}, step::SendText{test::finishedFrame()}, step::Close{1000, ""}};
+}
+
+TEST(EngineWithLiveChannel, StreamsFinalizesAndEndsWithTheService) {
+  LiveRig rig;
+  ConnectionScript script;
+  script.steps = {step::AwaitMessages{1}, step::SendText{test::tokenFrame({{.text = "Hello.",
+                                                                            .isFinal = true,
+                                                                            .language = "en",
+                                                                            .speaker = "1",
+                                                                            .startMs = 0,
+                                                                            .endMs = 400}})}};
+  for (auto& s : finishOnEndOfAudio()) script.steps.push_back(s);
+  rig.server.setScript(script);
+
+  rig.start();
+  ASSERT_TRUE(rig.waitForState({S::Live{}}));
+  ASSERT_TRUE(pumpFor([&] { return !rig.log.of<SessionUpdate::Live>().empty(); }));
+  rig.source->chunk('a');
+  rig.source->chunk('b');
+  ASSERT_TRUE(rig.serverGot(0, 3));
+
+  // An interruption asks the service to finalize what it heard.
+  rig.source->push(AudioEvent{AudioEvent::Interrupted{}});
+  ASSERT_TRUE(rig.waitForState({S::Paused{PauseReason::interruption}}));
+  ASSERT_TRUE(rig.serverGot(0, 4));
+  rig.source->push(AudioEvent{AudioEvent::Resumed{}});
+  ASSERT_TRUE(rig.waitForState({S::Live{}}));
+
+  rig.engine.stop();
+  ASSERT_TRUE(rig.waitForState({S::Ended{EndReason::user}}));
+  drainEvents();
+
+  const auto record = rig.server.connection(0);
+  EXPECT_EQ(ticketOf(record), "ticket-1");
+  EXPECT_EQ(record.audioFrames(), (std::vector<std::string>{"aaaa", "bbbb"}));
+  const auto controls = record.controlMessages();
+  ASSERT_GE(controls.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(controls[0]), nlohmann::json::parse(R"({"type":"finalize"})"));
+  EXPECT_EQ(controls.back(), "");
+  // The recognised sentence is committed by the end at the latest.
+  const auto committed = rig.log.of<SessionUpdate::Committed>();
+  ASSERT_FALSE(committed.empty());
+  EXPECT_EQ(committed[0].segments.at(0).original.text, QStringLiteral("Hello."));
+  EXPECT_EQ(rig.server.connectionCount(), 1u);
+}
+
+TEST(EngineWithLiveChannel, ReconnectsAfterALostStreamWithAFreshTicket) {
+  LiveRig rig;
+  ConnectionScript lost;
+  lost.steps = {step::AwaitMessages{1}, step::Drop{}};
+  rig.server.setScripts({lost, ConnectionScript{}});
+
+  rig.start();
+  ASSERT_TRUE(rig.waitForState({S::Reconnecting{1}}));
+  rig.clock.advance(1s);
+  ASSERT_TRUE(rig.waitForState({S::Live{}}));
+  ASSERT_TRUE(rig.serverGot(1, 1));
+  EXPECT_EQ(ticketOf(rig.server.connection(0)), "ticket-1");
+  EXPECT_EQ(ticketOf(rig.server.connection(1)), "ticket-2");
+  EXPECT_EQ(rig.log.of<SessionUpdate::ServerSession>().back().id, QStringLiteral("server-2"));
+
+  rig.source->chunk('c');
+  ASSERT_TRUE(rig.serverGot(1, 2));
+  EXPECT_EQ(rig.server.connection(1).audioFrames(), std::vector<std::string>{"cccc"});
+}
+
+TEST(EngineWithLiveChannel, RotatesToANewStreamAndKeepsTheAudioOfTheGap) {
+  SessionPolicy policy = SessionPolicy::desktop();
+  policy.rotateAfter = 60s;
+  LiveRig rig(policy);
+  ConnectionScript first;
+  first.steps = finishOnEndOfAudio();
+  rig.server.setScripts({first, ConnectionScript{}});
+
+  rig.start();
+  ASSERT_TRUE(rig.waitForState({S::Live{}}));
+  ASSERT_TRUE(rig.serverGot(0, 1));
+  rig.advance(60s);
+  ASSERT_TRUE(rig.waitForState({S::Rotating{}}));
+  rig.source->chunk('r');
+  ASSERT_TRUE(rig.waitForState({S::Live{}}));
+  ASSERT_TRUE(rig.serverGot(1, 2));
+
+  EXPECT_EQ(rig.server.connectionCount(), 2u);
+  EXPECT_EQ(ticketOf(rig.server.connection(1)), "ticket-2");
+  EXPECT_EQ(rig.server.connection(1).audioFrames(), std::vector<std::string>{"rrrr"});
+  EXPECT_TRUE(rig.server.connection(0).audioFrames().empty());
+  drainEvents();
+  EXPECT_EQ(rig.log.lastState(), SessionState{S::Live{}});
+}
+
+}  // namespace
+}  // namespace quor
