@@ -1145,7 +1145,7 @@ std::optional<AudioDeviceDescription> Platform::describe(const Node& node) const
     if (port.output) ++(port.monitor ? monitors : in);
   }
   // A virtual source made of a null sink captures through its monitor ports.
-  if (in == 0 && !node.isSink()) in = monitors;
+  if (in == 0) in = monitors;
   const int declared = int(numberProp(node.props, PW_KEY_AUDIO_CHANNELS).value_or(0));
   description.outputChannels = node.isSink() ? (out > 0 ? out : declared) : 0;
   description.inputChannels = node.isSource() ? (in > 0 ? in : declared) : 0;
