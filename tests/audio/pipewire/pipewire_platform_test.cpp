@@ -175,14 +175,17 @@ struct Recorder {
   }
 };
 
-// The tone arrives at its level, then holds it over a later 200 ms at its frequency.
+// The tone arrives at its level, then holds it over a later 200 ms at its frequency (not
+// checked when NaN: a mix of tones).
 void expectTone(const Recorder& recorder, double low, double high, double frequency) {
   ASSERT_TRUE(eventually([&] { return recorder.levelWithin(low, high); }))
       << "level " << recorder.rms(4800).value_or(-1);
   const std::size_t from = recorder.count.load();
   ASSERT_TRUE(eventually([&] { return recorder.count.load() > from + 9600; }));
   EXPECT_TRUE(recorder.levelWithin(low, high, 9600)) << recorder.rms(9600).value_or(-1);
-  EXPECT_NEAR(recorder.crossingsPerSecond(9600), 2 * frequency, 20);
+  if (!std::isnan(frequency)) {
+    EXPECT_NEAR(recorder.crossingsPerSecond(9600), 2 * frequency, 20);
+  }
 }
 
 // Root mean square of the newest `n` float samples a recording child wrote.
@@ -384,6 +387,12 @@ TEST_F(PipeWirePlatformTest, MutedTapSilencesTheSpeakersUntilItStops) {
   ASSERT_TRUE(tap);
   expectTone(recorder, 0.33, 0.38, 1000);
   EXPECT_TRUE(eventually([&] { return fileRms(speakers, 4800).value_or(1) < 0.01; }));
+
+  // A stream that starts while the tap runs is taken off the speakers too: the tap hears both
+  // tones (RMS 0.5), the speakers neither.
+  auto second = play(writeTone(dir_, "second.wav", 700, 0.5));
+  expectTone(recorder, 0.47, 0.53, std::nan(""));
+  EXPECT_LT(fileRms(speakers, 9600).value_or(1), 0.01);
 
   tap->stop();
   EXPECT_TRUE(eventually([&] { return fileRms(speakers, 4800).value_or(0) > 0.3; }));
