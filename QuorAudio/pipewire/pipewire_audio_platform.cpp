@@ -373,6 +373,8 @@ class Stream final : public AudioIoStream {
   // Loop thread: the server came back.
   void reconnect() {
     if (!wanted_) return;
+    followed_.reset();
+    reportedGone_ = false;
     if (auto made = connectPw(); !made) {
       log::error(Log::audio(), "a stream could not be rebuilt after the audio service restarted");
     }
@@ -394,7 +396,9 @@ class Stream final : public AudioIoStream {
       const std::string current = config_.target ? *config_.target : platform_.defaultSourceName();
       const bool present = !current.empty() && namedNodeExists(current);
       if (!followed_) {
-        followed_ = current;
+        // Tracking starts once the device is seen (again, after a restart: the restart itself
+        // is signalled on its own).
+        if (present) followed_ = current;
       } else if (!present) {
         if (!reportedGone_) {
           reportedGone_ = true;
