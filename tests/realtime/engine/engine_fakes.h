@@ -49,12 +49,15 @@ class FakeSource final : public AudioSource {
   bool running = false;
   // Whether start() was ever called while the source ran already.
   bool startedTwice = false;
+  // While set, start() waits until the gate opens.
+  std::shared_ptr<Gate> hold;
 
   AudioSourceKind kind() const override { return AudioSourceKind::microphone; }
 
   QCoro::Task<std::expected<AudioEventStream, AudioError>> start() override {
     ++starts;
     if (running) startedTwice = true;
+    if (auto gate = hold) co_await gate->wait();
     if (refusal) co_return std::unexpected(*refusal);
     auto [stream, continuation] = AudioEventStream::make();
     continuation_ = continuation;

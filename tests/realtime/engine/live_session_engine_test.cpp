@@ -8,7 +8,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QEventLoop>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace quor {
 namespace {
@@ -267,6 +271,21 @@ TEST(LiveSessionEngine, ALostStreamReconnectsWithAFreshCredential) {
   }
 }
 
+TEST(LiveSessionEngine, TheNetworkComingBackCutsTheBackOffShort) {
+  Rig rig;
+  ASSERT_TRUE(rig.goLive());
+  rig.connection(0).closeWith(CloseReason::network);
+  ASSERT_TRUE(rig.log.waitForState(reconnecting(1)));
+  rig.engine.networkBecameAvailable();
+  ASSERT_TRUE(rig.log.waitForState(live()));
+  // The disarmed timer fires nothing.
+  rig.clock.advance(1s);
+  drainEvents();
+  EXPECT_EQ(rig.channel->connections.size(), 2u);
+  EXPECT_EQ(rig.credentials->asked.size(), 2u);
+  EXPECT_EQ(rig.log.lastState(), live());
+}
+
 TEST(LiveSessionEngine, AFailedConnectRetriesWithTheBackOffOfItsReason) {
   Rig rig;
   rig.channel->failures = {CloseReason::serverBusy, CloseReason::network};
@@ -415,6 +434,73 @@ TEST(LiveSessionEngine, AnAbandonedConnectionThatOpensLateIsClosed) {
   EXPECT_TRUE(rig.connection(0).closed);
   EXPECT_EQ(rig.log.lastState(), ended(EndReason::user));
   EXPECT_TRUE(rig.log.of<SessionUpdate::ServerSession>().empty());
+}
+
+TEST(LiveSessionEngine, ASourceStoppedWhileStartingIsStoppedOnceItOpens) {
+  Rig rig;
+  auto gate = std::make_shared<Gate>();
+  rig.source->hold = gate;
+  rig.start();
+  ASSERT_TRUE(rig.log.waitForState({S::Preparing{}}));
+  rig.engine.stop();
+  ASSERT_TRUE(rig.log.waitForState(ended(EndReason::user)));
+  gate->open();
+  ASSERT_TRUE(pumpUntil([&] { return rig.source->stops == 2; }));
+  drainEvents();
+  EXPECT_FALSE(rig.source->running);
+  EXPECT_TRUE(rig.channel->requests.empty());
+  EXPECT_EQ(rig.log.states(),
+            (std::vector<SessionState>{{S::Preparing{}}, ended(EndReason::user)}));
+}
+
+TEST(LiveSessionEngine, AFreshTranscriptStartsItsTimesFromZero) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "kept");
+    Rig rig;
+    ASSERT_TRUE(rig.goLive());
+    // Five seconds on the first stream, then a reconnection.
+    rig.clock.advance(5s);
+    rig.connection(0).closeWith(CloseReason::network);
+    ASSERT_TRUE(rig.log.waitForState(reconnecting(1)));
+    rig.clock.advance(1s);
+    ASSERT_TRUE(rig.log.waitForState(live()));
+    if (reset) rig.engine.resetTranscript();
+    TranscriptToken hi{QStringLiteral("Hi"), true, TokenKind::original, 100, 300};
+    rig.connection(1).tokens({hi});
+    rig.engine.stop();
+    ASSERT_TRUE(rig.log.waitForState({S::Stopping{}}));
+    rig.connection(1).finish();
+    ASSERT_TRUE(rig.log.waitForState(ended(EndReason::user)));
+    drainEvents();
+    auto committed = rig.log.of<SessionUpdate::Committed>();
+    ASSERT_EQ(committed.size(), 1u);
+    EXPECT_EQ(committed[0].segments.at(0).startMs, reset ? 100 : 5100);
+  }
+}
+
+QCoro::Task<void> askForNoManualContext(LiveSessionEngine* engine,
+                                        std::atomic<ContextApplyResult>* out, QEventLoop* loop) {
+  out->store(co_await engine->applyManualContext(std::nullopt, 1));
+  loop->quit();
+}
+
+TEST(LiveSessionEngine, TakesOperationsFromOtherThreads) {
+  Rig rig;
+  std::thread caller([&] {
+    rig.engine.start(requestFor("vi"), rig.source, rig.credentials);
+    rig.engine.pause();
+  });
+  caller.join();
+  ASSERT_TRUE(rig.log.waitForState(paused(PauseReason::user)));
+  std::atomic<ContextApplyResult> answer{ContextApplyResult::accepted};
+  std::thread asker([&] {
+    // Answers resume on the asking thread, which needs an event loop of its own.
+    QEventLoop loop;
+    auto running = askForNoManualContext(&rig.engine, &answer, &loop);
+    loop.exec();
+  });
+  ASSERT_TRUE(pumpUntil([&] { return answer.load() == ContextApplyResult::notLive; }));
+  asker.join();
 }
 
 TEST(LiveSessionEngine, GatedAudioIsNeitherSentNorHeldButLevelsGoOn) {
