@@ -488,8 +488,9 @@ QCoro::Task<void> LiveSessionEngine::replaceSourceNow(Self self,
                                                       std::shared_ptr<AudioSource> source) {
   self->audioTask_ = TaskHandle();
   ++self->audioGeneration_;
-  // The old source stops before the new one may start: both may share a device.
-  if (auto old = self->source_; old && old != source) {
+  // The old source stops before the new one may start: both may share a device (or be the
+  // same source, which must not be started while it runs).
+  if (auto old = self->source_) {
     co_await old->stop();
     if (!self) co_return;
   }
