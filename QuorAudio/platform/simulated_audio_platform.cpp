@@ -186,7 +186,8 @@ struct SimulatedAudioPlatform::Core {
   std::thread runner;
   std::atomic<bool> running{false};
 
-// g++ 12 at -O2 reports the copy of the error's text out of the variant as uninitialised; it is not.
+// g++ 12 at -O2 reports the copy of the error's text out of the variant as uninitialised; it is
+// not.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
   std::optional<AudioError> takeFailure(SimulatedStep step, std::optional<AudioDeviceId> device) {
@@ -593,6 +594,7 @@ void SimulatedAudioPlatform::hangNext(SimulatedStep step, std::optional<AudioDev
 void SimulatedAudioPlatform::releaseHangs() {
   {
     std::lock_guard lock(core_->hangMutex);
+    core_->hangs.clear();
     core_->hangReleases += 1;
   }
   core_->hangCondition.notify_all();

@@ -96,7 +96,8 @@ class SimulatedAudioPlatform final : public AudioPlatform {
   void setDeviceStalled(AudioDeviceId id, bool stalled);
 
   // Failures: the next matching step fails with the error (device: only for that device; the
-  // default output for outputs that follow it), or its start blocks until releaseHangs().
+  // default output for outputs that follow it), or its start blocks until releaseHangs(), which
+  // also drops hangs not reached yet.
   void failNext(SimulatedStep step, AudioError error,
                 std::optional<AudioDeviceId> device = std::nullopt);
   void hangNext(SimulatedStep step, std::optional<AudioDeviceId> device = std::nullopt);

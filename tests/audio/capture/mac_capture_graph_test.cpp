@@ -1,0 +1,315 @@
+#include "QuorAudio/capture/mac_capture_graph.h"
+
+#include "tests/audio/capture/capture_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QList>
+#include <QTimer>
+
+#include <thread>
+
+namespace quor {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename Predicate>
+bool pumpUntil(Predicate done) {
+  QTimer heartbeat;
+  heartbeat.start(2);
+  for (int round = 0; round < 2500 && !done(); ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return done();
+}
+
+QList<QString> logLines;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+  logLines.append(message);
+}
+
+// A graph on live seams over the simulated platform; its timers run on the platform's clock.
+struct GraphRig {
+  test::CaptureRig room;
+  std::shared_ptr<MacCaptureGraph> graph;
+  std::vector<AudioEvent> events;
+  bool streamEnded = false;
+  TaskHandle reader;
+  std::vector<OutputKind> kinds;
+  std::vector<bool> available;
+  TaskHandle kindReader;
+  TaskHandle availableReader;
+  QtMessageHandler previousHandler = nullptr;
+
+  explicit GraphRig(MacCaptureMode mode = {}, bool microphone = false) {
+    logLines.clear();
+    previousHandler = qInstallMessageHandler(captureLog);
+    graph = MacCaptureGraph::create(mode, microphone, VirtualMicProbe{room.sim, {}}, room.claimer(),
+                                    LiveCaptureOptions{0.5, &room.sim->clock()});
+    kindReader = TaskHandle::start([this](CancellationToken token) -> QCoro::Task<void> {
+      while (auto kind = co_await graph->outputKind().next(token)) kinds.push_back(*kind);
+    });
+    availableReader = TaskHandle::start([this](CancellationToken token) -> QCoro::Task<void> {
+      while (auto v = co_await graph->virtualMicAvailable().next(token)) available.push_back(*v);
+    });
+  }
+  ~GraphRig() {
+    reader.cancel();
+    kindReader.cancel();
+    availableReader.cancel();
+    graph.reset();
+    // The cancelled readers resume through the event loop and still touch this rig.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    qInstallMessageHandler(previousHandler);
+  }
+
+  std::expected<void, AudioError> start() {
+    std::optional<std::expected<AudioEventStream, AudioError>> result;
+    auto task = TaskHandle::start(
+        [&](CancellationToken) -> QCoro::Task<void> { result = co_await graph->start(); });
+    EXPECT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    if (!result || !*result) return std::unexpected(result ? result->error() : AudioError{});
+    auto stream = std::make_shared<AudioEventStream>(std::move(**result));
+    events.clear();
+    streamEnded = false;
+    reader = TaskHandle::start([this, stream](CancellationToken token) -> QCoro::Task<void> {
+      while (auto event = co_await stream->next(token)) events.push_back(*event);
+      streamEnded = true;
+    });
+    return {};
+  }
+  void stop() {
+    bool done = false;
+    auto task = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+      co_await graph->stop();
+      done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done; }));
+  }
+  // Audio and control time move together, the control queue settling after each step.
+  void run(Duration duration) {
+    for (Duration t{}; t < duration; t += 10ms) {
+      room.sim->advance(10ms);
+      graph->drainControlQueue();
+      QCoreApplication::processEvents();
+    }
+    graph->drainControlQueue();
+    QCoreApplication::processEvents();
+  }
+  void settle() {
+    for (int i = 0; i < 20; ++i) {
+      graph->drainControlQueue();
+      QCoreApplication::processEvents();
+    }
+  }
+  int count(const QString& caseName) const {
+    return static_cast<int>(std::ranges::count_if(
+        events, [&](const AudioEvent& e) { return e.caseName() == caseName; }));
+  }
+  int logged(const QString& line) const { return static_cast<int>(logLines.count(line)); }
+  float lastChunkRms() const {
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+      if (auto* c = std::get_if<AudioEvent::Chunk>(&it->value)) return c->chunk.rms;
+    }
+    return -1;
+  }
+};
+
+TEST(MacCaptureGraph, RunDeliversChunksAndTellsItsEchoPathAndOutputKind) {
+  GraphRig rig;
+  rig.room.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(1s);
+  rig.settle();
+  EXPECT_NEAR(rig.count("chunk"), 10, 1);
+  ASSERT_FALSE(rig.events.empty());
+  EXPECT_EQ(rig.events.front(), AudioEvent{AudioEvent::EchoPath{EchoPath::external}});
+  EXPECT_GT(rig.lastChunkRms(), 0.3f);
+  EXPECT_EQ(rig.kinds, std::vector<OutputKind>{OutputKind::local});
+  EXPECT_EQ(rig.logged("echo_path local"), 1);
+  EXPECT_TRUE(rig.available.empty());
+
+  rig.stop();
+  EXPECT_TRUE(pumpUntil([&] { return rig.streamEnded; }));
+  EXPECT_EQ(rig.room.sim->openStreams(), 0);
+  EXPECT_EQ(rig.graph->state(), MacCaptureGraph::State::stopped);
+  EXPECT_TRUE(rig.graph->tapHeardAudio());
+}
+
+TEST(MacCaptureGraph, OutputChangesWithinTheWindowRebuildOnceAndTheStreamGoesOn) {
+  GraphRig rig;
+  auto headphones = test::speakersConfig();
+  headphones.uid = "headphones";
+  headphones.transportType = std::nullopt;  // unknown transport counts as remote
+  const auto other = rig.room.sim->addDevice(headphones);
+  rig.room.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(200ms);
+  rig.room.sim->setDefaultOutput(other);
+  rig.run(50ms);
+  rig.room.sim->setDefaultOutput(rig.room.speakers);
+  rig.run(500ms);
+  rig.settle();
+  EXPECT_EQ(rig.logged("capture_graph_rebuilt reason=output"), 1);
+  EXPECT_EQ(rig.kinds,
+            (std::vector<OutputKind>{OutputKind::local, OutputKind::remote, OutputKind::local}));
+  EXPECT_FALSE(rig.streamEnded);
+
+  // The device goes away and comes back: each time a new tap on the new default.
+  rig.room.sim->removeDevice(rig.room.speakers);
+  rig.run(300ms);
+  const auto returned = rig.room.sim->addDevice(test::speakersConfig());
+  rig.room.sim->setDefaultOutput(returned);
+  rig.run(1s);
+  rig.settle();
+  EXPECT_EQ(rig.logged("capture_graph_rebuilt reason=output"), 3);
+  EXPECT_GT(rig.lastChunkRms(), 0.3f);
+  EXPECT_EQ(rig.count("sourceLost"), 0);
+  EXPECT_EQ(rig.room.sim->openStreams(), 1);
+}
+
+TEST(MacCaptureGraph, ARestartWhileStartingIsRebuiltAfterwards) {
+  GraphRig rig;
+  rig.room.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
+  rig.room.sim->hangNext(SimulatedStep::startTap);
+  std::optional<std::expected<AudioEventStream, AudioError>> result;
+  auto task = TaskHandle::start(
+      [&](CancellationToken) -> QCoro::Task<void> { result = co_await rig.graph->start(); });
+  pumpUntil([&] { return rig.graph->state() == MacCaptureGraph::State::starting; });
+  // The service restarts under the tap being started: that tap will never call back.
+  rig.room.sim->restartService();
+  // The listener runs on its own queue while the control queue is still building; give it a
+  // moment (the control queue cannot be drained before the hang is released).
+  std::this_thread::sleep_for(50ms);
+  rig.room.sim->releaseHangs();
+  ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+  ASSERT_TRUE(result->has_value());
+  auto stream = std::make_shared<AudioEventStream>(std::move(**result));
+  rig.reader = TaskHandle::start([&, stream](CancellationToken token) -> QCoro::Task<void> {
+    while (auto event = co_await stream->next(token)) rig.events.push_back(*event);
+  });
+  rig.run(1s);
+  rig.settle();
+  EXPECT_EQ(rig.logged("capture_graph_rebuilt reason=restart"), 1);
+  EXPECT_GT(rig.lastChunkRms(), 0.3f);
+}
+
+TEST(MacCaptureGraph, TheMicrophoneSwitchedWhileStartingIsAppliedByARebuild) {
+  GraphRig rig;
+  rig.room.sim->hangNext(SimulatedStep::startTap);
+  std::optional<std::expected<AudioEventStream, AudioError>> result;
+  auto task = TaskHandle::start(
+      [&](CancellationToken) -> QCoro::Task<void> { result = co_await rig.graph->start(); });
+  pumpUntil([&] { return rig.graph->state() == MacCaptureGraph::State::starting; });
+  std::optional<std::expected<void, AudioError>> switched;
+  auto toggle = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    switched = co_await rig.graph->setMicrophoneEnabled(true);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return switched.has_value(); }));
+  EXPECT_TRUE(switched->has_value());
+  rig.room.sim->releaseHangs();
+  ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+  ASSERT_TRUE(result->has_value());
+  rig.run(500ms);
+  EXPECT_EQ(rig.logged("capture_graph_rebuilt reason=mode"), 1);
+  EXPECT_GT(rig.room.sim->inputCallbacks(rig.room.microphone), 0);
+
+  rig.room.sim->setMicrophoneAuthorized(false);
+  switched.reset();
+  toggle = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    switched = co_await rig.graph->setMicrophoneEnabled(true);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return switched.has_value(); }));
+  EXPECT_EQ(*switched, std::unexpected(AudioError::permissionDenied()));
+}
+
+TEST(MacCaptureGraph, ATapThatStopsCallingIsReportedLostOnce) {
+  GraphRig rig;
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(2s);
+  rig.room.sim->setTapStalled(true);
+  rig.run(6s);
+  rig.settle();
+  EXPECT_EQ(rig.count("sourceLost"), 1);
+  // The idle feeder keeps the chunks flowing meanwhile.
+  EXPECT_NEAR(rig.count("chunk"), 80, 2);
+}
+
+TEST(MacCaptureGraph, SilenceWhileAnotherProcessPlaysReportsTheMissingPermissionOnce) {
+  GraphRig rig;
+  rig.room.sim->setOtherProcessPlaying(true);
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(12s);
+  rig.settle();
+  EXPECT_EQ(rig.count("failed"), 1);
+  EXPECT_EQ(rig.logged("system_audio_permission_denied"), 1);
+  rig.stop();
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(12s);
+  rig.settle();
+  EXPECT_EQ(rig.count("failed"), 0);
+}
+
+TEST(MacCaptureGraph, InterpreterFollowsTheVirtualMicrophoneAndRefusesSpeechItCannotPlay) {
+  GraphRig rig(MacCaptureMode{true, InterpreterOriginalLevel::reduced, false});
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(100ms);
+  rig.settle();
+  EXPECT_EQ(rig.available, std::vector<bool>{false});
+  const auto virtualMic = rig.room.sim->addDevice(test::virtualMicConfig());
+  rig.run(100ms);
+  rig.settle();
+  EXPECT_EQ(rig.available, (std::vector<bool>{false, true}));
+  EXPECT_EQ(rig.logged("interpreter_to_them_connected"), 1);
+  rig.room.sim->removeDevice(virtualMic);
+  rig.run(100ms);
+  rig.settle();
+  EXPECT_EQ(rig.available, (std::vector<bool>{false, true, false}));
+
+  std::optional<bool> played;
+  // Built outside the coroutines: g++ 12 miscompiles braced lists inside co_await.
+  SynthesizedSpeech slow;
+  slow.samples = {0.1f, 0.2f};
+  slow.sampleRate = 44100;
+  SynthesizedSpeech good;
+  good.samples = {0.1f};
+  good.sampleRate = 48000;
+  auto task = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    played = co_await rig.graph->play(slow, InterpreterRoute::toMe);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return played.has_value(); }));
+  EXPECT_FALSE(*played);
+  EXPECT_EQ(rig.logged("route_error route=toMe reason=sample_rate"), 1);
+  played.reset();
+  task = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    played = co_await rig.graph->play(good, InterpreterRoute::toThem);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return played.has_value(); }));
+  EXPECT_FALSE(*played);
+  EXPECT_EQ(rig.logged("route_error route=toThem reason=not_connected"), 1);
+}
+
+TEST(MacCaptureGraph, SpeakingDucksTheRouteAndTheRampEndsAfterFiftyTicks) {
+  GraphRig rig(MacCaptureMode{true, InterpreterOriginalLevel::reduced, false});
+  ASSERT_TRUE(rig.start().has_value());
+  auto task = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    co_await rig.graph->setSpeaking(true, InterpreterRoute::toMe);
+  });
+  rig.run(300ms);
+  EXPECT_EQ(rig.graph->renderers().toMe.gain.load(), DuckingEnvelope::reducedGain);
+  EXPECT_EQ(rig.graph->renderers().toThem.gain.load(), 1.0f);
+  task = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    co_await rig.graph->setOriginalLevel(InterpreterOriginalLevel::muted);
+  });
+  rig.run(200ms);
+  EXPECT_EQ(rig.graph->renderers().toMe.gain.load(), 0.0f);
+  task = TaskHandle::start(
+      [&](CancellationToken) -> QCoro::Task<void> { co_await rig.graph->stopAll(); });
+  rig.run(600ms);
+  EXPECT_EQ(rig.graph->renderers().toMe.gain.load(), 1.0f);
+}
+
+}  // namespace
+}  // namespace quor
