@@ -16,7 +16,7 @@ namespace quor {
 
 namespace {
 
-// Builds AEC3 with a configuration of our own (used when the number of delay filters is set).
+// Builds AEC3 with a configuration of our own.
 class Factory : public webrtc::EchoControlFactory {
  public:
   explicit Factory(const webrtc::EchoCanceller3Config& config) : config_(config) {}
@@ -98,6 +98,23 @@ webrtc::AudioProcessing::Config processingConfig(bool echoCancelling, bool noise
   return c;
 }
 
+// AEC3's defaults, with two changes measured on speech through reverberant rooms (delays of
+// 30-200 ms, RT60 of 100-600 ms):
+// - the delay estimate holds unless it moves by more than 25 blocks (100 ms). With the default of
+//   one block, double talk and long diffuse tails make it hop between the peaks of the response;
+//   every hop misaligns the adaptive filter, and after double talk the echo came back almost
+//   uncancelled (ERLE 5-15 dB in the longest rooms, against 25-28 dB with the hold);
+// - the adaptive filters span 30 blocks (120 ms) rather than 13 (52 ms), so more of a room's tail
+//   is removed linearly and the suppressor has less to take out while both sides talk (the near
+//   end keeps 1-3 dB more of its level).
+webrtc::EchoCanceller3Config tunedConfig() {
+  webrtc::EchoCanceller3Config config;
+  config.delay.hysteresis_limit_blocks = 25;
+  config.filter.refined.length_blocks = 30;
+  config.filter.coarse.length_blocks = 30;
+  return config;
+}
+
 // The reverse output is thrown away into a stack buffer of this size.
 constexpr int kMaxFrameSamples = 960;
 
@@ -117,12 +134,10 @@ Aec3Handle* aec3_create(int sampleRate, int echoCancelling, int noiseSuppression
   handle->stream = webrtc::StreamConfig(sampleRate, 1);
 
   webrtc::AudioProcessingBuilder builder;
-  if (delayFilters > 0) {
-    webrtc::EchoCanceller3Config config;
-    config.delay.num_filters = static_cast<size_t>(delayFilters);
-    webrtc::EchoCanceller3Config::Validate(&config);
-    builder.SetEchoControlFactory(std::make_unique<Factory>(config));
-  }
+  webrtc::EchoCanceller3Config config = tunedConfig();
+  if (delayFilters > 0) config.delay.num_filters = static_cast<size_t>(delayFilters);
+  webrtc::EchoCanceller3Config::Validate(&config);
+  builder.SetEchoControlFactory(std::make_unique<Factory>(config));
   handle->processor = builder.Create();
   if (!handle->processor) return nullptr;
   handle->processor->ApplyConfig(
