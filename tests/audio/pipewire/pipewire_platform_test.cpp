@@ -375,6 +375,32 @@ TEST_F(PipeWirePlatformTest, TapLeavesOurOwnPlaybackOut) {
 #endif
 }
 
+TEST_F(PipeWirePlatformTest, SyncRunsBetweenCallbacksAndAStoppedStreamStartsAgain) {
+  std::atomic<bool> inJob{false};
+  std::atomic<int> overlaps{0};
+  std::atomic<std::int64_t> rendered{0};
+  auto output = platform_->openOutput(std::nullopt, 480, [&](float* out, std::int64_t frames) {
+    if (inJob.load()) ++overlaps;
+    std::fill_n(out, frames, 0.0f);
+    rendered.fetch_add(frames);
+  });
+  ASSERT_TRUE(output);
+  ASSERT_TRUE((*output)->start().has_value());
+  for (int i = 0; i < 5; ++i) {
+    (*output)->sync([&] {
+      inJob = true;
+      std::this_thread::sleep_for(15ms);  // spans a block or two
+      inJob = false;
+    });
+  }
+  EXPECT_EQ(overlaps.load(), 0);
+
+  (*output)->stop();
+  const auto stoppedAt = rendered.load();
+  ASSERT_TRUE((*output)->start().has_value());
+  EXPECT_TRUE(eventually([&] { return rendered.load() > stoppedAt + 4800; }));
+}
+
 TEST_F(PipeWirePlatformTest, MutedTapSilencesTheSpeakersUntilItStops) {
   const QString speakers = dir_.filePath("speakers.raw");
   auto recording = recordSpeakers(speakers);
