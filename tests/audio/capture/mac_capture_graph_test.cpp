@@ -8,6 +8,7 @@
 #include <QList>
 #include <QTimer>
 
+#include <mutex>
 #include <thread>
 
 namespace quor {
@@ -25,8 +26,11 @@ bool pumpUntil(Predicate done) {
   return done();
 }
 
+// Lines come from the control, listener and first-buffer threads.
+std::mutex logMutex;
 QList<QString> logLines;
 void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+  std::lock_guard lock(logMutex);
   logLines.append(message);
 }
 
@@ -44,7 +48,10 @@ struct GraphRig {
   QtMessageHandler previousHandler = nullptr;
 
   explicit GraphRig(MacCaptureMode mode = {}, bool microphone = false) {
-    logLines.clear();
+    {
+      std::lock_guard lock(logMutex);
+      logLines.clear();
+    }
     previousHandler = qInstallMessageHandler(captureLog);
     graph = MacCaptureGraph::create(mode, microphone, VirtualMicProbe{room.sim, {}}, room.claimer(),
                                     LiveCaptureOptions{0.5, &room.sim->clock()});
@@ -108,7 +115,10 @@ struct GraphRig {
     return static_cast<int>(std::ranges::count_if(
         events, [&](const AudioEvent& e) { return e.caseName() == caseName; }));
   }
-  int logged(const QString& line) const { return static_cast<int>(logLines.count(line)); }
+  int logged(const QString& line) const {
+    std::lock_guard lock(logMutex);
+    return static_cast<int>(logLines.count(line));
+  }
   float lastChunkRms() const {
     for (auto it = events.rbegin(); it != events.rend(); ++it) {
       if (auto* c = std::get_if<AudioEvent::Chunk>(&it->value)) return c->chunk.rms;
