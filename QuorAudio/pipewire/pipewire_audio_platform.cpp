@@ -324,6 +324,11 @@ class Stream final : public AudioIoStream {
       pw_thread_loop_unlock(platform_.loop());
       return std::unexpected(AudioError::unavailable());
     }
+    // A pinned stream whose node is gone fails at once instead of waiting for a link.
+    if (config_.target && !namedNodeExists(*config_.target)) {
+      pw_thread_loop_unlock(platform_.loop());
+      return std::unexpected(AudioError::unavailable());
+    }
     wanted_ = true;
     gotCallback_.store(false);
     active_.store(true);
@@ -337,6 +342,10 @@ class Stream final : public AudioIoStream {
                             std::int64_t(platform_.startTimeout().count()) * SPA_NSEC_PER_MSEC);
     std::optional<AudioError> failure;
     while (!ready()) {
+      if (config_.target && !namedNodeExists(*config_.target)) {
+        failure = AudioError::unavailable();
+        break;
+      }
       if (state_ == PW_STREAM_STATE_ERROR || stream_.load() == nullptr) {
         failure = AudioError::captureFailed(QStringLiteral("the stream could not be started: ") +
                                             QString::fromStdString(error_));
@@ -1004,6 +1013,8 @@ void Platform::onGlobalRemove(void* data, std::uint32_t id) {
     self->meta_.erase(id);
     if (device) self->notify(AudioPlatformSignal::devicesChanged);
     self->graphChanged();
+    // A start waiting for its pinned node looks again.
+    pw_thread_loop_signal(self->loop_, false);
   } else if (self->ports_.erase(id) > 0) {
     self->graphChanged();
   } else if (self->devices_.erase(id) > 0 || self->clientPids_.erase(id) > 0) {

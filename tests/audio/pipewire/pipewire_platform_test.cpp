@@ -503,6 +503,11 @@ TEST_F(PipeWirePlatformTest, PinnedOutputNeverFallsBackToTheSpeakers) {
   ASSERT_TRUE(eventually([&] { return QFile(speakers).size() > from + 48000 * 4; }));
   EXPECT_LT(fileRms(speakers, 48000).value_or(1), 0.001);
   (*output)->stop();
+
+  // Started again with its node gone, it fails rather than play on the speakers.
+  const auto restarted = (*output)->start();
+  EXPECT_EQ(restarted, std::unexpected(AudioError::unavailable()));
+  EXPECT_LT(fileRms(speakers, 48000).value_or(1), 0.001);
 }
 
 TEST_F(PipeWirePlatformTest, StreamsComeBackWhenTheServiceRestarts) {
