@@ -3,10 +3,13 @@
 // own on every frame; those are measured alone and must be all there is.
 
 #include "QuorAudio/capture/live_capture.h"
+#include "QuorAudio/capture/mac_capture_graph.h"
 #include "QuorAudio/platform/realtime_probe.h"
 #include "tests/audio/capture/capture_rig.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <atomic>
 
@@ -72,6 +75,27 @@ TEST(LiveCaptureRealtime, CallbacksTakeNoLockAndAllocateOnlyChunks) {
     EXPECT_LE(realtime::allocations(), emitted) << c.name;
     (*capture)->teardown();
   }
+}
+
+// The graph's own part of the audio threads is the emit path: a retirement check and a
+// lock-free hand-off that the control queue forwards into the run's stream.
+TEST(LiveCaptureRealtime, TheGraphsEmitPathTakesNoLock) {
+  test::CaptureRig room;
+  room.sim->setSystemSound(ScriptedSignal::tone(440, 0.3f));
+  auto graph = MacCaptureGraph::create({}, false, VirtualMicProbe{room.sim, {}}, room.claimer(),
+                                       LiveCaptureOptions{0.5, &room.sim->clock()});
+  std::optional<std::expected<AudioEventStream, AudioError>> started;
+  auto starter = TaskHandle::start(
+      [&](CancellationToken) -> QCoro::Task<void> { started = co_await graph->start(); });
+  ASSERT_TRUE(test::pumpUntil([&] { return started.has_value(); }));
+  ASSERT_TRUE(started->has_value());
+  room.sim->advance(500ms);
+  realtime::resetCounters();
+  room.sim->advance(5s);
+  EXPECT_EQ(realtime::locks(), 0);
+  EXPECT_LE(realtime::allocations(), 50);
+  graph.reset();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -16,15 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <typename Predicate>
-bool pumpUntil(Predicate done) {
-  QTimer heartbeat;
-  heartbeat.start(2);
-  for (int round = 0; round < 2500 && !done(); ++round) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return done();
-}
+using test::pumpUntil;
 
 // Lines come from the control, listener and first-buffer threads.
 std::mutex logMutex;
