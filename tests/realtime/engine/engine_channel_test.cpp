@@ -79,18 +79,31 @@ std::string ticketOf(const test::ConnectionRecord& record) {
 struct LiveRig {
   explicit LiveRig(SessionPolicy policy = SessionPolicy::desktop())
       : credentials(std::make_shared<ServerCredentials>(server)),
-        engine(std::make_shared<SonioxChannel>(fixedConfig()), policy, ticks.factory(),
-               LiveSessionEngine::sleepOn(clock), clock),
-        log(engine.updates()) {}
-  ~LiveRig() { drainEvents(); }
+        engine(std::make_unique<LiveSessionEngine>(std::make_shared<SonioxChannel>(fixedConfig()),
+                                                   policy, ticks.factory(),
+                                                   LiveSessionEngine::sleepOn(clock), clock)),
+        log(std::make_unique<UpdateLog>(engine->updates())) {}
+  // The sockets' own threads report their end to this thread: let them finish and handle what
+  // they sent before the next test.
+  ~LiveRig() {
+    log.reset();
+    engine.reset();
+    pumpFor([&] {
+      for (const auto& record : server.connections()) {
+        if (!record.ended) return false;
+      }
+      return true;
+    });
+    drainEvents();
+  }
 
   void start() {
-    engine.start(SessionRequest(LanguagePair{SourceLanguage::specific("en"), LanguageCode("vi")},
-                                TranslationMode::conversation),
-                 source, credentials);
+    engine->start(SessionRequest(LanguagePair{SourceLanguage::specific("en"), LanguageCode("vi")},
+                                 TranslationMode::conversation),
+                  source, credentials);
   }
   bool waitForState(const SessionState& state) {
-    return pumpFor([&] { return log.lastState() == state; });
+    return pumpFor([&] { return log->lastState() == state; });
   }
   // Pumps our loop while waiting: the engine sends from this thread.
   bool serverGot(std::size_t connection, std::size_t messages) {
@@ -109,8 +122,8 @@ struct LiveRig {
   TestTicks ticks;
   std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
   std::shared_ptr<ServerCredentials> credentials;
-  LiveSessionEngine engine;
-  UpdateLog log;
+  std::unique_ptr<LiveSessionEngine> engine;
+  std::unique_ptr<UpdateLog> log;
 };
 
 // The service's side of a graceful end: wait for the end of audio, then finish and close.
@@ -132,7 +145,7 @@ TEST(EngineWithLiveChannel, StreamsFinalizesAndEndsWithTheService) {
 
   rig.start();
   ASSERT_TRUE(rig.waitForState({S::Live{}}));
-  ASSERT_TRUE(pumpFor([&] { return !rig.log.of<SessionUpdate::Live>().empty(); }));
+  ASSERT_TRUE(pumpFor([&] { return !rig.log->of<SessionUpdate::Live>().empty(); }));
   rig.source->chunk('a');
   rig.source->chunk('b');
   ASSERT_TRUE(rig.serverGot(0, 3));
@@ -144,7 +157,7 @@ TEST(EngineWithLiveChannel, StreamsFinalizesAndEndsWithTheService) {
   rig.source->push(AudioEvent{AudioEvent::Resumed{}});
   ASSERT_TRUE(rig.waitForState({S::Live{}}));
 
-  rig.engine.stop();
+  rig.engine->stop();
   ASSERT_TRUE(rig.waitForState({S::Ended{EndReason::user}}));
   drainEvents();
 
@@ -156,7 +169,7 @@ TEST(EngineWithLiveChannel, StreamsFinalizesAndEndsWithTheService) {
   EXPECT_EQ(nlohmann::json::parse(controls[0]), nlohmann::json::parse(R"({"type":"finalize"})"));
   EXPECT_EQ(controls.back(), "");
   // The recognised sentence is committed by the end at the latest.
-  const auto committed = rig.log.of<SessionUpdate::Committed>();
+  const auto committed = rig.log->of<SessionUpdate::Committed>();
   ASSERT_FALSE(committed.empty());
   EXPECT_EQ(committed[0].segments.at(0).original.text, QStringLiteral("Hello."));
   EXPECT_EQ(rig.server.connectionCount(), 1u);
@@ -175,7 +188,7 @@ TEST(EngineWithLiveChannel, ReconnectsAfterALostStreamWithAFreshTicket) {
   ASSERT_TRUE(rig.serverGot(1, 1));
   EXPECT_EQ(ticketOf(rig.server.connection(0)), "ticket-1");
   EXPECT_EQ(ticketOf(rig.server.connection(1)), "ticket-2");
-  EXPECT_EQ(rig.log.of<SessionUpdate::ServerSession>().back().id, QStringLiteral("server-2"));
+  EXPECT_EQ(rig.log->of<SessionUpdate::ServerSession>().back().id, QStringLiteral("server-2"));
 
   rig.source->chunk('c');
   ASSERT_TRUE(rig.serverGot(1, 2));
@@ -204,7 +217,7 @@ TEST(EngineWithLiveChannel, RotatesToANewStreamAndKeepsTheAudioOfTheGap) {
   EXPECT_EQ(rig.server.connection(1).audioFrames(), std::vector<std::string>{"rrrr"});
   EXPECT_TRUE(rig.server.connection(0).audioFrames().empty());
   drainEvents();
-  EXPECT_EQ(rig.log.lastState(), SessionState{S::Live{}});
+  EXPECT_EQ(rig.log->lastState(), SessionState{S::Live{}});
 }
 
 }  // namespace
