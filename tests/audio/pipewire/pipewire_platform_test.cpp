@@ -134,6 +134,7 @@ struct Recorder {
   std::atomic<std::size_t> count{0};
   std::atomic<int> callbacks{0};
   std::atomic<std::uint32_t> lastFrames{0};
+  double rate = 48000;
 
   void add(const PcmBufferList& list) {
     callbacks.fetch_add(1);
@@ -166,7 +167,7 @@ struct Recorder {
     for (std::size_t i = end - n + 1; i < end; ++i) {
       if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
     }
-    return crossings * 48000.0 / double(n);
+    return crossings * rate / double(n);
   }
 
   bool levelWithin(double low, double high, std::size_t n = 4800) const {
@@ -446,10 +447,10 @@ TEST_F(PipeWirePlatformTest, MicrophoneDeliversTheSourceInItsOwnFormat) {
   EXPECT_EQ(changed.load(), 0);
 }
 
-TEST_F(PipeWirePlatformTest, InputReportsItsDeviceGoingAway) {
+TEST_F(PipeWirePlatformTest, InputAtTheDeviceRateReportsItsDeviceGoingAway) {
   ASSERT_EQ(run("pw-cli create-node adapter '{ factory.name = support.null-audio-sink "
                 "node.name = quor-test-headset media.class = Audio/Source/Virtual "
-                "object.linger = true audio.position = [ MONO ] }' >/dev/null"),
+                "audio.rate = 44100 object.linger = true audio.position = [ MONO ] }' >/dev/null"),
             0);
   std::optional<AudioDeviceId> headset;
   ASSERT_TRUE(eventually([&] {
@@ -457,13 +458,21 @@ TEST_F(PipeWirePlatformTest, InputReportsItsDeviceGoingAway) {
     return headset && platform_->device(*headset)->inputChannels == 1;
   }));
   Recorder recorder;
+  recorder.rate = 44100;
   std::atomic<int> changed{0};
   auto input = platform_->openInput(
       headset, 480, [&](const PcmBufferList& list) { recorder.add(list); }, [&] { ++changed; });
   ASSERT_TRUE(input);
   EXPECT_EQ((*input)->format().channels, 1);
+  EXPECT_EQ((*input)->format().sampleRate, 44100);
   ASSERT_TRUE((*input)->start().has_value());
-  EXPECT_TRUE(eventually([&] { return recorder.callbacks.load() > 10; }));
+
+  // Blocks of the graph's size converted to the device's rate arrive whole and continuous.
+  auto player = play(writeTone(dir_, "tone.wav", 500, 0.5), "0");
+  EXPECT_TRUE(eventually([&] {
+    return run("pw-link pw-play:output_FL quor-test-headset:input_MONO >/dev/null 2>&1") == 0;
+  }));
+  expectTone(recorder, 0.33, 0.38, 500);
   EXPECT_EQ(changed.load(), 0);
 
   ASSERT_EQ(run("pw-cli destroy " + std::to_string(*headset) + " >/dev/null"), 0);
