@@ -313,5 +313,77 @@ TEST(MacCaptureGraph, SpeakingDucksTheRouteAndTheRampEndsAfterFiftyTicks) {
   EXPECT_EQ(rig.graph->renderers().toMe.gain.load(), 1.0f);
 }
 
+TEST(MacCaptureGraph, AStopDuringTheBuildCancelsTheStartAndANewStartEndsTheOldRun) {
+  GraphRig rig;
+  rig.room.sim->hangNext(SimulatedStep::startTap);
+  std::optional<std::expected<AudioEventStream, AudioError>> result;
+  auto starting = TaskHandle::start(
+      [&](CancellationToken) -> QCoro::Task<void> { result = co_await rig.graph->start(); });
+  pumpUntil([&] { return rig.graph->state() == MacCaptureGraph::State::starting; });
+  bool stopped = false;
+  auto stopping = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    co_await rig.graph->stop();
+    stopped = true;
+  });
+  rig.room.sim->releaseHangs();
+  ASSERT_TRUE(pumpUntil([&] { return result.has_value() && stopped; }));
+  EXPECT_EQ(*result, std::unexpected(AudioError::captureFailed("the capture start was cancelled")));
+  EXPECT_EQ(rig.graph->state(), MacCaptureGraph::State::stopped);
+  EXPECT_EQ(rig.room.sim->openStreams(), 0);
+
+  // Starting a running graph ends the old run first: one tap, never two.
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(300ms);
+  ASSERT_TRUE(rig.start().has_value());
+  EXPECT_EQ(rig.room.sim->openStreams(), 1);
+  rig.run(300ms);
+  rig.settle();
+  EXPECT_NEAR(rig.count("chunk"), 3, 1);
+}
+
+TEST(MacCaptureGraph, InterpreterModeRebuildsOnlyWhenItReallyChanged) {
+  GraphRig rig;
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(100ms);
+  auto toggle = [&](bool on) {
+    auto task = TaskHandle::start([&, on](CancellationToken) -> QCoro::Task<void> {
+      co_await rig.graph->setInterpreterMode(on);
+    });
+  };
+  toggle(true);
+  rig.run(50ms);
+  toggle(false);
+  rig.run(300ms);
+  rig.settle();
+  EXPECT_EQ(rig.logged("capture_graph_rebuilt reason=mode"), 0);
+  EXPECT_EQ(rig.room.sim->openStreams(), 1);
+  toggle(true);
+  rig.run(300ms);
+  rig.settle();
+  EXPECT_EQ(rig.logged("capture_graph_rebuilt reason=mode"), 1);
+  // The tap, and the output engine on the speakers (no virtual microphone yet).
+  EXPECT_EQ(rig.room.sim->openStreams(), 2);
+  EXPECT_EQ(rig.available, std::vector<bool>{false});
+}
+
+TEST(MacCaptureGraph, AnAppearingVirtualMicrophoneIsRetriedAtMostNineTimes) {
+  GraphRig rig(MacCaptureMode{true, InterpreterOriginalLevel::reduced, false});
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(100ms);
+  const auto acquires = [&] {
+    std::lock_guard lock(rig.room.mutex);
+    return std::ranges::count(rig.room.claims, VirtualMicClaim::acquire());
+  };
+  auto config = test::virtualMicConfig();
+  for (int i = 0; i < 20; ++i) {
+    rig.room.sim->failNext(SimulatedStep::startOutput, AudioError::captureFailed("busy"));
+  }
+  rig.room.sim->addDevice(config);
+  rig.run(3s);
+  rig.settle();
+  EXPECT_EQ(acquires(), 9);
+  EXPECT_EQ(rig.available, std::vector<bool>{false});
+}
+
 }  // namespace
 }  // namespace quor
