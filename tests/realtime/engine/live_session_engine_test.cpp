@@ -10,6 +10,7 @@
 
 #include <QEventLoop>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -398,6 +399,66 @@ TEST(LiveSessionEngine, AContextChangeRotatesToAStreamWithTheMergedContext) {
   EXPECT_EQ(QCoro::waitFor(rig.engine.applyContext(ai, 1)), ContextApplyResult::accepted);
   drainEvents();
   EXPECT_EQ(rig.channel->connections.size(), 2u);
+}
+
+TEST(LiveSessionEngine, WithdrawingTheOnlyContextRotatesToAStreamWithoutOne) {
+  Rig rig;
+  SonioxContext manual;
+  manual.text = QStringLiteral("Quarterly review");
+  rig.engine.start(requestFor("vi").withContext(manual), rig.source, rig.credentials);
+  ASSERT_TRUE(rig.log.waitForState(live()));
+  ASSERT_TRUE(rig.channel->requests.at(0).context().has_value());
+
+  EXPECT_EQ(QCoro::waitFor(rig.engine.applyManualContext(std::nullopt, 1)),
+            ContextApplyResult::accepted);
+  ASSERT_TRUE(rig.log.waitForState(rotating()));
+  rig.connection(0).finish();
+  ASSERT_TRUE(rig.log.waitForState(live()));
+  EXPECT_FALSE(rig.channel->requests.at(1).context().has_value());
+}
+
+TEST(LiveSessionEngine, ARequestChangeDuringAContextRotationEndsItAndStartsAFreshTranscript) {
+  Rig rig;
+  ASSERT_TRUE(rig.goLive());
+  SonioxContext ai;
+  ai.terms = QStringList{QStringLiteral("quorum")};
+  ASSERT_EQ(QCoro::waitFor(rig.engine.applyContext(ai, 1)), ContextApplyResult::accepted);
+  ASSERT_TRUE(rig.log.waitForState(rotating()));
+  const std::size_t before = rig.log.all().size();
+
+  rig.engine.changeRequest(requestFor("de"));
+  ASSERT_TRUE(pumpUntil([&] { return rig.channel->requests.size() == 2; }));
+  drainEvents();
+  // No state update: the session stays rotating, now towards the new request's stream.
+  ASSERT_GE(rig.log.all().size(), before + 2);
+  EXPECT_EQ(rig.log.all()[before], SessionUpdate::contextRotation(false));
+  EXPECT_EQ(rig.log.all()[before + 1], SessionUpdate::transcriptReset());
+  EXPECT_TRUE(rig.connection(0).closed);
+  EXPECT_EQ(rig.channel->requests[1].pair().target, LanguageCode("de"));
+  // The generated context stays with the new request.
+  ASSERT_TRUE(rig.channel->requests[1].context().has_value());
+  EXPECT_EQ(rig.channel->requests[1].context()->terms, ai.terms);
+}
+
+TEST(LiveSessionEngine, FramesWithoutTokensKeepAStreamThatTakesAudioAlive) {
+  for (const bool frames : {false, true}) {
+    SCOPED_TRACE(frames ? "token-less frames" : "no frames");
+    Rig rig;
+    ASSERT_TRUE(rig.goLive());
+    for (int second = 1; second <= 21; ++second) {
+      rig.clock.advance(1s);
+      rig.source->chunk('s');
+      if (frames) rig.connection(0).push(ChannelEvent{ChannelEvent::Received{}});
+      drainEvents();
+      rig.ticks.tick();
+      drainEvents();
+    }
+    const auto states = rig.log.states();
+    const bool reconnected =
+        std::find(states.begin(), states.end(), reconnecting(1)) != states.end();
+    EXPECT_EQ(reconnected, !frames);
+    EXPECT_EQ(rig.credentials->asked.size(), frames ? 1u : 2u);
+  }
 }
 
 TEST(LiveSessionEngine, AnAttemptSupersededWhileItsCredentialIsPendingIsDropped) {
