@@ -50,6 +50,8 @@ constexpr std::uint64_t kReconnectNanoseconds = 200'000'000;
 
 using Props = std::map<std::string, std::string, std::less<>>;
 
+constexpr std::string_view kMuteSinkPrefix = "quor-tap-mute-";
+
 void mergeProps(Props& props, const spa_dict* dict) {
   if (dict == nullptr) return;
   const spa_dict_item* item;
@@ -86,13 +88,17 @@ struct Node {
   class Platform* owner = nullptr;
 
   std::string mediaClass() const { return prop(props, PW_KEY_MEDIA_CLASS); }
+  // A muted tap's own sink is no device: it must not show up or signal a device change, or a
+  // capture that rebuilds on device changes would rebuild itself forever.
+  bool isPrivate() const { return prop(props, PW_KEY_NODE_NAME).starts_with(kMuteSinkPrefix); }
   bool isSink() const {
     const auto c = mediaClass();
-    return c == "Audio/Sink" || c == "Audio/Duplex";
+    return (c == "Audio/Sink" || c == "Audio/Duplex") && !isPrivate();
   }
   bool isSource() const {
     const auto c = mediaClass();
-    return c == "Audio/Source" || c == "Audio/Source/Virtual" || c == "Audio/Duplex";
+    return (c == "Audio/Source" || c == "Audio/Source/Virtual" || c == "Audio/Duplex") &&
+           !isPrivate();
   }
 };
 
@@ -576,7 +582,7 @@ class Stream final : public AudioIoStream {
 
   std::expected<void, AudioError> makeMuteSink() {
     static std::atomic<int> counter{0};
-    muteSinkName_ = "quor-tap-mute-" + std::to_string(platform_.ownPid()) + "-" +
+    muteSinkName_ = std::string(kMuteSinkPrefix) + std::to_string(platform_.ownPid()) + "-" +
                     std::to_string(counter.fetch_add(1));
     pw_properties* props = pw_properties_new(
         "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, muteSinkName_.c_str(),

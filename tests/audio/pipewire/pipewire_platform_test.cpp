@@ -409,10 +409,16 @@ TEST_F(PipeWirePlatformTest, MutedTapSilencesTheSpeakersUntilItStops) {
   // The monitor's own downmix of the two channels gives 0.5; anything well above silence will do.
   ASSERT_TRUE(eventually([&] { return fileRms(speakers, 4800).value_or(0) > 0.3; }));
 
+  // The tap's private sink is no device of ours.
+  std::atomic<int> devicesChanged{0};
+  auto watch = platform_->watch(AudioPlatformSignal::devicesChanged, [&] { ++devicesChanged; });
+  const auto speakersId = platform_->defaultOutputDevice();
+
   Recorder recorder;
   auto tap = startTap(recorder, true);
   ASSERT_TRUE(tap);
   expectTone(recorder, 0.33, 0.38, 1000);
+  EXPECT_EQ(platform_->defaultOutputDevice(), speakersId);
   EXPECT_TRUE(eventually([&] { return fileRms(speakers, 4800).value_or(1) < 0.01; }));
 
   // A stream that starts while the tap runs is taken off the speakers too: the tap hears both
@@ -423,6 +429,7 @@ TEST_F(PipeWirePlatformTest, MutedTapSilencesTheSpeakersUntilItStops) {
 
   tap->stop();
   EXPECT_TRUE(eventually([&] { return fileRms(speakers, 4800).value_or(0) > 0.3; }));
+  EXPECT_EQ(devicesChanged.load(), 0);
 }
 
 TEST_F(PipeWirePlatformTest, MicrophoneDeliversTheSourceInItsOwnFormat) {
