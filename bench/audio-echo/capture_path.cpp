@@ -23,12 +23,13 @@ double dbOf(double ratio) { return 10 * std::log10(std::max(ratio, 1e-20)); }
 
 }  // namespace
 
-std::unique_ptr<MicrophonePath> MicrophonePath::create(bool keepSamples) {
+std::unique_ptr<MicrophonePath> MicrophonePath::create(bool keepSamples, bool cancelling) {
   std::unique_ptr<MicrophonePath> p(new MicrophonePath());
   p->keep_ = keepSamples;
   auto aec = EchoCanceller::create();
   if (!aec) fail("the echo canceller cannot be made");
   p->aec_ = std::move(*aec);
+  if (!cancelling) p->aec_->disable();
   p->ring_ = std::make_shared<SPSCFloatRing>(kRingCapacity);
   p->processor_ = std::make_unique<MicBlockProcessor>(
       p->aec_, p->ring_, nullptr, [] { return false; }, [] { return Duration{0}; });
@@ -54,8 +55,9 @@ void MicrophonePath::step(const float* far, const float* mic) {
   steps_ += 1;
 }
 
-std::unique_ptr<MicrophonePath> runPath(std::span<const float> far, std::span<const float> mic) {
-  auto path = MicrophonePath::create();
+std::unique_ptr<MicrophonePath> runPath(std::span<const float> far, std::span<const float> mic,
+                                        bool cancelling) {
+  auto path = MicrophonePath::create(true, cancelling);
   for (std::size_t start = 0; start + kBlock <= mic.size(); start += kBlock) {
     path->step(far.data() + start, mic.data() + start);
   }

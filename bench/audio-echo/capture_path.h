@@ -23,8 +23,9 @@ namespace quor::echobench {
 // unchanged and would only hide what the canceller left.
 class MicrophonePath {
  public:
-  // keepSamples false drops the chunks after counting them (for timing).
-  static std::unique_ptr<MicrophonePath> create(bool keepSamples = true);
+  // keepSamples false drops the chunks after counting them (for timing); cancelling false runs
+  // the path with the canceller switched off.
+  static std::unique_ptr<MicrophonePath> create(bool keepSamples = true, bool cancelling = true);
 
   // One 10 ms step in the capture's order: the far-end block reaches the canceller's render side
   // (the tap callback), the microphone block goes through the processor into its ring (the
@@ -55,7 +56,8 @@ class MicrophonePath {
 };
 
 // Runs a whole signal pair through a fresh path.
-std::unique_ptr<MicrophonePath> runPath(std::span<const float> far, std::span<const float> mic);
+std::unique_ptr<MicrophonePath> runPath(std::span<const float> far, std::span<const float> mic,
+                                        bool cancelling = true);
 
 // A signal as the speech service would get it without any processing: through the same 48 -> 16
 // kHz converter, as floats.

@@ -73,12 +73,25 @@ bool haveSpeech(benchmark::State& state) {
   return false;
 }
 
-// Args: echo delay (ms), RT60 (ms), echo level over the near talker at the microphone (dB).
+Room roomOf(const benchmark::State& state) {
+  return Room{static_cast<double>(state.range(0)), static_cast<double>(state.range(1)),
+              kNearLevelDb - kFarLevelDb + static_cast<double>(state.range(2)),
+              static_cast<unsigned>(state.range(0) * 1000 + state.range(1) + state.range(3))};
+}
+
+void report(benchmark::State& state, const EchoFigures& f) {
+  state.counters["erle_dB"] = f.erleDb;
+  state.counters["dt_near_dB"] = f.doubleTalkDb;
+  state.counters["dt_level_dB"] = f.doubleTalkLevelDb;
+  state.counters["dt_within6"] = f.withinShare;
+  state.counters["near_only_dB"] = f.nearOnlyDb;
+  state.counters["lag_ms"] = static_cast<double>(f.lag) / 16.0;
+}
+
+// Args: echo delay (ms), RT60 (ms), echo level over the near talker at the microphone (dB), seed.
 void EchoThroughRoom(benchmark::State& state) {
   if (!haveSpeech(state)) return;
-  const Room room{static_cast<double>(state.range(0)), static_cast<double>(state.range(1)),
-                  kNearLevelDb - kFarLevelDb + static_cast<double>(state.range(2)),
-                  static_cast<unsigned>(state.range(0) * 1000 + state.range(1))};
+  const Room room = roomOf(state);
   const auto conversation =
       converse(timeline(), voices().far, voices().near, room, kNoiseDb, room.seed + 1);
   EchoFigures f;
@@ -86,29 +99,41 @@ void EchoThroughRoom(benchmark::State& state) {
     const auto path = runPath(conversation.far, conversation.mic);
     f = judge(conversation, path->samples(), kSettleSeconds);
   }
-  state.counters["erle_dB"] = f.erleDb;
-  state.counters["dt_near_dB"] = f.doubleTalkDb;
-  state.counters["dt_level_dB"] = f.doubleTalkLevelDb;
-  state.counters["dt_within6"] = f.withinShare;
-  state.counters["near_only_dB"] = f.nearOnlyDb;
-  state.counters["lag_ms"] = static_cast<double>(f.lag) / 16.0;
+  report(state, f);
   if (f.erleDb < kErleTargetDb || std::abs(f.doubleTalkDb) > kDoubleTalkLimitDb) {
     state.SetLabel("below target");
   }
 }
 BENCHMARK(EchoThroughRoom)
-    ->ArgNames({"delay_ms", "rt60_ms", "echo_over_near_dB"})
-    ->Args({30, 100, 0})
-    ->Args({30, 300, 0})
-    ->Args({80, 300, 0})
-    ->Args({120, 450, 0})
-    ->Args({200, 150, 0})
-    ->Args({200, 600, 0})
-    ->Args({30, 600, 0})
-    ->Args({50, 600, 0})
-    ->Args({100, 600, 0})
-    ->Args({80, 300, 10})
-    ->Args({200, 600, 10})
+    ->ArgNames({"delay_ms", "rt60_ms", "echo_over_near_dB", "seed"})
+    ->ArgsProduct({{30}, {100, 300, 600}, {0}, {0, 1}})
+    ->ArgsProduct({{50, 100}, {600}, {0}, {0, 1}})
+    ->ArgsProduct({{80}, {300}, {0, 10}, {0, 1}})
+    ->ArgsProduct({{120}, {450}, {0}, {0, 1}})
+    ->ArgsProduct({{200}, {150, 600}, {0}, {0, 1}})
+    ->Args({200, 600, 10, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same measurement with the canceller switched off: the microphone path passes the echo
+// unchanged, so ERLE and the near-end figures must come out near 0 dB. This checks the
+// measurement, not the canceller.
+void EchoUncancelled(benchmark::State& state) {
+  if (!haveSpeech(state)) return;
+  const Room room = roomOf(state);
+  const auto conversation =
+      converse(timeline(), voices().far, voices().near, room, kNoiseDb, room.seed + 1);
+  EchoFigures f;
+  for (auto _ : state) {
+    const auto path = runPath(conversation.far, conversation.mic, false);
+    f = judge(conversation, path->samples(), kSettleSeconds);
+  }
+  report(state, f);
+  if (std::abs(f.erleDb) > 1 || std::abs(f.nearOnlyDb) > 1) state.SetLabel("measurement off");
+}
+BENCHMARK(EchoUncancelled)
+    ->ArgNames({"delay_ms", "rt60_ms", "echo_over_near_dB", "seed"})
+    ->Args({80, 300, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
