@@ -202,5 +202,64 @@ TEST(LiveCapture, WithoutTheVirtualMicrophoneStartSucceedsAndHaltsToThemSpeech) 
   rig.sim->releaseHangs();
 }
 
+TEST(LiveCapture, QueuedSpeechIsRenderedOnTopOfEachRoute) {
+  CaptureRig rig;
+  const auto virtualMic = rig.sim->addDevice(test::virtualMicConfig());
+  auto capture = rig.make(MacCapturePlan::derive(true, false, OutputKind::local, true));
+  ASSERT_TRUE(capture->start().has_value());
+  const std::vector<float> toMe(480, 0.5f);
+  const std::vector<float> toThem(480, -0.25f);
+  rig.renderers->toMe.speech.ring().write(toMe);
+  rig.renderers->toThem.speech.ring().write(toThem);
+  rig.sim->advance(20ms);
+  const auto speakers = rig.sim->rendered(rig.speakers);
+  const auto meeting = rig.sim->rendered(virtualMic);
+  ASSERT_EQ(speakers.size(), 960u);
+  ASSERT_EQ(meeting.size(), 960u);
+  // The silent tap and the closed microphone add nothing; the speech plays once, at once.
+  EXPECT_EQ(std::vector<float>(speakers.begin(), speakers.begin() + 480), toMe);
+  EXPECT_EQ(std::vector<float>(meeting.begin(), meeting.begin() + 480), toThem);
+  EXPECT_EQ(energyOf(speakers, 480), 0.0);
+  EXPECT_EQ(rig.renderers->toMe.speech.rendered(), 480);
+}
+
+TEST(LiveCapture, NothingIsEmittedAfterTeardown) {
+  CaptureRig rig;
+  rig.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
+  auto capture = rig.make(test::tapOnlyPlan());
+  ASSERT_TRUE(capture->start().has_value());
+  rig.sim->advance(250ms);
+  capture->teardown();
+  const auto emitted = rig.chunkCount();
+  rig.sim->advance(1s);
+  EXPECT_EQ(rig.chunkCount(), emitted);
+  EXPECT_FALSE(rig.sim->tapOpen());
+}
+
+TEST(CaptureSeams, LiveSeamsReadTheDefaultOutputAndTheVirtualMicrophone) {
+  auto sim = std::make_shared<SimulatedAudioPlatform>();
+  auto seams = makeLiveCaptureSeams(VirtualMicProbe{sim, {}}, {0.5, &sim->clock()});
+  EXPECT_EQ(seams.outputTransport(), std::nullopt);
+  EXPECT_FALSE(seams.virtualMicPresent());
+  const auto speakers = sim->addDevice(test::speakersConfig());
+  EXPECT_EQ(seams.outputTransport(), OutputKindPolicy::kBuiltIn);
+  sim->setDefaultOutput(std::nullopt);
+  EXPECT_EQ(seams.outputTransport(), std::nullopt);
+  sim->setDefaultOutput(speakers);
+  const auto virtualMic = sim->addDevice(test::virtualMicConfig());
+  EXPECT_TRUE(seams.virtualMicPresent());
+  sim->removeDevice(virtualMic);
+  EXPECT_FALSE(seams.virtualMicPresent());
+  // An injected lookup answers instead of the platform.
+  auto injected = makeLiveCaptureSeams(
+      VirtualMicProbe{sim, [] { return std::optional<AudioDeviceId>(7); }}, {0.5, &sim->clock()});
+  EXPECT_TRUE(injected.virtualMicPresent());
+  sim->advance(250ms);
+  EXPECT_EQ(seams.now(), std::chrono::milliseconds(250));
+  EXPECT_FALSE(seams.anyProcessPlaying());
+  sim->setOtherProcessPlaying(true);
+  EXPECT_TRUE(seams.anyProcessPlaying());
+}
+
 }  // namespace
 }  // namespace quor
