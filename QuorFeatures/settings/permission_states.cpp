@@ -24,7 +24,7 @@ std::optional<InterfaceLanguage> fromString<InterfaceLanguage>(QStringView text)
 
 namespace InterfaceLanguages {
 
-InterfaceLanguage current(const DefaultsSuite& defaults) {
+InterfaceLanguage current(const UserDefaults& defaults) {
   const std::optional<QByteArray> data = defaults.data(QLatin1String(kKey));
   if (!data) return InterfaceLanguage::system;
   const std::optional<Json> list = json::parse(*data);
@@ -37,7 +37,7 @@ InterfaceLanguage current(const DefaultsSuite& defaults) {
   return InterfaceLanguage::system;
 }
 
-void apply(InterfaceLanguage language, DefaultsSuite& defaults) {
+void apply(InterfaceLanguage language, UserDefaults& defaults) {
   if (language == InterfaceLanguage::system) {
     defaults.remove(QLatin1String(kKey));
   } else {
@@ -46,7 +46,7 @@ void apply(InterfaceLanguage language, DefaultsSuite& defaults) {
   }
 }
 
-QString startupLanguage(const DefaultsSuite& defaults, const QStringList& preferredLanguages) {
+QString startupLanguage(const UserDefaults& defaults, const QStringList& preferredLanguages) {
   switch (current(defaults)) {
     case InterfaceLanguage::vietnamese:
       return QStringLiteral("vi");

@@ -3,8 +3,7 @@
 // The interface language chosen for the next launch, and the last known states of the
 // system-audio and microphone permissions.
 
-#include "defaults_suite.h"
-
+#include "core/defaults/user_defaults.h"
 #include "core/json/json.h"
 #include "core/session/audio_source.h"
 #include "core/session/enum_text.h"
@@ -33,12 +32,12 @@ namespace InterfaceLanguages {
 inline constexpr auto kKey = "interfaceLanguages";
 
 // The choice stored in `defaults`; anything unreadable is `system`.
-InterfaceLanguage current(const DefaultsSuite& defaults);
+InterfaceLanguage current(const UserDefaults& defaults);
 // Stores the choice for the next launch; `system` removes the override, other keys stay.
-void apply(InterfaceLanguage language, DefaultsSuite& defaults);
+void apply(InterfaceLanguage language, UserDefaults& defaults);
 // The interface language to start with: the stored choice, else "vi" when the user's first
 // preferred language is Vietnamese, else "en".
-QString startupLanguage(const DefaultsSuite& defaults, const QStringList& preferredLanguages);
+QString startupLanguage(const UserDefaults& defaults, const QStringList& preferredLanguages);
 }  // namespace InterfaceLanguages
 
 enum class SystemAudioPermission { unknown, granted, denied };

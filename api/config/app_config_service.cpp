@@ -34,7 +34,7 @@ AppConfig AppConfigService::currentIn(const Shared& shared) {
 
 void AppConfigService::store(Shared& shared, const AppConfig& config) {
   if (!shared.defaults) return;
-  if (!shared.defaults->setData(json::dump(config.toJson()), shared.key)) {
+  if (!shared.defaults->setData(shared.key, json::dump(config.toJson()))) {
     log::error(Log::api(), "app config could not be cached: %1",
                QStringLiteral("the defaults store refused the write"));
   }

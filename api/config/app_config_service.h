@@ -4,7 +4,7 @@
 // still has one. It never fails: whoever asks gets a configuration.
 
 #include "api/api_client.h"
-#include "api/config/user_defaults.h"
+#include "core/defaults/user_defaults.h"
 #include "core/config/app_config.h"
 
 #include <QString>

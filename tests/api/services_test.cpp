@@ -12,6 +12,7 @@
 #include "api/endpoints/conversation.h"
 #include "api/endpoints/fast_action_library.h"
 #include "api/session/start_session.h"
+#include "core/defaults/defaults_suite.h"
 #include "tests/api/support/backend_test_server.h"
 #include "tests/api/support/fake_auth.h"
 
@@ -82,7 +83,7 @@ class ServicesTest : public ::testing::Test {
 TEST_F(ServicesTest, AppConfigKillSwitchAndMinimumVersionAreCachedOnDisk) {
   server.enqueue("GET", "/api/v2/app-config",
                  ScriptedAnswer::json(200, configDocument("m1", true, "2.0")));
-  AppConfigService service(client(), std::make_shared<SettingsDefaults>(iniPath()), kAppConfigKey);
+  AppConfigService service(client(), std::make_shared<DefaultsSuite>(iniPath()), kAppConfigKey);
   const AppConfig fetched = await(service.refresh());
   EXPECT_TRUE(fetched.killSwitch.enabled);
   EXPECT_EQ(fetched.killSwitch.message, QStringLiteral("Down"));
@@ -93,7 +94,7 @@ TEST_F(ServicesTest, AppConfigKillSwitchAndMinimumVersionAreCachedOnDisk) {
   EXPECT_FALSE(server.requests().back().header("X-Device-Token"));
 
   // A later process, offline, reads the same copy from the suite's file.
-  AppConfigService offline(clientFor(refusedURL()), std::make_shared<SettingsDefaults>(iniPath()),
+  AppConfigService offline(clientFor(refusedURL()), std::make_shared<DefaultsSuite>(iniPath()),
                            kAppConfigKey);
   EXPECT_EQ(await(offline.refresh()), fetched);
   EXPECT_EQ(offline.current(), fetched);
@@ -121,7 +122,7 @@ TEST_F(ServicesTest, AppConfigFallsBackWithoutAGoodAnswer) {
   }
 
   // A cached copy in another form is unreadable: the defaults, until a refresh replaces it.
-  defaults->setData(R"({"min_version":{}})", kAppConfigKey);
+  defaults->setData(kAppConfigKey, R"({"min_version":{}})");
   EXPECT_EQ(service.current(), AppConfig::defaults());
   server.enqueue("GET", "/api/v2/app-config",
                  ScriptedAnswer::json(200, configDocument("again", false, "1.0")));
@@ -147,10 +148,10 @@ TEST_F(ServicesTest, AnOlderConfigAnswerNeverOverwritesANewerOne) {
 }
 
 TEST_F(ServicesTest, SuiteFileLivesUnderTheConfigDirectory) {
-  const auto suite = SettingsDefaults::suite(kAppConfigSuite);
-  ASSERT_TRUE(suite->setData("x", kAppConfigKey));
+  const auto suite = DefaultsSuite::suite(kAppConfigSuite);
+  ASSERT_TRUE(suite->setData(kAppConfigKey, "x"));
   const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                           QStringLiteral("/io.quortech.translate.appconfig.ini");
+                           u"/io.quortech.translate/io.quortech.translate.appconfig.ini"_qs;
   EXPECT_TRUE(QFile::exists(expected));
   QFile::remove(expected);
 }

@@ -10,7 +10,7 @@
 
 namespace quor {
 
-DesktopSettingsStore::DesktopSettingsStore(DefaultsSuite& defaults, QString key,
+DesktopSettingsStore::DesktopSettingsStore(UserDefaults& defaults, QString key,
                                            const AppSettings& legacy, QObject* parent)
     : QObject(parent), defaults_(defaults), key_(std::move(key)) {
   const std::optional<QByteArray> data = defaults_.data(key_);

@@ -3,12 +3,12 @@
 // The desktop preferences under "desktop.v1": first-run values from the app settings, the move of
 // the legacy assistant model into them, and the context of the topic prepared for a session.
 
-#include "../defaults_suite.h"
 #include "../desktop_settings.h"
 #include "../stored_document.h"
 #include "settings_store.h"
 
 #include "core/context/soniox_context.h"
+#include "core/defaults/user_defaults.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -33,7 +33,7 @@ class DesktopSettingsStore : public QObject {
  public:
   static constexpr auto kDefaultsKey = "desktop.v1";
 
-  DesktopSettingsStore(DefaultsSuite& defaults, QString key, const AppSettings& legacy,
+  DesktopSettingsStore(UserDefaults& defaults, QString key, const AppSettings& legacy,
                        QObject* parent = nullptr);
 
   const DesktopSettings& settings() const { return settings_; }
@@ -79,7 +79,7 @@ class DesktopSettingsStore : public QObject {
  private:
   void save();
 
-  DefaultsSuite& defaults_;
+  UserDefaults& defaults_;
   QString key_;
   DesktopSettings settings_;
   StoredDocument document_;

@@ -10,7 +10,7 @@ namespace quor {
 
 QStringList SettingsStore::systemPreferredLanguages() { return QLocale::system().uiLanguages(); }
 
-SettingsStore::SettingsStore(DefaultsSuite& defaults, QString key, QString platform,
+SettingsStore::SettingsStore(UserDefaults& defaults, QString key, QString platform,
                              QStringList preferredLanguages, QObject* parent)
     : QObject(parent), defaults_(defaults), key_(std::move(key)), platform_(std::move(platform)) {
   load(preferredLanguages);

@@ -4,8 +4,8 @@
 // written whole after every change.
 
 #include "../app_settings.h"
-#include "../defaults_suite.h"
 #include "../stored_document.h"
+#include "core/defaults/user_defaults.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -33,7 +33,7 @@ class SettingsStore : public QObject {
   // The user's preferred languages, most preferred first.
   static QStringList systemPreferredLanguages();
 
-  SettingsStore(DefaultsSuite& defaults, QString key, QString platform,
+  SettingsStore(UserDefaults& defaults, QString key, QString platform,
                 QStringList preferredLanguages = systemPreferredLanguages(),
                 QObject* parent = nullptr);
 
@@ -77,7 +77,7 @@ class SettingsStore : public QObject {
   void load(const QStringList& preferredLanguages);
   void save();
 
-  DefaultsSuite& defaults_;
+  UserDefaults& defaults_;
   QString key_;
   QString platform_;
   AppSettings stored_;

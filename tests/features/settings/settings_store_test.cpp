@@ -1,10 +1,7 @@
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "settings_test_support.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSignalSpy>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <limits>
@@ -149,25 +146,6 @@ TEST(SettingsStore, NonFiniteNumberIsNotSavedButKeptInMemory) {
   });
   EXPECT_TRUE(std::isnan(store.settings().subtitle.backgroundOpacity));
   EXPECT_EQ(t.stored(kKey)["subtitle"]["backgroundOpacity"], 0.4);
-}
-
-TEST(DefaultsSuite, SuitesLiveInTheApplicationsConfigFolder) {
-  QStandardPaths::setTestModeEnabled(true);
-  const QString path = DefaultsSuite::suitePath("io.quortech.translate");
-  EXPECT_TRUE(
-      path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
-  EXPECT_TRUE(path.endsWith("/io.quortech.translate/io.quortech.translate.ini"));
-}
-
-TEST(DefaultsSuite, SuiteFileIsPrivateToTheUser) {
-  TempDefaults t;
-  t.defaults->setData("k", "v");
-  const QString path = t.defaults->filePath();
-  const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                      QFile::WriteOther | QFile::ExeOther;
-  EXPECT_EQ(QFile::permissions(path) & others, 0);
-  EXPECT_TRUE(QFile::permissions(path) & QFile::WriteOwner);
-  EXPECT_EQ(QFile::permissions(QFileInfo(path).absolutePath()) & others, 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorFeatures/settings/defaults_suite.h"
+#include "core/defaults/defaults_suite.h"
 #include "core/json/json.h"
 
 #include <QTemporaryDir>

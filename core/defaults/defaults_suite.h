@@ -1,0 +1,45 @@
+#pragma once
+
+// A named user-defaults suite: one INI file of keyed values under the user's config folder,
+// private to the user (folder 0700, file 0600). Bytes that are UTF-8 text are kept as text, so
+// the JSON documents stay readable in the file.
+
+#include "core/defaults/user_defaults.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace quor {
+
+class DefaultsSuite final : public UserDefaults {
+ public:
+  // <XDG config>/io.quortech.translate/<suite>.ini: every suite of the application in one folder.
+  static QString suitePath(const QString& suite);
+  static std::unique_ptr<DefaultsSuite> standard();
+  static std::unique_ptr<DefaultsSuite> suite(const QString& name);
+
+  explicit DefaultsSuite(QString filePath);
+  DefaultsSuite(const DefaultsSuite&) = delete;
+  DefaultsSuite& operator=(const DefaultsSuite&) = delete;
+
+  const QString& filePath() const { return path_; }
+
+  std::optional<QByteArray> data(const QString& key) const override;
+  bool setData(const QString& key, const QByteArray& value) override;
+  bool contains(const QString& key) const override;
+  bool remove(const QString& key) override;
+  // Also creates the file of a suite that holds nothing yet.
+  bool flush() override;
+
+ private:
+  bool commit();
+
+  const QString path_;
+  mutable std::mutex lock_;
+  std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace quor

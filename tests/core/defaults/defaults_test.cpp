@@ -1,0 +1,163 @@
+#include "core/defaults/defaults_suite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace quor {
+namespace {
+
+constexpr auto kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                         QFile::WriteOther | QFile::ExeOther;
+
+// Both stores behind the one interface; `reopened` is what the next launch would see.
+struct SuiteStore {
+  QTemporaryDir dir;
+  std::unique_ptr<UserDefaults> store = open();
+  std::unique_ptr<UserDefaults> open() const {
+    return std::make_unique<DefaultsSuite>(dir.filePath("suite.ini"));
+  }
+  UserDefaults& reopened() {
+    store.reset();
+    store = open();
+    return *store;
+  }
+};
+
+struct MemoryStore {
+  std::unique_ptr<UserDefaults> store = std::make_unique<InMemoryDefaults>();
+  UserDefaults& reopened() { return *store; }
+};
+
+template <typename Store>
+class UserDefaultsContract : public ::testing::Test {
+ protected:
+  Store s;
+};
+
+using Stores = ::testing::Types<SuiteStore, MemoryStore>;
+TYPED_TEST_SUITE(UserDefaultsContract, Stores);
+
+TYPED_TEST(UserDefaultsContract, KeepsEveryByteStringExactly) {
+  const QList<QByteArray> values = {
+      R"({"pair":{"to":"de"},"list":[1,2]})",
+      QByteArray(),
+      "@ByteArray(looks like a tag)",
+      "lines\nwith \"quotes\", commas; = and \\ back\tslashes",
+      "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
+      QByteArray("nul\0inside", 10),
+      "\xff\xfe not UTF-8 \xc3",
+      "\xef\xbb\xbf"
+      "after a byte-order mark",
+  };
+  for (qsizetype i = 0; i < values.size(); ++i) {
+    ASSERT_TRUE(this->s.store->setData(QString::number(i), values[i]));
+  }
+  UserDefaults& again = this->s.reopened();
+  for (qsizetype i = 0; i < values.size(); ++i) {
+    EXPECT_TRUE(again.contains(QString::number(i)));
+    EXPECT_EQ(again.data(QString::number(i)), values[i]) << "value " << i;
+  }
+}
+
+TYPED_TEST(UserDefaultsContract, ReplacesAndRemovesOneKeyOnly) {
+  UserDefaults& d = *this->s.store;
+  EXPECT_FALSE(d.contains("settings.v2"));
+  EXPECT_EQ(d.data("settings.v2"), std::nullopt);
+  ASSERT_TRUE(d.setData("settings.v2", "first"));
+  ASSERT_TRUE(d.setData("desktop.v1", "other"));
+  ASSERT_TRUE(d.setData("settings.v2", "second"));
+  EXPECT_EQ(d.data("settings.v2"), QByteArray("second"));
+
+  ASSERT_TRUE(d.remove("settings.v2"));
+  ASSERT_TRUE(d.remove("never.stored"));
+  UserDefaults& again = this->s.reopened();
+  EXPECT_FALSE(again.contains("settings.v2"));
+  EXPECT_EQ(again.data("settings.v2"), std::nullopt);
+  EXPECT_EQ(again.data("desktop.v1"), QByteArray("other"));
+}
+
+TYPED_TEST(UserDefaultsContract, IsSafeToShareBetweenThreads) {
+  UserDefaults& d = *this->s.store;
+  constexpr int kThreads = 4;
+  constexpr int kWrites = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&d, t] {
+      for (int i = 0; i < kWrites; ++i) {
+        const QString key = QStringLiteral("t%1/%2").arg(t).arg(i);
+        d.setData(key, key.toUtf8());
+        (void)d.data(QStringLiteral("t%1/%2").arg((t + 1) % kThreads).arg(i));
+        (void)d.contains(key);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  UserDefaults& again = this->s.reopened();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kWrites; ++i) {
+      const QString key = QStringLiteral("t%1/%2").arg(t).arg(i);
+      EXPECT_EQ(again.data(key), key.toUtf8());
+    }
+  }
+}
+
+TEST(DefaultsSuite, SuitesLiveInTheApplicationsConfigFolder) {
+  QStandardPaths::setTestModeEnabled(true);
+  const QString path = DefaultsSuite::suitePath("io.quortech.translate");
+  EXPECT_TRUE(
+      path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+  EXPECT_TRUE(path.endsWith("/io.quortech.translate/io.quortech.translate.ini"));
+  EXPECT_EQ(DefaultsSuite::standard()->filePath(), path);
+  EXPECT_TRUE(DefaultsSuite::suite("io.quortech.translate.appconfig")
+                  ->filePath()
+                  .endsWith("/io.quortech.translate/io.quortech.translate.appconfig.ini"));
+}
+
+TEST(DefaultsSuite, SuiteFileIsPrivateToTheUser) {
+  QTemporaryDir dir;
+  // A folder the suite creates itself, as on a first launch.
+  DefaultsSuite suite(dir.filePath("config/suite.ini"));
+  suite.setData("k", "v");
+  const QString path = suite.filePath();
+  EXPECT_EQ(QFile::permissions(path) & kOthers, 0);
+  EXPECT_TRUE(QFile::permissions(path) & QFile::WriteOwner);
+  EXPECT_EQ(QFile::permissions(QFileInfo(path).absolutePath()) & kOthers, 0);
+}
+
+TEST(DefaultsSuite, TextIsStoredReadableAndAnEmptySuiteStillGetsItsFile) {
+  QTemporaryDir dir;
+  DefaultsSuite empty(dir.filePath("empty.ini"));
+  ASSERT_TRUE(empty.flush());
+  EXPECT_TRUE(QFile::exists(empty.filePath()));
+  EXPECT_EQ(QFile::permissions(empty.filePath()) & kOthers, 0);
+
+  DefaultsSuite suite(dir.filePath("suite.ini"));
+  ASSERT_TRUE(suite.setData("settings.v2", "recentLanguages"));
+  QFile file(suite.filePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("settings.v2=recentLanguages")) << text.toStdString();
+}
+
+TEST(DefaultsSuite, AWriteThatCannotReachTheDiskIsReported) {
+  QTemporaryDir dir;
+  QFile blocker(dir.filePath("not-a-folder"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  DefaultsSuite suite(dir.filePath("not-a-folder/suite.ini"));
+  EXPECT_FALSE(suite.setData("k", "v"));
+  EXPECT_FALSE(suite.remove("k"));
+  EXPECT_FALSE(suite.flush());
+}
+
+}  // namespace
+}  // namespace quor
