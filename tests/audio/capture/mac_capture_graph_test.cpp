@@ -385,5 +385,36 @@ TEST(MacCaptureGraph, AnAppearingVirtualMicrophoneIsRetriedAtMostNineTimes) {
   EXPECT_EQ(rig.available, std::vector<bool>{false});
 }
 
+TEST(MacCaptureGraph, PlayedSpeechReachesTheSpeakersAndAStopEndsAWaitingPlay) {
+  GraphRig rig(MacCaptureMode{true, InterpreterOriginalLevel::reduced, false});
+  ASSERT_TRUE(rig.start().has_value());
+  // The speech buffer paces itself on the real clock, so the audio runs at real-time pace here.
+  rig.room.sim->startFreeRunning();
+  SynthesizedSpeech speech;
+  speech.samples.assign(4800, 0.25f);
+  speech.sampleRate = 48000;
+  std::optional<bool> played;
+  auto task = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    played = co_await rig.graph->play(speech, InterpreterRoute::toMe);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return played.has_value(); }));
+  EXPECT_TRUE(*played);
+
+  // Longer than the buffer holds: the play waits, and stopping the route ends it with false.
+  speech.samples.assign(4 * 48000, 0.25f);
+  played.reset();
+  task = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    played = co_await rig.graph->play(speech, InterpreterRoute::toMe);
+  });
+  auto stopper = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+    co_await rig.graph->stop(InterpreterRoute::toMe);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return played.has_value(); }));
+  EXPECT_FALSE(*played);
+  rig.room.sim->stopFreeRunning();
+  const auto speakers = rig.room.sim->rendered(rig.room.speakers);
+  EXPECT_GE(std::ranges::count(speakers, 0.25f), 4800);
+}
+
 }  // namespace
 }  // namespace quor
