@@ -200,7 +200,8 @@ BENCHMARK(CapturePathCost)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Clicks at the microphone, one every 0.5 s and 2.5 ms later each time against the 100 ms chunk
 // grid, so that together they meet every phase of it. A click has reached the chunk stream when
-// the chunk holding its first loud sample is emitted.
+// the chunk holding its first loud sample is emitted. The same clicks also go through the path
+// with the converter's filter run in short blocks, which shows what its buffering costs.
 void ClickLatency(benchmark::State& state) {
   constexpr std::size_t kClicks = 40;
   constexpr double kThreshold = 0.02;
@@ -219,42 +220,47 @@ void ClickLatency(benchmark::State& state) {
     for (std::size_t i = 0; i < 48; ++i) mic[at + i] += (i < 24 ? 0.5f : -0.5f);
   }
 
-  double worstMs = 0;
-  double bestMs = 1e9;
-  double delayMs = 0;
-  double converterMs = 0;
-  for (auto _ : state) {
-    // The converter on its own, for comparison.
-    const auto plain = at16k(mic);
-    for (const auto at : clicks) {
-      std::size_t j = at / 3;
-      while (j < plain.size() && std::abs(plain[j]) < kThreshold) ++j;
-      converterMs = std::max(converterMs, static_cast<double>(j) / 16.0 - at / 48.0);
-    }
-    const auto path = runPath(far, mic);
-    const auto& out = path->samples();
-    const auto& emitted = path->emittedAfter();
+  struct Reach {
+    double worstMs = 0;
+    double bestMs = 1e9;
+    bool reached = true;
+  };
+  const auto reach = [&](const MicrophonePath& path) {
+    Reach r;
+    const auto& out = path.samples();
+    const auto& emitted = path.emittedAfter();
     for (const auto at : clicks) {
       // Search from the click's own time on: nothing leaves the path before it went in.
       std::size_t j = at / 3;
       while (j < out.size() && std::abs(out[j]) < kThreshold) ++j;
       if (j >= out.size() || j / 1600 >= emitted.size()) {
-        state.SkipWithError("a click never reached the chunks");
-        return;
+        r.reached = false;
+        return r;
       }
       const double clickMs = static_cast<double>(at) / 48.0;
       const double emittedMs = static_cast<double>(emitted[j / 1600]) * 10.0;
-      worstMs = std::max(worstMs, emittedMs - clickMs);
-      bestMs = std::min(bestMs, emittedMs - clickMs);
-      delayMs = std::max(delayMs, static_cast<double>(j) / 16.0 - clickMs);
+      r.worstMs = std::max(r.worstMs, emittedMs - clickMs);
+      r.bestMs = std::min(r.bestMs, emittedMs - clickMs);
     }
+    return r;
+  };
+
+  Reach capture;
+  Reach shortBlocks;
+  for (auto _ : state) {
+    capture = reach(*runPath(far, mic));
+    shortBlocks = reach(*runPath(far, mic, true, shortBlockConversion()));
   }
-  state.counters["worst_ms"] = worstMs;
-  state.counters["best_ms"] = bestMs;
-  state.counters["path_delay_ms"] = delayMs;
-  state.counters["converter_delay_ms"] = converterMs;
+  if (!capture.reached || !shortBlocks.reached) {
+    state.SkipWithError("a click never reached the chunks");
+    return;
+  }
+  state.counters["worst_ms"] = capture.worstMs;
+  state.counters["best_ms"] = capture.bestMs;
+  state.counters["short_blocks_worst_ms"] = shortBlocks.worstMs;
+  state.counters["short_blocks_best_ms"] = shortBlocks.bestMs;
   state.counters["limit_ms"] = 100 + kLatencyMarginMs;
-  if (worstMs > 100 + kLatencyMarginMs) state.SetLabel("below target");
+  if (capture.worstMs > 100 + kLatencyMarginMs) state.SetLabel("below target");
 }
 BENCHMARK(ClickLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 
