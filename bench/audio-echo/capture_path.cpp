@@ -120,24 +120,32 @@ std::vector<float> at16k(std::span<const float> signal) {
 
 std::int64_t lagOf(std::span<const float> output, std::span<const float> reference,
                    std::int64_t maxLag) {
-  std::int64_t best = 0;
-  double bestScore = -1;
   const auto n = static_cast<std::int64_t>(std::min(output.size(), reference.size()));
-  for (std::int64_t lag = 0; lag <= maxLag; ++lag) {
+  const auto score = [&](std::int64_t lag, std::int64_t stride) {
     double cross = 0;
     double energy = 0;
-    for (std::int64_t i = lag; i < n; ++i) {
-      cross += double{output[static_cast<std::size_t>(i)]} *
-               reference[static_cast<std::size_t>(i - lag)];
-      energy += double{output[static_cast<std::size_t>(i)]} * output[static_cast<std::size_t>(i)];
+    for (std::int64_t i = lag; i < n; i += stride) {
+      const double o = output[static_cast<std::size_t>(i)];
+      cross += o * reference[static_cast<std::size_t>(i - lag)];
+      energy += o * o;
     }
-    const double score = energy > 0 ? cross / std::sqrt(energy) : 0;
-    if (score > bestScore) {
-      bestScore = score;
-      best = lag;
+    return energy > 0 ? cross / std::sqrt(energy) : 0.0;
+  };
+  // Every lag on a quarter of the samples, then the neighbourhood of the best on all of them.
+  const auto best = [&](std::int64_t from, std::int64_t to, std::int64_t stride) {
+    std::int64_t found = from;
+    double top = -1e300;
+    for (std::int64_t lag = std::max<std::int64_t>(from, 0); lag <= to; ++lag) {
+      const double s = score(lag, stride);
+      if (s > top) {
+        top = s;
+        found = lag;
+      }
     }
-  }
-  return best;
+    return found;
+  };
+  const auto coarse = best(0, maxLag, 4);
+  return best(coarse - 4, std::min(coarse + 4, maxLag), 1);
 }
 
 EchoFigures judge(const Conversation& c, std::span<const float> output, double skipSeconds) {
