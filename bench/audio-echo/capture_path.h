@@ -59,8 +59,7 @@ class MicrophonePath {
 
 // Runs a whole signal pair through a fresh path.
 std::unique_ptr<MicrophonePath> runPath(std::span<const float> far, std::span<const float> mic,
-                                        bool cancelling = true,
-                                        CaptureMixer::Convert convert = {});
+                                        bool cancelling = true, CaptureMixer::Convert convert = {});
 
 // The mixer's 48 -> 16 kHz conversion with the converter's filter, but run in short transform
 // blocks (soxr's default holds back up to 2^10 samples before it filters): shows how much of the
@@ -77,12 +76,12 @@ std::int64_t lagOf(std::span<const float> output, std::span<const float> referen
                    std::int64_t maxLag);
 
 struct EchoFigures {
-  double erleDb = 0;            // echo at the microphone over what is left, far end alone
-  double doubleTalkDb = 0;      // near-end gain while both talk (projection on the near end)
+  double erleDb = 0;             // echo at the microphone over what is left, far end alone
+  double doubleTalkDb = 0;       // near-end gain while both talk (projection on the near end)
   double doubleTalkLevelDb = 0;  // output level over near-end level while both talk
-  double nearOnlyDb = 0;        // near-end gain while only the near end talks
-  double withinShare = 0;       // share of double-talk chunks whose near-end gain is within 6 dB
-  std::int64_t lag = 0;         // path delay in 16 kHz samples
+  double nearOnlyDb = 0;         // near-end gain while only the near end talks
+  double withinShare = 0;        // share of double-talk chunks whose near-end gain is within 6 dB
+  std::int64_t lag = 0;          // path delay in 16 kHz samples
 };
 
 // Judges a conversation's output chunk by chunk (100 ms). A chunk counts as far end alone when the

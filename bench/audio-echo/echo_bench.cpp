@@ -61,9 +61,9 @@ const Voices& voices() {
 // Convergence on the far end, then every kind of turn, twice.
 const std::vector<Stretch>& timeline() {
   static const std::vector<Stretch> t = {
-      {Talk::farOnly, 6}, {Talk::nearOnly, 3}, {Talk::farOnly, 5}, {Talk::both, 5},
-      {Talk::farOnly, 4}, {Talk::nearOnly, 3}, {Talk::both, 5},    {Talk::farOnly, 5},
-      {Talk::silence, 1}};
+      {Talk::farOnly, 6}, {Talk::nearOnly, 3}, {Talk::farOnly, 5},
+      {Talk::both, 5},    {Talk::farOnly, 4},  {Talk::nearOnly, 3},
+      {Talk::both, 5},    {Talk::farOnly, 5},  {Talk::silence, 1}};
   return t;
 }
 
