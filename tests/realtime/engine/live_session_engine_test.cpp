@@ -9,10 +9,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace quor {
@@ -555,9 +557,12 @@ TEST(LiveSessionEngine, TakesOperationsFromOtherThreads) {
   ASSERT_TRUE(rig.log.waitForState(paused(PauseReason::user)));
   std::atomic<ContextApplyResult> answer{ContextApplyResult::accepted};
   std::thread asker([&] {
-    // Answers resume on the asking thread, which needs an event loop of its own.
+    // Answers resume on the asking thread, which needs an event loop of its own. The question is
+    // asked from inside the running loop: an answer that is already there completes the
+    // coroutine at once, and a quit() before exec() would be lost.
     QEventLoop loop;
-    auto running = askForNoManualContext(&rig.engine, &answer, &loop);
+    std::optional<QCoro::Task<void>> running;
+    QTimer::singleShot(0, &loop, [&] { running.emplace(askForNoManualContext(&rig.engine, &answer, &loop)); });
     loop.exec();
   });
   ASSERT_TRUE(pumpUntil([&] { return answer.load() == ContextApplyResult::notLive; }));
