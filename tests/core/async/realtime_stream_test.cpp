@@ -95,10 +95,15 @@ TEST(RealtimeStreamTest, ProducerThreadWakesTheReaderOnItsOwnThread) {
   Reader reader;
   reader.run(stream);
   std::atomic<int> dropped = 0;
+  std::atomic<YieldResult> lastResult = YieldResult::terminated;
   std::thread audio([&, producer = producer] {
     for (int value = 1; value <= kCount; ++value) {
-      if (producer.yield(value) == YieldResult::dropped) {
+      const YieldResult result = producer.yield(value);
+      if (result == YieldResult::dropped) {
         ++dropped;
+      }
+      if (value == kCount) {
+        lastResult = result;
       }
       if (value % 1000 == 0) {
         std::this_thread::yield();  // let the reader catch up now and then
@@ -115,7 +120,11 @@ TEST(RealtimeStreamTest, ProducerThreadWakesTheReaderOnItsOwnThread) {
   for (std::size_t i = 1; i < reader.values.size(); ++i) {
     ASSERT_LT(reader.values[i - 1], reader.values[i]);
   }
-  EXPECT_EQ(reader.values.back(), kCount);
+  // On a full ring whose slot the reader is still taking, the newest value is lost too (the
+  // producer must not wait); an enqueued one always arrives.
+  if (lastResult.load() == YieldResult::enqueued) {
+    EXPECT_EQ(reader.values.back(), kCount);
+  }
   // A drop loses the oldest value, and at most the new one as well.
   const auto received = static_cast<int>(reader.values.size());
   EXPECT_LE(received + dropped.load(), kCount);
