@@ -28,3 +28,18 @@ foreach(line IN LISTS lines)
     message(FATAL_ERROR "not an update line: ${line}")
   endif()
 endforeach()
+
+# The transcript view prints the committed lines and their translations as text.
+execute_process(COMMAND ${TOOL} --transcript
+                RESULT_VARIABLE result OUTPUT_VARIABLE transcript ERROR_VARIABLE errors
+                TIMEOUT 50)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "quor-replay --transcript exited with ${result}\n${errors}")
+endif()
+foreach(line IN ITEMS "[0:00] 1 (en) Good morning, thanks for joining the call."
+                      "(vi) Chào buổi sáng, cảm ơn chị đã tham gia cuộc gọi.")
+  string(FIND "${transcript}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "missing in the transcript: ${line}\n${transcript}")
+  endif()
+endforeach()

@@ -125,10 +125,28 @@ std::optional<std::string> updateLine(const SessionUpdate& update) {
   return line;
 }
 
+// A committed segment as a person reads it: "[0:03] 1 (en) text", then its translation.
+std::string transcriptLines(const TranscriptSegment& segment) {
+  const auto seconds = segment.startMs / 1000;
+  const QString time =
+      QStringLiteral("[%1:%2]").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  const auto language = [](const CaptionText& caption) {
+    return caption.language ? QStringLiteral(" (%1)").arg(caption.language->rawValue) : QString();
+  };
+  const QString speaker = segment.speaker ? QStringLiteral(" %1").arg(*segment.speaker) : QString();
+  QString out = time + speaker + language(segment.original) + u' ' + segment.original.text + u'\n';
+  if (segment.translation) {
+    out += QString(time.size() + speaker.size(), u' ') + language(*segment.translation) + u' ' +
+           segment.translation->text + u'\n';
+  }
+  return out.toStdString();
+}
+
 // Prints the updates; stops the session once the recording is over and quits once it ended.
 class Runner {
  public:
-  explicit Runner(LiveSessionEngine& engine) : engine_(engine) {}
+  Runner(LiveSessionEngine& engine, bool transcriptOnly)
+      : engine_(engine), transcriptOnly_(transcriptOnly) {}
 
   int exitCode() const { return exitCode_; }
 
@@ -142,6 +160,14 @@ class Runner {
 
  private:
   void print(const SessionUpdate& update) {
+    if (transcriptOnly_) {
+      if (const auto* committed = std::get_if<SessionUpdate::Committed>(&update.value)) {
+        for (const auto& segment : committed->segments)
+          std::fputs(transcriptLines(segment).c_str(), stdout);
+        std::fflush(stdout);
+      }
+      return;
+    }
     if (auto line = updateLine(update)) {
       std::fputs(line->c_str(), stdout);
       std::fputc('\n', stdout);
@@ -169,6 +195,7 @@ class Runner {
   }
 
   LiveSessionEngine& engine_;
+  const bool transcriptOnly_;
   bool sawLive_ = false;
   bool stopAsked_ = false;
   bool finishing_ = false;
@@ -212,7 +239,11 @@ int run(int argc, char** argv) {
   parser.addOption(sourceOption);
   parser.addOption(targetOption);
   parser.addOption(modeOption);
+  QCommandLineOption transcriptOption(
+      QStringList{QStringLiteral("transcript")},
+      QStringLiteral("Print only the committed transcript, as text, instead of every update."));
   parser.addOption(intervalOption);
+  parser.addOption(transcriptOption);
   parser.process(app);
 
   const QStringList positional = parser.positionalArguments();
@@ -251,7 +282,7 @@ int run(int argc, char** argv) {
       channel, SessionPolicy::desktop(),
       [&clock] { return LiveSessionEngine::oneTickPerSecond(clock); },
       LiveSessionEngine::sleepOn(clock), clock);
-  auto runner = std::make_shared<Runner>(engine);
+  auto runner = std::make_shared<Runner>(engine, parser.isSet(transcriptOption));
   TaskHandle reading = TaskHandle::start(
       [runner](CancellationToken token) { return Runner::run(runner, std::move(token)); });
 
