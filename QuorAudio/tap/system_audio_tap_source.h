@@ -1,0 +1,57 @@
+#pragma once
+
+// An audio source of what every other process plays: the platform's system tap, converted to
+// 16 kHz mono chunks of 100 ms. It rebuilds its tap when the default output changes and reports
+// a denied permission when the tap hears only silence while another process plays.
+
+#include "QuorAudio/pipewire/pipewire_audio_platform.h"
+#include "QuorAudio/platform/audio_platform.h"
+#include "core/async/clock.h"
+#include "core/async/serial_executor.h"
+#include "core/session/audio_source.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace quor {
+
+class SystemAudioTapSource final : public AudioSource {
+ public:
+  // The output listener and the once-a-second check run here. The tap's counters are touched
+  // only on the tap stream's own serial context (its callbacks and sync()).
+  static constexpr char controlQueueName[] = "io.quortech.translate.tap.control";
+  static constexpr std::int64_t samplesPerChunk = 1600;
+  static constexpr int eventBuffer = 50;
+  // Silence this long while another process plays means the capture is refused in effect.
+  static constexpr std::int64_t deniedAfterMilliseconds = 10'000;
+  static constexpr std::int64_t conversionFailureMilliseconds = 1'000;
+
+  // The clock drives the check and must outlive the source.
+  explicit SystemAudioTapSource(std::shared_ptr<AudioPlatform> platform,
+                                Clock& clock = ContinuousClock::shared());
+  ~SystemAudioTapSource() override;
+  SystemAudioTapSource(const SystemAudioTapSource&) = delete;
+  SystemAudioTapSource& operator=(const SystemAudioTapSource&) = delete;
+
+  AudioSourceKind kind() const override { return AudioSourceKind::systemAudio; }
+  QCoro::Task<std::expected<AudioEventStream, AudioError>> start() override;
+  QCoro::Task<void> stop() override;
+
+  // Nothing here asks the user before other processes' sound is captured, so there is no prompt
+  // to raise: capture is allowed.
+  static QCoro::Task<SystemAudioPermission> triggerPermissionPrompt();
+
+  // Returns once the work queued on the control queue so far has run (tests).
+  void drainControlQueue();
+
+  struct State;
+
+ private:
+  // Outlives every job it runs: the state's work holds the state only weakly.
+  std::unique_ptr<SerialExecutor> control_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quor
