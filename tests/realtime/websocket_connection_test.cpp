@@ -2,6 +2,7 @@
 
 #include "core/async/task.h"
 #include "tests/realtime/support/speech_test_server.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,7 @@ using test::ConnectionScript;
 using test::SpeechTestServer;
 namespace step = test::step;
 
-// Runs this thread's event loop until done() holds; a safety limit keeps a broken wake from
-// hanging the test.
-template <typename Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds atMost = 10s) {
-  QTimer heartbeat;
-  heartbeat.start(5);
-  const auto limit = std::chrono::steady_clock::now() + atMost;
-  while (!done() && std::chrono::steady_clock::now() < limit) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return done();
-}
+using testing::pumpUntil;
 
 QUrl urlOf(const SpeechTestServer& server) { return QUrl(QString::fromStdString(server.url())); }
 

@@ -1,7 +1,7 @@
 #include "core/async/realtime_stream.h"
 
 #include "core/async/cancellation.h"
-#include "tests/core/async/event_loop.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/async/serial_executor.h"
 
-#include "tests/core/async/event_loop.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/async/async_stream.h"
 #include "core/async/clock.h"
 #include "core/async/sleep.h"
-#include "tests/core/async/event_loop.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 

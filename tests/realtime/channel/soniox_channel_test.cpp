@@ -5,6 +5,7 @@
 #include "core/async/sleep.h"
 #include "core/async/task.h"
 #include "tests/realtime/support/speech_test_server.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,7 @@ using test::ServerStep;
 using test::SpeechTestServer;
 namespace step = test::step;
 
-template <typename Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds atMost = 10s) {
-  QTimer heartbeat;
-  heartbeat.start(5);
-  const auto limit = std::chrono::steady_clock::now() + atMost;
-  while (!done() && std::chrono::steady_clock::now() < limit) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return done();
-}
+using testing::pumpUntil;
 
 RealtimeConfig testConfig() {
   RealtimeConfig c;

@@ -9,7 +9,7 @@
 #include "core/async/task.h"
 #include "core/session/audio_source.h"
 #include "core/session/session_types.h"
-#include "tests/core/async/event_loop.h"
+#include "tests/support/event_loop.h"
 
 #include <QByteArray>
 #include <QString>

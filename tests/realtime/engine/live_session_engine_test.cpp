@@ -1,7 +1,7 @@
 #include "QuorRealtime/engine/live_session_engine.h"
 
 #include "core/async/clock.h"
-#include "tests/core/async/event_loop.h"
+#include "tests/support/event_loop.h"
 #include "tests/realtime/engine/engine_fakes.h"
 
 #include <gtest/gtest.h>

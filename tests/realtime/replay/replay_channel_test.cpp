@@ -4,6 +4,7 @@
 #include "QuorRealtime/transcript/soniox_token_mapper.h"
 #include "QuorRealtime/transcript/transcript_assembler.h"
 #include "core/async/clock.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <typename Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds atMost = 10s) {
-  QTimer heartbeat;
-  heartbeat.start(5);
-  const auto limit = std::chrono::steady_clock::now() + atMost;
-  while (!done() && std::chrono::steady_clock::now() < limit) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return done();
-}
+using testing::pumpUntil;
 
 void settle() {
   pumpUntil([] { return false; }, 20ms);

@@ -1,20 +1,23 @@
 #pragma once
 
-// Runs the calling thread's event loop until `done()` holds or about five seconds passed, so a
-// broken wake fails the test instead of hanging it. Never used to measure time.
+// Runs the calling thread's event loop until `done()` holds or `atMost` passed, so a broken wake
+// fails the test instead of hanging it. Never used to measure time.
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
+
 namespace quor::testing {
 
 template <typename Predicate>
-bool pumpUntil(Predicate done) {
+bool pumpUntil(Predicate done, std::chrono::milliseconds atMost = std::chrono::seconds(10)) {
   QTimer heartbeat;  // keeps WaitForMoreEvents from blocking for good
   heartbeat.start(5);
-  for (int round = 0; round < 1000 && !done(); ++round) {
+  const auto limit = std::chrono::steady_clock::now() + atMost;
+  while (!done() && std::chrono::steady_clock::now() < limit) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return done();
