@@ -3,7 +3,9 @@
 // The one record through which feature models reach services: the build configuration, the
 // backend client and the long-lived stores, the factories of a session's audio source and
 // speech channel, the session policy, the platform hooks and a few replaceable functions.
-// Copies share the services they refer to.
+// Copies share the services they refer to. The design-time preview record is built by
+// makePreviewDependencies() (QuorFeatures/preview), above the settings library whose store it
+// holds.
 
 #include "QuorRealtime/engine/session_reducer.h"
 #include "api/api_client.h"
