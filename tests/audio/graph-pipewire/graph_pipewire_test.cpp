@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,13 +65,16 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   heartbeat.start(5);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done() && std::chrono::steady_clock::now() < deadline) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return done();
 }
 
+// Runs the event loop idle for `span`, so a measurement counts the graph and not this thread.
 void pumpFor(std::chrono::milliseconds span) {
-  pumpUntil([] { return false; }, span);
+  QEventLoop loop;
+  QTimer::singleShot(span, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 // A process of its own, ended (and reaped) when the test is done with it.
