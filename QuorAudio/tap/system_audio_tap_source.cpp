@@ -2,11 +2,13 @@
 
 #include "QuorAudio/pcm/pcm_chunker.h"
 #include "QuorAudio/pcm/pcm_converter.h"
+#include "core/async/realtime_stream.h"
 #include "core/async/sleep.h"
 #include "core/async/task.h"
 #include "core/log/log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -24,10 +26,15 @@ using Continuation = AudioEventStream::Continuation;
 
 constexpr auto kCancelledText = "the capture start was cancelled";
 constexpr std::int64_t kTapBlockFrames = 480;
+// Ten seconds of chunks between the audio thread and the tap queue.
+constexpr std::size_t kChunkRing = 100;
 
-// What one tap delivers, from its copy buffer to the chunks; lives on the tap's serial context.
+// What one tap delivers. The audio thread copies, converts and cuts chunks and hands them to the
+// tap queue through a lock-free ring; the tap queue tracks the levels, yields the events and
+// runs the check.
 struct TapIO {
   Continuation continuation;
+  std::optional<RealtimeStream<AudioChunk>::Producer> chunks;
   std::unique_ptr<PCMConverter> converter;
   std::unique_ptr<PCMChunker> chunker;
   // One plane per buffer of the tap's list, each holding a second of audio.
@@ -38,13 +45,15 @@ struct TapIO {
   std::int64_t bytesPerFrame = 0;
   std::int64_t sampleRate = 0;
 
-  std::int64_t callbacks = 0;
+  // Audio thread; the check reads them.
+  std::atomic<std::int64_t> callbacks{0};
+  std::int64_t conversionFailures = 0;
+  std::atomic<std::int64_t> failingMilliseconds{0};
+  std::atomic<bool> reportedConversionFailure{false};
+  // Tap queue.
   std::int64_t zeroMilliseconds = 0;
   bool heardAudio = false;
-  std::int64_t conversionFailures = 0;
-  std::int64_t failingMilliseconds = 0;
   bool reportedPermissionDenied = false;
-  bool reportedConversionFailure = false;
 
   std::mutex retired;
   bool isRetired = false;
@@ -84,18 +93,19 @@ struct TapIO {
 
   // IO callback.
   void receive(const PcmBufferList& list) {
-    callbacks += 1;
+    callbacks.fetch_add(1, std::memory_order_relaxed);
     if (!copy(list)) return;
     const PcmBufferList copied{std::span<const AudioBufferView>(views), frameLength};
     const auto converted = converter->convert(copied);
     if (!converted) {
       conversionFailures += 1;
-      failingMilliseconds += std::int64_t(frameLength) * 1000 / sampleRate;
+      failingMilliseconds.fetch_add(std::int64_t(frameLength) * 1000 / sampleRate,
+                                    std::memory_order_relaxed);
       return;
     }
     chunker->append(*converted);
-    failingMilliseconds = 0;
-    reportedConversionFailure = false;
+    failingMilliseconds.store(0, std::memory_order_relaxed);
+    reportedConversionFailure.store(false, std::memory_order_relaxed);
   }
 
   bool copy(const PcmBufferList& list) {
@@ -116,7 +126,7 @@ struct TapIO {
     return true;
   }
 
-  // The chunker's emit.
+  // Tap queue, for each chunk out of the ring.
   void deliver(AudioChunk chunk) {
     if (chunk.rms != 0) {
       zeroMilliseconds = 0;
@@ -132,20 +142,20 @@ struct TapIO {
     return isRetired;
   }
 
-  // Once a second, serialised with the IO callbacks.
+  // Tap queue, once a second.
   void check(bool playing) {
     if (retiredNow()) return;
-    if (!heardAudio && callbacks > 0 &&
+    if (!heardAudio && callbacks.load(std::memory_order_relaxed) > 0 &&
         zeroMilliseconds >= SystemAudioTapSource::deniedAfterMilliseconds && playing &&
         !reportedPermissionDenied) {
       reportedPermissionDenied = true;
       continuation.yield(AudioEvent{AudioEvent::Failed{AudioError::permissionDenied()}});
     }
-    if (failingMilliseconds >= SystemAudioTapSource::conversionFailureMilliseconds &&
-        !reportedConversionFailure) {
-      reportedConversionFailure = true;
+    const std::int64_t failing = failingMilliseconds.load(std::memory_order_relaxed);
+    if (failing >= SystemAudioTapSource::conversionFailureMilliseconds &&
+        !reportedConversionFailure.exchange(true, std::memory_order_relaxed)) {
       const QString text = QStringLiteral("the tap's audio could not be converted for ") +
-                           QString::number(failingMilliseconds / 1000) + QStringLiteral(" s");
+                           QString::number(failing / 1000) + QStringLiteral(" s");
       continuation.yield(AudioEvent{AudioEvent::Failed{AudioError::captureFailed(text)}});
     }
   }
@@ -155,6 +165,7 @@ struct Pipeline {
   std::shared_ptr<TapIO> io;
   std::unique_ptr<AudioIoStream> stream;
   TaskHandle timer;
+  TaskHandle pump;
   bool isTornDown = false;
 };
 
@@ -168,12 +179,13 @@ struct Session {
 }  // namespace
 
 struct SystemAudioTapSource::State : std::enable_shared_from_this<SystemAudioTapSource::State> {
-  State(std::shared_ptr<AudioPlatform> p, Clock& c, SerialExecutor& q)
-      : platform(std::move(p)), clock(c), control(q) {}
+  State(std::shared_ptr<AudioPlatform> p, Clock& c, SerialExecutor& q, SerialExecutor& t)
+      : platform(std::move(p)), clock(c), control(q), tap(t) {}
 
   std::shared_ptr<AudioPlatform> platform;
   Clock& clock;
   SerialExecutor& control;
+  SerialExecutor& tap;
 
   std::mutex lock;
   std::int64_t token = 0;
@@ -195,27 +207,44 @@ struct SystemAudioTapSource::State : std::enable_shared_from_this<SystemAudioTap
     if (auto configured = io->configure(pipeline->stream->format()); !configured) {
       return std::unexpected(configured.error());
     }
+    auto ring = RealtimeStream<AudioChunk>::make(kChunkRing);
+    io->chunks = ring.second;
     TapIO* raw = io.get();
     io->chunker = std::make_unique<PCMChunker>(
-        samplesPerChunk, [raw](AudioChunk chunk) { raw->deliver(std::move(chunk)); });
+        samplesPerChunk, [raw](AudioChunk chunk) { raw->chunks->yield(std::move(chunk)); });
+    startPump(*pipeline, std::move(ring.first));
     if (auto started = pipeline->stream->start(); !started) {
-      pipeline->stream->stop();
+      tearDown(*pipeline);
       return std::unexpected(started.error());
     }
     startTimer(*pipeline);
     return pipeline;
   }
 
+  void startPump(Pipeline& pipeline, RealtimeStream<AudioChunk> ring) {
+    auto shared = std::make_shared<RealtimeStream<AudioChunk>>(std::move(ring));
+    std::weak_ptr<TapIO> weakIo = pipeline.io;
+    tap.runSync([&pipeline, shared, weakIo] {
+      pipeline.pump =
+          TaskHandle::start([shared, weakIo](CancellationToken token) -> QCoro::Task<void> {
+            while (auto chunk = co_await shared->next(token)) {
+              auto io = weakIo.lock();
+              if (!io || io->retiredNow()) co_return;
+              io->deliver(std::move(*chunk));
+            }
+          });
+    });
+  }
+
   // Control queue: the timer's sleeps resume here.
   void startTimer(Pipeline& pipeline) {
     std::weak_ptr<TapIO> weakIo = pipeline.io;
-    AudioIoStream* stream = pipeline.stream.get();
     std::shared_ptr<AudioPlatform> shared = platform;
     Clock* time = &clock;
-    // The stream stays valid while the body runs: teardown cancels the timer on this queue
-    // before the stream goes.
+    SerialExecutor* queue = &tap;
+    // The tap queue outlives the body: the source stops it only after every pipeline is gone.
     pipeline.timer = TaskHandle::start(
-        [weakIo, stream, shared, time](CancellationToken token) -> QCoro::Task<void> {
+        [weakIo, shared, time, queue](CancellationToken token) -> QCoro::Task<void> {
           const Instant first = time->now() + 1s;
           for (std::int64_t firing = 0;; ++firing) {
             const Instant due = first + firing * Duration(1s);
@@ -223,7 +252,10 @@ struct SystemAudioTapSource::State : std::enable_shared_from_this<SystemAudioTap
             auto io = weakIo.lock();
             if (!io || io->retiredNow()) co_return;
             const bool playing = shared->anyOtherProcessPlaying();
-            stream->sync([&io, playing] { io->check(playing); });
+            std::weak_ptr<TapIO> later = io;
+            queue->submit([later, playing] {
+              if (auto checked = later.lock()) checked->check(playing);
+            });
           }
         });
   }
@@ -239,6 +271,7 @@ struct SystemAudioTapSource::State : std::enable_shared_from_this<SystemAudioTap
     }
     pipeline.stream->stop();
     pipeline.stream.reset();
+    tap.runSync([&pipeline] { pipeline.pump.cancel(); });
   }
 
   void endSession(std::unique_ptr<Session> ended) {
@@ -302,7 +335,8 @@ struct SystemAudioTapSource::State : std::enable_shared_from_this<SystemAudioTap
 
 SystemAudioTapSource::SystemAudioTapSource(std::shared_ptr<AudioPlatform> platform, Clock& clock)
     : control_(std::make_unique<SerialExecutor>(QString::fromLatin1(controlQueueName))),
-      state_(std::make_shared<State>(std::move(platform), clock, *control_)) {}
+      tap_(std::make_unique<SerialExecutor>(QString::fromLatin1(tapQueueName))),
+      state_(std::make_shared<State>(std::move(platform), clock, *control_, *tap_)) {}
 
 SystemAudioTapSource::~SystemAudioTapSource() {
   std::unique_ptr<Session> ended;
@@ -315,6 +349,7 @@ SystemAudioTapSource::~SystemAudioTapSource() {
   state_.reset();
   // Waits for queued jobs; they find the state gone or the session ended.
   control_.reset();
+  tap_.reset();
 }
 
 QCoro::Task<std::expected<AudioEventStream, AudioError>> SystemAudioTapSource::start() {
@@ -357,8 +392,9 @@ QCoro::Task<SystemAudioPermission> SystemAudioTapSource::triggerPermissionPrompt
   co_return triggerSystemAudioPermissionPrompt();
 }
 
-void SystemAudioTapSource::drainControlQueue() {
+void SystemAudioTapSource::drainQueues() {
   control_->runSync([] {});
+  tap_->runSync([] {});
 }
 
 }  // namespace quor

@@ -19,9 +19,11 @@ namespace quor {
 
 class SystemAudioTapSource final : public AudioSource {
  public:
-  // The output listener and the once-a-second check run here. The tap's counters are touched
-  // only on the tap stream's own serial context (its callbacks and sync()).
+  // The output listener, the rebuilds and the once-a-second timer run here.
   static constexpr char controlQueueName[] = "io.quortech.translate.tap.control";
+  // Chunks come here from the audio thread; the level counters, the events and the check live
+  // here.
+  static constexpr char tapQueueName[] = "io.quortech.translate.tap";
   static constexpr std::int64_t samplesPerChunk = 1600;
   static constexpr int eventBuffer = 50;
   // Silence this long while another process plays means the capture is refused in effect.
@@ -43,14 +45,15 @@ class SystemAudioTapSource final : public AudioSource {
   // to raise: capture is allowed.
   static QCoro::Task<SystemAudioPermission> triggerPermissionPrompt();
 
-  // Returns once the work queued on the control queue so far has run (tests).
-  void drainControlQueue();
+  // Returns once the work queued on both queues so far has run (tests).
+  void drainQueues();
 
   struct State;
 
  private:
   // Outlives every job it runs: the state's work holds the state only weakly.
   std::unique_ptr<SerialExecutor> control_;
+  std::unique_ptr<SerialExecutor> tap_;
   std::shared_ptr<State> state_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "QuorAudio/capture/mac_capture_graph.h"
 #include "QuorAudio/pipewire/pipewire_audio_platform.h"
+#include "QuorAudio/platform/realtime_probe.h"
 #include "QuorAudio/platform/simulated_audio_platform.h"
 #include "QuorAudio/tap/system_audio_tap_source.h"
 #include "core/async/task.h"
@@ -233,6 +234,7 @@ constexpr double kToneHigh = 0.40;
 TEST_F(GraphPipeWireTest, TapSourceDeliversAnotherProcessToneInChunksAndComesBackAfterARestart) {
   SystemAudioTapSource source(platform_);
   Reader reader;
+  realtime::resetCounters();
   auto stream = startSource(source);
   ASSERT_TRUE(stream.has_value()) << toString(stream.error()).toStdString();
   reader.read(std::move(*stream));
@@ -245,6 +247,10 @@ TEST_F(GraphPipeWireTest, TapSourceDeliversAnotherProcessToneInChunksAndComesBac
     EXPECT_EQ(chunk.durationMs, 100);
   }
   EXPECT_TRUE(reader.failures().empty());
+#ifdef QUOR_REALTIME_HOOKS
+  // The audio thread allocates each chunk's bytes but never waits on a lock.
+  EXPECT_EQ(realtime::locks(), 0);
+#endif
 
   ASSERT_EQ(restartServer(), 0);
   // pw-play lost its server too: a new one plays on the new server.

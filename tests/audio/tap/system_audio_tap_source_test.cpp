@@ -99,7 +99,7 @@ struct TapRig {
   void run(int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
       sim->advance(100ms);
-      source->drainControlQueue();
+      source->drainQueues();
       pump();
     }
   }
@@ -260,7 +260,7 @@ TEST(SystemAudioTapSource, FollowsTheDefaultOutputByRebuildingItsTap) {
   ASSERT_TRUE(rig.start());
   rig.run(1);
   rig.sim->setDefaultOutput(headphones);
-  rig.source->drainControlQueue();
+  rig.source->drainQueues();
   // A tap still on the old device would go quiet with it.
   rig.sim->removeDevice(rig.speakers);
   const auto before = rig.chunks().size();
@@ -277,12 +277,12 @@ TEST(SystemAudioTapSource, ATapThatCannotBeRebuiltIsLostButTheStreamStaysOpenUnt
   ASSERT_TRUE(rig.start());
   rig.sim->failNext(SimulatedStep::openTap, AudioError::unavailable());
   rig.sim->setDefaultOutput(headphones);
-  rig.source->drainControlQueue();
+  rig.source->drainQueues();
   ASSERT_TRUE(pumpUntil([&] { return rig.count("sourceLost") == 1; }));
   EXPECT_FALSE(rig.sim->tapOpen());
   // No longer live: a later change is ignored.
   rig.sim->setDefaultOutput(rig.speakers);
-  rig.source->drainControlQueue();
+  rig.source->drainQueues();
   pump();
   EXPECT_FALSE(rig.sim->tapOpen());
   EXPECT_FALSE(rig.ended);
@@ -330,7 +330,7 @@ TEST(SystemAudioTapSource, ARebuiltTapMayReportTheDeniedPermissionAgain) {
   rig.run(12);
   ASSERT_TRUE(pumpUntil([&] { return rig.count("failed") == 1; }));
   rig.sim->setDefaultOutput(headphones);
-  rig.source->drainControlQueue();
+  rig.source->drainQueues();
   rig.run(12);
   EXPECT_TRUE(pumpUntil([&] { return rig.count("failed") == 2; }));
 }
