@@ -18,6 +18,10 @@ constexpr const char* kCannotConvert = "cannot convert the input format to 16 kH
 constexpr const char* kCannotAllocate = "cannot allocate the conversion output buffer";
 constexpr const char* kNotConverted = "the audio buffer could not be converted";
 constexpr std::uint32_t kHeadroomFrames = 16;
+// soxr's default transform blocks (2^10 and up) hold back up to 35 ms of a 48 kHz stream; at the
+// smallest it takes (2^8) the same filter holds back 7-15 ms.
+constexpr unsigned kLog2MinDftSize = 8;
+constexpr unsigned kLog2LargeDftSize = 9;
 
 AudioError configuration(const char* message) {
   return AudioError::configuration(QString::fromUtf8(message));
@@ -78,8 +82,11 @@ std::expected<std::unique_ptr<PCMConverter>, AudioError> PCMConverter::create(
     soxr_error_t error = nullptr;
     const auto io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const auto quality = soxr_quality_spec(SOXR_HQ, 0);
+    auto runtime = soxr_runtime_spec(1);
+    runtime.log2_min_dft_size = kLog2MinDftSize;
+    runtime.log2_large_dft_size = kLog2LargeDftSize;
     converter->resampler_ =
-        soxr_create(inputFormat.sampleRate, outputSampleRate, 1, &error, &io, &quality, nullptr);
+        soxr_create(inputFormat.sampleRate, outputSampleRate, 1, &error, &io, &quality, &runtime);
     if (error != nullptr || converter->resampler_ == nullptr) {
       return std::unexpected(configuration(kCannotConvert));
     }

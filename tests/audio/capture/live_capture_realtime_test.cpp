@@ -18,6 +18,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// 5 s are fifty chunks' worth of samples. The resampler holds a few ms back, and how much differs
+// between the two ends of the window, so one chunk more or less may complete inside it.
+constexpr std::int64_t kFewestChunksIn5s = 49;
+constexpr std::int64_t kMostChunksIn5s = 51;
+
 // Locks the echo canceller takes for one far-end and one near-end frame.
 std::int64_t echoCancellerLocksPerBlockPair() {
   auto aec = EchoCanceller::create();
@@ -69,7 +74,8 @@ TEST(LiveCaptureRealtime, CallbacksTakeNoLockAndAllocateOnlyChunks) {
     const auto before = chunks.load();
     rig.sim->advance(5s);
     const auto emitted = chunks.load() - before;
-    EXPECT_EQ(emitted, 50) << c.name;
+    EXPECT_GE(emitted, kFewestChunksIn5s) << c.name;
+    EXPECT_LE(emitted, kMostChunksIn5s) << c.name;
     // 500 blocks of 10 ms, each with a far-end and a near-end frame when the microphone runs.
     EXPECT_EQ(realtime::locks(), c.plan.opensMicrophone ? 500 * aecLocks : 0) << c.name;
     EXPECT_LE(realtime::allocations(), emitted) << c.name;
@@ -93,7 +99,7 @@ TEST(LiveCaptureRealtime, TheGraphsEmitPathTakesNoLock) {
   realtime::resetCounters();
   room.sim->advance(5s);
   EXPECT_EQ(realtime::locks(), 0);
-  EXPECT_LE(realtime::allocations(), 50);
+  EXPECT_LE(realtime::allocations(), kMostChunksIn5s);
   graph.reset();
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }

@@ -36,8 +36,11 @@ TEST(LiveCapture, TapSignalBecomesTheSameChunksAsTheMixerAlone) {
     for (std::int64_t i = 0; i < 480; ++i) block[i] = tone.at(b * 480 + i, 48000);
     (*mixer)->mix(block.data(), 480, nullptr, true, true);
   }
-  ASSERT_EQ(rig.chunks.size(), 10u);
-  ASSERT_EQ(expected.size(), 10u);
+  // A second is ten chunks' worth; what the resampler still holds may leave the tenth unfinished.
+  // The same blocks must finish the same chunks in the graph.
+  ASSERT_GE(expected.size(), 9u);
+  ASSERT_LE(expected.size(), 10u);
+  ASSERT_EQ(rig.chunks.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(rig.chunks[i].pcm, expected[i].pcm) << "chunk " << i;
     EXPECT_EQ(rig.chunks[i].durationMs, 100);
