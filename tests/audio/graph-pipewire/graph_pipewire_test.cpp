@@ -9,6 +9,7 @@
 #include "QuorAudio/platform/simulated_audio_platform.h"
 #include "QuorAudio/tap/system_audio_tap_source.h"
 #include "core/async/task.h"
+#include "tests/audio/pipewire/pipewire_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -42,23 +43,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Re-runs this binary inside the private server before anything else starts.
-[[maybe_unused]] const bool kReexecuted = [] {
-  if (std::getenv("QUOR_TEST_PIPEWIRE") != nullptr) return false;
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n <= 0) return false;
-  exe[n] = '\0';
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
-  std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>(QUOR_PIPEWIRE_SCRIPT),
-                          exe};
-  for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
-  argv.push_back(nullptr);
-  execv("/bin/sh", argv.data());
-  std::perror("cannot run the PipeWire wrapper");
-  std::_Exit(1);
-}();
+[[maybe_unused]] const bool kReexecuted = test::reexecInsidePrivatePipeWire(QUOR_PIPEWIRE_SCRIPT);
 
 // Runs this thread's event loop until done() holds or `limit` passed.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
@@ -78,65 +63,10 @@ void pumpFor(std::chrono::milliseconds span) {
   loop.exec();
 }
 
-// A process of its own, ended (and reaped) when the test is done with it.
-class Child {
- public:
-  explicit Child(std::vector<std::string> args) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::vector<char*> argv;
-      for (auto& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      std::_Exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      std::this_thread::sleep_for(20ms);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
+using test::Child;
 
- private:
-  pid_t pid_ = -1;
-};
-
-// A 48 kHz stereo 16-bit WAV of a sine tone.
 QString writeTone(const QTemporaryDir& dir, double frequency, double amplitude, double seconds) {
-  const int frames = int(48000 * seconds);
-  QByteArray data;
-  data.reserve(frames * 4);
-  for (int i = 0; i < frames; ++i) {
-    const auto sample = std::int16_t(
-        std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * frequency * i / 48000)));
-    for (int channel = 0; channel < 2; ++channel) {
-      data.append(char(sample & 0xff));
-      data.append(char((sample >> 8) & 0xff));
-    }
-  }
-  auto le32 = [](std::uint32_t v) {
-    const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    return QByteArray(bytes, 4);
-  };
-  auto le16 = [](std::uint16_t v) {
-    const char bytes[] = {char(v), char(v >> 8)};
-    return QByteArray(bytes, 2);
-  };
-  const QByteArray wav = "RIFF" + le32(std::uint32_t(36 + data.size())) + "WAVEfmt " + le32(16) +
-                         le16(1) + le16(2) + le32(48000) + le32(48000 * 4) + le16(4) + le16(16) +
-                         "data" + le32(std::uint32_t(data.size())) + data;
-  const QString path = dir.filePath(QStringLiteral("tone.wav"));
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(wav);
-  return path;
+  return test::writeToneWav(dir, QStringLiteral("tone.wav"), frequency, amplitude, seconds);
 }
 
 std::unique_ptr<Child> play(const QString& wav) {
