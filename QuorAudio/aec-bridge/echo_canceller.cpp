@@ -22,33 +22,66 @@ Aec3Handle* makeProcessor() {
 
 std::expected<std::unique_ptr<EchoCanceller>, AudioError> EchoCanceller::create() {
   auto* slot = quor_atomic_ptr_create(nullptr);
-  auto* inFlight = quor_atomic_int_create(0);
-  Aec3Handle* handle = (slot && inFlight) ? makeProcessor() : nullptr;
+  auto* epoch = quor_atomic_int_create(0);
+  auto* even = quor_atomic_int_create(0);
+  auto* odd = quor_atomic_int_create(0);
+  Aec3Handle* handle = (slot && epoch && even && odd) ? makeProcessor() : nullptr;
   if (handle == nullptr) {
     if (slot) quor_atomic_ptr_destroy(slot);
-    if (inFlight) quor_atomic_int_destroy(inFlight);
+    for (auto* cell : {epoch, even, odd}) {
+      if (cell) quor_atomic_int_destroy(cell);
+    }
     return std::unexpected(createFailed());
   }
   quor_atomic_ptr_exchange(slot, handle);
-  return std::unique_ptr<EchoCanceller>(new EchoCanceller(slot, inFlight));
+  return std::unique_ptr<EchoCanceller>(new EchoCanceller(slot, epoch, even, odd));
 }
 
-EchoCanceller::EchoCanceller(QuorAtomicPtrCell* slot, QuorAtomicIntCell* inFlight)
-    : slot_(slot), inFlight_(inFlight) {}
+EchoCanceller::EchoCanceller(QuorAtomicPtrCell* slot, QuorAtomicIntCell* epoch,
+                             QuorAtomicIntCell* even, QuorAtomicIntCell* odd)
+    : slot_(slot), epoch_(epoch), inFlight_{even, odd} {}
 
 EchoCanceller::~EchoCanceller() {
   disable();
   quor_atomic_ptr_destroy(slot_);
-  quor_atomic_int_destroy(inFlight_);
+  quor_atomic_int_destroy(epoch_);
+  quor_atomic_int_destroy(inFlight_[0]);
+  quor_atomic_int_destroy(inFlight_[1]);
+}
+
+// Counted before the slot is read, so a swap that has not yet seen the count still waits for it,
+// and one that has already looked no longer matters: the slot read comes after its exchange.
+class EchoCanceller::Hold {
+ public:
+  explicit Hold(EchoCanceller& owner)
+      : count_(owner.inFlight_[quor_atomic_int_load(owner.epoch_) & 1]) {
+    quor_atomic_int_add(count_, 1);
+  }
+  ~Hold() { quor_atomic_int_add(count_, -1); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  QuorAtomicIntCell* count_;
+};
+
+// Moves the epoch on and waits for the calls counted under the one it left. New calls count under
+// the new epoch, so the wait is bounded by the calls already running (and, per thread, at most one
+// that read the epoch just before it moved).
+void EchoCanceller::drainEpoch() {
+  const auto left = quor_atomic_int_load(epoch_);
+  quor_atomic_int_store(epoch_, left + 1);
+  while (quor_atomic_int_load(inFlight_[left & 1]) != 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
 }
 
 void EchoCanceller::swapIn(Aec3Handle* handle) {
   std::lock_guard lock(controlLock_);
   auto* previous = static_cast<Aec3Handle*>(quor_atomic_ptr_exchange(slot_, handle));
-  // Calls that announced themselves before the exchange may still hold the old processor.
-  while (quor_atomic_int_load(inFlight_) != 0) {
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
+  // A call that read the epoch long ago may be counted under either parity, so both are drained.
+  drainEpoch();
+  drainEpoch();
   aec3_destroy(previous);
 }
 
@@ -70,10 +103,9 @@ bool EchoCanceller::isEnabled() const { return quor_atomic_ptr_load(slot_) != nu
 
 bool EchoCanceller::processReverse(const float* samples, std::int64_t count) {
   if (count != frameSamples) return false;
-  quor_atomic_int_add(inFlight_, 1);
+  const Hold hold(*this);
   auto* handle = static_cast<Aec3Handle*>(quor_atomic_ptr_load(slot_));
   const bool done = handle != nullptr && samples != nullptr && aec3_render(handle, samples) == 0;
-  quor_atomic_int_add(inFlight_, -1);
   return done;
 }
 
@@ -83,7 +115,7 @@ bool EchoCanceller::processCapture(const float* input, std::int64_t inputCount, 
       output == nullptr) {
     return false;
   }
-  quor_atomic_int_add(inFlight_, 1);
+  const Hold hold(*this);
   auto* handle = static_cast<Aec3Handle*>(quor_atomic_ptr_load(slot_));
   bool done = false;
   if (handle != nullptr) {
@@ -92,12 +124,11 @@ bool EchoCanceller::processCapture(const float* input, std::int64_t inputCount, 
   } else if (input != output) {
     std::copy_n(input, frameSamples, output);
   }
-  quor_atomic_int_add(inFlight_, -1);
   return done;
 }
 
 EchoCancellerStats EchoCanceller::stats() {
-  quor_atomic_int_add(inFlight_, 1);
+  const Hold hold(*this);
   auto* handle = static_cast<Aec3Handle*>(quor_atomic_ptr_load(slot_));
   EchoCancellerStats result;
   if (handle != nullptr) {
@@ -107,7 +138,6 @@ EchoCancellerStats EchoCanceller::stats() {
     aec3_stats(handle, &erle, &delay, &residual);
     result = {erle, delay};
   }
-  quor_atomic_int_add(inFlight_, -1);
   return result;
 }
 

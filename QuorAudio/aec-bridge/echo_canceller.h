@@ -19,9 +19,11 @@ struct EchoCancellerStats {
 };
 
 // Removes from the microphone what the computer itself plays, at 48 kHz on mono 10 ms frames. The
-// processor can be switched off and on while the real-time threads keep calling: they announce
-// themselves in an in-flight count before they look at the slot, and the control side destroys a
-// removed processor only once that count has been seen at zero.
+// processor can be switched off and on while the real-time threads keep calling: each call counts
+// itself in the in-flight count of the current epoch before it looks at the slot. A swap publishes
+// the new processor, then moves the epoch on twice, each time waiting only for the calls counted
+// under the epoch it left; calls that start later count under the new one and never prolong the
+// wait, and after both rounds no call can still hold the removed processor.
 class EchoCanceller {
  public:
   static constexpr double sampleRate = 48000.0;
@@ -49,11 +51,17 @@ class EchoCanceller {
   EchoCancellerStats stats();
 
  private:
-  EchoCanceller(QuorAtomicPtrCell* slot, QuorAtomicIntCell* inFlight);
+  // A call's hold on the slot: the in-flight count it was counted in.
+  class Hold;
+
+  EchoCanceller(QuorAtomicPtrCell* slot, QuorAtomicIntCell* epoch, QuorAtomicIntCell* even,
+                QuorAtomicIntCell* odd);
   void swapIn(Aec3Handle* handle);
+  void drainEpoch();
 
   QuorAtomicPtrCell* slot_;
-  QuorAtomicIntCell* inFlight_;
+  QuorAtomicIntCell* epoch_;
+  QuorAtomicIntCell* inFlight_[2];
   std::mutex controlLock_;
 };
 

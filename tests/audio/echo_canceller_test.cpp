@@ -1,7 +1,9 @@
 #include "QuorAudio/aec-bridge/echo_canceller.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <numbers>
 #include <random>
 #include <string>
@@ -173,6 +175,43 @@ TEST(EchoCanceller, SwapsProcessorsUnderRunningCalls) {
   realtime.join();
   EXPECT_TRUE(aec->isEnabled());
   EXPECT_GT(calls.load(), 0);
+}
+
+// Calls that overlap without a gap must not hold a swap up: the control side waits only for the
+// calls that began before it, so many swaps finish while two threads keep calling flat out. Both
+// only capture: the library's render-to-capture hand-over across threads is invisible to the
+// thread sanitizer.
+TEST(EchoCanceller, SwapsFinishWhileCallsOverlapWithoutAGap) {
+  auto aec = makeCanceller();
+  std::atomic<bool> done = false;
+  std::atomic<long> calls = 0;
+  const auto far = speechLike(kFrame, 4, 0.3);
+  const auto call = [&] {
+    std::vector<float> out(kFrame);
+    while (!done) {
+      aec->processCapture(far.data(), kFrame, out.data(), kFrame);
+      aec->stats();
+      ++calls;
+    }
+  };
+  std::thread first(call);
+  std::thread second(call);
+  while (calls < 10) std::this_thread::yield();
+  auto swaps = std::async(std::launch::async, [&] {
+    for (int round = 0; round < 100; ++round) {
+      aec->disable();
+      if (!aec->enable().has_value()) return false;
+    }
+    return true;
+  });
+  const bool finished = swaps.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  // Stopping the callers lets a stuck swap end, so the threads can always be joined.
+  done = true;
+  first.join();
+  second.join();
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(swaps.get());
+  EXPECT_TRUE(aec->isEnabled());
 }
 
 }  // namespace
