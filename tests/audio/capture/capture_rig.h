@@ -6,6 +6,7 @@
 #include "QuorAudio/capture/live_capture.h"
 #include "QuorAudio/platform/simulated_audio_platform.h"
 #include "core/interpreter/interpreter_routes.h"
+#include "tests/support/event_loop.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -17,16 +18,7 @@
 
 namespace quor::test {
 
-// Runs this thread's event loop until done() holds or about five seconds passed.
-template <typename Predicate>
-bool pumpUntil(Predicate done) {
-  QTimer heartbeat;  // keeps WaitForMoreEvents from blocking for good
-  heartbeat.start(2);
-  for (int round = 0; round < 2500 && !done(); ++round) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return done();
-}
+using testing::pumpUntil;
 
 inline SimulatedDeviceConfig speakersConfig() {
   return {"speakers", OutputKindPolicy::kBuiltIn, 0, 2, 48000, 0, 480, {}};

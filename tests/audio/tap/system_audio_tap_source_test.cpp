@@ -5,6 +5,7 @@
 #include "QuorAudio/tap/system_audio_tap_source.h"
 #include "QuorAudio/platform/simulated_audio_platform.h"
 #include "core/async/task.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <typename Predicate>
-bool pumpUntil(Predicate done) {
-  QTimer heartbeat;  // keeps WaitForMoreEvents from blocking for good
-  heartbeat.start(2);
-  for (int round = 0; round < 2500 && !done(); ++round) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return done();
-}
+using testing::pumpUntil;
 
 void pump() {
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
