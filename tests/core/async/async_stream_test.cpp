@@ -1,6 +1,7 @@
 #include "core/async/async_stream.h"
 
 #include "core/async/cancellation.h"
+#include "tests/core/async/stream_reader.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +20,7 @@ namespace {
 using testing::drainEvents;
 using testing::pumpUntil;
 
-// Reads until the stream ends, recording where each read resumed.
-struct Reader {
-  std::vector<int> values;
-  bool ended = false;
-  bool offThread = false;
-
-  QCoro::Task<void> run(AsyncStream<int>& stream, CancellationToken token = {}) {
-    QThread* const thread = QThread::currentThread();
-    while (auto value = co_await stream.next(token)) {
-      offThread = offThread || QThread::currentThread() != thread;
-      values.push_back(*value);
-    }
-    offThread = offThread || QThread::currentThread() != thread;
-    ended = true;
-  }
-};
+using testing::Reader;
 
 struct Terminations {
   std::vector<StreamTermination> seen;

@@ -1,6 +1,7 @@
 #include "core/async/realtime_stream.h"
 
 #include "core/async/cancellation.h"
+#include "tests/core/async/stream_reader.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -38,21 +39,7 @@ namespace {
 using testing::drainEvents;
 using testing::pumpUntil;
 
-struct Reader {
-  std::vector<int> values;
-  bool ended = false;
-  bool offThread = false;
-
-  QCoro::Task<void> run(RealtimeStream<int>& stream, CancellationToken token = {}) {
-    QThread* const thread = QThread::currentThread();
-    while (auto value = co_await stream.next(token)) {
-      offThread = offThread || QThread::currentThread() != thread;
-      values.push_back(*value);
-    }
-    offThread = offThread || QThread::currentThread() != thread;
-    ended = true;
-  }
-};
+using testing::Reader;
 
 TEST(RealtimeStreamTest, FullRingDropsTheOldestAndKeepsTheNewest) {
   auto [stream, producer] = RealtimeStream<int>::make(3);
