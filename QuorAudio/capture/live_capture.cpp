@@ -232,17 +232,19 @@ std::expected<void, AudioError> LiveCapture::startMicrophoneEngine() {
   return {};
 }
 
-void LiveCapture::stopMicrophoneEngine() {
-  if (micStream_) micStream_->stop();
-  micStream_.reset();
+std::unique_ptr<AudioIoStream> LiveCapture::stopMicrophoneEngine() {
+  auto stopped = std::move(micStream_);
+  if (stopped) stopped->stop();
   micResampler_.reset();
   firstBufferWatch_ = std::jthread();
+  return stopped;
 }
 
 void LiveCapture::microphoneConfigurationChanged() {
+  std::unique_ptr<AudioIoStream> stopped;  // destroyed after the lock is released
   std::lock_guard lock(controlLock_);
   if (tornDown_.load() || micOn_->load() != 1 || !micStream_) return;
-  stopMicrophoneEngine();
+  stopped = stopMicrophoneEngine();
   if (!startMicrophoneEngine()) {
     micOn_->store(0);
     MacCaptureLog::record(MacCaptureLog::MicRestartFailed{});
@@ -380,11 +382,12 @@ bool LiveCapture::virtualMicStalled() {
 }
 
 std::expected<void, AudioError> LiveCapture::setMicrophone(bool on) {
+  std::unique_ptr<AudioIoStream> stopped;  // destroyed after the lock is released
   std::lock_guard lock(controlLock_);
   if (tornDown_.load()) return {};
   if (!on) {
     micOn_->store(0);
-    stopMicrophoneEngine();
+    stopped = stopMicrophoneEngine();
     aec_->disable();
     return {};
   }
@@ -419,6 +422,7 @@ std::optional<AudioError> LiveCapture::conversionFailure() {
 }
 
 void LiveCapture::teardown() {
+  std::unique_ptr<AudioIoStream> stoppedMicrophone;  // destroyed after the lock is released
   std::lock_guard lock(controlLock_);
   if (tornDown_.exchange(true)) return;
   if (tapStream_) {
@@ -428,7 +432,7 @@ void LiveCapture::teardown() {
     tapStream_.reset();
   }
   micOn_->store(0);
-  stopMicrophoneEngine();
+  stoppedMicrophone = stopMicrophoneEngine();
   disconnectToThem();
   if (toMeEngine_) {
     toMeEngine_->stop();

@@ -101,7 +101,10 @@ class LiveCapture : public std::enable_shared_from_this<LiveCapture> {
       std::optional<AudioDeviceId> device, AudioRenderCallback render);
   std::expected<void, AudioError> startMicrophone(bool gatingOn);
   std::expected<void, AudioError> startMicrophoneEngine();
-  void stopMicrophoneEngine();
+  // Hands back the stopped stream for the caller to destroy once controlLock_ is released: a
+  // platform may wait in a stream's destructor for a running configuration-change handler, and
+  // that handler waits for controlLock_.
+  [[nodiscard]] std::unique_ptr<AudioIoStream> stopMicrophoneEngine();
   void microphoneConfigurationChanged();
   std::expected<void, AudioError> startTap();
 

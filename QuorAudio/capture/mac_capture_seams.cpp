@@ -7,7 +7,9 @@ namespace quor {
 std::optional<AudioDeviceId> VirtualMicProbe::deviceID() const {
   if (lookup) return lookup();
   if (!platform) return std::nullopt;
-  return platform->deviceByUID(deviceUID.toString());
+  const auto id = platform->deviceByUID(deviceUID.toString());
+  if (id && *id == 0) return std::nullopt;
+  return id;
 }
 
 AsyncStream<std::optional<AudioDeviceId>> VirtualMicProbe::changes() const {
@@ -68,8 +70,8 @@ MacCaptureSeams makeLiveCaptureSeams(VirtualMicProbe probe, LiveCaptureOptions o
   {
     auto [stream, continuation] = AsyncStream<bool>::make(StreamBuffering::newest(8));
     seams.virtualMicChanges = std::move(stream);
-    // Present now, and again on every device list change.
-    continuation.yield(probe.deviceID().has_value());
+    // One element per change of the device list; the controller asks for the present state
+    // itself at each build.
     if (platform) {
       auto producer = std::make_shared<AsyncStream<bool>::Continuation>(continuation);
       std::weak_ptr<AsyncStream<bool>::Continuation> weakProducer = producer;

@@ -1,10 +1,15 @@
 #include "QuorAudio/capture/live_capture.h"
 
+#include "core/async/task.h"
 #include "tests/audio/capture/capture_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <future>
+#include <thread>
 
 namespace quor {
 namespace {
@@ -239,6 +244,110 @@ TEST(LiveCapture, NothingIsEmittedAfterTeardown) {
   EXPECT_FALSE(rig.sim->tapOpen());
 }
 
+// A stream as the audio server runs it: its configuration-change handler runs on a notification
+// thread, and destroying the stream waits for a handler that is running. This one reports a change
+// while it is being stopped, so the handler runs while the capture still holds its control lock.
+class ChangeWhileStoppingStream final : public AudioIoStream {
+ public:
+  ChangeWhileStoppingStream(std::unique_ptr<AudioIoStream> inner, std::function<void()> changed)
+      : inner_(std::move(inner)), changed_(std::move(changed)) {}
+  ~ChangeWhileStoppingStream() override {
+    inner_->stop();
+    { std::lock_guard guard(guard_); }
+    if (notifier_.joinable()) notifier_.join();
+  }
+  PcmFormat format() const override { return inner_->format(); }
+  std::expected<void, AudioError> start() override { return inner_->start(); }
+  void stop() override {
+    inner_->stop();
+    if (notifier_.joinable()) return;
+    std::atomic<bool> entered{false};
+    notifier_ = std::thread([this, &entered] {
+      std::lock_guard guard(guard_);
+      entered = true;
+      changed_();
+    });
+    while (!entered) std::this_thread::yield();
+    // Long enough for the handler to reach the capture's lock.
+    std::this_thread::sleep_for(20ms);
+  }
+  void sync(const std::function<void()>& job) override { inner_->sync(job); }
+
+ private:
+  std::unique_ptr<AudioIoStream> inner_;
+  std::function<void()> changed_;
+  std::recursive_mutex guard_;
+  std::thread notifier_;
+};
+
+class ChangeWhileStoppingPlatform final : public AudioPlatform {
+ public:
+  explicit ChangeWhileStoppingPlatform(std::shared_ptr<SimulatedAudioPlatform> sim)
+      : sim_(std::move(sim)) {}
+  Duration audioTime() const noexcept override { return sim_->audioTime(); }
+  std::optional<AudioDeviceId> defaultOutputDevice() override {
+    return sim_->defaultOutputDevice();
+  }
+  std::optional<AudioDeviceId> defaultInputDevice() override { return sim_->defaultInputDevice(); }
+  std::optional<AudioDeviceId> deviceByUID(const QString& uid) override {
+    return sim_->deviceByUID(uid);
+  }
+  std::optional<AudioDeviceDescription> device(AudioDeviceId id) override {
+    return sim_->device(id);
+  }
+  bool anyOtherProcessPlaying() override { return sim_->anyOtherProcessPlaying(); }
+  bool microphoneAuthorized() override { return sim_->microphoneAuthorized(); }
+  std::unique_ptr<AudioPlatformWatch> watch(AudioPlatformSignal signal,
+                                            std::function<void()> handler) override {
+    return sim_->watch(signal, std::move(handler));
+  }
+  std::expected<std::unique_ptr<AudioIoStream>, AudioError> openSystemTap(
+      const SystemTapOptions& options, SystemTapCallbacks callbacks) override {
+    return sim_->openSystemTap(options, std::move(callbacks));
+  }
+  std::expected<std::unique_ptr<AudioIoStream>, AudioError> openInput(
+      std::optional<AudioDeviceId> device, std::int64_t bufferFrames, AudioInputCallback io,
+      std::function<void()> configurationChanged) override {
+    auto inner = sim_->openInput(device, bufferFrames, std::move(io), configurationChanged);
+    if (!inner) return std::unexpected(inner.error());
+    return std::make_unique<ChangeWhileStoppingStream>(std::move(*inner),
+                                                       std::move(configurationChanged));
+  }
+  std::expected<std::unique_ptr<AudioIoStream>, AudioError> openOutput(
+      std::optional<AudioDeviceId> device, std::int64_t bufferFrames,
+      AudioRenderCallback render) override {
+    return sim_->openOutput(device, bufferFrames, std::move(render));
+  }
+
+ private:
+  std::shared_ptr<SimulatedAudioPlatform> sim_;
+};
+
+TEST(LiveCapture, StoppingTheMicrophoneWhileItsDeviceChangesDoesNotHang) {
+  const std::vector<std::pair<const char*, std::function<void(LiveCapture&)>>> cases{
+      {"teardown", [](LiveCapture& c) { c.teardown(); }},
+      {"microphone off", [](LiveCapture& c) { EXPECT_TRUE(c.setMicrophone(false)); }},
+  };
+  for (const auto& [name, stopMicrophone] : cases) {
+    CaptureRig rig;
+    auto inputs = rig.inputs(MacCapturePlan::derive(false, true, OutputKind::local, false));
+    inputs.probe.platform = std::make_shared<ChangeWhileStoppingPlatform>(rig.sim);
+    auto capture = LiveCapture::create(std::move(inputs));
+    ASSERT_TRUE(capture.has_value());
+    ASSERT_TRUE((*capture)->start().has_value());
+    rig.sim->advance(100ms);
+    auto stopped = std::async(std::launch::async, [&] { stopMicrophone(**capture); });
+    if (stopped.wait_for(5s) != std::future_status::ready) {
+      ADD_FAILURE() << name << ": the capture and the device's handler wait for each other";
+      std::_Exit(1);
+    }
+    // The change arrived with the microphone already stopped: nothing to restart, nothing lost.
+    EXPECT_EQ(rig.sourceLost, 0) << name;
+    (*capture)->teardown();
+    EXPECT_EQ(rig.sim->openStreams(), 0) << name;
+  }
+}
+
 TEST(CaptureSeams, LiveSeamsReadTheDefaultOutputAndTheVirtualMicrophone) {
   auto sim = std::make_shared<SimulatedAudioPlatform>();
   auto seams = makeLiveCaptureSeams(VirtualMicProbe{sim, {}}, {0.5, &sim->clock()});
@@ -257,6 +366,17 @@ TEST(CaptureSeams, LiveSeamsReadTheDefaultOutputAndTheVirtualMicrophone) {
   auto injected = makeLiveCaptureSeams(
       VirtualMicProbe{sim, [] { return std::optional<AudioDeviceId>(7); }}, {0.5, &sim->clock()});
   EXPECT_TRUE(injected.virtualMicPresent());
+  // One element per change of the device list (the speakers, the virtual microphone coming and
+  // going), and none of its own at the start.
+  std::vector<bool> changes;
+  auto reader = TaskHandle::start([&](CancellationToken token) -> QCoro::Task<void> {
+    while (auto present = co_await seams.virtualMicChanges.next(token)) changes.push_back(*present);
+  });
+  EXPECT_TRUE(test::pumpUntil([&] { return changes.size() >= 3; }));
+  testing::drainEvents();
+  EXPECT_EQ(changes, (std::vector<bool>{false, true, false}));
+  reader.cancel();
+  testing::drainEvents();
   sim->advance(250ms);
   EXPECT_EQ(seams.now(), std::chrono::milliseconds(250));
   EXPECT_FALSE(seams.anyProcessPlaying());
