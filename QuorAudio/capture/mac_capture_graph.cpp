@@ -157,7 +157,9 @@ MacCaptureSeams::Emit MacCaptureGraph::makeEmit(
 void MacCaptureGraph::startPump(RealtimeStream<AudioEvent> stream, EventProducer producer) {
   std::weak_ptr<MacCaptureGraph> weak = weak_from_this();
   auto shared = std::make_shared<RealtimeStream<AudioEvent>>(std::move(stream));
-  controlQueue_->submit([weak, shared, producer] {
+  // Not on the control queue: a bounded engine call may hold that for seconds, and the chunks
+  // must reach the run's stream meanwhile instead of arriving late in a burst it cannot keep.
+  listenerQueue_->submit([weak, shared, producer] {
     auto self = weak.lock();
     if (!self) return;
     self->pumpTask_ =

@@ -35,7 +35,8 @@ class MacCaptureGraph final : public AudioSource,
   enum class State { stopped, starting, running };
 
   static constexpr char controlQueueName[] = "io.quortech.translate.capture.control";
-  // The hardware listeners wait here, so a change can arrive while the control queue builds.
+  // The hardware listeners and the forwarding of the pipeline's events wait here, so a change
+  // or a chunk can arrive while the control queue builds.
   static constexpr char listenerQueueName[] = "io.quortech.translate.capture.listen";
   // Without a tap callback for this many monitor ticks the tap counts as stopped.
   static constexpr int tapStallTicks = 3;
@@ -151,9 +152,9 @@ class MacCaptureGraph final : public AudioSource,
   TaskHandle rampTask_;
   TaskHandle monitorTask_;
   TaskHandle rebuildTask_;
-  TaskHandle pumpTask_;
   // Listener queue only.
   std::vector<TaskHandle> consumers_;
+  TaskHandle pumpTask_;
   // Under lock_.
   TaskHandle virtualMicRetry_;
 };

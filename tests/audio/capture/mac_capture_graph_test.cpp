@@ -39,14 +39,15 @@ struct GraphRig {
   TaskHandle availableReader;
   QtMessageHandler previousHandler = nullptr;
 
-  explicit GraphRig(MacCaptureMode mode = {}, bool microphone = false) {
+  explicit GraphRig(MacCaptureMode mode = {}, bool microphone = false,
+                    double engineTimeoutSeconds = 0.5) {
     {
       std::lock_guard lock(logMutex);
       logLines.clear();
     }
     previousHandler = qInstallMessageHandler(captureLog);
     graph = MacCaptureGraph::create(mode, microphone, VirtualMicProbe{room.sim, {}}, room.claimer(),
-                                    LiveCaptureOptions{0.5, &room.sim->clock()});
+                                    LiveCaptureOptions{engineTimeoutSeconds, &room.sim->clock()});
     kindReader = TaskHandle::start([this](CancellationToken token) -> QCoro::Task<void> {
       while (auto kind = co_await graph->outputKind().next(token)) kinds.push_back(*kind);
     });
@@ -383,6 +384,33 @@ TEST(MacCaptureGraph, AnAppearingVirtualMicrophoneIsRetriedAtMostNineTimes) {
   rig.settle();
   EXPECT_EQ(acquires(), 9);
   EXPECT_EQ(rig.available, std::vector<bool>{false});
+}
+
+TEST(MacCaptureGraph, ChunksKeepFlowingWhileAVirtualMicrophoneEngineHangs) {
+  GraphRig rig(MacCaptureMode{true, InterpreterOriginalLevel::reduced, false}, false, 10.0);
+  rig.room.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(300ms);
+  const auto claimed = [&](const VirtualMicClaim& claim) {
+    std::lock_guard lock(rig.room.mutex);
+    return std::ranges::count(rig.room.claims, claim) > 0;
+  };
+  // The virtual microphone appears and its engine's start hangs: the control queue waits in the
+  // bounded call for up to ten seconds.
+  rig.room.sim->hangNext(SimulatedStep::startOutput);
+  rig.room.sim->addDevice(test::virtualMicConfig());
+  ASSERT_TRUE(pumpUntil([&] { return claimed(VirtualMicClaim::acquire()); }));
+  const int before = rig.count("chunk");
+  for (int i = 0; i < 30; ++i) {
+    rig.room.sim->advance(10ms);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(pumpUntil([&] { return rig.count("chunk") >= before + 2; }, 3s));
+  EXPECT_FALSE(claimed(VirtualMicClaim::release(false))) << "the engine call already gave up";
+  rig.room.sim->releaseHangs();
+  rig.run(100ms);
+  rig.settle();
+  EXPECT_EQ(rig.available, (std::vector<bool>{false, true}));
 }
 
 TEST(MacCaptureGraph, PlayedSpeechReachesTheSpeakersAndAStopEndsAWaitingPlay) {
