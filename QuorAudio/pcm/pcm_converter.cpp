@@ -22,6 +22,10 @@ constexpr std::uint32_t kHeadroomFrames = 16;
 // smallest it takes (2^8) the same filter holds back 7-15 ms.
 constexpr unsigned kLog2MinDftSize = 8;
 constexpr unsigned kLog2LargeDftSize = 9;
+// Output offered to soxr per step; see resample.
+constexpr std::size_t kOutputQuantum = 128;
+// Up to 768 kHz; beyond that soxr's multi-stage design is the cheaper one.
+constexpr double kMaxDecimation = 48;
 
 AudioError configuration(const char* message) {
   return AudioError::configuration(QString::fromUtf8(message));
@@ -78,7 +82,13 @@ std::expected<std::unique_ptr<PCMConverter>, AudioError> PCMConverter::create(
   }
   std::unique_ptr<PCMConverter> converter(
       new PCMConverter(inputFormat, maxInputFrames, static_cast<std::uint32_t>(frames)));
-  if (inputFormat.sampleRate != outputSampleRate) {
+  const double factor = inputFormat.sampleRate / outputSampleRate;
+  std::size_t monoFrames = maxInputFrames;
+  if (factor != 1 && factor == std::floor(factor) && factor <= kMaxDecimation) {
+    converter->decimator_ = FirDecimator::create(static_cast<int>(factor), maxInputFrames);
+    if (!converter->decimator_) return std::unexpected(configuration(kCannotConvert));
+    monoFrames = 0;  // mixed straight into the decimator's history
+  } else if (factor != 1) {
     soxr_error_t error = nullptr;
     const auto io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const auto quality = soxr_quality_spec(SOXR_HQ, 0);
@@ -90,14 +100,17 @@ std::expected<std::unique_ptr<PCMConverter>, AudioError> PCMConverter::create(
     if (error != nullptr || converter->resampler_ == nullptr) {
       return std::unexpected(configuration(kCannotConvert));
     }
+    monoFrames = 2 * static_cast<std::size_t>(maxInputFrames);
   }
-  converter->mono_ = allocate<float>(maxInputFrames);
+  if (monoFrames > 0) converter->mono_ = allocate<float>(monoFrames);
   converter->resampled_ = allocate<float>(converter->outputCapacity_);
   converter->output_ = allocate<std::int16_t>(converter->outputCapacity_);
-  if (!converter->mono_ || !converter->resampled_ || !converter->output_) {
+  if ((monoFrames > 0 && !converter->mono_) || !converter->resampled_ || !converter->output_) {
     return std::unexpected(configuration(kCannotAllocate));
   }
-  if (converter->resampler_ != nullptr) converter->prime();
+  if (converter->resampler_ != nullptr && !converter->prime()) {
+    return std::unexpected(configuration(kCannotAllocate));
+  }
   return converter;
 }
 
@@ -109,22 +122,55 @@ PCMConverter::~PCMConverter() {
   if (resampler_ != nullptr) soxr_delete(resampler_);
 }
 
-void PCMConverter::prime() {
-  // soxr sets its stages up lazily once output starts to flow; doing that here with silence keeps
-  // the allocations off the real-time thread. The stream then simply starts with a little more
-  // silence, well under the resampler's own delay.
-  const auto pieces = std::max<std::size_t>(
-      4, static_cast<std::size_t>(std::ceil(0.25 * format_.sampleRate / maxInputFrames_)));
-  std::fill_n(mono_.get(), maxInputFrames_, 0.0f);
-  for (std::size_t i = 0; i < pieces; ++i) {
-    std::size_t used = 0;
-    std::size_t made = 0;
-    soxr_process(resampler_, mono_.get(), maxInputFrames_, &used, resampled_.get(), outputCapacity_,
-                 &made);
+bool PCMConverter::prime() {
+  // soxr sets its stages up lazily and grows each of its queues, by the size of the write at hand,
+  // whenever a write does not fit behind what it holds. One burst of silence several buffers long
+  // grows them far beyond what real buffers fill them to; buffers of every kind of size then walk
+  // them through the fills they meet in use. All of it happens here, off the real-time thread.
+  // What silence stays inside is drained, so the stream starts with no more delay than soxr's own.
+  const auto max = static_cast<std::size_t>(maxInputFrames_);
+  const auto rate = format_.sampleRate;
+  const std::size_t burst =
+      std::max<std::size_t>(8 * max, static_cast<std::size_t>(std::ceil(2 * rate)));
+  const auto burstOut = static_cast<std::size_t>(
+      std::ceil(static_cast<double>(burst) * outputSampleRate / rate) + 4096);
+  auto silence = allocate<float>(burst);
+  auto sink = allocate<float>(burstOut);
+  if (!silence || !sink) return false;
+  std::size_t used = 0;
+  std::size_t made = 0;
+  if (soxr_process(resampler_, silence.get(), burst, &used, sink.get(), burstOut, &made) !=
+      nullptr) {
+    return false;
   }
+  do {
+    soxr_process(resampler_, silence.get(), 0, &used, sink.get(), burstOut, &made);
+  } while (made > 0);
+
+  std::fill_n(mono_.get(), 2 * max, 0.0f);
+  const auto pieces = std::max<std::size_t>(
+      64, static_cast<std::size_t>(std::ceil(2 * rate / static_cast<double>(max))));
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const auto pick = (state >> 60) % 4;
+    const auto r = static_cast<std::size_t>(state >> 33);
+    const auto eighth = std::max<std::size_t>(1, max / 8);
+    const std::size_t size = pick == 0   ? max
+                             : pick == 1 ? 1 + r % max
+                             : pick == 2 ? 1 + r % eighth
+                                         : max - r % eighth;
+    pendingFrames_ = 0;
+    if (!resample(size)) return false;
+  }
+  pendingFrames_ = 0;
+  do {
+    soxr_process(resampler_, mono_.get(), 0, &used, resampled_.get(), outputCapacity_, &made);
+  } while (made > 0);
+  return true;
 }
 
-bool PCMConverter::mixToMono(const PcmBufferList& buffer) {
+bool PCMConverter::mixToMono(const PcmBufferList& buffer, float* mono) const {
   const auto frames = static_cast<std::size_t>(buffer.frames);
   const auto channels = static_cast<std::size_t>(format_.channels);
   const auto bytes = static_cast<std::size_t>(format_.bytesPerSample());
@@ -140,7 +186,7 @@ bool PCMConverter::mixToMono(const PcmBufferList& buffer) {
       for (std::size_t c = 0; c < channels; ++c) {
         sum += sampleAt(only.data, format_.sampleType, i * channels + c);
       }
-      mono_[i] = sum / static_cast<float>(channels);
+      mono[i] = sum / static_cast<float>(channels);
     }
     return true;
   }
@@ -151,9 +197,35 @@ bool PCMConverter::mixToMono(const PcmBufferList& buffer) {
   for (std::size_t i = 0; i < frames; ++i) {
     float sum = 0;
     for (const auto& plane : buffer.buffers) sum += sampleAt(plane.data, format_.sampleType, i);
-    mono_[i] = sum / static_cast<float>(channels);
+    mono[i] = sum / static_cast<float>(channels);
   }
   return true;
+}
+
+std::optional<std::size_t> PCMConverter::resample(std::size_t frames) {
+  // soxr takes input only in proportion to the output room it is offered and keeps the output that
+  // did not fit for the next call. Offering the room a few outputs at a time keeps every queue
+  // inside soxr as short as the smallest buffers would, whatever the buffer size; the queues then
+  // settle at sizes that priming reaches. Whatever input is left once the area is full is handed
+  // over first next time; the whole area takes more than a buffer's worth, so what stays pending
+  // never exceeds one buffer.
+  const std::size_t available = pendingFrames_ + frames;
+  std::size_t consumed = 0;
+  std::size_t produced = 0;
+  while (produced < outputCapacity_) {
+    std::size_t used = 0;
+    std::size_t made = 0;
+    const auto room = std::min<std::size_t>(kOutputQuantum, outputCapacity_ - produced);
+    const auto error = soxr_process(resampler_, mono_.get() + consumed, available - consumed, &used,
+                                    resampled_.get() + produced, room, &made);
+    if (error != nullptr) return std::nullopt;
+    consumed += used;
+    produced += made;
+    if (used == 0 && made == 0) break;
+  }
+  std::memmove(mono_.get(), mono_.get() + consumed, (available - consumed) * sizeof(float));
+  pendingFrames_ = available - consumed;
+  return produced;
 }
 
 std::expected<std::span<const std::int16_t>, AudioError> PCMConverter::convert(
@@ -161,26 +233,23 @@ std::expected<std::span<const std::int16_t>, AudioError> PCMConverter::convert(
   const auto failed = [] {
     return std::unexpected(AudioError::captureFailed(QString::fromUtf8(kNotConverted)));
   };
-  if (buffer.frames > maxInputFrames_ || !mixToMono(buffer)) return failed();
-
-  const float* converted = mono_.get();
-  std::size_t produced = buffer.frames;
-  if (resampler_ != nullptr) {
-    // Keep feeding until the input is used up; soxr may take it in pieces.
-    std::size_t consumed = 0;
-    produced = 0;
-    while (consumed < buffer.frames && produced < outputCapacity_) {
-      std::size_t used = 0;
-      std::size_t made = 0;
-      const auto error =
-          soxr_process(resampler_, mono_.get() + consumed, buffer.frames - consumed, &used,
-                       resampled_.get() + produced, outputCapacity_ - produced, &made);
-      if (error != nullptr) return failed();
-      consumed += used;
-      produced += made;
-      if (used == 0 && made == 0) break;
-    }
+  if (buffer.frames > maxInputFrames_) return failed();
+  const float* converted = nullptr;
+  std::size_t produced = 0;
+  if (decimator_ != nullptr) {
+    if (!mixToMono(buffer, decimator_->inputArea())) return failed();
+    produced = decimator_->process(nullptr, buffer.frames, resampled_.get());
     converted = resampled_.get();
+  } else if (resampler_ != nullptr) {
+    if (!mixToMono(buffer, mono_.get() + pendingFrames_)) return failed();
+    const auto made = resample(buffer.frames);
+    if (!made) return failed();
+    produced = *made;
+    converted = resampled_.get();
+  } else {
+    if (!mixToMono(buffer, mono_.get())) return failed();
+    produced = buffer.frames;
+    converted = mono_.get();
   }
   for (std::size_t i = 0; i < produced; ++i) output_[i] = floatToS16(converted[i]);
   return std::span<const std::int16_t>(output_.get(), produced);

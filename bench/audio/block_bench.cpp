@@ -68,13 +68,17 @@ void MonoResampler(benchmark::State& state) {
 }
 BENCHMARK(MonoResampler)->Arg(16000)->Arg(44100)->Arg(96000);
 
+// One 10 ms block to 16 kHz: the decimator at whole multiples of 16 kHz (48 kHz is the mixer's),
+// soxr at the other rates.
 void ConverterTo16k(benchmark::State& state) {
+  const auto rate = static_cast<double>(state.range(0));
+  const auto frames = static_cast<std::uint32_t>(rate / 100);
   auto converter = std::move(*quor::PCMConverter::create(
-      quor::PcmFormat{48000, 1, quor::PcmSampleType::float32, false}, 480));
-  const auto block = tone(480, 48000);
-  const quor::AudioBufferView view{block.data(), 1, 480 * 4};
-  for (auto _ : state) benchmark::DoNotOptimize(converter->convert({{&view, 1}, 480}));
+      quor::PcmFormat{rate, 1, quor::PcmSampleType::float32, false}, frames));
+  const auto block = tone(frames, rate);
+  const quor::AudioBufferView view{block.data(), 1, frames * 4};
+  for (auto _ : state) benchmark::DoNotOptimize(converter->convert({{&view, 1}, frames}));
 }
-BENCHMARK(ConverterTo16k);
+BENCHMARK(ConverterTo16k)->Arg(48000)->Arg(32000)->Arg(96000)->Arg(44100)->Arg(22050);
 
 }  // namespace

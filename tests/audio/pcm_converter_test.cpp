@@ -1,8 +1,13 @@
 #include "QuorAudio/pcm/pcm_converter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <numbers>
 #include <vector>
+
+#include "QuorAudio/pcm/fir_decimator.h"
 
 #include <gtest/gtest.h>
 
@@ -111,22 +116,143 @@ TEST(PCMConverter, ChannelsAreAveragedNotDropped) {
 }
 
 TEST(PCMConverter, ConsecutiveBuffersOfAToneStayContinuous) {
-  auto converter = make(format(48000, 2, PcmSampleType::float32, true), 480);
-  const auto tone = test::sine(1000, 48000, 48000, 0.5);
+  // The mixer's path, then the decimator and soxr with buffer sizes that split their groups and
+  // blocks anywhere.
+  struct Case {
+    double rate;
+    std::uint32_t frames;
+  };
+  for (const auto& c : {Case{48000, 480}, Case{48000, 479}, Case{96000, 1001}, Case{32000, 333},
+                        Case{44100, 441}, Case{22050, 997}}) {
+    auto converter = make(format(c.rate, 2, PcmSampleType::float32, true), c.frames);
+    const auto tone = test::sine(1000, c.rate, static_cast<std::size_t>(c.rate), 0.5);
+    std::vector<double> out;
+    std::vector<float> block(2 * c.frames);
+    for (std::size_t start = 0; start + c.frames <= tone.size(); start += c.frames) {
+      for (std::size_t i = 0; i < c.frames; ++i) block[2 * i] = block[2 * i + 1] = tone[start + i];
+      const AudioBufferView view{block.data(), 2, c.frames * 8};
+      auto converted = converter->convert({{&view, 1}, c.frames});
+      ASSERT_TRUE(converted.has_value());
+      for (const auto s : *converted) out.push_back(s / 32768.0);
+    }
+    // A second in, a second out, give or take the resampler's own delay (under 20 ms).
+    EXPECT_GT(out.size(), 16000u - 320u) << c.rate;
+    EXPECT_LT(out.size(), 16000u + 320u) << c.rate;
+    const std::vector<double> steady(out.begin() + 800, out.end());
+    EXPECT_LT(test::sineResidualDb(steady, 1000, 16000), -80.0) << c.rate << " / " << c.frames;
+  }
+}
+
+TEST(PCMConverter, OutputBeyondTheAreaComesOutWithTheNextCall) {
+  // Two frames per call at 44.1 kHz leave room for 17 outputs, while soxr releases whole blocks
+  // of a few hundred: every output and every input frame must still come through, in order.
+  auto converter = make(format(44100, 1, PcmSampleType::float32, true), 2);
+  ASSERT_EQ(converter->outputCapacity(), 17u);
+  const auto tone = test::sine(440, 44100, 3 * 44100, 0.5);
   std::vector<double> out;
-  std::vector<float> block(960);
-  for (std::size_t start = 0; start < tone.size(); start += 480) {
-    for (std::size_t i = 0; i < 480; ++i) block[2 * i] = block[2 * i + 1] = tone[start + i];
-    const AudioBufferView view{block.data(), 2, 960 * 4};
-    auto converted = converter->convert({{&view, 1}, 480});
+  for (std::size_t start = 0; start + 2 <= tone.size(); start += 2) {
+    const AudioBufferView view{tone.data() + start, 1, 8};
+    auto converted = converter->convert({{&view, 1}, 2});
     ASSERT_TRUE(converted.has_value());
+    ASSERT_LE(converted->size(), 17u);
     for (const auto s : *converted) out.push_back(s / 32768.0);
   }
-  // A second in, a second out, give or take the resampler's own delay (under 20 ms).
-  EXPECT_GT(out.size(), 16000u - 320u);
-  EXPECT_LT(out.size(), 16000u + 320u);
+  // Three seconds in, three out, give or take soxr's delay and the silence it starts with; a lost
+  // frame anywhere would also break the tone.
+  EXPECT_GT(out.size(), 48000u - 320u);
+  EXPECT_LT(out.size(), 48000u + 320u);
   const std::vector<double> steady(out.begin() + 800, out.end());
-  EXPECT_LT(test::sineResidualDb(steady, 1000, 16000), -60.0);
+  EXPECT_LT(test::sineResidualDb(steady, 440, 16000), -80.0);
+}
+
+// Level of the decimator's output over its input for a tone, from sine and cosine runs together so
+// that the phase at which the output samples meet the tone does not matter.
+double decimatorGainDb(int factor, double frequency) {
+  const double rate = 16000.0 * factor;
+  double energy = 0;
+  std::size_t counted = 0;
+  for (const double phase : {0.0, std::numbers::pi / 2}) {
+    auto decimator = FirDecimator::create(factor, static_cast<std::size_t>(rate));
+    std::vector<float> in(static_cast<std::size_t>(rate));
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      in[i] = static_cast<float>(
+          0.5 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate + phase));
+    }
+    std::vector<float> out(in.size());
+    const auto made = decimator->process(in.data(), in.size(), out.data());
+    // Past the filter's start-up, a whole number of periods for whole-hertz tones.
+    for (std::size_t i = made - 8000; i < made; ++i) energy += double(out[i]) * out[i];
+    counted = 8000;
+  }
+  return 10 * std::log10(energy / static_cast<double>(counted) / (0.5 * 0.5) + 1e-30);
+}
+
+TEST(FirDecimator, PassBandStaysFlatAndStopBandIsBelowNinetyDecibels) {
+  for (const int factor : {2, 3, 6}) {
+    for (const double f : {100.0, 1000.0, 3000.0, 5000.0, 6500.0}) {
+      EXPECT_NEAR(decimatorGainDb(factor, f), 0.0, 0.02) << factor << " x, " << f << " Hz";
+    }
+    EXPECT_NEAR(decimatorGainDb(factor, 7000.0), 0.0, 0.3) << factor;
+    // Everything from 8 kHz up folds back into the speech band unless it is stopped.
+    for (const double f :
+         {8000.0, 8050.0, 8500.0, 10000.0, 12345.0, 15999.0, 16000.0, 17000.0, 31000.0, 47000.0}) {
+      if (f >= 8000.0 * factor) continue;
+      EXPECT_LT(decimatorGainDb(factor, f), -90.0) << factor << " x, " << f << " Hz";
+    }
+  }
+}
+
+TEST(FirDecimator, AnySplitOfTheStreamGivesTheSameOutputBitForBit) {
+  for (const int factor : {2, 3, 5}) {
+    std::vector<float> in(20000);
+    std::uint32_t random = 7;
+    for (auto& x : in) {
+      random = random * 1664525u + 1013904223u;
+      x = static_cast<float>(static_cast<double>(random >> 8) / (1 << 24) - 0.5);
+    }
+    auto whole = FirDecimator::create(factor, in.size());
+    std::vector<float> expected(in.size());
+    expected.resize(whole->process(in.data(), in.size(), expected.data()));
+
+    auto pieces = FirDecimator::create(factor, 1000);
+    std::vector<float> joined;
+    std::vector<float> out(1000);
+    std::size_t pending = 0;
+    std::size_t at = 0;
+    for (const std::size_t size : {1u, 2u, 7u, 479u, 1000u, 13u, 480u, 999u, 3u, 641u}) {
+      for (std::size_t k = 0; k < 4 && at + size <= in.size(); ++k, at += size) {
+        const auto made = pieces->process(in.data() + at, size, out.data());
+        // Each output leaves with the last sample of its group, never later.
+        EXPECT_EQ(made, (pending + size) / static_cast<std::size_t>(factor));
+        pending = (pending + size) % static_cast<std::size_t>(factor);
+        joined.insert(joined.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(made));
+      }
+    }
+    ASSERT_GT(joined.size(), 1000u);
+    ASSERT_LE(joined.size(), expected.size());
+    EXPECT_EQ(std::memcmp(joined.data(), expected.data(), joined.size() * sizeof(float)), 0)
+        << factor;
+  }
+}
+
+TEST(PCMConverter, FortyEightKilohertzBlocksLeaveWholeAndShortlyDelayed) {
+  // Every 10 ms block gives its 160 samples at once, and an impulse comes out 2.5 ms later.
+  auto converter = make(format(48000, 1, PcmSampleType::float32, false), 480);
+  std::vector<float> block(480, 0.0f);
+  block[2] = 0.5f;
+  const AudioBufferView view{block.data(), 1, 480 * 4};
+  auto first = converter->convert({{&view, 1}, 480});
+  ASSERT_TRUE(first.has_value());
+  ASSERT_EQ(first->size(), 160u);
+  const auto peak = std::max_element(first->begin(), first->end(),
+                                     [](auto a, auto b) { return std::abs(a) < std::abs(b); });
+  EXPECT_EQ(peak - first->begin(), 40);
+  block[2] = 0.0f;
+  for (int i = 0; i < 5; ++i) {
+    auto next = converter->convert({{&view, 1}, 480});
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->size(), 160u);
+  }
 }
 
 TEST(PCMConverter, MalformedBufferFailsAndLeavesTheConverterUsable) {

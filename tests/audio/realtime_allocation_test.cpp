@@ -125,6 +125,47 @@ TEST(RealtimeAllocation, ConversionAndResamplingAllocateNothing) {
             0);
 }
 
+// soxr grows its queues to the largest fill it meets, and the fill depends on where each buffer
+// lands in its blocks: full-size buffers, runs of tiny ones and random sizes in between, at rates
+// for soxr as well as for the decimator, must all run on what creation set up.
+TEST(RealtimeAllocation, ConversionOfAnySizeInAnyOrderAllocatesNothing) {
+  struct Case {
+    double rate;
+    std::uint32_t maxFrames;
+  };
+  for (const auto& c : {Case{44100, 4410}, Case{96000, 9600}, Case{22050, 2205}, Case{48000, 480},
+                        Case{48000, 9600}, Case{44100, 441}, Case{8000, 800}, Case{11025, 4096},
+                        Case{88200, 8820}, Case{32000, 320}, Case{44100, 44100},
+                        Case{176400, 17640}, Case{37800, 3780}, Case{24000, 240}}) {
+    auto converter = std::move(
+        *PCMConverter::create(PcmFormat{c.rate, 2, PcmSampleType::float32, true}, c.maxFrames));
+    const auto tone = test::sine(997, c.rate, 2 * std::size_t(c.maxFrames), 0.5);
+    const AudioBufferView view{tone.data(), 2, c.maxFrames * 8};
+    std::uint64_t random = 12345;
+    const auto next = [&random](std::uint32_t below) {
+      random = random * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<std::uint32_t>((random >> 33) % below);
+    };
+    std::vector<std::uint32_t> sizes;
+    for (int i = 0; i < 50; ++i) sizes.push_back(1 + next(3));
+    for (int i = 0; i < 20; ++i) sizes.push_back(c.maxFrames);
+    for (int i = 0; i < 600; ++i) sizes.push_back(1 + next(c.maxFrames));
+    for (int i = 0; i < 40; ++i) sizes.push_back(i % 2 ? c.maxFrames : 1 + next(8));
+    for (int i = 0; i < 60; ++i)
+      sizes.push_back(c.maxFrames - next(std::max(1u, c.maxFrames / 10)));
+    for (int i = 0; i < 20; ++i) sizes.push_back(c.maxFrames);
+    bool converted = true;
+    EXPECT_EQ(allocationsIn([&] {
+                for (const auto frames : sizes) {
+                  converted = converter->convert({{&view, 1}, frames}).has_value() && converted;
+                }
+              }),
+              0)
+        << c.rate << " Hz, at most " << c.maxFrames << " frames";
+    EXPECT_TRUE(converted);
+  }
+}
+
 TEST(RealtimeAllocation, ChunksAllocateOnlyTheirBytes) {
   int chunks = 0;
   PCMChunker chunker(1600, [&chunks](AudioChunk) { ++chunks; });
