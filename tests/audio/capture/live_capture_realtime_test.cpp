@@ -84,7 +84,7 @@ TEST(LiveCaptureRealtime, CallbacksTakeNoLockAndAllocateOnlyChunks) {
 }
 
 // The graph's own part of the audio threads is the emit path: a retirement check and a
-// lock-free hand-off that the control queue forwards into the run's stream.
+// lock-free hand-off that the listener queue forwards into the run's stream.
 TEST(LiveCaptureRealtime, TheGraphsEmitPathTakesNoLock) {
   test::CaptureRig room;
   room.sim->setSystemSound(ScriptedSignal::tone(440, 0.3f));

@@ -199,6 +199,30 @@ TEST(MacCaptureGraph, ARestartWhileStartingIsRebuiltAfterwards) {
   EXPECT_GT(rig.lastChunkRms(), 0.3f);
 }
 
+TEST(MacCaptureGraph, AFailedRebuildEndsTheRunWithSourceLostAndANewStartWorks) {
+  GraphRig rig;
+  rig.room.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(200ms);
+  const auto error = AudioError::captureFailed("the process tap could not be created (-1)");
+  rig.room.sim->failNext(SimulatedStep::openTap, error);
+  rig.room.sim->restartService();
+  rig.run(300ms);
+  rig.settle();
+  EXPECT_EQ(rig.logged("the capture graph could not be rebuilt: " + toString(error)), 1);
+  EXPECT_EQ(rig.count("sourceLost"), 1);
+  ASSERT_FALSE(rig.events.empty());
+  EXPECT_EQ(rig.events.back(), AudioEvent{AudioEvent::SourceLost{}});
+  EXPECT_TRUE(pumpUntil([&] { return rig.streamEnded; }));
+  EXPECT_EQ(rig.graph->state(), MacCaptureGraph::State::stopped);
+  EXPECT_EQ(rig.room.sim->openStreams(), 0);
+
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(300ms);
+  rig.settle();
+  EXPECT_GE(rig.count("chunk"), 2);
+}
+
 TEST(MacCaptureGraph, TheMicrophoneSwitchedWhileStartingIsAppliedByARebuild) {
   GraphRig rig;
   rig.room.sim->hangNext(SimulatedStep::startTap);
