@@ -12,8 +12,8 @@ namespace quor {
 // same output, bit for bit. Everything is allocated at creation; process allocates nothing.
 class FirDecimator {
  public:
-  // Pass band flat (0.01 dB) to these 6.76 kHz, at least 90 dB of stop band from 8 kHz up; the
-  // windowed sinc is cut off halfway between.
+  // Flat within 0.01 dB up to the pass band's edge (-0.2 dB at 7 kHz), at least 90 dB down from
+  // the stop band's edge up; the windowed sinc is cut off halfway between.
   static constexpr double passbandEdge = 6760.0;
   static constexpr double stopbandEdge = 8000.0;
   static constexpr double outputSampleRate = 16000.0;

@@ -81,4 +81,22 @@ void ConverterTo16k(benchmark::State& state) {
 }
 BENCHMARK(ConverterTo16k)->Arg(48000)->Arg(32000)->Arg(96000)->Arg(44100)->Arg(22050);
 
+// Creation runs when a capture starts: soxr's priming dominates it, most of all for the tap's one
+// second buffers.
+void ConverterCreate(benchmark::State& state) {
+  const auto rate = static_cast<double>(state.range(0));
+  const auto frames = static_cast<std::uint32_t>(state.range(1));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(quor::PCMConverter::create(
+        quor::PcmFormat{rate, 2, quor::PcmSampleType::float32, true}, frames));
+  }
+}
+BENCHMARK(ConverterCreate)
+    ->Args({48000, 9600})
+    ->Args({44100, 441})
+    ->Args({44100, 4410})
+    ->Args({44100, 44100})
+    ->Args({96000, 96000})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
