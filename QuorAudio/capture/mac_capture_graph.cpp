@@ -565,26 +565,29 @@ void MacCaptureGraph::monitorTick() {
   }
   const auto stats = pipeline->tapStats();
   bool askPlaying = false;
-  bool tapStopped = false;
+  bool tapIdle = false;
   {
     std::lock_guard lock(lock_);
     if (stats.heardAudio) heardAudio_ = true;
     askPlaying = !permissionReported_ && stats.callbacks > 0 && stats.zeroMilliseconds >= 10000 &&
                  !heardAudio_;
-    // A tap that stops calling back is fed silence by the idle feeder and would otherwise look
-    // like a quiet room for ever.
-    if (stats.callbacks == lastTapCallbacks_) {
-      tapQuietTicks_ += 1;
-    } else {
-      tapQuietTicks_ = 0;
-    }
+    tapIdle = stats.callbacks == lastTapCallbacks_;
     lastTapCallbacks_ = stats.callbacks;
+  }
+  const bool othersPlaying = (askPlaying || tapIdle) && seams_.anyProcessPlaying();
+  bool tapStopped = false;
+  {
+    std::lock_guard lock(lock_);
+    // A tap that stops calling back is fed silence by the idle feeder and would otherwise look
+    // like a quiet room for ever. It counts as stopped only while another process plays: with
+    // nothing to tap, a tap may rightly go without callbacks.
+    tapQuietTicks_ = tapIdle && othersPlaying ? tapQuietTicks_ + 1 : 0;
     if (tapQuietTicks_ >= tapStallTicks && !tapStallReported_) {
       tapStallReported_ = true;
       tapStopped = true;
     }
   }
-  if (askPlaying && seams_.anyProcessPlaying()) {
+  if (askPlaying && othersPlaying) {
     {
       std::lock_guard lock(lock_);
       permissionReported_ = true;

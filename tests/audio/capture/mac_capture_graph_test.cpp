@@ -252,16 +252,23 @@ TEST(MacCaptureGraph, TheMicrophoneSwitchedWhileStartingIsAppliedByARebuild) {
   EXPECT_EQ(*switched, std::unexpected(AudioError::permissionDenied()));
 }
 
-TEST(MacCaptureGraph, ATapThatStopsCallingIsReportedLostOnce) {
-  GraphRig rig;
-  ASSERT_TRUE(rig.start().has_value());
-  rig.run(2s);
-  rig.room.sim->setTapStalled(true);
-  rig.run(6s);
-  rig.settle();
-  EXPECT_EQ(rig.count("sourceLost"), 1);
-  // The idle feeder keeps the chunks flowing meanwhile.
-  EXPECT_NEAR(rig.count("chunk"), 80, 2);
+TEST(MacCaptureGraph, ATapThatStopsCallingWhileOthersPlayIsReportedLostOnce) {
+  // With nothing playing, a tap may rightly go without callbacks: that is a quiet room.
+  for (const bool othersPlaying : {true, false}) {
+    GraphRig rig;
+    rig.room.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
+    rig.room.sim->setOtherProcessPlaying(othersPlaying);
+    ASSERT_TRUE(rig.start().has_value());
+    rig.run(2s);
+    rig.room.sim->setTapStalled(true);
+    rig.run(6s);
+    rig.settle();
+    EXPECT_EQ(rig.count("sourceLost"), othersPlaying ? 1 : 0) << othersPlaying;
+    EXPECT_EQ(rig.logged("the system audio tap stopped calling back"), othersPlaying ? 1 : 0);
+    // The idle feeder keeps the chunks flowing meanwhile.
+    EXPECT_NEAR(rig.count("chunk"), 80, 2) << othersPlaying;
+    EXPECT_EQ(rig.count("failed"), 0) << othersPlaying;
+  }
 }
 
 TEST(MacCaptureGraph, SilenceWhileAnotherProcessPlaysReportsTheMissingPermissionOnce) {
