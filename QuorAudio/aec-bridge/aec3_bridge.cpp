@@ -98,20 +98,46 @@ webrtc::AudioProcessing::Config processingConfig(bool echoCancelling, bool noise
   return c;
 }
 
-// AEC3's defaults, with two changes measured on speech through reverberant rooms (delays of
-// 30-200 ms, RT60 of 100-600 ms):
-// - the delay estimate holds unless it moves by more than 25 blocks (100 ms). With the default of
-//   one block, double talk and long diffuse tails make it hop between the peaks of the response;
-//   every hop misaligns the adaptive filter, and after double talk the echo came back almost
-//   uncancelled (ERLE 5-15 dB in the longest rooms, against 25-28 dB with the hold);
-// - the adaptive filters span 30 blocks (120 ms) rather than 13 (52 ms), so more of a room's tail
-//   is removed linearly and the suppressor has less to take out while both sides talk (the near
-//   end keeps 1-3 dB more of its level).
+// AEC3's defaults, tuned on speech played through reverberant rooms (delays of 30-200 ms, RT60 of
+// 100-600 ms) and judged on what reaches the speech service. Every change to the delay estimate
+// resets the adaptive filters, so the first settings keep it still and early:
+// - an estimate that moves later by up to 25 blocks (100 ms) is ignored; with the default of one
+//   block, double talk and long tails make it hop between the peaks of the response, and each hop
+//   cost seconds of almost uncancelled echo;
+// - the estimate is drawn back from the strongest peak to the onset of the response, so the
+//   filters do not lose the loud direct sound in front of a late peak (ERLE in the rooms that were
+//   short of 25 dB rose by 2-7 dB).
+// The linear filters carry as much of the echo as they can, so the suppressor takes less of the
+// near talker while both talk:
+// - the refined filter spans 50 blocks (200 ms) rather than 13, the fast coarse one 40: reverb
+//   beyond the filters is left to the suppressor, which can only remove it together with the near
+//   end. A coarse filter as long as the refined one gave 2 dB less of the near end when the echo
+//   is loud; a shorter one left echo in the longest rooms;
+// - after a reset the filters restart at 30 blocks rather than 12, so they cover the room while
+//   they converge again;
+// - the residual-echo estimate may count on 12 dB (low bands) and 6 dB (high bands) of linear
+//   cancellation rather than 6 and 1.8 dB, which these filters achieve; the suppressor then sees
+//   less echo than it did during double talk (1-2 dB more of the near end, ERLE unchanged);
+// - while the near end dominates, the suppressor stays transparent up to twice the echo-to-near
+//   ratio it allowed (2 rather than 1.09 below 2 kHz, 0.3 rather than 0.1 above).
+// Together: the near end keeps 1-4 dB more of its level during double talk, 5-6 dB more when the
+// echo is 10 dB louder than the near talker. The longer filters raise the canceller's cost by
+// about a quarter.
 webrtc::EchoCanceller3Config tunedConfig() {
   webrtc::EchoCanceller3Config config;
   config.delay.hysteresis_limit_blocks = 25;
-  config.filter.refined.length_blocks = 30;
-  config.filter.coarse.length_blocks = 30;
+  config.delay.detect_pre_echo = true;
+  config.filter.refined.length_blocks = 50;
+  config.filter.coarse.length_blocks = 40;
+  config.filter.refined_initial.length_blocks = 30;
+  config.filter.coarse_initial.length_blocks = 30;
+  config.erle.max_l = 16.f;
+  config.erle.max_h = 4.f;
+  auto& nearend = config.suppressor.nearend_tuning;
+  nearend.mask_lf.enr_transparent = 2.f;
+  nearend.mask_lf.enr_suppress = 3.f;
+  nearend.mask_hf.enr_transparent = .3f;
+  nearend.mask_hf.enr_suppress = .6f;
   return config;
 }
 
@@ -134,8 +160,13 @@ Aec3Handle* aec3_create(int sampleRate, int echoCancelling, int noiseSuppression
   handle->stream = webrtc::StreamConfig(sampleRate, 1);
 
   webrtc::AudioProcessingBuilder builder;
-  webrtc::EchoCanceller3Config config = tunedConfig();
-  if (delayFilters > 0) config.delay.num_filters = static_cast<size_t>(delayFilters);
+  // An explicit filter count asks for the library's own configuration with that many delay filters.
+  webrtc::EchoCanceller3Config config;
+  if (delayFilters > 0) {
+    config.delay.num_filters = static_cast<size_t>(delayFilters);
+  } else {
+    config = tunedConfig();
+  }
   webrtc::EchoCanceller3Config::Validate(&config);
   builder.SetEchoControlFactory(std::make_unique<Factory>(config));
   handle->processor = builder.Create();

@@ -7,8 +7,9 @@ namespace quor {
 
 struct Aec3Handle;
 
-// Flags are nonzero for on. streamDelayMs < 0 leaves the delay unset; delayFilters <= 0 keeps the
-// library's default. Null when the processor cannot be made.
+// Flags are nonzero for on. streamDelayMs < 0 leaves the delay unset. delayFilters <= 0 gives the
+// canceller tuned for rooms; a positive count gives the library's default configuration with that
+// many delay filters. Null when the processor cannot be made.
 Aec3Handle* aec3_create(int sampleRate, int echoCancelling, int noiseSuppression, int highPass,
                         int mobileMode, int streamDelayMs, int delayFilters);
 // Null does nothing.

@@ -137,20 +137,27 @@ BENCHMARK(EchoUncancelled)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// 600 s through the whole path and, block by block in the same run, through a bare canceller.
+// 600 s through the whole path and, block by block in the same run, through a bare canceller as
+// the path runs it and through one with the library's default configuration: the tuning makes the
+// canceller itself dearer, which the ratio to the bare tuned canceller alone would hide.
 void CapturePathCost(benchmark::State& state) {
   if (!haveSpeech(state)) return;
   const Room room{120, 400, kNearLevelDb - kFarLevelDb, 7};
   const auto piece = converse(timeline(), voices().far, voices().near, room, kNoiseDb, 8);
   const std::size_t blocks = 600 * 100;
   const std::size_t pieceBlocks = piece.mic.size() / kBlock;
+  constexpr int kDefaultDelayFilters = 5;
 
   std::vector<double> pathUs(blocks);
   std::vector<double> aecUs(blocks);
+  std::vector<double> defaultUs(blocks);
   for (auto _ : state) {
     auto path = MicrophonePath::create(false);
     Aec3Handle* bare = aec3_create(48000, 1, 0, 1, 0, -1, 0);
-    if (bare == nullptr) {
+    Aec3Handle* library = aec3_create(48000, 1, 0, 1, 0, -1, kDefaultDelayFilters);
+    if (bare == nullptr || library == nullptr) {
+      aec3_destroy(bare);
+      aec3_destroy(library);
       state.SkipWithError("aec3_create failed");
       return;
     }
@@ -165,36 +172,52 @@ void CapturePathCost(benchmark::State& state) {
         path->step(far, mic);
         pathUs[b] = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
       };
-      const auto runBare = [&] {
+      const auto runBare = [&](Aec3Handle* handle, std::vector<double>& us) {
         const auto t0 = Clock::now();
-        aec3_render(bare, far);
-        aec3_capture(bare, mic, out.data());
-        aecUs[b] = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        aec3_render(handle, far);
+        aec3_capture(handle, mic, out.data());
+        us[b] = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
       };
-      // Alternate who goes first so that neither always finds the caches warm.
-      if (b % 2 == 0) {
-        runPathBlock();
-        runBare();
-      } else {
-        runBare();
-        runPathBlock();
+      // Rotate who goes first so that none always finds the caches warm.
+      switch (b % 3) {
+        case 0:
+          runPathBlock();
+          runBare(bare, aecUs);
+          runBare(library, defaultUs);
+          break;
+        case 1:
+          runBare(bare, aecUs);
+          runBare(library, defaultUs);
+          runPathBlock();
+          break;
+        default:
+          runBare(library, defaultUs);
+          runPathBlock();
+          runBare(bare, aecUs);
+          break;
       }
     }
     benchmark::DoNotOptimize(path->chunks());
     aec3_destroy(bare);
+    aec3_destroy(library);
   }
   const auto p = percentiles(pathUs);
   const auto a = percentiles(aecUs);
+  const auto d = percentiles(defaultUs);
   state.counters["path_p50_us"] = p.p50;
   state.counters["path_p99_us"] = p.p99;
   state.counters["path_max_us"] = p.max;
   state.counters["aec_p50_us"] = a.p50;
   state.counters["aec_p99_us"] = a.p99;
   state.counters["aec_max_us"] = a.max;
+  state.counters["default_aec_p50_us"] = d.p50;
   state.counters["cost_ratio"] = p.total / a.total;
+  state.counters["cost_vs_default_aec"] = p.total / d.total;
   state.counters["p99_ratio"] = p.p99 / a.p99;
   state.counters["path_core_pct"] = p.total / (blocks * 10000.0) * 100;
-  if (p.total / a.total > kCostLimit) state.SetLabel("below target");
+  if (p.total / a.total > kCostLimit || p.total / d.total > kCostLimit) {
+    state.SetLabel("below target");
+  }
 }
 BENCHMARK(CapturePathCost)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -27,7 +27,8 @@ std::unique_ptr<EchoCanceller> makeCanceller() {
 }
 
 // Band-limited noise under a syllable-like envelope: close enough to speech for the canceller.
-std::vector<float> speechLike(std::size_t count, unsigned seed, double level) {
+std::vector<float> speechLike(std::size_t count, unsigned seed, double level,
+                              double syllablesPerSecond = 3.1) {
   std::mt19937 random(seed);
   std::normal_distribution<double> noise(0.0, 1.0);
   std::vector<float> v(count);
@@ -40,7 +41,7 @@ std::vector<float> speechLike(std::size_t count, unsigned seed, double level) {
     high = 0.98 * (high + low - previous);  // highpass around 150 Hz
     previous = low;
     const double t = static_cast<double>(i) / kRate;
-    const double envelope = std::pow(std::sin(std::numbers::pi * 3.1 * t), 2);
+    const double envelope = std::pow(std::sin(std::numbers::pi * syllablesPerSecond * t), 2);
     v[i] = static_cast<float>(level * envelope * high);
   }
   return v;
@@ -100,6 +101,72 @@ TEST(EchoCanceller, RemovesAnEchoAndLetsTheNearEndThrough) {
   RecordProperty("nearEndGainDb", std::to_string(nearGain));
   EXPECT_GT(nearGain, -3.0);
   EXPECT_LT(nearGain, 1.0);
+}
+
+// A room's echo: 40 ms late, then a diffuse tail decaying by 60 dB over 300 ms, every fourth
+// sample a reflection so that the convolution stays cheap.
+std::vector<float> reverberantEchoOf(const std::vector<float>& far, double gain) {
+  constexpr std::size_t kDelay = 1920;
+  constexpr std::size_t kTail = 14400;
+  constexpr std::size_t kStride = 4;
+  std::mt19937 random(11);
+  std::normal_distribution<double> tap(0.0, 1.0);
+  std::vector<double> response(kTail / kStride);
+  double total = 0;
+  for (std::size_t k = 0; k < response.size(); ++k) {
+    response[k] = tap(random) * std::pow(1e-3, static_cast<double>(k * kStride) / kTail);
+    total += response[k] * response[k];
+  }
+  for (auto& r : response) r *= gain / std::sqrt(total);
+  std::vector<float> echo(far.size(), 0.0f);
+  for (std::size_t i = kDelay; i < far.size(); ++i) {
+    double sum = 0;
+    const std::size_t reach = (i - kDelay) / kStride + 1;
+    for (std::size_t k = 0; k < std::min(response.size(), reach); ++k) {
+      sum += response[k] * far[i - kDelay - k * kStride];
+    }
+    echo[i] = static_cast<float>(sum);
+  }
+  return echo;
+}
+
+// Both talk after the canceller has converged on the far end alone, in a reverberant room with the
+// echo as loud as the near talker: the echo still goes, and the near talker is kept, judged by the
+// part of the output that follows the near-end signal. AEC3's own defaults keep about -11 dB of it.
+TEST(EchoCanceller, KeepsTheNearTalkerWhileBothTalk) {
+  auto aec = makeCanceller();
+  ASSERT_TRUE(aec);
+  const std::size_t farAlone = 8 * kRate;
+  const std::size_t total = farAlone + 4 * kRate;
+  const auto far = speechLike(total, 5, 0.3);
+  const auto echo = reverberantEchoOf(far, 1.0);
+  auto nearTalker = speechLike(total, 6, 0.3, 2.3);
+  std::fill(nearTalker.begin(), nearTalker.begin() + farAlone, 0.0f);
+  std::vector<float> mic(total);
+  std::vector<float> out(total);
+  for (std::size_t i = 0; i < total; ++i) mic[i] = echo[i] + nearTalker[i];
+  for (std::size_t at = 0; at + kFrame <= total; at += kFrame) {
+    ASSERT_TRUE(aec->processReverse(far.data() + at, kFrame));
+    ASSERT_TRUE(aec->processCapture(mic.data() + at, kFrame, out.data() + at, kFrame));
+  }
+  const double erle =
+      decibels(test::energy(mic, 5 * kRate, farAlone), test::energy(out, 5 * kRate, farAlone));
+  RecordProperty("erleDb", std::to_string(erle));
+  EXPECT_GT(erle, 20.0);
+
+  // The canceller's band splitting delays its output a little; the near end is found at its lag.
+  const std::size_t from = farAlone + kRate;
+  const std::size_t to = total - kFrame;
+  double cross = 0;
+  for (std::size_t lag = 0; lag < kFrame; ++lag) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += double(out[i + lag]) * nearTalker[i];
+    cross = std::max(cross, sum);
+  }
+  const double nearGain =
+      20 * std::log10(std::max(cross / test::energy(nearTalker, from, to), 1e-6));
+  RecordProperty("nearEndGainDb", std::to_string(nearGain));
+  EXPECT_GT(nearGain, -6.0);
 }
 
 TEST(EchoCanceller, RefusesFramesOfTheWrongLength) {
