@@ -14,9 +14,8 @@ namespace {
 constexpr double kDelaySeconds = 0.0025;
 // Trades a little pass band (-0.2 dB at 7 kHz) for a stop band of 93 dB or more from 8 kHz up.
 constexpr double kKaiserBeta = 9.7;
-// Independent partial sums: the compiler turns them into vector lanes without reordering a sum,
-// so every output is computed the same way wherever its window sits in memory.
-constexpr std::size_t kLanes = 16;
+// Taps are padded to whole vectors with leading zero coefficients.
+constexpr std::size_t kLanes = 4;
 constexpr int kMaxFactor = 48;
 
 double besselI0(double x) {
@@ -30,15 +29,47 @@ double besselI0(double x) {
   return sum;
 }
 
+// Four lanes of partial sums per output, written with vector types so that the code does not hang
+// on what the optimiser makes of it. Every output gets the same operations in the same order,
+// alone or four at a time (which shares each coefficient load), so where a window sits in memory
+// or in a buffer never changes a bit of its result.
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+
+Lanes load(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+float total(Lanes a) { return (a[0] + a[2]) + (a[1] + a[3]); }
+
 float dot(const float* __restrict c, const float* __restrict x, std::size_t n) {
-  float acc[kLanes] = {};
+  Lanes a = {};
+  for (std::size_t k = 0; k < n; k += kLanes) a += load(c + k) * load(x + k);
+  return total(a);
+}
+
+// Four outputs whose windows start step samples apart.
+void dot4(const float* __restrict c, const float* __restrict x, std::size_t n, std::size_t step,
+          float* __restrict out) {
+  Lanes a0 = {};
+  Lanes a1 = {};
+  Lanes a2 = {};
+  Lanes a3 = {};
+  const float* x1 = x + step;
+  const float* x2 = x + 2 * step;
+  const float* x3 = x + 3 * step;
   for (std::size_t k = 0; k < n; k += kLanes) {
-    for (std::size_t j = 0; j < kLanes; ++j) acc[j] += c[k + j] * x[k + j];
+    const Lanes ck = load(c + k);
+    a0 += ck * load(x + k);
+    a1 += ck * load(x1 + k);
+    a2 += ck * load(x2 + k);
+    a3 += ck * load(x3 + k);
   }
-  for (std::size_t width = kLanes / 2; width > 0; width /= 2) {
-    for (std::size_t j = 0; j < width; ++j) acc[j] += acc[j + width];
-  }
-  return acc[0];
+  out[0] = total(a0);
+  out[1] = total(a1);
+  out[2] = total(a2);
+  out[3] = total(a3);
 }
 }  // namespace
 
@@ -90,6 +121,9 @@ std::size_t FirDecimator::process(const float* input, std::size_t frames, float*
   const auto step = static_cast<std::size_t>(factor_);
   std::size_t produced = 0;
   std::size_t start = 0;
+  for (; start + 3 * step + taps_ <= filled_; start += 4 * step, produced += 4) {
+    dot4(coefficients_.get(), history + start, taps_, step, out + produced);
+  }
   for (; start + taps_ <= filled_; start += step) {
     out[produced++] = dot(coefficients_.get(), history + start, taps_);
   }

@@ -181,6 +181,10 @@ bool PCMConverter::mixToMono(const PcmBufferList& buffer, float* mono) const {
         only.byteSize < frames * channels * bytes) {
       return false;
     }
+    if (channels == 1 && format_.sampleType == PcmSampleType::float32) {
+      std::memcpy(mono, only.data, frames * sizeof(float));  // the mixer's own format
+      return true;
+    }
     for (std::size_t i = 0; i < frames; ++i) {
       float sum = 0;
       for (std::size_t c = 0; c < channels; ++c) {
