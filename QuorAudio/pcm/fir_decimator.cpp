@@ -29,10 +29,10 @@ double besselI0(double x) {
   return sum;
 }
 
-// Four lanes of partial sums per output, written with vector types so that the code does not hang
-// on what the optimiser makes of it. Every output gets the same operations in the same order,
-// alone or four at a time (which shares each coefficient load), so where a window sits in memory
-// or in a buffer never changes a bit of its result.
+// Four lanes of partial sums per output, written with vector types so that speed does not hang on
+// what each optimisation level makes of plain loops. Every output gets the same operations in the
+// same order, alone or four at a time (which shares each coefficient load), so where a window sits
+// in memory or in a buffer never changes a bit of its result.
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 
 Lanes load(const float* p) {

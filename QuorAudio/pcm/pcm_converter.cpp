@@ -210,9 +210,9 @@ std::optional<std::size_t> PCMConverter::resample(std::size_t frames) {
   // soxr takes input only in proportion to the output room it is offered and keeps the output that
   // did not fit for the next call. Offering the room a few outputs at a time keeps every queue
   // inside soxr as short as the smallest buffers would, whatever the buffer size; the queues then
-  // settle at sizes that priming reaches. Whatever input is left once the area is full is handed
-  // over first next time; the whole area takes more than a buffer's worth, so what stays pending
-  // never exceeds one buffer.
+  // settle at sizes that priming reaches. Offers adding up to the whole area take more than a
+  // buffer's worth of input, so normally all of it goes in; should soxr ever take less, the rest
+  // waits here and goes in first next time instead of being dropped.
   const std::size_t available = pendingFrames_ + frames;
   std::size_t consumed = 0;
   std::size_t produced = 0;
