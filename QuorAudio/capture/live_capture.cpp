@@ -132,13 +132,21 @@ std::shared_ptr<AudioIoStream> LiveCapture::connectToThem() {
     return nullptr;
   }
   auto path = toThemPath_;
+  const std::int64_t attempt = ++toThemAttempts_;
+  path->attempt.store(attempt);
   auto platform = platform_;
   auto factory = in_.engineOverride;
   auto result = BoundedBlockingCall::run(
       std::chrono::duration<double>(in_.engineTimeoutSeconds),
-      [path, platform, factory,
+      [path, attempt, platform, factory,
        id = *device]() -> std::expected<std::shared_ptr<AudioIoStream>, AudioError> {
-        AudioRenderCallback render = [path](float* out, std::int64_t n) { path->render(out, n); };
+        AudioRenderCallback render = [path, attempt](float* out, std::int64_t n) {
+          if (path->attempt.load() == attempt) {
+            path->render(out, n);
+          } else if (n > 0) {
+            std::fill_n(out, n, 0.0f);
+          }
+        };
         std::expected<std::unique_ptr<AudioIoStream>, AudioError> engine =
             factory ? factory(id, render) : platform->openOutput(id, blockFrames, render);
         if (!engine) return std::unexpected(engine.error());
@@ -150,6 +158,7 @@ std::shared_ptr<AudioIoStream> LiveCapture::connectToThem() {
     toThemStartTimedOut_ = false;
     return std::move(*result);
   }
+  path->attempt.store(0);
   const bool timedOut = std::holds_alternative<BoundedBlockingCall::TimedOut>(result.error());
   toThemStartTimedOut_ = timedOut;
   routeError(InterpreterRoute::toThem, timedOut ? "timeout" : "engine");
@@ -159,6 +168,7 @@ std::shared_ptr<AudioIoStream> LiveCapture::connectToThem() {
 
 void LiveCapture::disconnectToThem() {
   if (!toThemEngine_) return;
+  toThemPath_->attempt.store(0);
   std::shared_ptr<AudioIoStream> engine = std::move(toThemEngine_);
   auto stopped = BoundedBlockingCall::run(std::chrono::duration<double>(in_.engineTimeoutSeconds),
                                           [engine]() -> std::expected<void, AudioError> {

@@ -90,6 +90,9 @@ class LiveCapture : public std::enable_shared_from_this<LiveCapture> {
     std::shared_ptr<AtomicInt> micOn;
     DriftCompensator drift;
     FloatBuffer original{blockFrames};
+    // The connection attempt whose engine renders; 0 for none. The engine of an attempt that
+    // gave up writes silence, so the rings and the speech buffer keep a single reader.
+    AtomicInt attempt{0};
     void render(float* output, std::int64_t frames);
   };
 
@@ -119,6 +122,7 @@ class LiveCapture : public std::enable_shared_from_this<LiveCapture> {
   std::shared_ptr<AudioPlatform> platform_;
   Duration base_{};
   bool toThemStartTimedOut_ = false;
+  std::int64_t toThemAttempts_ = 0;
   std::recursive_mutex controlLock_;
   std::shared_ptr<EchoCanceller> aec_;
   std::unique_ptr<CaptureMixer> mixer_;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <thread>
@@ -346,6 +347,71 @@ TEST(LiveCapture, StoppingTheMicrophoneWhileItsDeviceChangesDoesNotHang) {
     (*capture)->teardown();
     EXPECT_EQ(rig.sim->openStreams(), 0) << name;
   }
+}
+
+// Stands in for an engine that finished starting only after its connection attempt gave up.
+class LateEngine final : public AudioIoStream {
+ public:
+  explicit LateEngine(std::atomic<bool>& stopped) : stopped_(stopped) {}
+  PcmFormat format() const override { return {48000, 1, PcmSampleType::float32, true}; }
+  std::expected<void, AudioError> start() override { return {}; }
+  void stop() override { stopped_ = true; }
+  void sync(const std::function<void()>& job) override { job(); }
+
+ private:
+  std::atomic<bool>& stopped_;
+};
+
+TEST(LiveCapture, AToThemEngineThatStartsTooLateRendersSilenceAndIsStopped) {
+  CaptureRig rig;
+  rig.sim->addDevice(test::virtualMicConfig());
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::vector<AudioRenderCallback> renders;
+  std::atomic<bool> lateStopped{false};
+  auto inputs = rig.inputs(MacCapturePlan::derive(true, false, OutputKind::local, true));
+  inputs.engineOverride =
+      [&](AudioDeviceId id,
+          AudioRenderCallback render) -> std::expected<std::unique_ptr<AudioIoStream>, AudioError> {
+    std::unique_lock lock(mutex);
+    renders.push_back(render);
+    if (renders.size() == 1) {
+      // The first engine hangs past the limit.
+      released.wait(lock, [&] { return release; });
+      return std::make_unique<LateEngine>(lateStopped);
+    }
+    lock.unlock();
+    return rig.sim->openOutput(id, 480, std::move(render));
+  };
+  auto capture = LiveCapture::create(std::move(inputs));
+  ASSERT_TRUE(capture.has_value());
+  ASSERT_TRUE((*capture)->start().has_value());
+  EXPECT_FALSE((*capture)->toThemConnected());
+  EXPECT_TRUE((*capture)->setVirtualMicConnected(true));
+
+  // Speech is queued for the connected engine; the late one must not take it.
+  const std::vector<float> speech(480, 0.5f);
+  rig.renderers->toThem.speech.ring().write(speech);
+  std::vector<float> late(480, 1.0f);
+  AudioRenderCallback lateRender;
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(renders.size(), 2u);
+    lateRender = renders[0];
+  }
+  lateRender(late.data(), 480);
+  EXPECT_EQ(late, std::vector<float>(480, 0.0f));
+  EXPECT_EQ(rig.renderers->toThem.speech.rendered(), 0);
+  EXPECT_EQ(rig.renderers->toThem.speech.ring().count(), 480);
+
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  EXPECT_TRUE(test::pumpUntil([&] { return lateStopped.load(); }));
+  (*capture)->teardown();
 }
 
 TEST(CaptureSeams, LiveSeamsReadTheDefaultOutputAndTheVirtualMicrophone) {
