@@ -48,6 +48,10 @@ void LiveCapture::ToThemPath::render(float* output, std::int64_t frames) {
   }
 }
 
+EngineBounds<AudioIoStream> LiveCapture::engineBounds(double timeoutSeconds) {
+  return {timeoutSeconds, [](AudioIoStream& engine) { engine.stop(); }};
+}
+
 LiveCapture::LiveCapture(Inputs inputs)
     : in_(std::move(inputs)),
       platform_(in_.probe.platform),
@@ -137,7 +141,7 @@ std::shared_ptr<AudioIoStream> LiveCapture::connectToThem() {
   auto platform = platform_;
   auto factory = in_.engineOverride;
   auto result = BoundedBlockingCall::run(
-      std::chrono::duration<double>(in_.engineTimeoutSeconds),
+      std::chrono::duration<double>(in_.bounds.timeout),
       [path, attempt, platform, factory,
        id = *device]() -> std::expected<std::shared_ptr<AudioIoStream>, AudioError> {
         AudioRenderCallback render = [path, attempt](float* out, std::int64_t n) {
@@ -153,7 +157,7 @@ std::shared_ptr<AudioIoStream> LiveCapture::connectToThem() {
         if (auto started = (*engine)->start(); !started) return std::unexpected(started.error());
         return std::shared_ptr<AudioIoStream>(std::move(*engine));
       },
-      [](std::shared_ptr<AudioIoStream> late) { late->stop(); });
+      [stop = in_.bounds.stop](std::shared_ptr<AudioIoStream> late) { stop(*late); });
   if (result) {
     toThemStartTimedOut_ = false;
     return std::move(*result);
@@ -170,11 +174,12 @@ void LiveCapture::disconnectToThem() {
   if (!toThemEngine_) return;
   toThemPath_->attempt.store(0);
   std::shared_ptr<AudioIoStream> engine = std::move(toThemEngine_);
-  auto stopped = BoundedBlockingCall::run(std::chrono::duration<double>(in_.engineTimeoutSeconds),
-                                          [engine]() -> std::expected<void, AudioError> {
-                                            engine->stop();
-                                            return {};
-                                          });
+  auto stopped = BoundedBlockingCall::run(
+      std::chrono::duration<double>(in_.bounds.timeout),
+      [engine, stop = in_.bounds.stop]() -> std::expected<void, AudioError> {
+        stop(*engine);
+        return {};
+      });
   in_.claim(VirtualMicClaim::release(stopped.has_value()));
 }
 

@@ -40,18 +40,23 @@ class LiveCapture : public std::enable_shared_from_this<LiveCapture> {
   using EngineFactory = std::function<std::expected<std::unique_ptr<AudioIoStream>, AudioError>(
       AudioDeviceId, AudioRenderCallback)>;
 
+  // The given limit; an engine is stopped with its own stop.
+  static EngineBounds<AudioIoStream> engineBounds(double timeoutSeconds);
+
   struct Inputs {
     MacCapturePlan plan;
     std::shared_ptr<MacCaptureRenderers> renderers;
     MacCaptureSeams::Emit emitEvent;
     VirtualMicProbe probe;
     VirtualMicClaimFunction claim;
-    double engineTimeoutSeconds = 10.0;
+    // Time limit and stop of the blocking calls that build and stop the "to them" engine.
+    EngineBounds<AudioIoStream> bounds = engineBounds(10.0);
     // Builds the "to them" engine instead of the platform when set.
     EngineFactory engineOverride;
   };
 
   static std::expected<std::shared_ptr<LiveCapture>, AudioError> create(Inputs inputs);
+
   ~LiveCapture();
   LiveCapture(const LiveCapture&) = delete;
   LiveCapture& operator=(const LiveCapture&) = delete;

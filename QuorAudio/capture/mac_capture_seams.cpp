@@ -53,8 +53,13 @@ MacCaptureSeams makeLiveCaptureSeams(VirtualMicProbe probe, LiveCaptureOptions o
           const MacCapturePlan& plan, std::shared_ptr<MacCaptureRenderers> renderers,
           MacCaptureSeams::Emit emitEvent,
           VirtualMicClaimFunction claim) -> std::expected<MacCapturePipeline, AudioError> {
-    LiveCapture::Inputs inputs{
-        plan, std::move(renderers), std::move(emitEvent), probe, std::move(claim), timeout, {}};
+    LiveCapture::Inputs inputs;
+    inputs.plan = plan;
+    inputs.renderers = std::move(renderers);
+    inputs.emitEvent = std::move(emitEvent);
+    inputs.probe = probe;
+    inputs.claim = std::move(claim);
+    inputs.bounds = LiveCapture::engineBounds(timeout);
     auto capture = LiveCapture::create(std::move(inputs));
     if (!capture) return std::unexpected(capture.error());
     if (auto started = (*capture)->start(); !started) {

@@ -61,7 +61,14 @@ struct CaptureRig {
     };
   }
   LiveCapture::Inputs inputs(const MacCapturePlan& plan) {
-    return {plan, renderers, emitter(), VirtualMicProbe{sim, {}}, claimer(), 0.5, {}};
+    LiveCapture::Inputs in;
+    in.plan = plan;
+    in.renderers = renderers;
+    in.emitEvent = emitter();
+    in.probe = VirtualMicProbe{sim, {}};
+    in.claim = claimer();
+    in.bounds = LiveCapture::engineBounds(0.5);
+    return in;
   }
   std::shared_ptr<LiveCapture> make(const MacCapturePlan& plan) {
     auto capture = LiveCapture::create(inputs(plan));
