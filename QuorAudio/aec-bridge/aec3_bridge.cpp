@@ -99,36 +99,42 @@ webrtc::AudioProcessing::Config processingConfig(bool echoCancelling, bool noise
 }
 
 // AEC3's defaults, tuned on speech played through reverberant rooms (delays of 30-200 ms, RT60 of
-// 100-600 ms) and judged on what reaches the speech service. Every change to the delay estimate
-// resets the adaptive filters, so the first settings keep it still and early:
+// 100-600 ms) and judged on what reaches the speech service. Every change of the delay estimate
+// resets the adaptive filters, and filters placed after the onset of the response miss its
+// loudest part, so the first settings make the estimate early and still:
 // - an estimate that moves later by up to 25 blocks (100 ms) is ignored; with the default of one
 //   block, double talk and long tails make it hop between the peaks of the response, and each hop
-//   cost seconds of almost uncancelled echo;
-// - the estimate is drawn back from the strongest peak to the onset of the response, so the
-//   filters do not lose the loud direct sound in front of a late peak (ERLE in the rooms that were
-//   short of 25 dB rose by 2-7 dB).
-// The linear filters carry as much of the echo as they can, so the suppressor takes less of the
-// near talker while both talk:
-// - the refined filter spans 50 blocks (200 ms) rather than 13, the fast coarse one 40: reverb
+//   cost seconds of almost uncancelled echo (five rooms fell below 25 dB of ERLE, one to 10 dB);
+// - the first consistent estimate is taken after 4 agreeing blocks and trusted after 5 (rather
+//   than 5 and 20), so the hold above protects it before a later peak of a long tail wins; in a
+//   600 ms room the estimate otherwise went 65 ms late and came back only after 10 s (14 dB);
+// - the filters start 12 ms (192 samples) rather than 2 ms before the estimate, so one a few
+//   milliseconds late still leaves the direct sound inside them (a 600 ms room: 22 -> 27 dB);
+// - the estimate is drawn back from the strongest peak to the onset of the response (a little on
+//   top of the above: up to 1 dB more of the near end in the longest room).
+// The linear filters then carry as much of the echo as they can, so the suppressor takes less of
+// the near talker while both talk:
+// - the refined filter spans 53 blocks (212 ms) rather than 13, the fast coarse one 43: reverb
 //   beyond the filters is left to the suppressor, which can only remove it together with the near
-//   end. A coarse filter as long as the refined one gave 2 dB less of the near end when the echo
-//   is loud; a shorter one left echo in the longest rooms;
+//   end (at 30 blocks each the near end kept 4-6 dB less with the echo 10 dB louder than it, 1 dB
+//   less at equal level). A coarse filter as long as the refined one kept 2 dB less in the longest
+//   room;
 // - after a reset the filters restart at 30 blocks rather than 12, so they cover the room while
-//   they converge again;
+//   they converge again (ERLE otherwise fell to 20-25 dB in four rooms);
 // - the residual-echo estimate may count on 12 dB (low bands) and 6 dB (high bands) of linear
-//   cancellation rather than 6 and 1.8 dB, which these filters achieve; the suppressor then sees
-//   less echo than it did during double talk (1-2 dB more of the near end, ERLE unchanged);
-// - while the near end dominates, the suppressor stays transparent up to twice the echo-to-near
-//   ratio it allowed (2 rather than 1.09 below 2 kHz, 0.3 rather than 0.1 above).
-// Together: the near end keeps 1-4 dB more of its level during double talk, 5-6 dB more when the
-// echo is 10 dB louder than the near talker. The longer filters raise the canceller's cost by
-// about a quarter.
+//   cancellation rather than 6 and 1.8 dB, which these filters achieve: 1 dB more of the near end
+//   at equal level, 2-3 dB more with the echo 10 dB louder, ERLE unchanged;
+// - while the near end dominates, the suppressor stays transparent up to an echo-to-near ratio of
+//   2 below 2 kHz and 0.3 above (rather than 1.09 and 0.1): another 0.3-0.7 dB of the near end.
+// The longer filters make the canceller about a quarter dearer than the library's default one.
 webrtc::EchoCanceller3Config tunedConfig() {
   webrtc::EchoCanceller3Config config;
   config.delay.hysteresis_limit_blocks = 25;
+  config.delay.delay_selection_thresholds = {4, 5};
   config.delay.detect_pre_echo = true;
-  config.filter.refined.length_blocks = 50;
-  config.filter.coarse.length_blocks = 40;
+  config.delay.delay_headroom_samples = 192;
+  config.filter.refined.length_blocks = 53;
+  config.filter.coarse.length_blocks = 43;
   config.filter.refined_initial.length_blocks = 30;
   config.filter.coarse_initial.length_blocks = 30;
   config.erle.max_l = 16.f;
