@@ -124,8 +124,12 @@ webrtc::AudioProcessing::Config processingConfig(bool echoCancelling, bool noise
 // - the residual-echo estimate may count on 12 dB (low bands) and 6 dB (high bands) of linear
 //   cancellation rather than 6 and 1.8 dB, which these filters achieve: 1 dB more of the near end
 //   at equal level, 2-3 dB more with the echo 10 dB louder, ERLE unchanged;
-// - while the near end dominates, the suppressor stays transparent up to an echo-to-near ratio of
-//   2 below 2 kHz and 0.3 above (rather than 1.09 and 0.1): another 0.3-0.7 dB of the near end.
+// - the near end counts as dominant once it is 4.4 dB (rather than 6 dB) above the residual echo
+//   for 8 blocks (rather than 12), and while it dominates the suppressor stays transparent up to an
+//   echo-to-near ratio of 2 below 2 kHz and 0.3 above (rather than 1.09 and 0.1) and assumes a
+//   shorter reverb (a decay of 0.5 rather than 0.83 per block): 0.5-1 dB more of the near end at
+//   equal level and 1 dB with the echo 10 dB louder (3 dB in the longest room), for up to 2 dB of
+//   ERLE (7 dB in that room, which keeps 33 dB).
 // The longer filters make the canceller about a quarter dearer than the library's default one.
 webrtc::EchoCanceller3Config tunedConfig() {
   webrtc::EchoCanceller3Config config;
@@ -139,6 +143,9 @@ webrtc::EchoCanceller3Config tunedConfig() {
   config.filter.coarse_initial.length_blocks = 30;
   config.erle.max_l = 16.f;
   config.erle.max_h = 4.f;
+  config.ep_strength.nearend_len = .5f;
+  config.suppressor.dominant_nearend_detection.enr_threshold = .36f;
+  config.suppressor.dominant_nearend_detection.trigger_threshold = 8;
   auto& nearend = config.suppressor.nearend_tuning;
   nearend.mask_lf.enr_transparent = 2.f;
   nearend.mask_lf.enr_suppress = 3.f;
