@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <soxr.h>
 
 #include "QuorAudio/pcm/pcm_converter.h"
 
@@ -25,8 +24,7 @@ double dbOf(double ratio) { return 10 * std::log10(std::max(ratio, 1e-20)); }
 
 }  // namespace
 
-std::unique_ptr<MicrophonePath> MicrophonePath::create(bool keepSamples, bool cancelling,
-                                                       CaptureMixer::Convert convert) {
+std::unique_ptr<MicrophonePath> MicrophonePath::create(bool keepSamples, bool cancelling) {
   std::unique_ptr<MicrophonePath> p(new MicrophonePath());
   p->keep_ = keepSamples;
   auto aec = EchoCanceller::create();
@@ -45,8 +43,7 @@ std::unique_ptr<MicrophonePath> MicrophonePath::create(bool keepSamples, bool ca
         const auto* s = reinterpret_cast<const std::int16_t*>(chunk.pcm.constData());
         const auto n = static_cast<std::size_t>(chunk.pcm.size()) / 2;
         for (std::size_t i = 0; i < n; ++i) raw->samples_.push_back(s[i] / 32768.0f);
-      },
-      std::move(convert));
+      });
   if (!mixer) fail("the mixer cannot be made");
   p->mixer_ = std::move(*mixer);
   return p;
@@ -61,47 +58,12 @@ void MicrophonePath::step(const float* far, const float* mic) {
 }
 
 std::unique_ptr<MicrophonePath> runPath(std::span<const float> far, std::span<const float> mic,
-                                        bool cancelling, CaptureMixer::Convert convert) {
-  auto path = MicrophonePath::create(true, cancelling, std::move(convert));
+                                        bool cancelling) {
+  auto path = MicrophonePath::create(true, cancelling);
   for (std::size_t start = 0; start + kBlock <= mic.size(); start += kBlock) {
     path->step(far.data() + start, mic.data() + start);
   }
   return path;
-}
-
-CaptureMixer::Convert shortBlockConversion() {
-  struct State {
-    soxr_t resampler = nullptr;
-    std::vector<float> resampled = std::vector<float>(CaptureMixer::bufferFrames / 3 + 16);
-    std::vector<std::int16_t> out = std::vector<std::int16_t>(CaptureMixer::bufferFrames / 3 + 16);
-    ~State() { soxr_delete(resampler); }
-  };
-  auto state = std::make_shared<State>();
-  soxr_error_t error = nullptr;
-  const auto io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-  const auto quality = soxr_quality_spec(SOXR_HQ, 0);
-  auto runtime = soxr_runtime_spec(1);
-  runtime.log2_min_dft_size = 7;
-  runtime.log2_large_dft_size = 9;
-  state->resampler = soxr_create(kRate, 16000, 1, &error, &io, &quality, &runtime);
-  if (error != nullptr || state->resampler == nullptr) fail("no short-block resampler");
-  return [state](const PcmBufferList& list)
-             -> std::expected<std::span<const std::int16_t>, AudioError> {
-    const auto* in = static_cast<const float*>(list.buffers[0].data);
-    std::size_t consumed = 0;
-    std::size_t produced = 0;
-    while (consumed < list.frames && produced < state->resampled.size()) {
-      std::size_t used = 0;
-      std::size_t made = 0;
-      soxr_process(state->resampler, in + consumed, list.frames - consumed, &used,
-                   state->resampled.data() + produced, state->resampled.size() - produced, &made);
-      consumed += used;
-      produced += made;
-      if (used == 0 && made == 0) break;
-    }
-    for (std::size_t i = 0; i < produced; ++i) state->out[i] = floatToS16(state->resampled[i]);
-    return std::span<const std::int16_t>(state->out.data(), produced);
-  };
 }
 
 std::vector<float> at16k(std::span<const float> signal) {

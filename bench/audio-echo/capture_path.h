@@ -25,9 +25,7 @@ class MicrophonePath {
  public:
   // keepSamples false drops the chunks after counting them (for timing); cancelling false runs
   // the path with the canceller switched off.
-  // convert stands in for the mixer's own converter when given.
-  static std::unique_ptr<MicrophonePath> create(bool keepSamples = true, bool cancelling = true,
-                                                CaptureMixer::Convert convert = {});
+  static std::unique_ptr<MicrophonePath> create(bool keepSamples = true, bool cancelling = true);
 
   // One 10 ms step in the capture's order: the far-end block reaches the canceller's render side
   // (the tap callback), the microphone block goes through the processor into its ring (the
@@ -59,12 +57,7 @@ class MicrophonePath {
 
 // Runs a whole signal pair through a fresh path.
 std::unique_ptr<MicrophonePath> runPath(std::span<const float> far, std::span<const float> mic,
-                                        bool cancelling = true, CaptureMixer::Convert convert = {});
-
-// The mixer's 48 -> 16 kHz conversion with the converter's filter, but run in short transform
-// blocks (soxr's default holds back up to 2^10 samples before it filters): shows how much of the
-// path's delay is that buffering rather than the filter.
-CaptureMixer::Convert shortBlockConversion();
+                                        bool cancelling = true);
 
 // A signal as the speech service would get it without any processing: through the same 48 -> 16
 // kHz converter, as floats.

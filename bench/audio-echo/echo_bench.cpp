@@ -223,8 +223,7 @@ BENCHMARK(CapturePathCost)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Clicks at the microphone, one every 0.5 s and 2.5 ms later each time against the 100 ms chunk
 // grid, so that together they meet every phase of it. A click has reached the chunk stream when
-// the chunk holding its first loud sample is emitted. The same clicks also go through the path
-// with the converter's filter run in short blocks, which shows what its buffering costs.
+// the chunk holding its first loud sample is emitted.
 void ClickLatency(benchmark::State& state) {
   constexpr std::size_t kClicks = 40;
   constexpr double kThreshold = 0.02;
@@ -269,19 +268,13 @@ void ClickLatency(benchmark::State& state) {
   };
 
   Reach capture;
-  Reach shortBlocks;
-  for (auto _ : state) {
-    capture = reach(*runPath(far, mic));
-    shortBlocks = reach(*runPath(far, mic, true, shortBlockConversion()));
-  }
-  if (!capture.reached || !shortBlocks.reached) {
+  for (auto _ : state) capture = reach(*runPath(far, mic));
+  if (!capture.reached) {
     state.SkipWithError("a click never reached the chunks");
     return;
   }
   state.counters["worst_ms"] = capture.worstMs;
   state.counters["best_ms"] = capture.bestMs;
-  state.counters["short_blocks_worst_ms"] = shortBlocks.worstMs;
-  state.counters["short_blocks_best_ms"] = shortBlocks.bestMs;
   state.counters["limit_ms"] = 100 + kLatencyMarginMs;
   if (capture.worstMs > 100 + kLatencyMarginMs) state.SetLabel("below target");
 }
