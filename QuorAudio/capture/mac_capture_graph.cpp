@@ -564,13 +564,15 @@ void MacCaptureGraph::monitorTick() {
     producer = continuation_;
   }
   const auto stats = pipeline->tapStats();
+  const bool silenceMayMeanDenied =
+      !seams_.silentTapMayMeanDenied || seams_.silentTapMayMeanDenied();
   bool askPlaying = false;
   bool tapIdle = false;
   {
     std::lock_guard lock(lock_);
     if (stats.heardAudio) heardAudio_ = true;
-    askPlaying = !permissionReported_ && stats.callbacks > 0 && stats.zeroMilliseconds >= 10000 &&
-                 !heardAudio_;
+    askPlaying = silenceMayMeanDenied && !permissionReported_ && stats.callbacks > 0 &&
+                 stats.zeroMilliseconds >= 10000 && !heardAudio_;
     tapIdle = stats.callbacks == lastTapCallbacks_;
     lastTapCallbacks_ = stats.callbacks;
   }

@@ -100,6 +100,9 @@ MacCaptureSeams makeLiveCaptureSeams(VirtualMicProbe probe, LiveCaptureOptions o
   const Instant created = clock->now();
   seams.now = [clock, created] { return clock->now() - created; };
   seams.anyProcessPlaying = [platform] { return platform && platform->anyOtherProcessPlaying(); };
+  seams.silentTapMayMeanDenied = [platform] {
+    return !platform || platform->silentTapMayMeanDenied();
+  };
   return seams;
 }
 

@@ -56,6 +56,8 @@ struct MacCaptureSeams {
   // Monotonic, from the seams' creation.
   std::function<Duration()> now;
   std::function<bool()> anyProcessPlaying;
+  // See AudioPlatform::silentTapMayMeanDenied; none counts as yes.
+  std::function<bool()> silentTapMayMeanDenied;
 };
 
 struct LiveCaptureOptions {

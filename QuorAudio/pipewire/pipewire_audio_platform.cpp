@@ -173,6 +173,9 @@ class Platform final : public AudioPlatform {
   std::optional<AudioDeviceDescription> device(AudioDeviceId id) override;
   bool anyOtherProcessPlaying() override;
   bool microphoneAuthorized() override { return true; }
+  // PipeWire has no permission that silences a monitor stream: access is refused at connection,
+  // if at all, so a tap that hears zeros only means nothing audible plays.
+  bool silentTapMayMeanDenied() override { return false; }
   std::unique_ptr<AudioPlatformWatch> watch(AudioPlatformSignal signal,
                                             std::function<void()> handler) override;
   std::expected<std::unique_ptr<AudioIoStream>, AudioError> openSystemTap(

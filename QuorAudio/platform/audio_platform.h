@@ -94,6 +94,10 @@ class AudioPlatform {
   // Some process other than this one plays sound without recording at the same time.
   virtual bool anyOtherProcessPlaying() = 0;
   virtual bool microphoneAuthorized() = 0;
+  // Whether a withheld system-audio permission shows only as a tap that hears zeros, so that long
+  // silence while others play has to be read as a denial. Where access is never withheld that
+  // way, such silence is just silence.
+  virtual bool silentTapMayMeanDenied() = 0;
 
   // The handler runs on a notification thread of the platform, never a real-time one.
   [[nodiscard]] virtual std::unique_ptr<AudioPlatformWatch> watch(

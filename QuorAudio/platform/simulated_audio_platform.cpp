@@ -165,6 +165,7 @@ struct SimulatedAudioPlatform::Core {
   ScriptedSignal systemSound;
   bool otherPlaying = false;
   bool micAuthorized = true;
+  bool silentTapMayMeanDenied = true;
   std::optional<RoomEcho> echo;
   PcmFormat tapFormat{48000, 1, PcmSampleType::float32, true};
   std::int64_t tapBlock = 480;
@@ -707,6 +708,16 @@ bool SimulatedAudioPlatform::anyOtherProcessPlaying() {
 bool SimulatedAudioPlatform::microphoneAuthorized() {
   std::lock_guard lock(core_->mutex);
   return core_->micAuthorized;
+}
+
+void SimulatedAudioPlatform::setSilentTapMayMeanDenied(bool may) {
+  std::lock_guard lock(core_->mutex);
+  core_->silentTapMayMeanDenied = may;
+}
+
+bool SimulatedAudioPlatform::silentTapMayMeanDenied() {
+  std::lock_guard lock(core_->mutex);
+  return core_->silentTapMayMeanDenied;
 }
 
 std::unique_ptr<AudioPlatformWatch> SimulatedAudioPlatform::watch(AudioPlatformSignal signal,

@@ -87,6 +87,8 @@ class SimulatedAudioPlatform final : public AudioPlatform {
   void setSystemSound(ScriptedSignal signal);
   void setOtherProcessPlaying(bool playing);
   void setMicrophoneAuthorized(bool authorized);
+  // As on a system whose audio permission silences the tap; on unless a test says otherwise.
+  void setSilentTapMayMeanDenied(bool may);
   void setRoomEcho(std::optional<RoomEcho> echo);
   // The tap's format; 48 kHz mono float unless a test wants another. Its clock is the default
   // output device's at open.
@@ -128,6 +130,7 @@ class SimulatedAudioPlatform final : public AudioPlatform {
   std::optional<AudioDeviceDescription> device(AudioDeviceId id) override;
   bool anyOtherProcessPlaying() override;
   bool microphoneAuthorized() override;
+  bool silentTapMayMeanDenied() override;
   std::unique_ptr<AudioPlatformWatch> watch(AudioPlatformSignal signal,
                                             std::function<void()> handler) override;
   std::expected<std::unique_ptr<AudioIoStream>, AudioError> openSystemTap(

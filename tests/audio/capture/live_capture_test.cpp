@@ -298,6 +298,7 @@ class ChangeWhileStoppingPlatform final : public AudioPlatform {
   }
   bool anyOtherProcessPlaying() override { return sim_->anyOtherProcessPlaying(); }
   bool microphoneAuthorized() override { return sim_->microphoneAuthorized(); }
+  bool silentTapMayMeanDenied() override { return sim_->silentTapMayMeanDenied(); }
   std::unique_ptr<AudioPlatformWatch> watch(AudioPlatformSignal signal,
                                             std::function<void()> handler) override {
     return sim_->watch(signal, std::move(handler));

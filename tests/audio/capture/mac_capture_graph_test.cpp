@@ -286,6 +286,18 @@ TEST(MacCaptureGraph, SilenceWhileAnotherProcessPlaysReportsTheMissingPermission
   EXPECT_EQ(rig.count("failed"), 0);
 }
 
+TEST(MacCaptureGraph, SilenceIsNoDenialWhereThePlatformNeverSilencesTheTap) {
+  GraphRig rig;
+  rig.room.sim->setOtherProcessPlaying(true);
+  rig.room.sim->setSilentTapMayMeanDenied(false);
+  ASSERT_TRUE(rig.start().has_value());
+  rig.run(12s);
+  rig.settle();
+  EXPECT_EQ(rig.count("failed"), 0);
+  EXPECT_EQ(rig.logged("system_audio_permission_denied"), 0);
+  EXPECT_NEAR(rig.count("chunk"), 120, 2);
+}
+
 TEST(MacCaptureGraph, InterpreterFollowsTheVirtualMicrophoneAndRefusesSpeechItCannotPlay) {
   GraphRig rig(MacCaptureMode{true, InterpreterOriginalLevel::reduced, false});
   ASSERT_TRUE(rig.start().has_value());

@@ -24,6 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -253,6 +254,39 @@ TEST_F(GraphPipeWireTest, CaptureGraphWithTapAndMicrophoneYieldsChunksAndRecover
     const std::size_t from = reader.events.size();
     EXPECT_TRUE(pumpUntil([&] { return reader.chunksWithin(0.05, 1.0, from) >= 10; }, 30s))
         << "chunks after the restart " << reader.chunks(from).size();
+    EXPECT_FALSE(reader.ended);
+
+    player.reset();
+    stopSource(*graph);
+    EXPECT_TRUE(pumpUntil([&] { return reader.ended; }));
+  }
+  graph.reset();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+// Here a tap gets no callbacks while nothing plays, and a silent player is no withheld permission:
+// neither may end or fail the run.
+TEST_F(GraphPipeWireTest, CaptureGraphRunsOnThroughQuietAndThroughAPlayerOfSilence) {
+  auto graph = MacCaptureGraph::create(MacCaptureMode{}, true, VirtualMicProbe{platform_, {}},
+                                       [](VirtualMicClaim) { return true; });
+  {
+    Reader reader;
+    auto stream = startSource(*graph);
+    ASSERT_TRUE(stream.has_value()) << toString(stream.error()).toStdString();
+    reader.read(std::move(*stream));
+    const auto lost = [&] {
+      return std::count_if(reader.events.begin(), reader.events.end(), [](const AudioEvent& e) {
+        return std::holds_alternative<AudioEvent::SourceLost>(e.value);
+      });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return reader.chunks().size() >= 50; }, 30s));
+    EXPECT_EQ(lost(), 0);
+
+    auto player = play(writeTone(dir_, 1000, 0.0, 14));
+    const auto from = reader.chunks().size();
+    ASSERT_TRUE(pumpUntil([&] { return reader.chunks().size() >= from + 115; }, 40s));
+    EXPECT_EQ(lost(), 0);
+    EXPECT_TRUE(reader.failures().empty());
     EXPECT_FALSE(reader.ended);
 
     player.reset();
