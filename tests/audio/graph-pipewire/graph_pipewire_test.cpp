@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -154,6 +155,32 @@ class GraphPipeWireTest : public ::testing::Test {
     platform_ = std::shared_ptr<AudioPlatform>(std::move(*opened));
   }
 
+  // A capture graph on this platform with a reader of its run; stopped and let wind down at the end.
+  struct GraphRun {
+    std::shared_ptr<MacCaptureGraph> graph;
+    std::unique_ptr<Reader> reader = std::make_unique<Reader>();
+    bool started = false;
+    ~GraphRun() {
+      if (started) {
+        stopSource(*graph);
+        EXPECT_TRUE(pumpUntil([&] { return reader->ended; }));
+      }
+      reader.reset();
+      graph.reset();
+      for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    }
+  };
+
+  std::expected<void, AudioError> startGraph(GraphRun& run) {
+    run.graph = MacCaptureGraph::create(MacCaptureMode{}, true, VirtualMicProbe{platform_, {}},
+                                        [](VirtualMicClaim) { return true; });
+    auto stream = startSource(*run.graph);
+    if (!stream) return std::unexpected(stream.error());
+    run.reader->read(std::move(*stream));
+    run.started = true;
+    return {};
+  }
+
   QTemporaryDir dir_;
   std::shared_ptr<AudioPlatform> platform_;
 };
@@ -231,70 +258,50 @@ TEST_F(GraphPipeWireTest, TapSourceFollowsTheDefaultOutputToAnotherSink) {
 
 TEST_F(GraphPipeWireTest, CaptureGraphWithTapAndMicrophoneYieldsChunksAndRecoversFromARestart) {
   ASSERT_TRUE(platform_->defaultInputDevice().has_value());
-  auto graph = MacCaptureGraph::create(MacCaptureMode{}, true, VirtualMicProbe{platform_, {}},
-                                       [](VirtualMicClaim) { return true; });
-  {
-    Reader reader;
-    auto stream = startSource(*graph);
-    ASSERT_TRUE(stream.has_value()) << toString(stream.error()).toStdString();
-    reader.read(std::move(*stream));
+  GraphRun run;
+  const auto started = startGraph(run);
+  ASSERT_TRUE(started.has_value()) << toString(started.error()).toStdString();
+  Reader& reader = *run.reader;
 
-    // The microphone is a null source: silence, so the mix carries the tapped tone.
-    ASSERT_TRUE(pumpUntil([&] { return reader.chunks().size() >= 10; }));
-    auto player = play(writeTone(dir_, 1000, 0.5, 60));
-    ASSERT_TRUE(pumpUntil([&] { return reader.chunksWithin(0.05, 1.0) >= 10; }))
-        << "chunks " << reader.chunks().size();
-    for (const auto& chunk : reader.chunks()) {
-      EXPECT_EQ(chunk.pcm.size(), 3200);
-      EXPECT_EQ(chunk.durationMs, 100);
-    }
-
-    ASSERT_EQ(restartServer(), 0);
-    player = play(writeTone(dir_, 1000, 0.5, 60));
-    const std::size_t from = reader.events.size();
-    EXPECT_TRUE(pumpUntil([&] { return reader.chunksWithin(0.05, 1.0, from) >= 10; }, 30s))
-        << "chunks after the restart " << reader.chunks(from).size();
-    EXPECT_FALSE(reader.ended);
-
-    player.reset();
-    stopSource(*graph);
-    EXPECT_TRUE(pumpUntil([&] { return reader.ended; }));
+  // The microphone is a null source: silence, so the mix carries the tapped tone.
+  ASSERT_TRUE(pumpUntil([&] { return reader.chunks().size() >= 10; }));
+  auto player = play(writeTone(dir_, 1000, 0.5, 60));
+  ASSERT_TRUE(pumpUntil([&] { return reader.chunksWithin(0.05, 1.0) >= 10; }))
+      << "chunks " << reader.chunks().size();
+  for (const auto& chunk : reader.chunks()) {
+    EXPECT_EQ(chunk.pcm.size(), 3200);
+    EXPECT_EQ(chunk.durationMs, 100);
   }
-  graph.reset();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+
+  ASSERT_EQ(restartServer(), 0);
+  player = play(writeTone(dir_, 1000, 0.5, 60));
+  const std::size_t from = reader.events.size();
+  EXPECT_TRUE(pumpUntil([&] { return reader.chunksWithin(0.05, 1.0, from) >= 10; }, 30s))
+      << "chunks after the restart " << reader.chunks(from).size();
+  EXPECT_FALSE(reader.ended);
 }
 
 // Here a tap gets no callbacks while nothing plays, and a silent player is no withheld permission:
 // neither may end or fail the run.
 TEST_F(GraphPipeWireTest, CaptureGraphRunsOnThroughQuietAndThroughAPlayerOfSilence) {
-  auto graph = MacCaptureGraph::create(MacCaptureMode{}, true, VirtualMicProbe{platform_, {}},
-                                       [](VirtualMicClaim) { return true; });
-  {
-    Reader reader;
-    auto stream = startSource(*graph);
-    ASSERT_TRUE(stream.has_value()) << toString(stream.error()).toStdString();
-    reader.read(std::move(*stream));
-    const auto lost = [&] {
-      return std::count_if(reader.events.begin(), reader.events.end(), [](const AudioEvent& e) {
-        return std::holds_alternative<AudioEvent::SourceLost>(e.value);
-      });
-    };
-    ASSERT_TRUE(pumpUntil([&] { return reader.chunks().size() >= 50; }, 30s));
-    EXPECT_EQ(lost(), 0);
+  GraphRun run;
+  const auto started = startGraph(run);
+  ASSERT_TRUE(started.has_value()) << toString(started.error()).toStdString();
+  Reader& reader = *run.reader;
+  const auto lost = [&] {
+    return std::count_if(reader.events.begin(), reader.events.end(), [](const AudioEvent& e) {
+      return std::holds_alternative<AudioEvent::SourceLost>(e.value);
+    });
+  };
+  ASSERT_TRUE(pumpUntil([&] { return reader.chunks().size() >= 50; }, 30s));
+  EXPECT_EQ(lost(), 0);
 
-    auto player = play(writeTone(dir_, 1000, 0.0, 14));
-    const auto from = reader.chunks().size();
-    ASSERT_TRUE(pumpUntil([&] { return reader.chunks().size() >= from + 115; }, 40s));
-    EXPECT_EQ(lost(), 0);
-    EXPECT_TRUE(reader.failures().empty());
-    EXPECT_FALSE(reader.ended);
-
-    player.reset();
-    stopSource(*graph);
-    EXPECT_TRUE(pumpUntil([&] { return reader.ended; }));
-  }
-  graph.reset();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  auto player = play(writeTone(dir_, 1000, 0.0, 14));
+  const auto from = reader.chunks().size();
+  ASSERT_TRUE(pumpUntil([&] { return reader.chunks().size() >= from + 115; }, 40s));
+  EXPECT_EQ(lost(), 0);
+  EXPECT_TRUE(reader.failures().empty());
+  EXPECT_FALSE(reader.ended);
 }
 
 // A measuring run, not a check: --gtest_also_run_disabled_tests --gtest_filter='*Cpu*'.
