@@ -155,7 +155,8 @@ class GraphPipeWireTest : public ::testing::Test {
     platform_ = std::shared_ptr<AudioPlatform>(std::move(*opened));
   }
 
-  // A capture graph on this platform with a reader of its run; stopped and let wind down at the end.
+  // A capture graph on this platform with a reader of its run; stopped and let wind down at the
+  // end.
   struct GraphRun {
     std::shared_ptr<MacCaptureGraph> graph;
     std::unique_ptr<Reader> reader = std::make_unique<Reader>();
