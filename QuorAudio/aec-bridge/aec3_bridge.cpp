@@ -99,19 +99,26 @@ webrtc::AudioProcessing::Config processingConfig(bool echoCancelling, bool noise
 }
 
 // AEC3's defaults, tuned on speech played through reverberant rooms (delays of 30-200 ms, RT60 of
-// 100-600 ms) and judged on what reaches the speech service. Every change of the delay estimate
-// resets the adaptive filters, and filters placed after the onset of the response miss its
-// loudest part, so the first settings make the estimate early and still:
+// 100-600 ms) and judged on what reaches the speech service, on the rooms tuned on and on as many
+// rooms never tuned on. Every change of the delay estimate resets the adaptive filters, and filters
+// placed after the onset of the response miss its loudest part, so the first settings make the
+// estimate early and still:
 // - an estimate that moves later by up to 25 blocks (100 ms) is ignored; with the default of one
 //   block, double talk and long tails make it hop between the peaks of the response, and each hop
 //   cost seconds of almost uncancelled echo (five rooms fell below 25 dB of ERLE, one to 10 dB);
 // - the first consistent estimate is taken after 4 agreeing blocks and trusted after 5 (rather
 //   than 5 and 20), so the hold above protects it before a later peak of a long tail wins; in a
 //   600 ms room the estimate otherwise went 65 ms late and came back only after 10 s (14 dB);
+// - the matched filters' lag is smoothed with 0.85 (rather than 0.7) of the previous one until a
+//   delay is found: a long room's first estimate then no longer settles on a peak of the tail
+//   20 ms after the onset, which the hold above keeps and which cost a 600 ms room 18 dB (10 dB
+//   of ERLE left); the other rooms stay within 1 dB;
 // - the filters start 12 ms (192 samples) rather than 2 ms before the estimate, so one a few
 //   milliseconds late still leaves the direct sound inside them (a 600 ms room: 22 -> 27 dB);
 // - the estimate is drawn back from the strongest peak to the onset of the response (a little on
-//   top of the above: up to 1 dB more of the near end in the longest room).
+//   top of the above: up to 1 dB more of the near end in the longest room);
+// - four matched filters rather than five: they still reach some 400 ms of delay, twice the
+//   longest room, the figures do not move, and the canceller costs 6% less.
 // The linear filters then carry as much of the echo as they can, so the suppressor takes less of
 // the near talker while both talk:
 // - the refined filter spans 53 blocks (212 ms) rather than 13, the fast coarse one 43: reverb
@@ -119,8 +126,10 @@ webrtc::AudioProcessing::Config processingConfig(bool echoCancelling, bool noise
 //   end (at 30 blocks each the near end kept 4-6 dB less with the echo 10 dB louder than it, 1 dB
 //   less at equal level). A coarse filter as long as the refined one kept 2 dB less in the longest
 //   room;
-// - after a reset the filters restart at 30 blocks rather than 12, so they cover the room while
-//   they converge again (ERLE otherwise fell to 20-25 dB in four rooms);
+// - at the start and after a reset the filters run at 40 blocks rather than 12, so they cover most
+//   of a long room while they converge (at 12 ERLE fell to 20-25 dB in four rooms; at 30 three
+//   600 ms rooms stayed at 23.5-25 dB, as they lose their first estimate's filters to a correction
+//   of a few milliseconds);
 // - the residual-echo estimate may count on 12 dB (low bands) and 6 dB (high bands) of linear
 //   cancellation rather than 6 and 1.8 dB, which these filters achieve: 1 dB more of the near end
 //   at equal level, 2-3 dB more with the echo 10 dB louder, ERLE unchanged;
@@ -130,17 +139,19 @@ webrtc::AudioProcessing::Config processingConfig(bool echoCancelling, bool noise
 //   shorter reverb (a decay of 0.5 rather than 0.83 per block): 0.5-1 dB more of the near end at
 //   equal level and 1 dB with the echo 10 dB louder (3 dB in the longest room), for up to 2 dB of
 //   ERLE (7 dB in that room, which keeps 33 dB).
-// The longer filters make the canceller about a quarter dearer than the library's default one.
+// The longer filters make the canceller about a fifth dearer than the library's default one.
 webrtc::EchoCanceller3Config tunedConfig() {
   webrtc::EchoCanceller3Config config;
+  config.delay.num_filters = 4;
   config.delay.hysteresis_limit_blocks = 25;
   config.delay.delay_selection_thresholds = {4, 5};
+  config.delay.delay_estimate_smoothing = .85f;
   config.delay.detect_pre_echo = true;
   config.delay.delay_headroom_samples = 192;
   config.filter.refined.length_blocks = 53;
   config.filter.coarse.length_blocks = 43;
-  config.filter.refined_initial.length_blocks = 30;
-  config.filter.coarse_initial.length_blocks = 30;
+  config.filter.refined_initial.length_blocks = 40;
+  config.filter.coarse_initial.length_blocks = 40;
   config.erle.max_l = 16.f;
   config.erle.max_h = 4.f;
   config.ep_strength.nearend_len = .5f;

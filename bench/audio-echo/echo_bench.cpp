@@ -89,6 +89,7 @@ void report(benchmark::State& state, const EchoFigures& f) {
 }
 
 // Args: echo delay (ms), RT60 (ms), echo level over the near talker at the microphone (dB), seed.
+// The rooms the canceller was tuned on.
 void EchoThroughRoom(benchmark::State& state) {
   if (!haveSpeech(state)) return;
   const Room room = roomOf(state);
@@ -112,6 +113,28 @@ BENCHMARK(EchoThroughRoom)
     ->ArgsProduct({{120}, {450}, {0}, {0, 1}})
     ->ArgsProduct({{200}, {150, 600}, {0}, {0, 1}})
     ->Args({200, 600, 10, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same measurement on other rooms of the same kind: other delays and RT60s of the same range,
+// other seeds. The targets hold for any such room, so these figures count as much. Seeds 4 and 5
+// were only checked against, never tuned on.
+void EchoThroughHeldOutRoom(benchmark::State& state) { EchoThroughRoom(state); }
+BENCHMARK(EchoThroughHeldOutRoom)
+    ->ArgNames({"delay_ms", "rt60_ms", "echo_over_near_dB", "seed"})
+    ->ArgsProduct({{40}, {250}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{45}, {600}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{60}, {500}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{75}, {150}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{90}, {400}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{110}, {550}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{130}, {200}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{150}, {350}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{160}, {600}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{180}, {450}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{190}, {100}, {0, 10}, {2, 3}})
+    ->ArgsProduct({{35, 65, 85, 125, 145, 170}, {600}, {0, 10}, {4, 5}})
+    ->ArgsProduct({{55, 100, 140, 195}, {200, 450}, {0, 10}, {4, 5}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -211,6 +234,7 @@ void CapturePathCost(benchmark::State& state) {
   state.counters["aec_p99_us"] = a.p99;
   state.counters["aec_max_us"] = a.max;
   state.counters["default_aec_p50_us"] = d.p50;
+  state.counters["default_aec_p99_us"] = d.p99;
   state.counters["cost_ratio"] = p.total / a.total;
   state.counters["cost_vs_default_aec"] = p.total / d.total;
   state.counters["p99_ratio"] = p.p99 / a.p99;
