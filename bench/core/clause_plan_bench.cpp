@@ -95,45 +95,46 @@ void BM_GrowLine(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A plan that has taken the script's line token by token, up to its full length.
+struct GrownPlan {
+  const Growth& g;
+  ClauseReadPlan plan;
+  QUuid id = QUuid::createUuid();
+  Instant now = Instant{} + 1s;
+  size_t last;
+
+  explicit GrownPlan(benchmark::State& state)
+      : g(growth(static_cast<int>(state.range(0)))), last(g.provisional.size() - 1) {
+    state.SetLabel(scriptName(static_cast<int>(state.range(0))));
+    for (size_t i = 0; i <= last; ++i) {
+      plan.accept({id, g.final[i], g.provisional[i], std::nullopt}, now);
+      now += 60ms;
+    }
+  }
+  LiveTranslation line(size_t i) const { return {id, g.final[i], g.provisional[i], std::nullopt}; }
+};
+
 // One accept at full length: the line grows by its last token, then the engine takes it back
 // and sends it again, as a provisional tail does. Every call changes the end of the line.
 void BM_AcceptFullLine(benchmark::State& state) {
-  const Growth& g = growth(static_cast<int>(state.range(0)));
-  state.SetLabel(scriptName(static_cast<int>(state.range(0))));
-  ClauseReadPlan plan;
-  const QUuid id = QUuid::createUuid();
-  Instant now = Instant{} + 1s;
-  for (size_t i = 0; i < g.provisional.size(); ++i) {
-    plan.accept({id, g.final[i], g.provisional[i], std::nullopt}, now);
-    now += 60ms;
-  }
-  const size_t last = g.provisional.size() - 1;
-  const LiveTranslation full{id, g.final[last], g.provisional[last], std::nullopt};
-  const LiveTranslation shorter{id, g.final[last - 1], g.provisional[last - 1], std::nullopt};
+  GrownPlan p(state);
+  const LiveTranslation full = p.line(p.last);
+  const LiveTranslation shorter = p.line(p.last - 1);
   bool toggle = false;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(plan.accept(toggle ? shorter : full, now));
+    benchmark::DoNotOptimize(p.plan.accept(toggle ? shorter : full, p.now));
     toggle = !toggle;
-    now += 60ms;
+    p.now += 60ms;
   }
 }
 
 // The same full line again, unchanged, as the engine sends it with every token batch.
 void BM_AcceptSameFullLine(benchmark::State& state) {
-  const Growth& g = growth(static_cast<int>(state.range(0)));
-  state.SetLabel(scriptName(static_cast<int>(state.range(0))));
-  ClauseReadPlan plan;
-  const QUuid id = QUuid::createUuid();
-  Instant now = Instant{} + 1s;
-  for (size_t i = 0; i < g.provisional.size(); ++i) {
-    plan.accept({id, g.final[i], g.provisional[i], std::nullopt}, now);
-    now += 60ms;
-  }
-  const size_t last = g.provisional.size() - 1;
-  const LiveTranslation full{id, g.final[last], g.provisional[last], std::nullopt};
+  GrownPlan p(state);
+  const LiveTranslation full = p.line(p.last);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(plan.accept(full, now));
-    now += 60ms;
+    benchmark::DoNotOptimize(p.plan.accept(full, p.now));
+    p.now += 60ms;
   }
 }
 
