@@ -245,6 +245,8 @@ std::expected<std::span<const std::int16_t>, AudioError> PCMConverter::convert(
     produced = decimator_->process(nullptr, buffer.frames, resampled_.get());
     converted = resampled_.get();
   } else if (resampler_ != nullptr) {
+    // The input area holds two buffers; a backlog beyond one would overrun it.
+    if (pendingFrames_ > maxInputFrames_) return failed();
     if (!mixToMono(buffer, mono_.get() + pendingFrames_)) return failed();
     const auto made = resample(buffer.frames);
     if (!made) return failed();
