@@ -1,5 +1,7 @@
 #include "core/json/json.h"
 
+#include <QStringDecoder>
+
 #include <cctype>
 
 namespace quor::json {
@@ -8,16 +10,56 @@ DecodeError typeMismatch(std::string description) {
   return {DecodeError::Kind::typeMismatch, std::move(description)};
 }
 DecodeError keyNotFound(std::string_view key) {
-  return {DecodeError::Kind::keyNotFound, "No value associated with key \"" + std::string(key) + "\"."};
+  return {DecodeError::Kind::keyNotFound,
+          "No value associated with key \"" + std::string(key) + "\"."};
 }
 DecodeError dataCorrupted(std::string description) {
   return {DecodeError::Kind::dataCorrupted, std::move(description)};
 }
 
+namespace {
+// Counts the nesting of arrays and objects outside strings; the parser below would build any
+// depth, and the recursive walks afterwards would overflow the stack.
+bool nestsWithin(QByteArrayView bytes, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : bytes) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 std::optional<Json> parse(QByteArrayView bytes) {
+  if (!nestsWithin(bytes, kMaxDepth)) return std::nullopt;
   Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;
+}
+
+QString toQString(const Json& value) {
+  const auto& s = value.get_ref<const std::string&>();
+  // QString::fromUtf8 drops a leading byte-order mark, which in a stored name is a character.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
 }
 
 QByteArray dump(const Json& value) {
@@ -38,7 +80,8 @@ const Json* Case::payload() const {
 }
 
 Decoded<Case> decodeCase(const Json& value, std::initializer_list<std::string_view> known) {
-  if (!value.is_object()) return std::unexpected(typeMismatch("Expected to decode a keyed object."));
+  if (!value.is_object())
+    return std::unexpected(typeMismatch("Expected to decode a keyed object."));
   Case found;
   int count = 0;
   for (auto it = value.begin(); it != value.end(); ++it) {
@@ -52,7 +95,8 @@ Decoded<Case> decodeCase(const Json& value, std::initializer_list<std::string_vi
   }
   if (count != 1) return std::unexpected(typeMismatch(std::string(kInvalidCaseKeyCount)));
   if (!found.body->is_object()) {
-    return std::unexpected(typeMismatch("Expected the value of case \"" + found.name + "\" to be an object."));
+    return std::unexpected(
+        typeMismatch("Expected the value of case \"" + found.name + "\" to be an object."));
   }
   return found;
 }
@@ -135,31 +179,40 @@ const Json* member(const Json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+Decoded<void> requireObject(const Json& value) {
+  if (!value.is_object()) return std::unexpected(typeMismatch("expected an object"));
+  return {};
+}
+
 Decoded<QString> requireString(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
   if (!v) return std::unexpected(keyNotFound(key));
-  if (!v->is_string()) return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a string"));
+  if (!v->is_string())
+    return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a string"));
   return toQString(*v);
 }
 
 Decoded<std::optional<QString>> optionalString(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
   if (!v || v->is_null()) return std::optional<QString>{};
-  if (!v->is_string()) return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a string"));
+  if (!v->is_string())
+    return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a string"));
   return std::optional<QString>{toQString(*v)};
 }
 
 Decoded<bool> requireBool(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
   if (!v) return std::unexpected(keyNotFound(key));
-  if (!v->is_boolean()) return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a boolean"));
+  if (!v->is_boolean())
+    return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a boolean"));
   return v->get<bool>();
 }
 
 Decoded<std::optional<bool>> optionalBool(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
   if (!v || v->is_null()) return std::optional<bool>{};
-  if (!v->is_boolean()) return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a boolean"));
+  if (!v->is_boolean())
+    return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a boolean"));
   return std::optional<bool>{v->get<bool>()};
 }
 

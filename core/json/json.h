@@ -32,7 +32,8 @@ struct DecodeError {
 template <typename T>
 using Decoded = std::expected<T, DecodeError>;
 
-inline constexpr std::string_view kInvalidCaseKeyCount = "Invalid number of keys found, expected one.";
+inline constexpr std::string_view kInvalidCaseKeyCount =
+    "Invalid number of keys found, expected one.";
 
 namespace json {
 
@@ -40,17 +41,18 @@ DecodeError typeMismatch(std::string description);
 DecodeError keyNotFound(std::string_view key);
 DecodeError dataCorrupted(std::string description);
 
-// Parses without exceptions; none for malformed text.
+// Arrays and objects nested deeper than this are refused by parse(), so that every recursive
+// walk of a parsed tree (copies, comparisons, dumps, key conversion) stays within the stack.
+inline constexpr int kMaxDepth = 128;
+
+// Parses without exceptions; none for malformed text or nesting deeper than kMaxDepth.
 std::optional<Json> parse(QByteArrayView bytes);
 // Compact text: no white space, keys in the json's own order (byte-wise sorted for Json).
 QByteArray dump(const Json& value);
 
-// QString <-> JSON string (UTF-8).
+// QString <-> JSON string (UTF-8). Every character is kept, a leading U+FEFF too.
 inline Json string(const QString& text) { return Json(text.toStdString()); }
-inline QString toQString(const Json& value) {
-  const auto& s = value.get_ref<const std::string&>();
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString toQString(const Json& value);
 
 // The form of an enumeration case: {"name":{"_0":payload}}, or {"name":{}} without payload.
 Json encodeCase(std::string_view name);
@@ -80,8 +82,7 @@ Json withCamelCaseKeys(const Json& value);
 // integral and in range for integer T; finite and in range for floating T. Booleans are not
 // numbers.
 template <typename T>
-  requires(std::integral<T> && !std::same_as<T, bool>)
-std::optional<T> numberAs(const Json& v) {
+requires(std::integral<T> && !std::same_as<T, bool>) std::optional<T> numberAs(const Json& v) {
   if (v.is_number_unsigned()) {
     const auto u = v.get<std::uint64_t>();
     if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return std::nullopt;
@@ -90,19 +91,26 @@ std::optional<T> numberAs(const Json& v) {
   if (v.is_number_integer()) {
     const auto i = v.get<std::int64_t>();
     if constexpr (std::is_unsigned_v<T>) {
-      if (i < 0 || static_cast<std::uint64_t>(i) > std::numeric_limits<T>::max()) return std::nullopt;
+      if (i < 0 || static_cast<std::uint64_t>(i) > std::numeric_limits<T>::max())
+        return std::nullopt;
     } else {
-      if (i < std::numeric_limits<T>::min() || i > std::numeric_limits<T>::max()) return std::nullopt;
+      if (i < std::numeric_limits<T>::min() || i > std::numeric_limits<T>::max())
+        return std::nullopt;
     }
     return static_cast<T>(i);
   }
   if (v.is_number_float()) {
     const double d = v.get<double>();
     // Compare in double against bounds that are exactly representable: min is a power of two,
-    // and max + 1 is one too.
+    // and max + 1 is one too. Where T is wider than a double's mantissa, a double equal to min
+    // may be a rounded number below the range (-9223372036854775809), so the range is open there.
     const double lo = static_cast<double>(std::numeric_limits<T>::min());
     const double hiExclusive = 2.0 * static_cast<double>(std::numeric_limits<T>::max() / 2 + 1);
-    if (!std::isfinite(d) || std::trunc(d) != d || d < lo || d >= hiExclusive) return std::nullopt;
+    constexpr bool loAmbiguous = std::is_signed_v<T> && std::numeric_limits<T>::digits >=
+                                                            std::numeric_limits<double>::digits;
+    const bool belowRange = loAmbiguous ? d <= lo : d < lo;
+    if (!std::isfinite(d) || std::trunc(d) != d || belowRange || d >= hiExclusive)
+      return std::nullopt;
     return static_cast<T>(d);
   }
   return std::nullopt;
@@ -122,6 +130,8 @@ std::optional<T> numberAs(const Json& v) {
 // Strict readers of an object's members: a missing key (or null, for optionals) and a wrong type
 // are told apart, as a typed decoder would.
 const Json* member(const Json& object, std::string_view key);
+// A type mismatch unless the value is an object, as every typed answer starts.
+Decoded<void> requireObject(const Json& value);
 Decoded<QString> requireString(const Json& object, std::string_view key);
 Decoded<std::optional<QString>> optionalString(const Json& object, std::string_view key);
 Decoded<bool> requireBool(const Json& object, std::string_view key);
@@ -132,7 +142,8 @@ Decoded<T> requireNumber(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
   if (!v) return std::unexpected(keyNotFound(key));
   if (auto n = numberAs<T>(*v)) return *n;
-  return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a number in range"));
+  return std::unexpected(
+      typeMismatch("member \"" + std::string(key) + "\" is not a number in range"));
 }
 
 template <typename T>
@@ -140,7 +151,8 @@ Decoded<std::optional<T>> optionalNumber(const Json& object, std::string_view ke
   const Json* v = member(object, key);
   if (!v || v->is_null()) return std::optional<T>{};
   if (auto n = numberAs<T>(*v)) return std::optional<T>{*n};
-  return std::unexpected(typeMismatch("member \"" + std::string(key) + "\" is not a number in range"));
+  return std::unexpected(
+      typeMismatch("member \"" + std::string(key) + "\" is not a number in range"));
 }
 
 // Tolerant readers: any problem reads as none.

@@ -24,8 +24,8 @@ bool isContextSpace(char32_t c) {
 
 bool isTrimSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000 || c == 0xFEFF;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
 }
 
 bool isWhiteSpaceProperty(char32_t c) {
@@ -70,7 +70,8 @@ qsizetype scalarCount(QStringView text) {
 QString prefixScalars(QStringView text, qsizetype n) {
   qsizetype i = 0;
   for (qsizetype taken = 0; i < text.size() && taken < n; ++taken) {
-    const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const bool pair =
+        text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
     i += pair ? 2 : 1;
   }
   return text.first(i).toString();
@@ -150,7 +151,9 @@ bool isLetterOrNumber(char32_t c) {
 }
 
 std::optional<QString> decodeUtf8Strict(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // A leading U+FEFF is text like any other, not a mark to drop.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString out = decoder(bytes);
   if (decoder.hasError()) return std::nullopt;
   return out;

@@ -27,9 +27,8 @@ TEST(JsonCase, DecodesExactlyOneKnownKey) {
 
 TEST(JsonKeys, ConvertBetweenCamelAndSnakeCase) {
   const std::pair<const char*, const char*> rows[] = {
-      {"wsTicket", "ws_ticket"},     {"sessionId", "session_id"},
-      {"myURLValue", "my_url_value"}, {"item2Value", "item2_value"},
-      {"plain", "plain"},           {"_privateKey", "_private_key"},
+      {"wsTicket", "ws_ticket"},     {"sessionId", "session_id"}, {"myURLValue", "my_url_value"},
+      {"item2Value", "item2_value"}, {"plain", "plain"},          {"_privateKey", "_private_key"},
   };
   for (auto [camel, snake] : rows) EXPECT_EQ(json::toSnakeCase(camel), snake) << camel;
   EXPECT_EQ(json::toCamelCase("ws_ticket"), "wsTicket");
@@ -60,6 +59,20 @@ TEST(JsonNumbers, AreRangeCheckedNotNarrowed) {
   EXPECT_FALSE(json::numberAs<double>(Json("1")));
 }
 
+TEST(JsonNumbers, ADoubleAtTheLowest64BitValueMayBeARoundedNumberBelowIt) {
+  // -2^63 - 1 parses as the double -2^63; for 64-bit integers that bound is open.
+  const auto below = json::parse(R"({"start_ms":-9223372036854775809})");
+  ASSERT_TRUE(below);
+  EXPECT_FALSE(json::numberAs<std::int64_t>((*below)["start_ms"]));
+  EXPECT_FALSE(json::requireNumber<std::int64_t>(*below, "start_ms"));
+  // Written as an integer it is exact.
+  EXPECT_EQ(json::numberAs<std::int64_t>(*json::parse("-9223372036854775808")),
+            std::numeric_limits<std::int64_t>::min());
+  // Narrower integers are exact in a double, so their lowest value stays in range.
+  EXPECT_EQ(json::numberAs<int>(Json(-2147483648.0)), std::numeric_limits<int>::min());
+  EXPECT_FALSE(json::numberAs<int>(Json(-2147483649.0)));
+}
+
 TEST(JsonReaders, TellMissingFromWrongType) {
   const Json obj = Json::parse(R"({"s":"x","n":null,"i":7,"b":true,"w":1})");
   EXPECT_EQ(*json::requireString(obj, "s"), "x");
@@ -71,6 +84,32 @@ TEST(JsonReaders, TellMissingFromWrongType) {
   EXPECT_FALSE(json::requireBool(obj, "w"));
   EXPECT_EQ(json::stringOrNone(obj, "i"), std::nullopt);
   EXPECT_EQ(json::numberOrNone<int>(obj, "b"), std::nullopt);
+}
+
+TEST(JsonParse, RefusesNestingDeeperThanTheLimit) {
+  const auto nested = [](int depth) {
+    return "{\"a\":" + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + "}";
+  };
+  EXPECT_TRUE(json::parse(nested(json::kMaxDepth)));
+  EXPECT_FALSE(json::parse(nested(json::kMaxDepth + 1)));
+  // A body far inside the size caps of the backend's answers; walking it would overflow the
+  // stack.
+  EXPECT_FALSE(json::parse(nested(32'765)));
+  // Brackets inside strings, escaped quotes included, are text.
+  const QByteArray inString = "[\"\\\"" + QByteArray(1000, '[') + "\"]";
+  ASSERT_TRUE(json::parse(inString));
+  EXPECT_EQ(json::parse(inString)->at(0).get<std::string>().size(), 1001u);
+}
+
+TEST(JsonStrings, KeepALeadingByteOrderMark) {
+  const auto doc = json::parse("{\"name\":\"\xef\xbb\xbfName\",\"escaped\":\"\\ufeffx\"}");
+  ASSERT_TRUE(doc);
+  const QString bom(QChar(0xFEFF));
+  EXPECT_EQ(json::toQString((*doc)["name"]), bom + "Name");
+  EXPECT_EQ(json::requireString(*doc, "escaped"), bom + "x");
+  // Saved and read again, a name stays the same.
+  const Json saved{{"name", json::string(bom + "Name")}};
+  EXPECT_EQ(json::toQString((*json::parse(json::dump(saved)))["name"]), bom + "Name");
 }
 
 TEST(JsonParse, RefusesMalformedTextWithoutThrowing) {

@@ -10,11 +10,10 @@ TEST(WhiteSpaceSets, DifferWhereTheRulesDiffer) {
     bool context, trim, property;
   };
   const Row rows[] = {
-      {U' ', true, true, true},        {U'\t', true, true, true},
-      {0x85, true, false, true},       {0xA0, true, true, true},
-      {0x2028, true, true, true},      {0x3000, true, true, true},
-      {0xFEFF, false, true, false},    {0x200B, false, false, false},
-      {0x1680, true, true, true},      {U'a', false, false, false},
+      {U' ', true, true, true},     {U'\t', true, true, true},     {0x85, true, false, true},
+      {0xA0, true, true, true},     {0x2028, true, true, true},    {0x3000, true, true, true},
+      {0xFEFF, false, true, false}, {0x200B, false, false, false}, {0x1680, true, true, true},
+      {U'a', false, false, false},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(isContextSpace(r.c), r.context) << std::hex << unsigned(r.c);
@@ -53,8 +52,8 @@ TEST(Graphemes, AreUserPerceivedCharacters) {
 
 TEST(Lowercasing, IsFullAndLocaleIndependent) {
   EXPECT_EQ(lowercased(u"ÀB"), u"àb");
-  EXPECT_EQ(lowercased(u"I"), u"i");                 // not the Turkish dotless i
-  EXPECT_EQ(lowercased(u"\u0130"), u"i\u0307");     // grows by one unit
+  EXPECT_EQ(lowercased(u"I"), u"i");             // not the Turkish dotless i
+  EXPECT_EQ(lowercased(u"\u0130"), u"i\u0307");  // grows by one unit
   EXPECT_EQ(canonical(u"e\u0301"), u"\u00E9");
 }
 
@@ -72,4 +71,6 @@ TEST(Utf8, StrictDecodingRefusesMalformedBytes) {
   EXPECT_EQ(decodeUtf8Strict("h\xc3\xa9"), QString::fromUtf8("h\xc3\xa9"));
   EXPECT_FALSE(decodeUtf8Strict("\xff\xfe").has_value());
   EXPECT_FALSE(decodeUtf8Strict("abc\xc3").has_value());
+  // A leading U+FEFF is a character of the text, not a mark to drop.
+  EXPECT_EQ(decodeUtf8Strict("\xef\xbb\xbfx"), QString(QChar(0xFEFF)) + u'x');
 }

@@ -127,14 +127,19 @@ TEST(SettingsStore, UnreadableMemberFallsBackAloneAndSurvivesTheNextSave) {
 }
 
 TEST(SettingsStore, DocumentThatIsNotJsonIsKeptAsACopyBeforeItIsReplaced) {
-  TempDefaults t;
-  t.put(kKey, "{not json");
-  SettingsStore store(*t.defaults, kKey, "macos", {"en"});
-  EXPECT_EQ(store.settings(), AppSettings::defaults("macos", {"en"}));
-  EXPECT_EQ(t.defaults->data(kKey), QByteArray("{not json")) << "loading never writes";
-  store.update([](AppSettings& a) { a.recentLanguages = {LanguageCode("fr")}; });
-  EXPECT_EQ(t.defaults->data(store.unreadableCopyKey()), QByteArray("{not json"));
-  EXPECT_EQ(t.stored(kKey)["recentLanguages"], Json::array({"fr"}));
+  // A deep unknown member would be copied and walked at every save; it is refused unread.
+  const QByteArray deep = R"({"recentLanguages":["de"],"later":)" + QByteArray(40'000, '[') +
+                          QByteArray(40'000, ']') + "}";
+  for (const QByteArray& stored : {QByteArray("{not json"), deep}) {
+    TempDefaults t;
+    t.put(kKey, stored);
+    SettingsStore store(*t.defaults, kKey, "macos", {"en"});
+    EXPECT_EQ(store.settings(), AppSettings::defaults("macos", {"en"}));
+    EXPECT_EQ(t.defaults->data(kKey), stored) << "loading never writes";
+    store.update([](AppSettings& a) { a.recentLanguages = {LanguageCode("fr")}; });
+    EXPECT_EQ(t.defaults->data(store.unreadableCopyKey()), stored);
+    EXPECT_EQ(t.stored(kKey)["recentLanguages"], Json::array({"fr"}));
+  }
 }
 
 TEST(SettingsStore, NonFiniteNumberIsNotSavedButKeptInMemory) {
