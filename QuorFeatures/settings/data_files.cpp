@@ -1,5 +1,7 @@
 #include "data_files.h"
 
+#include "core/defaults/private_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,6 @@ namespace quor::DataFiles {
 
 namespace {
 constexpr auto kFolder = "io.quortech.translate";
-constexpr auto kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr auto kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
 }  // namespace
 
@@ -21,9 +22,8 @@ QString path(const QString& relative) {
 
 std::expected<void, QString> write(const QString& file, const QByteArray& bytes) {
   const QString folder = QFileInfo(file).absolutePath();
-  if (!QDir().mkpath(folder)) return std::unexpected(QStringLiteral("folder could not be created"));
-  if (!QFile::setPermissions(folder, kPrivateFolder)) {
-    return std::unexpected(QStringLiteral("folder could not be made private"));
+  if (!makePrivateFolder(folder)) {
+    return std::unexpected(QStringLiteral("folder could not be created private"));
   }
   QSaveFile out(file);
   if (!out.open(QIODevice::WriteOnly)) return std::unexpected(out.errorString());
@@ -38,6 +38,8 @@ std::expected<void, QString> write(const QString& file, const QByteArray& bytes)
 }
 
 std::optional<QByteArray> read(const QString& file, qint64 limit) {
+  // Opening a FIFO would wait for a writer; devices and folders are no data files either.
+  if (!QFileInfo(file).isFile()) return std::nullopt;
   QFile in(file);
   if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
   if (in.size() > limit) return std::nullopt;

@@ -14,9 +14,10 @@ namespace quor::DataFiles {
 // <XDG data>/io.quortech.translate/<relative path>.
 QString path(const QString& relative);
 
-// Creates the folder as needed, then replaces the file in one step.
+// Creates the folder as needed (each new level 0700), then replaces the file in one step.
 std::expected<void, QString> write(const QString& file, const QByteArray& bytes);
-// The whole file; none when it cannot be read. Files over `limit` bytes are not read.
+// The whole file; none when it cannot be read or is no regular file. Files over `limit` bytes
+// are not read.
 std::optional<QByteArray> read(const QString& file, qint64 limit = 16 * 1024 * 1024);
 
 struct RemoveError {

@@ -56,16 +56,21 @@ QByteArray encode(const QList<CustomPreset>& presets, const QDateTime& now) {
 
 QList<CustomPreset> decode(QByteArrayView bytes, const QDateTime& now,
                            const std::function<QString()>& makeID) {
+  return decodeIfUsable(bytes, now, makeID).value_or(QList<CustomPreset>{});
+}
+
+std::optional<QList<CustomPreset>> decodeIfUsable(QByteArrayView bytes, const QDateTime& now,
+                                                  const std::function<QString()>& makeID) {
   const auto doc = json::parse(bytes);
-  if (!doc) return {};
+  if (!doc) return std::nullopt;
   const Json* entries = nullptr;
   if (doc->is_array()) {
     entries = &*doc;
   } else if (doc->is_object()) {
     entries = json::member(*doc, "contexts");
-    if (!entries || !entries->is_array()) return {};
+    if (!entries || !entries->is_array()) return std::nullopt;
   } else {
-    return {};
+    return std::nullopt;
   }
 
   const std::int64_t nowMs = now.toMSecsSinceEpoch();

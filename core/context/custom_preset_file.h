@@ -43,6 +43,10 @@ QByteArray encode(const QList<CustomPreset>& presets, const QDateTime& now);
 // gives the empty list.
 QList<CustomPreset> decode(QByteArrayView bytes, const QDateTime& now,
                            const std::function<QString()>& makeID);
+// The same, but none for unusable input (not JSON, neither an envelope nor an array), so a
+// damaged file can be told from an empty one.
+std::optional<QList<CustomPreset>> decodeIfUsable(QByteArrayView bytes, const QDateTime& now,
+                                                  const std::function<QString()>& makeID);
 
 // "ctx-<milliseconds since 1970>-<6 random characters of a-z0-9>".
 QString makeID(const QDateTime& now);

@@ -1,9 +1,12 @@
 #include "core/defaults/defaults_suite.h"
 
+#include "core/defaults/private_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QVariant>
 
 namespace quor {
@@ -12,9 +15,10 @@ namespace {
 
 constexpr auto kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
 
-bool ensurePrivateFolder(const QString& folder) {
-  if (!QDir().mkpath(folder)) return false;
-  return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+// A FIFO or device at the suite's path would block the reading thread, or take the writes.
+bool isRegularOrAbsent(const QString& path) {
+  const QFileInfo info(path);
+  return info.isSymLink() ? info.isFile() : !info.exists() || info.isFile();
 }
 
 }  // namespace
@@ -33,12 +37,14 @@ std::unique_ptr<DefaultsSuite> DefaultsSuite::suite(const QString& name) {
   return std::make_unique<DefaultsSuite>(suitePath(name));
 }
 
-DefaultsSuite::DefaultsSuite(QString filePath)
-    : path_(std::move(filePath)),
-      settings_(std::make_unique<QSettings>(path_, QSettings::IniFormat)) {}
+DefaultsSuite::DefaultsSuite(QString filePath) : path_(std::move(filePath)) {
+  if (isRegularOrAbsent(path_))
+    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+}
 
 std::optional<QByteArray> DefaultsSuite::data(const QString& key) const {
   std::lock_guard guard(lock_);
+  if (!settings_) return std::nullopt;
   const QVariant v = settings_->value(key);
   if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
   if (v.typeId() == QMetaType::QString) return v.toString().toUtf8();
@@ -47,8 +53,12 @@ std::optional<QByteArray> DefaultsSuite::data(const QString& key) const {
 
 bool DefaultsSuite::setData(const QString& key, const QByteArray& value) {
   std::lock_guard guard(lock_);
-  // Bytes that do not survive the trip through text (not UTF-8) are stored as bytes instead.
-  const QString text = QString::fromUtf8(value);
+  if (!settings_) return false;
+  // Bytes that do not survive the trip through text (not UTF-8) are stored as bytes instead. A
+  // leading U+FEFF is text too.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  const QString text = decoder(value);
   if (text.toUtf8() == value) {
     settings_->setValue(key, text);
   } else {
@@ -59,11 +69,12 @@ bool DefaultsSuite::setData(const QString& key, const QByteArray& value) {
 
 bool DefaultsSuite::contains(const QString& key) const {
   std::lock_guard guard(lock_);
-  return settings_->contains(key);
+  return settings_ && settings_->contains(key);
 }
 
 bool DefaultsSuite::remove(const QString& key) {
   std::lock_guard guard(lock_);
+  if (!settings_) return false;
   settings_->remove(key);
   return commit();
 }
@@ -74,7 +85,8 @@ bool DefaultsSuite::flush() {
 }
 
 bool DefaultsSuite::commit() {
-  if (!ensurePrivateFolder(QFileInfo(path_).absolutePath())) return false;
+  if (!settings_) return false;
+  if (!makePrivateFolder(QFileInfo(path_).absolutePath())) return false;
   if (!QFile::exists(path_)) {
     // Created private before the first write, whose replacement file then keeps the mode; it
     // also records a write of an empty suite, for which QSettings writes nothing.

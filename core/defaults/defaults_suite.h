@@ -39,6 +39,7 @@ class DefaultsSuite final : public UserDefaults {
 
   const QString path_;
   mutable std::mutex lock_;
+  // None when something other than a regular file sits at the path: nothing is read or written.
   std::unique_ptr<QSettings> settings_;
 };
 

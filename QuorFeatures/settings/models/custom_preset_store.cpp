@@ -3,6 +3,9 @@
 #include "core/log/log.h"
 #include "core/text/text.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace quor {
 
 QString CustomPresetStore::defaultFilePath() {
@@ -23,9 +26,18 @@ CustomPresetStore::CustomPresetStore(QString filePath, Clock now, Encode encode,
       now_(std::move(now)),
       encode_(std::move(encode)),
       removeFile_(std::move(removeFile)) {
+  const QFileInfo info(filePath_);
+  if (!info.exists() && !info.isSymLink()) return;
+  std::optional<QList<CustomPreset>> presets;
   if (const std::optional<QByteArray> data = DataFiles::read(filePath_)) {
-    presets_ = CustomPresetFile::decode(*data, now_(),
-                                        [this] { return CustomPresetFile::makeID(now_()); });
+    presets = CustomPresetFile::decodeIfUsable(*data, now_(),
+                                               [this] { return CustomPresetFile::makeID(now_()); });
+  }
+  if (presets) {
+    presets_ = std::move(*presets);
+  } else {
+    log::error(Log::contextPresets(), "custom topics are unreadable; kept as stored");
+    unreadable_ = true;
   }
 }
 
@@ -71,6 +83,7 @@ void CustomPresetStore::removeAll() {
                pub(presets_.size()), removed.error().description);
     return;
   }
+  unreadable_ = false;
   setPresets({});
 }
 
@@ -86,7 +99,24 @@ std::expected<void, QString> CustomPresetStore::write(const QList<CustomPreset>&
                                                       const QDateTime& at) {
   auto bytes = encode_(presets, at);
   if (!bytes) return std::unexpected(bytes.error());
+  if (unreadable_) {
+    if (auto kept = keepUnreadableCopy(); !kept) return kept;
+    unreadable_ = false;
+  }
   return DataFiles::write(filePath_, *bytes);
+}
+
+std::expected<void, QString> CustomPresetStore::keepUnreadableCopy() {
+  // Moved aside, never written over: an older copy keeps its name and this one takes the next.
+  QString copy = unreadableCopyPath();
+  for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n) {
+    copy = unreadableCopyPath() + u'.' + QString::number(n);
+  }
+  QFile file(filePath_);
+  if (!file.rename(copy)) {
+    return std::unexpected(QStringLiteral("unreadable file not kept: ") + file.errorString());
+  }
+  return {};
 }
 
 }  // namespace quor

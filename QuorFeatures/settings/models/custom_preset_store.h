@@ -1,7 +1,9 @@
 #pragma once
 
 // The user's own topics, kept in "custom-topics.v1.json"; every change writes the whole file
-// before the list in memory changes.
+// before the list in memory changes. A file that cannot be read (damaged, too large, not a
+// regular file) reads as no topics and is moved aside to "<file>.unreadable" before the first
+// write, never written over.
 
 #include "../data_files.h"
 
@@ -58,6 +60,7 @@ class CustomPresetStore : public QObject {
 
   // <XDG data>/io.quortech.translate/Topics/custom-topics.v1.json.
   static QString defaultFilePath();
+  QString unreadableCopyPath() const { return filePath_ + QStringLiteral(".unreadable"); }
   static Encode fileEncoder();
 
   CustomPresetStore(QString filePath, Clock now = &QDateTime::currentDateTimeUtc,
@@ -83,12 +86,14 @@ class CustomPresetStore : public QObject {
  private:
   void setPresets(QList<CustomPreset> presets);
   std::expected<void, QString> write(const QList<CustomPreset>& presets, const QDateTime& at);
+  std::expected<void, QString> keepUnreadableCopy();
 
   QList<CustomPreset> presets_;
   QString filePath_;
   Clock now_;
   Encode encode_;
   RemoveFile removeFile_;
+  bool unreadable_ = false;
 };
 
 }  // namespace quor

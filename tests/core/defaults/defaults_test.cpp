@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <thread>
 #include <vector>
@@ -146,6 +148,40 @@ TEST(DefaultsSuite, TextIsStoredReadableAndAnEmptySuiteStillGetsItsFile) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
   EXPECT_TRUE(text.contains("settings.v2=recentLanguages")) << text.toStdString();
+
+  // Text that opens with U+FEFF is text too.
+  ASSERT_TRUE(suite.setData("name",
+                            "\xef\xbb\xbf"
+                            "Name"));
+  QFile rewritten(suite.filePath());
+  ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(
+      rewritten.readAll().contains("name=\xef\xbb\xbf"
+                                   "Name"));
+  EXPECT_EQ(DefaultsSuite(suite.filePath()).data("name"), QByteArray("\xef\xbb\xbf"
+                                                                     "Name"));
+}
+
+TEST(DefaultsSuite, EveryFolderItCreatesIsPrivate) {
+  QTemporaryDir dir;
+  DefaultsSuite suite(dir.filePath("config/io.quortech.translate/suite.ini"));
+  ASSERT_TRUE(suite.setData("k", "v"));
+  for (const char* folder : {"config", "config/io.quortech.translate"}) {
+    EXPECT_EQ(QFile::permissions(dir.filePath(folder)) & kOthers, 0) << folder;
+  }
+}
+
+TEST(DefaultsSuite, SomethingOtherThanAFileAtThePathIsNeitherReadNorWritten) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("suite.ini");
+  // Reading a FIFO would block the thread until a writer comes.
+  ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  DefaultsSuite suite(path);
+  EXPECT_EQ(suite.data("k"), std::nullopt);
+  EXPECT_FALSE(suite.contains("k"));
+  EXPECT_FALSE(suite.setData("k", "v"));
+  EXPECT_FALSE(suite.flush());
+  EXPECT_FALSE(QFileInfo(path).isFile());
 }
 
 TEST(DefaultsSuite, AWriteThatCannotReachTheDiskIsReported) {

@@ -1,11 +1,14 @@
 #include "QuorFeatures/settings/models/custom_preset_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -74,6 +77,75 @@ TEST_F(CustomPresetFixture, BareArrayFileIsReadAndNamelessEntriesDropped) {
   const auto reopened = make();
   ASSERT_EQ(reopened->presets().size(), 1);
   EXPECT_EQ(reopened->presets().front().name, "Kept");
+}
+
+// What the next launch finds must not be lost to a save made while it could not be read.
+TEST_F(CustomPresetFixture, UnreadableFileIsMovedAsideAndNeverWrittenOver) {
+  const QByteArray truncated = R"({"version":1,"contexts":[{"id":"a","name":"Lost)";
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"truncated", truncated},
+      {"not an envelope", R"({"version":2,"topics":[]})"},
+      {"too large", QByteArray(16 * 1024 * 1024 + 1, ' ')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(QFileInfo(file).absolutePath()).removeRecursively();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.bytes);
+    f.close();
+
+    store = make();
+    EXPECT_TRUE(store->presets().isEmpty());
+    ASSERT_TRUE(add("New").isSaved());
+    ASSERT_TRUE(add("Newer").isSaved());
+    QFile copy(store->unreadableCopyPath());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), c.bytes);
+    EXPECT_EQ(make()->presets().size(), 2);
+  }
+
+  // A second damaged file does not take the place of the first copy.
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("[");
+  f.close();
+  store = make();
+  ASSERT_TRUE(add("Again").isSaved());
+  EXPECT_EQ(QFileInfo(store->unreadableCopyPath()).size(), 16 * 1024 * 1024 + 1);
+  QFile second(store->unreadableCopyPath() + ".2");
+  ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+  EXPECT_EQ(second.readAll(), "[");
+}
+
+TEST_F(CustomPresetFixture, AFifoAtThePathIsNotOpened) {
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  // Opening it for reading would wait for a writer that never comes.
+  ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+  store = make();
+  EXPECT_TRUE(store->presets().isEmpty());
+  ASSERT_TRUE(add("New").isSaved());
+  EXPECT_TRUE(QFileInfo(file).isFile());
+  EXPECT_FALSE(QFileInfo(store->unreadableCopyPath()).isFile());
+  EXPECT_TRUE(QFileInfo::exists(store->unreadableCopyPath()));
+}
+
+TEST_F(CustomPresetFixture, EveryFolderCreatedForTheFileIsPrivate) {
+  // The application's own folder is created by the first write into one of its subfolders.
+  const QString appFolder = dir.filePath("data/io.quortech.translate");
+  CustomPresetStore nested(appFolder + "/Topics/custom-topics.v1.json", [this] { return now; });
+  ASSERT_TRUE(nested.save(std::nullopt, "One", "", "", "", "").isSaved());
+  const auto private0700 = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  for (const QString& folder : {dir.filePath("data"), appFolder, appFolder + "/Topics"}) {
+    const auto perms = QFile::permissions(folder) &
+                       (private0700 | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::ExeOther | QFile::WriteGroup | QFile::WriteOther);
+    EXPECT_EQ(perms, private0700) << folder.toStdString();
+  }
 }
 
 TEST_F(CustomPresetFixture, FailedWritesChangeNothing) {
