@@ -58,7 +58,10 @@ QString cleanedName(QStringView raw) {
       kept.append(QChar(static_cast<char16_t>(c)));
     }
   });
-  return preset_text::clampWhole(text::trimmedContext(kept), PresetCatalog::nameLength);
+  // Trimmed again after the cut, which may end on a space: the name then reads the same when
+  // the cache is decoded at the next start.
+  return text::trimmedContext(
+      preset_text::clampWhole(text::trimmedContext(kept), PresetCatalog::nameLength));
 }
 
 std::optional<BuiltinPreset> readEntry(const Json& entry) {

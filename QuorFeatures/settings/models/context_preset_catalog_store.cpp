@@ -36,7 +36,7 @@ ContextPresetCatalogStore::ContextPresetCatalogStore(Fetch fetch, Reregister rer
   loadTask_ = TaskHandle::start([self, files, path](CancellationToken token) -> QCoro::Task<void> {
     if (!self) co_return;
     const qint64 generation = self->generation_;
-    // Named before the co_await: g++ 12 mishandles temporaries inside a co_await expression.
+    // Named before the co_await (the g++ 12 coroutine rule, core/async/task.h).
     auto readJob = [path] { return DataFiles::read(path, PresetCatalog::maxBytes); };
     auto reading = files->run(std::move(readJob));
     const std::optional<QByteArray> data = co_await std::move(reading);
@@ -167,6 +167,13 @@ void ContextPresetCatalogStore::writeCache(const PresetCatalog& catalog,
                                            const QDateTime& fetchedAt) {
   const QByteArray data = catalog.cacheData(fetchedAt);
   if (data.isEmpty()) return;
+  // The cache carries more than the answer it came from; one its reader would refuse is no
+  // cache, and the previous file stays.
+  if (data.size() > PresetCatalog::maxBytes) {
+    log::error(Log::contextPresets(), "preset cache could not be written: %1",
+               QStringLiteral("larger than the catalogue limit"));
+    return;
+  }
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   pendingWriteCancelled_ = cancelled;
   const QString path = cachePath_;

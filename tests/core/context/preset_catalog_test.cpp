@@ -140,7 +140,9 @@ TEST(PresetCatalog, NamesAreCleanedAndCutOnWholeCharacters) {
       {"override removed, joiner kept", u"\u202Eab"_qs + family, u"ab"_qs + family},
       {"all twelve direction controls",
        u"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069x"_qs, u"x"_qs},
-      {"controls removed before trimming", u"\u0001 x\ty \u0085"_qs, u"xy"_qs},
+      {"controls removed before trimming", u"\u0001 x\ty \u0085"_qs,
+       u"xy"_qs},  // Otherwise the cached name, read again, would lose its space at the next start.
+      {"space left at the cut trimmed", QString(59, u'a') + u" bc"_qs, QString(59, u'a')},
   };
   for (const Row& row : rows) EXPECT_EQ(englishName(row.in), row.out) << row.name;
 }

@@ -2,6 +2,7 @@
 #include "settings_test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -260,6 +261,32 @@ TEST_F(CatalogFixture, CacheWithoutTimeIsShownAndStaleOversizedCacheIsIgnored) {
     f.write(big);
   }
   EXPECT_FALSE(make()->hasCatalog());
+}
+
+TEST_F(CatalogFixture, ACatalogueWhoseCacheWouldOutgrowTheLimitLeavesThePreviousCache) {
+  auto store = make();
+  answerCatalog("v1", {"a"});
+  store->refresh();
+  settle(*store);
+
+  // An answer of exactly the largest size read; its cache adds "fetchedAt".
+  Json entry = {{"id", "b"}, {"modes", {"meeting"}}, {"name", {{"en", "B"}}}, {"domain", "d"}};
+  entry["topic"] = "";
+  const qsizetype bare = json::dump(Json{{"version", "v2"}, {"presets", {entry}}}).size();
+  entry["topic"] = std::string(static_cast<size_t>(PresetCatalog::maxBytes - bare), 't');
+  const QByteArray body = json::dump(Json{{"version", "v2"}, {"presets", {entry}}});
+  ASSERT_EQ(body.size(), PresetCatalog::maxBytes);
+  ASSERT_GT(PresetCatalog::decode(body)->cacheData(now).size(), PresetCatalog::maxBytes);
+  answer(ContextPresetsAnswer::catalog(body));
+  store->refresh();
+  settle(*store);
+  EXPECT_EQ(store->catalog()->version, "v2");
+  EXPECT_EQ(logs.matching("preset cache could not be written").size(), 1);
+
+  EXPECT_LE(QFileInfo(cachePath).size(), PresetCatalog::maxBytes);
+  const auto next = make();
+  ASSERT_TRUE(next->hasCatalog());
+  EXPECT_EQ(next->catalog()->version, "v1");
 }
 
 }  // namespace
