@@ -24,6 +24,7 @@ inline constexpr int networkConnectionLost = -1005;
 inline constexpr int httpTooManyRedirects = -1007;
 inline constexpr int notConnectedToInternet = -1009;
 inline constexpr int badServerResponse = -1011;
+inline constexpr int cannotDecodeContentData = -1016;
 inline constexpr int secureConnectionFailed = -1200;
 inline constexpr int serverCertificateUntrusted = -1202;
 }  // namespace URLError

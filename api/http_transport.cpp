@@ -46,9 +46,19 @@ int urlErrorFor(QNetworkReply::NetworkError error, bool certificateRejected) {
       return URLError::unsupportedURL;
     case E::ProtocolFailure:
       return URLError::badServerResponse;
+    case E::UnknownContentError:
+      return URLError::cannotDecodeContentData;
     default:
       return URLError::unknown;
   }
+}
+
+// Qt turns an error status of the answer into an error code of 201 or above (400 into
+// ProtocolInvalidOperationError, 503 into ServiceUnavailableError, ...); those answers are the
+// backend's. The same codes on an answer of a lower status are the transfer's (a body past the
+// decompression limit), as are the connection's codes below 201.
+bool isStatusError(QNetworkReply::NetworkError error, int status) {
+  return error >= QNetworkReply::ContentAccessDenied && status >= 400;
 }
 
 bool isLoopbackHost(const QString& host) {
@@ -90,6 +100,9 @@ QCoro::Task<std::expected<HopResult, TransportError>> oneHop(const HTTPRequest& 
   q.setTransferTimeout(static_cast<int>(timeout.count()));
   q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   q.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  // The backend client keeps no cookies: a cookie would reach every port of the host.
+  q.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  q.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   q.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                  request.cachePolicy == CachePolicy::reloadIgnoringLocalCacheData
                      ? QNetworkRequest::AlwaysNetwork
@@ -123,8 +136,9 @@ QCoro::Task<std::expected<HopResult, TransportError>> oneHop(const HTTPRequest& 
         TransportError{urlErrorFor(reply->error(), state->certificateRejected)});
   }
   if (!state->capped && reply->error() != QNetworkReply::NoError &&
-      reply->error() < QNetworkReply::ContentAccessDenied) {
-    // A connection that broke while the body arrived.
+      !isStatusError(reply->error(), statusAttribute.toInt())) {
+    // A connection that broke while the body arrived, or a body that could not be decoded (one
+    // past the decompression limit): the body is not the answer.
     co_return std::unexpected(
         TransportError{urlErrorFor(reply->error(), state->certificateRejected)});
   }

@@ -221,9 +221,14 @@ TEST_F(ApiClientTest, AnswersThatDoNotDecode) {
       {200, "", APIError::decoding("empty body for Echo")},
       {204, R"({"echo_value":"x"})", APIError::decoding("empty body for Echo")},
       {304, "", APIError::server(304, "HTTP_304", httpReasonPhrase(304))},
+      // Nesting this deep would overflow the stack of the key conversion.
+      {200, R"({"a":)" + QByteArray(32'764, '[') + QByteArray(32'764, ']') + "}",
+       APIError::decoding("The given data was not valid JSON.")},
+      {500, QByteArray(32'764, '[') + QByteArray(32'764, ']'),
+       APIError::server(500, "HTTP_500", httpReasonPhrase(500))},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.body.toStdString());
+    SCOPED_TRACE(row.body.left(40).toStdString());
     server.enqueue("GET", "/api/echo", ScriptedAnswer::json(row.status, row.body));
     const auto result = await(client().send(EchoCall(false, false)));
     ASSERT_FALSE(result.has_value());
@@ -295,6 +300,36 @@ TEST_F(ApiClientTest, NetworkFailures) {
                          auth.headers());
   EXPECT_EQ(await(nobody.send(GetAppConfig())).error(),
             APIError::transport(URLError::cannotConnectToHost));
+}
+
+TEST_F(ApiClientTest, ABodyPastTheDecompressionLimitIsATransportError) {
+  // 64 MiB of zeros in a few kilobytes: Qt stops decompressing it and reports an error while the
+  // status stays 200.
+  ScriptedAnswer bomb = ScriptedAnswer::json(200, qCompress(QByteArray(64 << 20, '\0'), 9).mid(4));
+  bomb.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "deflate"));
+  server.enqueue("GET", "/api/echo", bomb);
+  const auto empty = await(client().send(EmptyCall()));
+  ASSERT_FALSE(empty.has_value()) << "an empty answer is not a success";
+  EXPECT_EQ(empty.error(), APIError::transport(URLError::cannotDecodeContentData));
+  EXPECT_EQ(await(client().send(EchoCall(false, false))).error(),
+            APIError::transport(URLError::cannotDecodeContentData));
+
+  // An error status is still the backend's answer.
+  server.enqueue("GET", "/api/y", ScriptedAnswer::json(404, R"({"error":"E","message":"m"})"));
+  Endpoint raw;
+  raw.path = QStringLiteral("/api/y");
+  EXPECT_EQ(await(client().sendUnparsed(raw)).error(), APIError::server(404, "E", "m"));
+}
+
+TEST_F(ApiClientTest, ACookieSetByTheBackendIsNeverSentBack) {
+  ScriptedAnswer setting = ScriptedAnswer::json(200, R"({"echo_value":"x"})");
+  setting.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", "session=secret; Path=/"));
+  server.enqueue("GET", "/api/echo", setting);
+  const APIClient c = client();
+  ASSERT_TRUE(await(c.send(EchoCall(false, false))).has_value());
+  ASSERT_TRUE(await(c.send(EchoCall(false, false))).has_value());
+  ASSERT_EQ(server.requests().size(), 2);
+  EXPECT_FALSE(server.requests().back().header("Cookie").has_value());
 }
 
 TEST_F(ApiClientTest, PlainHttpIsRefusedExceptOnLoopback) {

@@ -187,7 +187,7 @@ TEST_F(ServicesTest, DeviceRegistersOnceAndItsTokenGoesWithLaterCalls) {
   EXPECT_EQ(await(identity->ensure()), QStringLiteral("dt-1"));
   EXPECT_EQ(await(identity->ensure()), QStringLiteral("dt-1"));
   ASSERT_EQ(server.requestsTo("/api/device/register").size(), 1);
-  const auto& registration = server.requestsTo("/api/device/register")[0];
+  const test::RecordedRequest registration = server.requestsTo("/api/device/register")[0];
   EXPECT_EQ(
       registration.json(),
       Json::parse(R"({"timezone":"Etc/GMT+5","extension_version":"1.4.0","platform":"macos"})"));
