@@ -40,31 +40,10 @@ namespace {
 
 bool isTerminal(const SessionState& s) { return s.is<S::Ended>() || s.is<S::Failed>(); }
 
-// Kept out of coroutines: g++ 12 can miscompile literal arguments inside them.
+// Kept out of coroutines (the g++ 12 coroutine rule, core/async/task.h).
 void logPublicLine(const QString& line) { log::notice(Log::realtime(), "%1", pub(line)); }
 
-QCoro::Task<void> produceTicks(Clock& clock, AsyncStream<LiveSessionEngine::Tick>::Continuation out,
-                               CancellationToken token) {
-  while (!token.isCancelled()) {
-    // A wait cut short by anything but cancellation still counts as a tick.
-    const bool slept = co_await sleep(clock, 1s, token);
-    if (!slept && token.isCancelled()) co_return;
-    if (out.yield(LiveSessionEngine::Tick{}) == YieldResult::terminated) co_return;
-  }
-}
-
 }  // namespace
-
-AsyncStream<LiveSessionEngine::Tick> LiveSessionEngine::oneTickPerSecond(Clock& clock) {
-  auto [stream, continuation] = AsyncStream<Tick>::make(StreamBuffering::unbounded());
-  auto task = std::make_shared<TaskHandle>(
-      TaskHandle::start([&clock, continuation](CancellationToken token) {
-        return produceTicks(clock, continuation, std::move(token));
-      }));
-  // The reader going away ends the producer.
-  continuation.setOnTermination([task](StreamTermination) { task->cancel(); });
-  return std::move(stream);
-}
 
 LiveSessionEngine::Sleep LiveSessionEngine::sleepOn(Clock& clock) {
   return [&clock](Duration duration, CancellationToken token) {

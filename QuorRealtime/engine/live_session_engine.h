@@ -16,6 +16,7 @@
 #include "core/async/cancellation.h"
 #include "core/async/clock.h"
 #include "core/async/task.h"
+#include "core/async/ticks.h"
 #include "core/context/soniox_context.h"
 #include "core/session/audio_source.h"
 #include "core/session/session_types.h"
@@ -74,7 +75,8 @@ QString line(const std::optional<SonioxContext>& context);
 
 class LiveSessionEngine final : public QObject {
  public:
-  using Tick = std::monostate;
+  using Tick = quor::Tick;
+  // Usually secondTicks(clock).
   using MakeTicks = std::function<AsyncStream<Tick>()>;
   // Waits for the duration; false when cancelled first.
   using Sleep = std::function<QCoro::Task<bool>(Duration, CancellationToken)>;
@@ -89,9 +91,6 @@ class LiveSessionEngine final : public QObject {
   LiveSessionEngine(const LiveSessionEngine&) = delete;
   LiveSessionEngine& operator=(const LiveSessionEngine&) = delete;
 
-  // One empty value a second on the clock, until the reader goes away. Produced on the calling
-  // thread, which must run an event loop.
-  static AsyncStream<Tick> oneTickPerSecond(Clock& clock = ContinuousClock::shared());
   // A cancellable sleep on the clock.
   static Sleep sleepOn(Clock& clock);
 

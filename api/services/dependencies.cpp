@@ -1,23 +1,6 @@
 #include "api/services/dependencies.h"
 
-#include "core/async/sleep.h"
-#include "core/async/task.h"
-
 namespace quor {
-
-AsyncStream<Tick> secondTicks(Clock& clock) {
-  auto [stream, continuation] = AsyncStream<Tick>::make();
-  auto ticker = std::make_shared<TaskHandle>(TaskHandle::start(
-      [continuation, clock = &clock](CancellationToken token) -> QCoro::Task<void> {
-        while (co_await sleep(*clock, std::chrono::seconds(1), token)) {
-          if (continuation.yield(Tick{}) == YieldResult::terminated) break;
-        }
-        continuation.finish();
-      }));
-  // The reader going away stops the ticker.
-  continuation.setOnTermination([ticker](StreamTermination) { ticker->cancel(); });
-  return std::move(stream);
-}
 
 CameraAccess CameraAccess::unavailable() {
   return CameraAccess{[] { return false; }, []() -> QCoro::Task<bool> { co_return false; }};

@@ -14,6 +14,7 @@
 #include "api/device/device_identity_store.h"
 #include "core/async/async_stream.h"
 #include "core/async/clock.h"
+#include "core/async/ticks.h"
 #include "core/config/app_environment.h"
 #include "core/secure/secure_store.h"
 #include "core/session/audio_source.h"
@@ -57,13 +58,7 @@ struct AutoContextConfig {
   bool operator==(const AutoContextConfig&) const = default;
 };
 
-// An empty tick.
-using Tick = std::monostate;
 using TickSource = std::function<AsyncStream<Tick>()>;
-
-// One tick per second on the clock until the reader goes away. Ticks are produced on the
-// calling thread, which must run an event loop.
-AsyncStream<Tick> secondTicks(Clock& clock = ContinuousClock::shared());
 
 enum class SubtitleSurface { panel, pip };
 

@@ -52,19 +52,6 @@ TEST(SilentAudioSource, ASecondStartEndsTheFirstStream) {
   QCoro::waitFor(source.stop());
 }
 
-TEST(SecondTicks, OneTickPerSecondUntilTheReaderGoes) {
-  ManualClock clock;
-  {
-    auto ticks = secondTicks(clock);
-    clock.advance(1s);
-    EXPECT_EQ(next(ticks), Tick{});
-    clock.advance(1s);
-    EXPECT_EQ(next(ticks), Tick{});
-  }
-  QCoro::waitFor(QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }()));
-  EXPECT_EQ(clock.sleeperCount(), 0u);
-}
-
 Dependencies makeRecord() {
   PlatformCapabilities platform(
       "macos", SubtitleSurface::panel, [] { return true; }, [](bool) {});

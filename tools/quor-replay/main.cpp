@@ -279,8 +279,7 @@ int run(int argc, char** argv) {
   Clock& clock = ContinuousClock::shared();
   auto channel = std::make_shared<ReplayChannel>(recording, std::chrono::milliseconds(intervalMs));
   LiveSessionEngine engine(
-      channel, SessionPolicy::desktop(),
-      [&clock] { return LiveSessionEngine::oneTickPerSecond(clock); },
+      channel, SessionPolicy::desktop(), [&clock] { return secondTicks(clock); },
       LiveSessionEngine::sleepOn(clock), clock);
   auto runner = std::make_shared<Runner>(engine, parser.isSet(transcriptOption));
   TaskHandle reading = TaskHandle::start(

@@ -275,8 +275,7 @@ TEST_F(PreviewTest, ASessionRunsOverTheSilentSourceAndTheReplay) {
   auto record = makePreviewDependencies(clock);
   ASSERT_TRUE(record);
   LiveSessionEngine engine(
-      record->makeChannel()(), record->sessionPolicy(),
-      [&clock] { return LiveSessionEngine::oneTickPerSecond(clock); },
+      record->makeChannel()(), record->sessionPolicy(), [&clock] { return secondTicks(clock); },
       LiveSessionEngine::sleepOn(clock), clock);
   auto seen = std::make_shared<Seen>();
   TaskHandle reading = TaskHandle::start([&engine, seen](CancellationToken token) {

@@ -1,8 +1,8 @@
 #include "QuorRealtime/engine/live_session_engine.h"
 
 #include "core/async/clock.h"
-#include "tests/support/event_loop.h"
 #include "tests/realtime/engine/engine_fakes.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -562,7 +562,8 @@ TEST(LiveSessionEngine, TakesOperationsFromOtherThreads) {
     // coroutine at once, and a quit() before exec() would be lost.
     QEventLoop loop;
     std::optional<QCoro::Task<void>> running;
-    QTimer::singleShot(0, &loop, [&] { running.emplace(askForNoManualContext(&rig.engine, &answer, &loop)); });
+    QTimer::singleShot(
+        0, &loop, [&] { running.emplace(askForNoManualContext(&rig.engine, &answer, &loop)); });
     loop.exec();
   });
   ASSERT_TRUE(pumpUntil([&] { return answer.load() == ContextApplyResult::notLive; }));
@@ -597,30 +598,6 @@ TEST(LiveSessionEngine, SignOutAndWaitReturnsOnceTheSignOutWasHandled) {
   EXPECT_EQ(rig.connection(0).endAudioCalls, 1);
   rig.connection(0).finish();
   ASSERT_TRUE(rig.log.waitForState(ended(EndReason::signedOut)));
-}
-
-QCoro::Task<void> countTicks(AsyncStream<LiveSessionEngine::Tick>* stream, int* count,
-                             CancellationToken token) {
-  while (auto tick = co_await stream->next(token)) ++*count;
-}
-
-TEST(LiveSessionEngine, TicksComeOncePerSecondOfTheClock) {
-  ManualClock clock;
-  auto ticks = LiveSessionEngine::oneTickPerSecond(clock);
-  int seen = 0;
-  auto reader = TaskHandle::start([stream = &ticks, count = &seen](CancellationToken token) {
-    return countTicks(stream, count, std::move(token));
-  });
-  clock.advance(999ms);
-  drainEvents();
-  EXPECT_EQ(seen, 0);
-  clock.advance(1ms);
-  ASSERT_TRUE(pumpUntil([&] { return seen == 1; }));
-  clock.advance(1s);
-  ASSERT_TRUE(pumpUntil([&] { return seen == 2; }));
-  reader.cancel();
-  drainEvents();
-  EXPECT_EQ(clock.sleeperCount(), 0u);
 }
 
 TEST(StreamContextLog, CountsTheContextsParts) {
