@@ -11,7 +11,7 @@ Json RegisterDeviceBody::toJson() const {
 }
 
 Decoded<RegisterDeviceResponse> RegisterDeviceResponse::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   auto token = json::requireString(value, "deviceToken");
   if (!token) return std::unexpected(token.error());
   return RegisterDeviceResponse{*token};

@@ -32,7 +32,7 @@ GetAppConfig::GetAppConfig() {
 }
 
 Decoded<AccountDeletionScheduled> AccountDeletionScheduled::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   auto status = json::requireString(value, "status");
   if (!status) return std::unexpected(status.error());
   auto date = json::requireString(value, "deletionScheduledAt");
@@ -46,7 +46,7 @@ Decoded<AccountDeletionScheduled> AccountDeletionScheduled::fromJson(const Json&
 }
 
 Decoded<AccountDeletionCancelled> AccountDeletionCancelled::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   auto status = json::requireString(value, "status");
   if (!status) return std::unexpected(status.error());
   if (*status != u"active") {

@@ -7,7 +7,7 @@ Json BroadcastingAuthBody::toJson() const {
 }
 
 Decoded<BroadcastingAuthResponse> BroadcastingAuthResponse::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   auto auth = json::requireString(value, "auth");
   if (!auth) return std::unexpected(auth.error());
   return BroadcastingAuthResponse{*auth};

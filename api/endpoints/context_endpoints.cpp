@@ -15,7 +15,7 @@ Json GenerateContextBody::toJson() const {
 }
 
 Decoded<GenerateContextResponse> GenerateContextResponse::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   const Json* context = json::member(value, "context");
   if (!context) return std::unexpected(json::keyNotFound("context"));
   if (context->is_null()) {

@@ -24,7 +24,7 @@ Json ConversationRequestBody::toJson() const {
 }
 
 Decoded<ConversationAccepted> ConversationAccepted::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   auto requestId = json::requireString(value, "requestId");
   if (!requestId) return std::unexpected(requestId.error());
   auto channel = json::requireString(value, "channel");

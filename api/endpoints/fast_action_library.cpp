@@ -3,7 +3,7 @@
 namespace quor {
 
 Decoded<FastActionLibraryItem> FastActionLibraryItem::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   FastActionLibraryItem item;
   auto id = json::requireNumber<std::int64_t>(value, "id");
   if (!id) return std::unexpected(id.error());
@@ -22,7 +22,7 @@ Decoded<FastActionLibraryItem> FastActionLibraryItem::fromJson(const Json& value
 }
 
 Decoded<FastActionLibrary> FastActionLibrary::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   const Json* actions = json::member(value, "actions");
   if (!actions) return std::unexpected(json::keyNotFound("actions"));
   if (!actions->is_array())
@@ -37,7 +37,7 @@ Decoded<FastActionLibrary> FastActionLibrary::fromJson(const Json& value) {
 }
 
 Decoded<FastActionUsageCount> FastActionUsageCount::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   auto usage = json::requireNumber<std::int64_t>(value, "usageCount");
   if (!usage) return std::unexpected(usage.error());
   return FastActionUsageCount{*usage};

@@ -11,7 +11,7 @@ Json StartSessionBody::toJson() const {
 }
 
 Decoded<StartSessionResponse> StartSessionResponse::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   auto sessionId = json::requireString(value, "sessionId");
   if (!sessionId) return std::unexpected(sessionId.error());
   auto ticket = json::requireString(value, "wsTicket");

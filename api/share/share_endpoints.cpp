@@ -30,7 +30,7 @@ Json ShareSessionBody::toJson() const {
 }
 
 Decoded<ShareSessionResponse> ShareSessionResponse::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   auto code = json::requireString(value, "sharingCode");
   if (!code) return std::unexpected(code.error());
   return ShareSessionResponse{*code};
@@ -46,7 +46,7 @@ ShareSession::ShareSession(std::optional<QString> sessionId, std::optional<QStri
 }
 
 Decoded<ShareLanguagesResponse> ShareLanguagesResponse::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   ShareLanguagesResponse r;
   auto code = json::requireString(value, "sharingCode");
   if (!code) return std::unexpected(code.error());
@@ -80,7 +80,7 @@ SetShareLanguages::SetShareLanguages(const SharingCode& code,
 }
 
 Decoded<ShareStatusResponse> ShareStatusResponse::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   ShareStatusResponse r;
   auto enabled = json::requireBool(value, "multiLanguageEnabled");
   if (!enabled) return std::unexpected(enabled.error());

@@ -22,7 +22,7 @@ DecodeError inMember(std::string_view name, DecodeError e) {
 
 Decoded<const Json*> requireMember(const Json& object, std::string_view name, Json::value_t type,
                                    const char* what) {
-  if (!object.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto checked = json::requireObject(object); !checked) return std::unexpected(checked.error());
   const Json* v = json::member(object, name);
   if (!v || v->is_null()) return std::unexpected(json::keyNotFound(name));
   if (v->type() != type) {
