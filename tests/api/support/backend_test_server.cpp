@@ -1,6 +1,6 @@
 #include "tests/api/support/backend_test_server.h"
 
-#include "tests/api/support/test_ca.h"
+#include "tests/support/test_certificate.h"
 
 #include <QSslKey>
 #include <QSslSocket>
@@ -237,8 +237,20 @@ QList<RecordedRequest> BackendTestServer::requestsTo(const QByteArray& path) con
   return out;
 }
 
+namespace {
+// Made once per process: every server of a test trusts the same authority.
+const TestCertificates& testCertificates() {
+  static const TestCertificates certificates =
+      makeTestCertificates({"127.0.0.1", "::1", "localhost"});
+  return certificates;
+}
+QByteArray bytes(const std::string& pem) {
+  return QByteArray(pem.data(), static_cast<qsizetype>(pem.size()));
+}
+}  // namespace
+
 QList<QSslCertificate> BackendTestServer::caCertificates() {
-  return QSslCertificate::fromData(testCertificates().caCertificatePem, QSsl::Pem);
+  return QSslCertificate::fromData(bytes(testCertificates().caCertificatePem), QSsl::Pem);
 }
 
 ScriptedAnswer BackendTestServer::answerFor(const RecordedRequest& request) {
@@ -261,8 +273,8 @@ void BackendTestServer::incomingConnection(qintptr descriptor) {
   auto* socket = new QSslSocket;
   socket->setSocketDescriptor(descriptor);
   const auto& certs = testCertificates();
-  socket->setLocalCertificate(QSslCertificate(certs.serverCertificatePem, QSsl::Pem));
-  socket->setPrivateKey(QSslKey(certs.serverPrivateKeyPem, QSsl::Ec, QSsl::Pem));
+  socket->setLocalCertificate(QSslCertificate(bytes(certs.serverCertificatePem), QSsl::Pem));
+  socket->setPrivateKey(QSslKey(bytes(certs.serverPrivateKeyPem), QSsl::Ec, QSsl::Pem));
   socket->setPeerVerifyMode(QSslSocket::VerifyNone);
   new TestConnection(this, socket);
   socket->startServerEncryption();

@@ -38,7 +38,7 @@ struct FakeAuth {
                        },
                        [s]() -> QCoro::Task<std::optional<QString>> {
                          ++s->deviceCalls;
-                         // A named copy: g++ 12 moves from the operand of co_return here.
+                         // A named copy (the g++ 12 coroutine rule, core/async/task.h).
                          std::optional<QString> token = s->deviceToken;
                          co_return token;
                        }};

@@ -1,6 +1,6 @@
 #include "tests/realtime/support/speech_test_server.h"
 
-#include "tests/realtime/support/test_certificate.h"
+#include "tests/support/test_certificate.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -104,9 +104,10 @@ class SpeechTestServer::Impl {
  public:
   explicit Impl(Options options) : options_(std::move(options)) {
     if (options_.tls) {
-      certificate_ = makeSelfSignedCertificate(options_.certificateNames);
-      tlsContext_.use_certificate_chain(net::buffer(certificate_.certificatePem));
-      tlsContext_.use_private_key(net::buffer(certificate_.privateKeyPem), ssl::context::pem);
+      certificates_ = makeTestCertificates(options_.certificateNames);
+      tlsContext_.use_certificate_chain(net::buffer(certificates_.serverCertificatePem));
+      tlsContext_.use_private_key(net::buffer(certificates_.serverPrivateKeyPem),
+                                  ssl::context::pem);
     }
     const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
     acceptor_.open(endpoint.protocol());
@@ -125,7 +126,7 @@ class SpeechTestServer::Impl {
 
   const Options& options() const { return options_; }
   std::uint16_t port() const { return port_; }
-  const std::string& certificatePem() const { return certificate_.certificatePem; }
+  const std::string& certificatePem() const { return certificates_.caCertificatePem; }
 
   void setScripts(std::vector<ConnectionScript> scripts) {
     std::lock_guard lock(mutex_);
@@ -171,7 +172,7 @@ class SpeechTestServer::Impl {
   void start(std::shared_ptr<Session> session);
 
   Options options_;
-  TestCertificate certificate_;
+  TestCertificates certificates_;
   ssl::context tlsContext_{ssl::context::tls_server};
   net::io_context context_;
   tcp::acceptor acceptor_{context_};
