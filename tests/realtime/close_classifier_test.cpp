@@ -5,6 +5,7 @@
 namespace quor {
 namespace {
 
+// The one table of how a stream's end and a refused upgrade are classified.
 TEST(CloseClassifier, ErrorDecidesBeforeTheCloseCode) {
   struct Case {
     std::optional<int> closeCode;
@@ -18,6 +19,7 @@ TEST(CloseClassifier, ErrorDecidesBeforeTheCloseCode) {
       {4004, std::nullopt, CloseReason::streamMaxDuration},
       {4005, std::nullopt, CloseReason::serverBusy},
       {1001, std::nullopt, CloseReason::network},
+      {1011, std::nullopt, CloseReason::network},
       {4001, std::nullopt, CloseReason::network},
       {std::nullopt, std::nullopt, CloseReason::network},
       {1000, 400, CloseReason::badRequest},
@@ -25,6 +27,7 @@ TEST(CloseClassifier, ErrorDecidesBeforeTheCloseCode) {
       {std::nullopt, 402, CloseReason::serviceUnavailable},
       {4005, 403, CloseReason::serviceUnavailable},
       {1000, 413, CloseReason::streamMaxDuration},
+      {4002, 413, CloseReason::streamMaxDuration},
       {1000, 429, CloseReason::serverBusy},
       {1000, 503, CloseReason::network},
       {4000, 0, CloseReason::network},
@@ -45,6 +48,7 @@ TEST(CloseClassifier, RefusedUpgradeStatus) {
       {403, CloseReason::serviceUnavailable},
       {413, CloseReason::streamMaxDuration},
       {429, CloseReason::serverBusy},
+      {500, CloseReason::network},
       {503, CloseReason::network},
       {200, CloseReason::network},
   };

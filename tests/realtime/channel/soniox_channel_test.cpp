@@ -248,25 +248,16 @@ struct CloseCase {
   CloseReason reason;
 };
 
+// The close-status table itself is CloseClassifier's test; these show the channel hands it the
+// close code and the last error frame of the stream.
 TEST(SonioxChannel, ClassifiesHowTheServiceEndedTheStream) {
   const std::vector<CloseCase> cases{
       {"normal close", {step::Close{1000}}, CloseReason::finished},
-      {"4000", {step::Close{4000}}, CloseReason::invalidCredential},
       {"4002", {step::Close{4002}}, CloseReason::sessionReplaced},
-      {"4004", {step::Close{4004}}, CloseReason::streamMaxDuration},
-      {"4005", {step::Close{4005}}, CloseReason::serverBusy},
-      {"unknown code", {step::Close{4001}}, CloseReason::network},
-      {"server error code", {step::Close{1011}}, CloseReason::network},
       {"dropped without close frame", {step::Drop{}}, CloseReason::network},
       {"error 400 then normal close",
        {step::SendText{test::errorFrame(400, "bad_request", "bad")}, step::Close{1000}},
        CloseReason::badRequest},
-      {"error 402",
-       {step::SendText{test::errorFrame(402, "p", "m")}, step::Close{1000}},
-       CloseReason::serviceUnavailable},
-      {"error 413",
-       {step::SendText{test::errorFrame(413, "t", "m")}, step::Close{4002}},
-       CloseReason::streamMaxDuration},
       {"last error decides",
        {step::SendText{test::errorFrame(400, "t", "m")},
         step::SendText{test::errorFrame(429, "t", "m")}, step::Close{1000}},
@@ -311,12 +302,7 @@ TEST(SonioxChannel, AnOversizeFrameEndsTheStreamAsNetwork) {
 TEST(SonioxChannel, MapsARefusedUpgradeByItsStatusAndLogsIt) {
   const std::vector<std::pair<int, CloseReason>> cases{
       {400, CloseReason::badRequest},
-      {401, CloseReason::serviceUnavailable},
-      {402, CloseReason::serviceUnavailable},
-      {403, CloseReason::serviceUnavailable},
-      {413, CloseReason::streamMaxDuration},
       {429, CloseReason::serverBusy},
-      {500, CloseReason::network},
       {503, CloseReason::network},
   };
   for (const auto& [status, reason] : cases) {
