@@ -96,7 +96,7 @@ QCoro::Task<std::expected<WebSocketConnection, WebSocketOpenError>> WebSocketCon
   co_return WebSocketConnection(std::move(transport), std::move(events));
 }
 
-// Named awaiters: g++ 12 mishandles temporaries in co_await expressions.
+// Named awaiters (the g++ 12 coroutine rule, core/async/task.h).
 QCoro::Task<WebSocketSendResult> WebSocketConnection::sendText(QByteArray text) {
   SendAwaiter awaiter(*transport_, false, std::move(text));
   co_return co_await awaiter;

@@ -33,8 +33,7 @@ class WebSocketConnection {
  public:
   // Cancelling `token` while the upgrade is pending abandons it: the result is WebSocketFailed
   // with WebSocketFailure::cancelled.
-  // A value, not a pointer: QCoro's awaiter compares its handle with nullptr, which g++ 12 cannot
-  // compile for an expected of a pointer type.
+  // A value, not a pointer (the g++ 12 coroutine rule, core/async/task.h).
   static QCoro::Task<std::expected<WebSocketConnection, WebSocketOpenError>> open(
       WebSocketTransportFactory factory, QUrl url, QList<WebSocketHeader> headers,
       CancellationToken token = {});

@@ -53,7 +53,7 @@ class SerialExecutor {
       co_return job();
     }
     auto state = std::make_shared<RunState<Result>>();
-    // A named awaiter: g++ 12 mishandles lambda temporaries inside a co_await expression.
+    // A named awaiter (the g++ 12 coroutine rule, core/async/task.h).
     RunAwaiter<Result> awaiter{*this, state, [state, job = std::move(job)]() mutable {
                                  if constexpr (std::is_void_v<Result>) {
                                    job();

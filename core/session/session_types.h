@@ -267,8 +267,8 @@ class SessionCredentialProviding {
 
 class ChannelConnection;
 
-// An opened stream, as the channel hands it over. A plain holder rather than the bare pointer:
-// g++ 12 cannot co_await an expected whose value type compares with a coroutine handle.
+// An opened stream, as the channel hands it over. A plain holder rather than the bare pointer
+// (the g++ 12 coroutine rule, core/async/task.h).
 struct OpenedConnection {
   std::shared_ptr<ChannelConnection> connection;
 };

@@ -38,7 +38,7 @@ struct Outcome {
 
 QCoro::Task<void> exchange(QUrl url, std::shared_ptr<Outcome> outcome, CancellationToken token) {
   QThread* const consumer = QThread::currentThread();
-  // Named arguments: g++ 12 miscompiles literals and braced lists inside coroutine calls.
+  // Named arguments (the g++ 12 coroutine rule, core/async/task.h).
   const QList<WebSocketHeader> headers{{"Authorization", "Bearer t"}};
   const QByteArray start(R"({"start":true})");
   auto opened = co_await WebSocketConnection::open(beastWebSocketFactory(), url, headers, token);
