@@ -70,16 +70,16 @@ const auto asIs = [](auto v) { return v; };
 
 }  // namespace
 
-QString toString(DesktopSubtitleSize size) {
-  return size == DesktopSubtitleSize::large ? QStringLiteral("large") : QStringLiteral("medium");
-}
+constexpr EnumCase<DesktopSubtitleSize> kDesktopSubtitleSizeNames[] = {
+    {DesktopSubtitleSize::medium, u"medium"},
+    {DesktopSubtitleSize::large, u"large"},
+};
+
+QString toString(DesktopSubtitleSize size) { return enumName(kDesktopSubtitleSizeNames, size); }
 
 template <>
 std::optional<DesktopSubtitleSize> fromString<DesktopSubtitleSize>(QStringView text) {
-  for (DesktopSubtitleSize s : kDesktopSubtitleSizes) {
-    if (text == toString(s)) return s;
-  }
-  return std::nullopt;
+  return enumCase(kDesktopSubtitleSizeNames, text);
 }
 
 double points(DesktopSubtitleSize size) { return size == DesktopSubtitleSize::large ? 32 : 24; }

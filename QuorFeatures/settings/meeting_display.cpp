@@ -10,40 +10,24 @@ namespace quor {
 
 namespace {
 
-constexpr std::array<std::pair<MeetingFont, const char*>, 3> kFonts{{
-    {MeetingFont::defaultFont, "default"},
-    {MeetingFont::serif, "serif"},
-    {MeetingFont::monospace, "monospace"},
-}};
-constexpr std::array<std::pair<MeetingColour, const char*>, 7> kColours{{
-    {MeetingColour::defaultColour, "default"},
-    {MeetingColour::teal, "teal"},
-    {MeetingColour::blue, "blue"},
-    {MeetingColour::green, "green"},
-    {MeetingColour::orange, "orange"},
-    {MeetingColour::purple, "purple"},
-    {MeetingColour::red, "red"},
-}};
-constexpr std::array<std::pair<MeetingLayout, const char*>, 2> kLayouts{{
-    {MeetingLayout::conversation, "conversation"},
-    {MeetingLayout::classic, "classic"},
-}};
-
-template <typename E, std::size_t N>
-QString nameOf(const std::array<std::pair<E, const char*>, N>& table, E value) {
-  for (const auto& [e, name] : table) {
-    if (e == value) return QString::fromLatin1(name);
-  }
-  return {};
-}
-
-template <typename E, std::size_t N>
-std::optional<E> caseOf(const std::array<std::pair<E, const char*>, N>& table, QStringView text) {
-  for (const auto& [e, name] : table) {
-    if (text == QLatin1String(name)) return e;
-  }
-  return std::nullopt;
-}
+constexpr EnumCase<MeetingFont> kFonts[] = {
+    {MeetingFont::defaultFont, u"default"},
+    {MeetingFont::serif, u"serif"},
+    {MeetingFont::monospace, u"monospace"},
+};
+constexpr EnumCase<MeetingColour> kColours[] = {
+    {MeetingColour::defaultColour, u"default"},
+    {MeetingColour::teal, u"teal"},
+    {MeetingColour::blue, u"blue"},
+    {MeetingColour::green, u"green"},
+    {MeetingColour::orange, u"orange"},
+    {MeetingColour::purple, u"purple"},
+    {MeetingColour::red, u"red"},
+};
+constexpr EnumCase<MeetingLayout> kLayouts[] = {
+    {MeetingLayout::conversation, u"conversation"},
+    {MeetingLayout::classic, u"classic"},
+};
 
 template <typename E>
 std::optional<E> enumFromJson(const Json& v) {
@@ -74,20 +58,20 @@ MeetingTextStyle readStyle(const MemberReader& reader, MeetingTextStyle fallback
 
 }  // namespace
 
-QString toString(MeetingFont font) { return nameOf(kFonts, font); }
+QString toString(MeetingFont font) { return enumName(kFonts, font); }
 template <>
 std::optional<MeetingFont> fromString<MeetingFont>(QStringView text) {
-  return caseOf(kFonts, text);
+  return enumCase(kFonts, text);
 }
-QString toString(MeetingColour colour) { return nameOf(kColours, colour); }
+QString toString(MeetingColour colour) { return enumName(kColours, colour); }
 template <>
 std::optional<MeetingColour> fromString<MeetingColour>(QStringView text) {
-  return caseOf(kColours, text);
+  return enumCase(kColours, text);
 }
-QString toString(MeetingLayout layout) { return nameOf(kLayouts, layout); }
+QString toString(MeetingLayout layout) { return enumName(kLayouts, layout); }
 template <>
 std::optional<MeetingLayout> fromString<MeetingLayout>(QStringView text) {
-  return caseOf(kLayouts, text);
+  return enumCase(kLayouts, text);
 }
 
 Json MeetingTextStyle::toJson() const {

@@ -2,24 +2,17 @@
 
 namespace quor {
 
-QString toString(InterfaceLanguage language) {
-  switch (language) {
-    case InterfaceLanguage::system:
-      return QStringLiteral("system");
-    case InterfaceLanguage::vietnamese:
-      return QStringLiteral("vi");
-    case InterfaceLanguage::english:
-      return QStringLiteral("en");
-  }
-  return {};
-}
+constexpr EnumCase<InterfaceLanguage> kInterfaceLanguageNames[] = {
+    {InterfaceLanguage::system, u"system"},
+    {InterfaceLanguage::vietnamese, u"vi"},
+    {InterfaceLanguage::english, u"en"},
+};
+
+QString toString(InterfaceLanguage language) { return enumName(kInterfaceLanguageNames, language); }
 
 template <>
 std::optional<InterfaceLanguage> fromString<InterfaceLanguage>(QStringView text) {
-  for (InterfaceLanguage l : kInterfaceLanguages) {
-    if (text == toString(l)) return l;
-  }
-  return std::nullopt;
+  return enumCase(kInterfaceLanguageNames, text);
 }
 
 namespace InterfaceLanguages {
@@ -64,25 +57,19 @@ QString startupLanguage(const UserDefaults& defaults, const QStringList& preferr
 
 }  // namespace InterfaceLanguages
 
+constexpr EnumCase<SystemAudioPermission> kSystemAudioPermissions[] = {
+    {SystemAudioPermission::unknown, u"unknown"},
+    {SystemAudioPermission::granted, u"granted"},
+    {SystemAudioPermission::denied, u"denied"},
+};
+
 QString toString(SystemAudioPermission permission) {
-  switch (permission) {
-    case SystemAudioPermission::unknown:
-      return QStringLiteral("unknown");
-    case SystemAudioPermission::granted:
-      return QStringLiteral("granted");
-    case SystemAudioPermission::denied:
-      return QStringLiteral("denied");
-  }
-  return {};
+  return enumName(kSystemAudioPermissions, permission);
 }
 
 template <>
 std::optional<SystemAudioPermission> fromString<SystemAudioPermission>(QStringView text) {
-  for (SystemAudioPermission p : {SystemAudioPermission::unknown, SystemAudioPermission::granted,
-                                  SystemAudioPermission::denied}) {
-    if (text == toString(p)) return p;
-  }
-  return std::nullopt;
+  return enumCase(kSystemAudioPermissions, text);
 }
 
 Json toJson(SystemAudioPermission permission) { return toString(permission).toStdString(); }

@@ -2,24 +2,17 @@
 
 namespace quor {
 
-QString toString(AIReportReason reason) {
-  switch (reason) {
-    case AIReportReason::offensive:
-      return QStringLiteral("offensive");
-    case AIReportReason::incorrect:
-      return QStringLiteral("incorrect");
-    case AIReportReason::other:
-      return QStringLiteral("other");
-  }
-  return QStringLiteral("other");
-}
+constexpr EnumCase<AIReportReason> kAIReportReasons[] = {
+    {AIReportReason::offensive, u"offensive"},
+    {AIReportReason::incorrect, u"incorrect"},
+    {AIReportReason::other, u"other"},
+};
+
+QString toString(AIReportReason reason) { return enumName(kAIReportReasons, reason); }
 
 template <>
 std::optional<AIReportReason> fromString<AIReportReason>(QStringView text) {
-  for (const auto reason : kAllAIReportReasons) {
-    if (text == toString(reason)) return reason;
-  }
-  return std::nullopt;
+  return enumCase(kAIReportReasons, text);
 }
 
 Json AIReportBody::toJson() const {
@@ -36,7 +29,7 @@ Json AIReportBody::toJson() const {
 }
 
 Decoded<AIReportReceipt> AIReportReceipt::fromJson(const Json& value) {
-  if (!value.is_object()) return std::unexpected(json::typeMismatch("expected an object"));
+  if (auto object = json::requireObject(value); !object) return std::unexpected(object.error());
   auto reportId = json::requireString(value, "reportId");
   if (!reportId) return std::unexpected(reportId.error());
   auto status = json::requireString(value, "status");

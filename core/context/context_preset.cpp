@@ -10,28 +10,21 @@
 namespace quor {
 namespace {
 
-constexpr QStringView kMeeting = u"meeting";
-constexpr QStringView kEntertainment = u"entertainment";
 constexpr QStringView kBuiltinPrefix = u"builtin:";
 constexpr QStringView kCustomPrefix = u"custom:";
 
 }  // namespace
 
-QString toString(ContextMode mode) {
-  switch (mode) {
-    case ContextMode::meeting:
-      return kMeeting.toString();
-    case ContextMode::entertainment:
-      return kEntertainment.toString();
-  }
-  return {};
-}
+constexpr EnumCase<ContextMode> kContextModeNames[] = {
+    {ContextMode::meeting, u"meeting"},
+    {ContextMode::entertainment, u"entertainment"},
+};
+
+QString toString(ContextMode mode) { return enumName(kContextModeNames, mode); }
 
 template <>
 std::optional<ContextMode> fromString<ContextMode>(QStringView text) {
-  if (text == kMeeting) return ContextMode::meeting;
-  if (text == kEntertainment) return ContextMode::entertainment;
-  return std::nullopt;
+  return enumCase(kContextModeNames, text);
 }
 
 const QString& ContextPresetID::id() const {

@@ -8,55 +8,40 @@
 
 namespace quor {
 
-QString toString(InterpreterRoute route) {
-  switch (route) {
-    case InterpreterRoute::toMe:
-      return QStringLiteral("toMe");
-    case InterpreterRoute::toThem:
-      return QStringLiteral("toThem");
-  }
-  return {};
-}
+constexpr EnumCase<InterpreterRoute> kInterpreterRouteNames[] = {
+    {InterpreterRoute::toMe, u"toMe"},
+    {InterpreterRoute::toThem, u"toThem"},
+};
 
-QString toString(OutputKind kind) {
-  switch (kind) {
-    case OutputKind::local:
-      return QStringLiteral("local");
-    case OutputKind::remote:
-      return QStringLiteral("remote");
-  }
-  return {};
-}
+QString toString(InterpreterRoute route) { return enumName(kInterpreterRouteNames, route); }
 
-QString toString(InterpreterOriginalLevel level) {
-  switch (level) {
-    case InterpreterOriginalLevel::reduced:
-      return QStringLiteral("reduced");
-    case InterpreterOriginalLevel::muted:
-      return QStringLiteral("muted");
-  }
-  return {};
-}
+constexpr EnumCase<OutputKind> kOutputKinds[] = {
+    {OutputKind::local, u"local"},
+    {OutputKind::remote, u"remote"},
+};
+
+QString toString(OutputKind kind) { return enumName(kOutputKinds, kind); }
+
+constexpr EnumCase<InterpreterOriginalLevel> kOriginalLevels[] = {
+    {InterpreterOriginalLevel::reduced, u"reduced"},
+    {InterpreterOriginalLevel::muted, u"muted"},
+};
+
+QString toString(InterpreterOriginalLevel level) { return enumName(kOriginalLevels, level); }
 
 template <>
 std::optional<InterpreterRoute> fromString<InterpreterRoute>(QStringView text) {
-  if (text == u"toMe") return InterpreterRoute::toMe;
-  if (text == u"toThem") return InterpreterRoute::toThem;
-  return std::nullopt;
+  return enumCase(kInterpreterRouteNames, text);
 }
 
 template <>
 std::optional<OutputKind> fromString<OutputKind>(QStringView text) {
-  if (text == u"local") return OutputKind::local;
-  if (text == u"remote") return OutputKind::remote;
-  return std::nullopt;
+  return enumCase(kOutputKinds, text);
 }
 
 template <>
 std::optional<InterpreterOriginalLevel> fromString<InterpreterOriginalLevel>(QStringView text) {
-  if (text == u"reduced") return InterpreterOriginalLevel::reduced;
-  if (text == u"muted") return InterpreterOriginalLevel::muted;
-  return std::nullopt;
+  return enumCase(kOriginalLevels, text);
 }
 
 Json toJson(InterpreterOriginalLevel level) { return json::string(toString(level)); }

@@ -23,24 +23,17 @@ std::optional<std::int64_t> VirtualMicStatus::version(QStringView modelUID) {
   return value;
 }
 
-QString toString(VirtualMicFeed feed) {
-  switch (feed) {
-    case VirtualMicFeed::silent:
-      return QStringLiteral("silent");
-    case VirtualMicFeed::passthrough:
-      return QStringLiteral("passthrough");
-    case VirtualMicFeed::interpreter:
-      return QStringLiteral("interpreter");
-  }
-  return {};
-}
+constexpr EnumCase<VirtualMicFeed> kVirtualMicFeeds[] = {
+    {VirtualMicFeed::silent, u"silent"},
+    {VirtualMicFeed::passthrough, u"passthrough"},
+    {VirtualMicFeed::interpreter, u"interpreter"},
+};
+
+QString toString(VirtualMicFeed feed) { return enumName(kVirtualMicFeeds, feed); }
 
 template <>
 std::optional<VirtualMicFeed> fromString<VirtualMicFeed>(QStringView text) {
-  if (text == u"silent") return VirtualMicFeed::silent;
-  if (text == u"passthrough") return VirtualMicFeed::passthrough;
-  if (text == u"interpreter") return VirtualMicFeed::interpreter;
-  return std::nullopt;
+  return enumCase(kVirtualMicFeeds, text);
 }
 
 VirtualMicFeed decideVirtualMicFeed(bool microphoneOn, bool virtualMicPresent,

@@ -4,22 +4,16 @@
 
 namespace quor {
 
-QString toString(AudioSourceKind kind) {
-  switch (kind) {
-    case AudioSourceKind::microphone:
-      return u"microphone"_qs;
-    case AudioSourceKind::systemAudio:
-      return u"systemAudio"_qs;
-  }
-  return {};
-}
+constexpr EnumCase<AudioSourceKind> kAudioSourceKinds[] = {
+    {AudioSourceKind::microphone, u"microphone"},
+    {AudioSourceKind::systemAudio, u"systemAudio"},
+};
+
+QString toString(AudioSourceKind kind) { return enumName(kAudioSourceKinds, kind); }
 
 template <>
 std::optional<AudioSourceKind> fromString<AudioSourceKind>(QStringView text) {
-  for (AudioSourceKind kind : kAllAudioSourceKinds) {
-    if (text == toString(kind)) return kind;
-  }
-  return std::nullopt;
+  return enumCase(kAudioSourceKinds, text);
 }
 
 Json toJson(AudioSourceKind kind) { return json::string(toString(kind)); }
@@ -89,24 +83,17 @@ QString toString(const AudioError& error) {
   return error.caseName();
 }
 
-QString toString(EchoPath path) {
-  switch (path) {
-    case EchoPath::cancelled:
-      return u"cancelled"_qs;
-    case EchoPath::external:
-      return u"external"_qs;
-    case EchoPath::open:
-      return u"open"_qs;
-  }
-  return {};
-}
+constexpr EnumCase<EchoPath> kEchoPaths[] = {
+    {EchoPath::cancelled, u"cancelled"},
+    {EchoPath::external, u"external"},
+    {EchoPath::open, u"open"},
+};
+
+QString toString(EchoPath path) { return enumName(kEchoPaths, path); }
 
 template <>
 std::optional<EchoPath> fromString<EchoPath>(QStringView text) {
-  for (EchoPath path : kAllEchoPaths) {
-    if (text == toString(path)) return path;
-  }
-  return std::nullopt;
+  return enumCase(kEchoPaths, text);
 }
 
 QString AudioEvent::caseName() const {

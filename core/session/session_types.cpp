@@ -7,32 +7,47 @@ namespace quor {
 
 namespace {
 
-// Case names in declaration order, so that an enumerator's value indexes its name.
-template <typename E, size_t N>
-QString nameOf(E value, const std::array<QStringView, N>& names) {
-  const auto i = static_cast<size_t>(value);
-  return i < N ? names[i].toString() : QString();
-}
-
-template <typename E, size_t N>
-std::optional<E> valueOf(QStringView text, const std::array<QStringView, N>& names) {
-  for (size_t i = 0; i < N; ++i) {
-    if (names[i] == text) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
-
-constexpr std::array<QStringView, 3> kPauseReasons{u"user", u"interruption", u"sourceLost"};
-constexpr std::array<QStringView, 4> kEndReasons{u"user", u"continuedElsewhere", u"idleTimeout",
-                                                 u"signedOut"};
-constexpr std::array<QStringView, 10> kSessionFailures{
-    u"permission", u"captureFailed",      u"configuration", u"network",     u"serverBusy",
-    u"badRequest", u"serviceUnavailable", u"rateLimited",   u"notSignedIn", u"emailNotVerified"};
-constexpr std::array<QStringView, 2> kTranslationModes{u"conversation", u"subtitles"};
-constexpr std::array<QStringView, 8> kCloseReasons{
-    u"finished",          u"network",    u"invalidCredential", u"sessionReplaced",
-    u"streamMaxDuration", u"serverBusy", u"badRequest",        u"serviceUnavailable"};
-constexpr std::array<QStringView, 2> kControlMessages{u"keepalive", u"finalize"};
+constexpr EnumCase<PauseReason> kPauseReasons[] = {
+    {PauseReason::user, u"user"},
+    {PauseReason::interruption, u"interruption"},
+    {PauseReason::sourceLost, u"sourceLost"},
+};
+constexpr EnumCase<EndReason> kEndReasons[] = {
+    {EndReason::user, u"user"},
+    {EndReason::continuedElsewhere, u"continuedElsewhere"},
+    {EndReason::idleTimeout, u"idleTimeout"},
+    {EndReason::signedOut, u"signedOut"},
+};
+constexpr EnumCase<SessionFailure> kSessionFailures[] = {
+    {SessionFailure::permission, u"permission"},
+    {SessionFailure::captureFailed, u"captureFailed"},
+    {SessionFailure::configuration, u"configuration"},
+    {SessionFailure::network, u"network"},
+    {SessionFailure::serverBusy, u"serverBusy"},
+    {SessionFailure::badRequest, u"badRequest"},
+    {SessionFailure::serviceUnavailable, u"serviceUnavailable"},
+    {SessionFailure::rateLimited, u"rateLimited"},
+    {SessionFailure::notSignedIn, u"notSignedIn"},
+    {SessionFailure::emailNotVerified, u"emailNotVerified"},
+};
+constexpr EnumCase<TranslationMode> kTranslationModes[] = {
+    {TranslationMode::conversation, u"conversation"},
+    {TranslationMode::subtitles, u"subtitles"},
+};
+constexpr EnumCase<CloseReason> kCloseReasons[] = {
+    {CloseReason::finished, u"finished"},
+    {CloseReason::network, u"network"},
+    {CloseReason::invalidCredential, u"invalidCredential"},
+    {CloseReason::sessionReplaced, u"sessionReplaced"},
+    {CloseReason::streamMaxDuration, u"streamMaxDuration"},
+    {CloseReason::serverBusy, u"serverBusy"},
+    {CloseReason::badRequest, u"badRequest"},
+    {CloseReason::serviceUnavailable, u"serviceUnavailable"},
+};
+constexpr EnumCase<ControlMessage> kControlMessages[] = {
+    {ControlMessage::keepalive, u"keepalive"},
+    {ControlMessage::finalize, u"finalize"},
+};
 constexpr std::array<QStringView, 10> kStateNames{
     u"idle",         u"preparing", u"connecting", u"live",  u"paused",
     u"reconnecting", u"rotating",  u"stopping",   u"ended", u"failed"};
@@ -44,22 +59,22 @@ constexpr QStringView kEndLogPrefix = u"session_end reason=";
 
 }  // namespace
 
-QString toString(PauseReason reason) { return nameOf(reason, kPauseReasons); }
+QString toString(PauseReason reason) { return enumName(kPauseReasons, reason); }
 template <>
 std::optional<PauseReason> fromString<PauseReason>(QStringView text) {
-  return valueOf<PauseReason>(text, kPauseReasons);
+  return enumCase(kPauseReasons, text);
 }
 
-QString toString(EndReason reason) { return nameOf(reason, kEndReasons); }
+QString toString(EndReason reason) { return enumName(kEndReasons, reason); }
 template <>
 std::optional<EndReason> fromString<EndReason>(QStringView text) {
-  return valueOf<EndReason>(text, kEndReasons);
+  return enumCase(kEndReasons, text);
 }
 
-QString toString(SessionFailure failure) { return nameOf(failure, kSessionFailures); }
+QString toString(SessionFailure failure) { return enumName(kSessionFailures, failure); }
 template <>
 std::optional<SessionFailure> fromString<SessionFailure>(QStringView text) {
-  return valueOf<SessionFailure>(text, kSessionFailures);
+  return enumCase(kSessionFailures, text);
 }
 
 QString SessionState::logName() const { return kStateNames[value.index()].toString(); }
@@ -73,10 +88,10 @@ std::optional<QString> SessionState::endLogLine() const {
   return std::nullopt;
 }
 
-QString toString(TranslationMode mode) { return nameOf(mode, kTranslationModes); }
+QString toString(TranslationMode mode) { return enumName(kTranslationModes, mode); }
 template <>
 std::optional<TranslationMode> fromString<TranslationMode>(QStringView text) {
-  return valueOf<TranslationMode>(text, kTranslationModes);
+  return enumCase(kTranslationModes, text);
 }
 
 TranslationMode inferredTranslationMode(const LanguagePair& pair) {
@@ -106,16 +121,16 @@ QString toString(const CredentialError& error) {
   return error.caseName();
 }
 
-QString toString(CloseReason reason) { return nameOf(reason, kCloseReasons); }
+QString toString(CloseReason reason) { return enumName(kCloseReasons, reason); }
 template <>
 std::optional<CloseReason> fromString<CloseReason>(QStringView text) {
-  return valueOf<CloseReason>(text, kCloseReasons);
+  return enumCase(kCloseReasons, text);
 }
 
-QString toString(ControlMessage message) { return nameOf(message, kControlMessages); }
+QString toString(ControlMessage message) { return enumName(kControlMessages, message); }
 template <>
 std::optional<ControlMessage> fromString<ControlMessage>(QStringView text) {
-  return valueOf<ControlMessage>(text, kControlMessages);
+  return enumCase(kControlMessages, text);
 }
 
 QString ChannelEvent::caseName() const { return kChannelEvents[value.index()].toString(); }

@@ -37,21 +37,16 @@ Decoded<std::optional<LanguageCode>> optionalLanguage(const Json& object) {
 
 }  // namespace
 
-QString toString(TokenKind kind) {
-  switch (kind) {
-    case TokenKind::original:
-      return u"original"_qs;
-    case TokenKind::translation:
-      return u"translation"_qs;
-  }
-  return {};
-}
+constexpr EnumCase<TokenKind> kTokenKinds[] = {
+    {TokenKind::original, u"original"},
+    {TokenKind::translation, u"translation"},
+};
+
+QString toString(TokenKind kind) { return enumName(kTokenKinds, kind); }
 
 template <>
 std::optional<TokenKind> fromString<TokenKind>(QStringView text) {
-  if (text == u"original") return TokenKind::original;
-  if (text == u"translation") return TokenKind::translation;
-  return std::nullopt;
+  return enumCase(kTokenKinds, text);
 }
 
 Json CaptionText::toJson() const {
