@@ -88,21 +88,16 @@ qsizetype sizeOf(const auto& list) { return static_cast<qsizetype>(list.size());
 
 }  // namespace
 
-QString toString(ChunkSource source) {
-  switch (source) {
-    case ChunkSource::final:
-      return QStringLiteral("final");
-    case ChunkSource::provisional:
-      return QStringLiteral("provisional");
-  }
-  return {};
-}
+constexpr EnumCase<ChunkSource> kChunkSources[] = {
+    {ChunkSource::final, u"final"},
+    {ChunkSource::provisional, u"provisional"},
+};
+
+QString toString(ChunkSource source) { return enumName(kChunkSources, source); }
 
 template <>
 std::optional<ChunkSource> fromString<ChunkSource>(QStringView text) {
-  if (text == u"final") return ChunkSource::final;
-  if (text == u"provisional") return ChunkSource::provisional;
-  return std::nullopt;
+  return enumCase(kChunkSources, text);
 }
 
 ClauseChunker::Characters ClauseChunker::Characters::of(QStringView text) {
@@ -267,31 +262,41 @@ std::optional<qsizetype> ClauseChunker::longCut(qsizetype from, Instant now) con
 
 PlanUpdate ClauseChunker::accept(const QUuid& id, QStringView final, QStringView provisional,
                                  Instant now) {
-  if (lineID_ != id) {
-    lineID_ = id;
-    units_.clear();
-    lineText_.clear();
-    characters_ = {};
-    settledAt_.clear();
-    readUnitTexts_.clear();
-    previous_.clear();
-    readUnits_ = 0;
-    lastMismatchSpelling_.reset();
-  }
-
-  const QString finalText = text::trimmed(final);
+  if (lineID_ != id) startLine(id);
   QString line = text::trimmed(provisional);
   Characters chars = Characters::of(line);
+  const qsizetype finalLength = finalCharacters(line, chars, text::trimmed(final));
+  const qsizetype kept = keptCharacters(line, chars);
+  takeLine(std::move(line), std::move(chars), finalLength, kept, now);
 
+  PlanUpdate update;
+  update.mismatch = mismatch();
+  releaseGroups(now, update.chunks);
+  return update;
+}
+
+void ClauseChunker::startLine(const QUuid& id) {
+  lineID_ = id;
+  units_.clear();
+  lineText_.clear();
+  characters_ = {};
+  settledAt_.clear();
+  readUnitTexts_.clear();
+  previous_.clear();
+  readUnits_ = 0;
+  lastMismatchSpelling_.reset();
+}
+
+qsizetype ClauseChunker::finalCharacters(const QString& line, const Characters& chars,
+                                         const QString& finalText) {
   // The final part counts only when it is a whole-character prefix of the line.
-  qsizetype finalLength = 0;
-  if (line.startsWith(finalText)) {
-    const auto it = std::lower_bound(chars.bounds.begin(), chars.bounds.end(), finalText.size());
-    if (it != chars.bounds.end() && *it == finalText.size()) {
-      finalLength = static_cast<qsizetype>(it - chars.bounds.begin());
-    }
-  }
+  if (!line.startsWith(finalText)) return 0;
+  const auto it = std::lower_bound(chars.bounds.begin(), chars.bounds.end(), finalText.size());
+  if (it == chars.bounds.end() || *it != finalText.size()) return 0;
+  return static_cast<qsizetype>(it - chars.bounds.begin());
+}
 
+qsizetype ClauseChunker::keptCharacters(const QString& line, const Characters& chars) const {
   // Characters common to the previous text and this one keep their settle times. Both texts are
   // equal up to `common` code units, so their character boundaries agree below it; at `common`
   // itself the character counts only when both texts have a boundary there.
@@ -302,17 +307,20 @@ PlanUpdate ClauseChunker::accept(const QUuid& id, QStringView final, QStringView
     const QChar* b = line.constData();
     while (common < limit && a[common] == b[common]) ++common;
   }
-  qsizetype keptCharacters =
+  qsizetype kept =
       std::lower_bound(chars.bounds.begin(), chars.bounds.end(), common) - chars.bounds.begin();
-  if (keptCharacters < sizeOf(chars.bounds) && chars.bounds[keptCharacters] == common) {
+  if (kept < sizeOf(chars.bounds) && chars.bounds[kept] == common) {
     const auto& old = characters_.bounds;
     const bool oldBoundary = std::binary_search(old.begin(), old.end(), common);
-    if (!oldBoundary) --keptCharacters;
+    if (!oldBoundary) --kept;
   } else {
-    --keptCharacters;
+    --kept;
   }
-  keptCharacters = std::max<qsizetype>(keptCharacters, 0);
+  return std::max<qsizetype>(kept, 0);
+}
 
+void ClauseChunker::takeLine(QString line, Characters chars, qsizetype finalLength,
+                             qsizetype keptCharacters, Instant now) {
   std::vector<Unit> fresh;
   const std::vector<UnitRange> ranges = chars.unitRanges();
   fresh.reserve(ranges.size());
@@ -340,28 +348,28 @@ PlanUpdate ClauseChunker::accept(const QUuid& id, QStringView final, QStringView
 
   lineText_ = line;
   characters_ = std::move(chars);
-
-  PlanUpdate update;
-  if (readUnits_ > 0) {
-    const qsizetype n = sizeOf(units_);
-    const qsizetype compared = std::min(readUnits_, n);
-    bool same = n >= readUnits_ && sizeOf(readUnitTexts_) >= compared;
-    for (qsizetype i = 0; same && i < compared; ++i) same = units_[i].text == readUnitTexts_[i];
-    if (!same) {
-      QStringList spelling;
-      spelling.reserve(compared);
-      for (qsizetype i = 0; i < compared; ++i) spelling.push_back(units_[i].text);
-      if (lastMismatchSpelling_ != spelling) {
-        lastMismatchSpelling_ = std::move(spelling);
-        const auto finals =
-            std::count_if(units_.begin(), units_.end(), [](const Unit& u) { return u.isFinal; });
-        update.mismatch = Mismatch{readUnits_, static_cast<std::int64_t>(finals)};
-      }
-    }
-  }
-
   previous_ = std::move(line);
+}
 
+std::optional<Mismatch> ClauseChunker::mismatch() {
+  if (readUnits_ == 0) return std::nullopt;
+  const qsizetype n = sizeOf(units_);
+  const qsizetype compared = std::min(readUnits_, n);
+  bool same = n >= readUnits_ && sizeOf(readUnitTexts_) >= compared;
+  for (qsizetype i = 0; same && i < compared; ++i) same = units_[i].text == readUnitTexts_[i];
+  if (same) return std::nullopt;
+  QStringList spelling;
+  spelling.reserve(compared);
+  for (qsizetype i = 0; i < compared; ++i) spelling.push_back(units_[i].text);
+  // One report per spelling of the read part.
+  if (lastMismatchSpelling_ == spelling) return std::nullopt;
+  lastMismatchSpelling_ = std::move(spelling);
+  const auto finals =
+      std::count_if(units_.begin(), units_.end(), [](const Unit& u) { return u.isFinal; });
+  return Mismatch{readUnits_, static_cast<std::int64_t>(finals)};
+}
+
+void ClauseChunker::releaseGroups(Instant now, std::vector<ReadChunk>& out) {
   const qsizetype n = sizeOf(units_);
   qsizetype group = readUnits_;
   for (qsizetype m = readUnits_; m < n; ++m) {
@@ -381,11 +389,10 @@ PlanUpdate ClauseChunker::accept(const QUuid& id, QStringView final, QStringView
       const QString text = text::trimmed(slice(start, unit.endOffset));
       if (!longEnoughForClause(text, start, unit.endOffset)) continue;
     }
-    update.chunks.push_back(release(group, m));
+    out.push_back(release(group, m));
     group = readUnits_;
   }
-  if (const auto cut = longCut(group, now)) update.chunks.push_back(release(group, *cut));
-  return update;
+  if (const auto cut = longCut(group, now)) out.push_back(release(group, *cut));
 }
 
 void ClauseChunker::skipToEnd() {

@@ -121,6 +121,16 @@ class ClauseChunker {
     bool wide = false;
   };
 
+  // The phases of accept(), in order.
+  void startLine(const QUuid& id);
+  static qsizetype finalCharacters(const QString& line, const Characters& chars,
+                                   const QString& finalText);
+  qsizetype keptCharacters(const QString& line, const Characters& chars) const;
+  void takeLine(QString line, Characters chars, qsizetype finalLength, qsizetype keptCharacters,
+                Instant now);
+  std::optional<Mismatch> mismatch();
+  void releaseGroups(Instant now, std::vector<ReadChunk>& out);
+
   std::optional<Boundary> boundary(const Unit& unit) const;
   bool followsNumber(qsizetype index) const;
   bool settled(const Unit& unit, Instant now) const;
