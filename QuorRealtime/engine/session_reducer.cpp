@@ -387,7 +387,9 @@ SessionEffects SessionReducer::reduce(EngineState& st, const SessionEvent& event
             return {};
           },
           [&](const Ev::SourceReplaced&) -> SessionEffects {
-            // A source replaced before the first one opened stands in for it.
+            // A source replaced before the first one opened stands in for it: the replacement's
+            // open reports sourceReplaced, not audioStarted, so staying in preparing would leave
+            // the session waiting for an event that never comes.
             if (st.session.is<S::Preparing>()) {
               st.session = {S::Connecting{}};
               st.connectStartedAt = now;
