@@ -6,6 +6,7 @@
 #include "core/defaults/defaults_suite.h"
 #include "core/log/log.h"
 #include "core/secure/secure_store.h"
+#include "core/session/enum_text.h"
 
 #include <QFile>
 #include <QObject>
@@ -79,17 +80,13 @@ std::expected<Dependencies, PreviewUnavailable> unavailable(PreviewUnavailable r
 
 }  // namespace
 
-QString toString(PreviewUnavailable reason) {
-  switch (reason) {
-    case PreviewUnavailable::settingsSuite:
-      return QStringLiteral("settingsSuite");
-    case PreviewUnavailable::configSuite:
-      return QStringLiteral("configSuite");
-    case PreviewUnavailable::recording:
-      return QStringLiteral("recording");
-  }
-  return {};
-}
+constexpr EnumCase<PreviewUnavailable> kPreviewUnavailableNames[] = {
+    {PreviewUnavailable::settingsSuite, u"settingsSuite"},
+    {PreviewUnavailable::configSuite, u"configSuite"},
+    {PreviewUnavailable::recording, u"recording"},
+};
+
+QString toString(PreviewUnavailable reason) { return enumName(kPreviewUnavailableNames, reason); }
 
 std::expected<Dependencies, PreviewUnavailable> makePreviewDependencies(Clock& clock) {
   AppEnvironment environment = previewEnvironment();

@@ -4,6 +4,7 @@
 #include "core/async/sleep.h"
 #include "core/context/context_merge.h"
 #include "core/log/log.h"
+#include "core/session/enum_text.h"
 
 #include <QThread>
 
@@ -14,17 +15,13 @@ namespace quor {
 using namespace std::chrono_literals;
 using S = SessionState;
 
-QString toString(ContextApplyResult result) {
-  switch (result) {
-    case ContextApplyResult::accepted:
-      return QStringLiteral("accepted");
-    case ContextApplyResult::notLive:
-      return QStringLiteral("notLive");
-    case ContextApplyResult::staleSession:
-      return QStringLiteral("staleSession");
-  }
-  return {};
-}
+constexpr EnumCase<ContextApplyResult> kContextApplyResultNames[] = {
+    {ContextApplyResult::accepted, u"accepted"},
+    {ContextApplyResult::notLive, u"notLive"},
+    {ContextApplyResult::staleSession, u"staleSession"},
+};
+
+QString toString(ContextApplyResult result) { return enumName(kContextApplyResultNames, result); }
 
 QString StreamContextLog::line(const std::optional<SonioxContext>& context) {
   const qsizetype general = context && context->general ? context->general->size() : 0;

@@ -1,5 +1,7 @@
 #include "QuorRealtime/engine/session_reducer.h"
 
+#include "core/session/enum_text.h"
+
 #include <cmath>
 #include <utility>
 
@@ -230,15 +232,12 @@ SessionEffects start(EngineState& st) {
 
 }  // namespace
 
-QString toString(ReconnectCause cause) {
-  switch (cause) {
-    case ReconnectCause::network:
-      return QStringLiteral("network");
-    case ReconnectCause::busy:
-      return QStringLiteral("busy");
-  }
-  return {};
-}
+constexpr EnumCase<ReconnectCause> kReconnectCauseNames[] = {
+    {ReconnectCause::network, u"network"},
+    {ReconnectCause::busy, u"busy"},
+};
+
+QString toString(ReconnectCause cause) { return enumName(kReconnectCauseNames, cause); }
 
 bool SessionReducer::inConnectingPhase(const EngineState& state) {
   return state.session.is<S::Connecting>() ||

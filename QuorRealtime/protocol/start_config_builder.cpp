@@ -1,5 +1,7 @@
 #include "QuorRealtime/protocol/start_config_builder.h"
 
+#include "core/session/enum_text.h"
+
 namespace quor {
 
 namespace {
@@ -17,13 +19,11 @@ QList<LanguageCode> withoutRepeats(const QList<LanguageCode>& codes) {
 
 }  // namespace
 
-QString toString(StartConfigError error) {
-  switch (error) {
-    case StartConfigError::conversationNeedsTwoLanguages:
-      return QStringLiteral("conversationNeedsTwoLanguages");
-  }
-  return {};
-}
+constexpr EnumCase<StartConfigError> kStartConfigErrorNames[] = {
+    {StartConfigError::conversationNeedsTwoLanguages, u"conversationNeedsTwoLanguages"},
+};
+
+QString toString(StartConfigError error) { return enumName(kStartConfigErrorNames, error); }
 
 Json StartConfigBuilder::Payload::Translation::toJson() const {
   Json object = Json::object();

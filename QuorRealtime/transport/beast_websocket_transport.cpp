@@ -4,6 +4,7 @@
 #include "QuorRealtime/transport/websocket_transport.h"
 
 #include "core/log/log.h"
+#include "core/session/enum_text.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -627,39 +628,26 @@ class BeastWebSocketTransport final : public WebSocketTransport {
 
 }  // namespace
 
-QString toString(WebSocketFailure failure) {
-  switch (failure) {
-    case WebSocketFailure::invalidUrl:
-      return QStringLiteral("invalidUrl");
-    case WebSocketFailure::invalidHeader:
-      return QStringLiteral("invalidHeader");
-    case WebSocketFailure::insecureScheme:
-      return QStringLiteral("insecureScheme");
-    case WebSocketFailure::unreachable:
-      return QStringLiteral("unreachable");
-    case WebSocketFailure::tls:
-      return QStringLiteral("tls");
-    case WebSocketFailure::handshake:
-      return QStringLiteral("handshake");
-    case WebSocketFailure::timedOut:
-      return QStringLiteral("timedOut");
-    case WebSocketFailure::cancelled:
-      return QStringLiteral("cancelled");
-  }
-  return {};
-}
+constexpr EnumCase<WebSocketFailure> kWebSocketFailureNames[] = {
+    {WebSocketFailure::invalidUrl, u"invalidUrl"},
+    {WebSocketFailure::invalidHeader, u"invalidHeader"},
+    {WebSocketFailure::insecureScheme, u"insecureScheme"},
+    {WebSocketFailure::unreachable, u"unreachable"},
+    {WebSocketFailure::tls, u"tls"},
+    {WebSocketFailure::handshake, u"handshake"},
+    {WebSocketFailure::timedOut, u"timedOut"},
+    {WebSocketFailure::cancelled, u"cancelled"},
+};
 
-QString toString(WebSocketEndCause cause) {
-  switch (cause) {
-    case WebSocketEndCause::closeFrame:
-      return QStringLiteral("closeFrame");
-    case WebSocketEndCause::dropped:
-      return QStringLiteral("dropped");
-    case WebSocketEndCause::messageTooBig:
-      return QStringLiteral("messageTooBig");
-  }
-  return {};
-}
+QString toString(WebSocketFailure failure) { return enumName(kWebSocketFailureNames, failure); }
+
+constexpr EnumCase<WebSocketEndCause> kWebSocketEndCauseNames[] = {
+    {WebSocketEndCause::closeFrame, u"closeFrame"},
+    {WebSocketEndCause::dropped, u"dropped"},
+    {WebSocketEndCause::messageTooBig, u"messageTooBig"},
+};
+
+QString toString(WebSocketEndCause cause) { return enumName(kWebSocketEndCauseNames, cause); }
 
 bool isTerminal(const WebSocketEvent& event) {
   return std::holds_alternative<WebSocketRefused>(event) ||
