@@ -70,4 +70,9 @@ T.AbstractButton {
     }
 
     background: Item {}
+
+    IceFocusRing {
+        shown: control.visualFocus
+        shapeRadius: IceRadius.toolButton
+    }
 }

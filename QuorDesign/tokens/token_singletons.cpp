@@ -73,6 +73,10 @@ QFont IceTextStyleTokens::sized(const QString& style, double size, const QString
   return iceFont(s, size, designFromString(design), italic, textScale_);
 }
 
+QFont IceTextStyleTokens::inheritedOr(const QFont& inherited, const QFont& fallback) const {
+  return inherited.resolve(fallback);
+}
+
 QStringList IceTextStyleTokens::allCases() const {
   QStringList out;
   for (const auto& s : allTextStyles()) out << key(s.name);
@@ -91,6 +95,8 @@ IceRadiusTokens::IceRadiusTokens() : TokenMap(this) {
 
 IceMetricsTokens::IceMetricsTokens() : TokenMap(this) {
   insertLengths(*this, IceMetrics::all);
+  insert(QStringLiteral("focusRingWidth"), IceMetrics::focusRingWidth);
+  insert(QStringLiteral("focusRingOffset"), IceMetrics::focusRingOffset);
   freeze();
 }
 

@@ -1,0 +1,27 @@
+import QtQuick
+import QuorDesign
+
+// The keyboard focus ring: an accent line around a control's shape with a small gap, shown only
+// while the control has focus from the keyboard (`visualFocus`), never after a click.
+Rectangle {
+    id: ring
+
+    // The item whose bounds the shape fills: the ring's parent or one of its siblings.
+    property Item target: parent
+    // The shape's corner radius; the ring's corners run parallel to it.
+    property real shapeRadius: 0
+    property bool shown: false
+
+    readonly property real outset: IceMetrics.focusRingOffset + IceMetrics.focusRingWidth
+
+    objectName: "focusRing"
+    anchors.fill: target
+    anchors.margins: -outset
+    z: 10
+    radius: shapeRadius + outset
+    color: "transparent"
+    border.color: IceColor.accent
+    border.width: IceMetrics.focusRingWidth
+    visible: shown
+    Accessible.ignored: true
+}
