@@ -22,6 +22,8 @@ Rectangle {
     color: "transparent"
     border.color: IceColor.accent
     border.width: IceMetrics.focusRingWidth
-    visible: shown
+    // Shown through opacity: a ring switched visible while its dialog was still hidden could
+    // stay hidden once the dialog appeared.
+    opacity: shown ? 1 : 0
     Accessible.ignored: true
 }

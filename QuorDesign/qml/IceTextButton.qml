@@ -19,7 +19,7 @@ T.Button {
         text: control.text
         textFormat: Text.PlainText
         // The surroundings' font where a parent sets one, Inter where none does.
-        font: IceTextStyle.inheritedOr(control.font, IceTextStyle.body)
+        font: IceTextStyle.inheritedOr(control, control.font, IceTextStyle.body)
         color: control.role === "muted" ? IceColor.muted
              : control.role === "danger" ? IceColor.danger : IceColor.accent
         verticalAlignment: Text.AlignVCenter
