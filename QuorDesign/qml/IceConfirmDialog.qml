@@ -85,7 +85,7 @@ FocusScope {
     IceFocusTrap {
         id: focusTrap
         scope: root
-        active: root.isPresented
+        active: root.isPresented && root.visible
     }
 
     Keys.onPressed: (event) => {

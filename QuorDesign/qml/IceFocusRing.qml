@@ -11,12 +11,16 @@ Rectangle {
     // The shape's corner radius; the ring's corners run parallel to it.
     property real shapeRadius: 0
     property bool shown: false
+    // Extra room at the sides, for shapes whose content runs to their edges (list rows).
+    property real sidePadding: 0
 
     readonly property real outset: IceMetrics.focusRingOffset + IceMetrics.focusRingWidth
 
     objectName: "focusRing"
     anchors.fill: target
     anchors.margins: -outset
+    anchors.leftMargin: -outset - sidePadding
+    anchors.rightMargin: -outset - sidePadding
     z: 10
     radius: shapeRadius + outset
     color: "transparent"

@@ -74,5 +74,6 @@ T.AbstractButton {
     IceFocusRing {
         shown: control.visualFocus
         shapeRadius: IceRadius.toolButton
+        sidePadding: IceSpacing.xs
     }
 }
