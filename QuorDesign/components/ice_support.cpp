@@ -27,4 +27,8 @@ QString IceSymbolsSingleton::family() const { return IceFonts::symbolFamily(); }
 
 QString IceSymbolsSingleton::glyph(const QString& symbol) const { return IceSymbols::text(symbol); }
 
+QRectF IceSymbolsSingleton::inkBounds(const QString& symbol) const {
+  return IceSymbols::inkBounds(symbol);
+}
+
 }  // namespace quor::design

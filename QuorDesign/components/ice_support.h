@@ -4,6 +4,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 
 namespace quor::design {
@@ -85,6 +86,8 @@ class IceSymbolsSingleton : public QObject {
   using QObject::QObject;
   QString family() const;
   Q_INVOKABLE QString glyph(const QString& symbol) const;
+  // The glyph's drawn outline per pixel of font size, from the pen's origin on the baseline.
+  Q_INVOKABLE QRectF inkBounds(const QString& symbol) const;
 };
 
 }  // namespace quor::design

@@ -48,39 +48,62 @@ FocusScope {
         NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
     }
 
+    // What had focus before the dialog showed, and how it got it, so a ring it showed comes back.
+    property int _previousReason: Qt.OtherFocusReason
+
     function _shown() {
         _confirmedOnce = false
-        _previousFocus = Window.activeFocusItem
-        // The dialog takes the keys while shown; only the keyboard-safe variant focuses Cancel.
-        if (keyboardSafeCancel)
-            cancelButton.forceActiveFocus(Qt.OtherFocusReason)
-        else
+        const previous = Window.activeFocusItem
+        _previousFocus = previous && !focusTrap.contains(previous) ? previous : null
+        _previousReason = _previousFocus && _previousFocus.focusReason !== undefined
+                        ? _previousFocus.focusReason : Qt.OtherFocusReason
+        // The dialog takes the keys while shown. Only the keyboard-safe variant focuses Cancel,
+        // as keyboard focus so its ring shows what Space does; any other showing starts with no
+        // button focused, whatever an earlier showing left behind.
+        if (keyboardSafeCancel) {
+            cancelButton.forceActiveFocus(Qt.TabFocusReason)
+        } else {
+            cancelButton.focus = false
+            confirmButton.focus = false
             root.forceActiveFocus(Qt.OtherFocusReason)
+        }
     }
     // Focus goes back where it was when the dialog closes.
     function _hidden() {
-        if (_previousFocus && (root.activeFocus || cancelButton.activeFocus))
-            _previousFocus.forceActiveFocus(Qt.OtherFocusReason)
+        if (root.activeFocus) {
+            if (_previousFocus)
+                _previousFocus.forceActiveFocus(_previousReason)
+            else
+                root.focus = false
+        }
         _previousFocus = null
     }
     onIsPresentedChanged: isPresented ? _shown() : _hidden()
     Component.onCompleted: if (isPresented) _shown()
 
+    // Tab and Shift+Tab stay among the dialog's buttons while it shows.
+    IceFocusTrap {
+        id: focusTrap
+        scope: root
+        active: root.isPresented && root.visible
+    }
+
     Keys.onPressed: (event) => {
         if (!root.isPresented)
             return
+        // Nothing typed while the dialog shows reaches the views behind it.
+        event.accepted = true
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            event.accepted = true
             if (root.returnConfirms)
                 root.activateConfirm()
             else
                 root.dismiss()
         } else if (event.key === Qt.Key_Escape) {
-            event.accepted = true
             if (root.returnConfirms || root.keyboardSafeCancel)
                 root.dismiss()
         }
     }
+    Keys.onReleased: (event) => event.accepted = root.isPresented
 
     Rectangle {
         objectName: "dialogBackdrop"
@@ -169,7 +192,7 @@ FocusScope {
                     id: cancelButton
                     Layout.preferredWidth: 1
                     text: root.cancel
-                    focusPolicy: root.keyboardSafeCancel ? Qt.StrongFocus : Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     AccessibilityID.id: root.cancelIdentifier ?? "dialog.cancel"
                     onClicked: root.dismiss()
                 }
@@ -179,7 +202,7 @@ FocusScope {
                     Layout.preferredWidth: 1
                     text: root.confirm
                     isDestructive: root.confirmIsDestructive
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     AccessibilityID.id: root.confirmIdentifier ?? "dialog.confirm"
                     onClicked: root.activateConfirm()
                 }

@@ -33,4 +33,9 @@ T.Button {
         color: control.isDestructive ? IceColor.danger
              : control.down ? IceColor.accentPressed : IceColor.accent
     }
+
+    IceFocusRing {
+        shown: control.visualFocus
+        shapeRadius: IceRadius.smallButton
+    }
 }

@@ -63,6 +63,11 @@ T.AbstractButton {
             size: IceIconButtonRules.glyphSize(control.diameter)
             color: control.iconColor
         }
+        IceFocusRing {
+            target: face
+            shown: control.visualFocus
+            shapeRadius: face.radius
+        }
     }
 
     background: Item {}

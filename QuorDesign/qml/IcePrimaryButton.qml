@@ -52,4 +52,9 @@ T.Button {
         color: control.isDestructive ? IceColor.danger
              : control.down ? IceColor.accentPressed : IceColor.accent
     }
+
+    IceFocusRing {
+        shown: control.visualFocus
+        shapeRadius: IceRadius.primaryButton
+    }
 }

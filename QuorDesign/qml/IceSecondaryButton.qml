@@ -33,4 +33,9 @@ T.Button {
         border.color: IceColor.line
         border.width: 1
     }
+
+    IceFocusRing {
+        shown: control.visualFocus
+        shapeRadius: IceRadius.smallButton
+    }
 }

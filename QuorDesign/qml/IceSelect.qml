@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Templates as T
 import QuorDesign
@@ -46,10 +47,19 @@ T.AbstractButton {
     Accessible.description: logic.title
     AccessibilityID.id: identifier
 
+    // What held keyboard focus when the menu opened, and how it got it: the open menu takes the
+    // keyboard, and it goes back there when the menu closes, picked or not.
+    property Item _focusBeforeOpen: null
+    property int _reasonBeforeOpen: Qt.OtherFocusReason
+
     function openMenu() {
         if (!enabled || logic.titles.length === 0)
             return
         _openedWithFocus = activeFocus
+        const previous = Window.activeFocusItem
+        _focusBeforeOpen = previous
+        _reasonBeforeOpen = previous && previous.focusReason !== undefined
+                          ? previous.focusReason : Qt.OtherFocusReason
         menu.currentIndex = logic.selectedIndex
         menu.open()
     }
@@ -134,7 +144,35 @@ T.AbstractButton {
         objectName: "selectMenu"
         y: control.height + 4
         width: Math.max(control.width, implicitWidth)
+        padding: 6
         font: control.textStyle
+
+        onClosed: {
+            const previous = control._focusBeforeOpen
+            control._focusBeforeOpen = null
+            // Unless a click outside the menu has already given focus to something else.
+            const now = control.Window.activeFocusItem
+            if (previous && (!now || now === control.Window.contentItem))
+                previous.forceActiveFocus(control._reasonBeforeOpen)
+        }
+
+        background: Item {
+            implicitWidth: 160
+            implicitHeight: 44
+            IceShadowBox {
+                anchors.fill: parent
+                shadow: IceShadow.menu
+                cornerRadius: IceRadius.menuCard
+            }
+            Rectangle {
+                objectName: "selectMenuCard"
+                anchors.fill: parent
+                radius: IceRadius.menuCard
+                color: IceColor.surface
+                border.color: IceColor.line
+                border.width: 1
+            }
+        }
 
         Instantiator {
             model: logic.titles
@@ -169,7 +207,7 @@ T.AbstractButton {
                     implicitWidth: 160
                     implicitHeight: 32
                     color: item.highlighted ? IceColor.accentTint : "transparent"
-                    radius: 6
+                    radius: IceRadius.toolButton
                 }
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)

@@ -70,4 +70,10 @@ T.AbstractButton {
     }
 
     background: Item {}
+
+    IceFocusRing {
+        shown: control.visualFocus
+        shapeRadius: IceRadius.toolButton
+        sidePadding: IceSpacing.xs
+    }
 }

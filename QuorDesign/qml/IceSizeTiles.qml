@@ -64,6 +64,11 @@ RowLayout {
                 border.width: 1
                 border.color: tile.selected ? IceColor.accent : IceColor.line
             }
+
+            IceFocusRing {
+                shown: tile.visualFocus
+                shapeRadius: IceRadius.field
+            }
         }
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick
 import QuorDesign
 
-// One symbol glyph by name, drawn from the icon font at `size` pixels; decorative by default.
+// One symbol glyph by name; decorative by default. `size` is the glyph's drawn extent (the
+// larger side of its outline), not its em box, and the outline is centred in the item.
 Item {
     id: root
 
@@ -9,16 +10,25 @@ Item {
     property real size: 16
     property color color: "black"
 
+    readonly property rect inkBounds: IceSymbols.inkBounds(name)
+    readonly property real fontPixelSize: {
+        const extent = Math.max(inkBounds.width, inkBounds.height)
+        return Math.max(1, Math.round(extent > 0 ? size / extent : size))
+    }
+
     implicitWidth: size
     implicitHeight: size
     Accessible.ignored: true
 
     Text {
-        anchors.centerIn: parent
+        objectName: "symbolGlyph"
+        x: root.width / 2 - (root.inkBounds.x + root.inkBounds.width / 2) * root.fontPixelSize
+        y: root.height / 2 - baselineOffset
+           - (root.inkBounds.y + root.inkBounds.height / 2) * root.fontPixelSize
         text: IceSymbols.glyph(root.name)
         textFormat: Text.PlainText
         font.family: IceSymbols.family
-        font.pixelSize: Math.max(1, Math.round(root.size))
+        font.pixelSize: root.fontPixelSize
         color: root.color
     }
 }

@@ -59,4 +59,9 @@ T.Button {
         border.color: IceColor.micBorder
         border.width: control.outline ? 1 : 0
     }
+
+    IceFocusRing {
+        shown: control.visualFocus
+        shapeRadius: IceRadius.primaryButton
+    }
 }

@@ -15,14 +15,30 @@ T.Button {
     opacity: !enabled ? 0.45 : down ? 0.6 : 1
 
     contentItem: Text {
+        id: label
         text: control.text
         textFormat: Text.PlainText
-        font: control.font
+        // The surroundings' font where a parent sets one, Inter where none does.
+        font: IceTextStyle.inheritedOr(control, control.font, IceTextStyle.body)
         color: control.role === "muted" ? IceColor.muted
              : control.role === "danger" ? IceColor.danger : IceColor.accent
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+
+        // The drawn label with a little air: what the focus ring goes around.
+        Item {
+            id: labelBox
+            anchors.centerIn: parent
+            width: Math.min(parent.width, label.contentWidth) + 2 * IceSpacing.xs
+            height: label.contentHeight + 2 * IceSpacing.xs
+        }
+
+        IceFocusRing {
+            target: labelBox
+            shown: control.visualFocus
+            shapeRadius: 6
+        }
     }
 
     background: Item {}

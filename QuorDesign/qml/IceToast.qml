@@ -2,7 +2,7 @@ import QtQuick
 import QuorDesign
 
 // A short message at the bottom of the view it fills, gone after IceToastTiming.visible. It never
-// takes clicks. Setting `message` shows it (a new text restarts the time); null hides it.
+// takes clicks. Setting `message` shows it (a different text restarts the time); null hides it.
 Item {
     id: root
 
@@ -13,6 +13,8 @@ Item {
     readonly property bool showing: message !== null && message !== undefined
     readonly property alias toast: toast
     property bool _appeared: false
+    // The text the timer runs for: setting the same text again is no change.
+    property var _timedMessage: null
 
     enabled: false
 
@@ -26,12 +28,16 @@ Item {
     }
 
     onMessageChanged: {
+        if (message === _timedMessage)
+            return
+        _timedMessage = message
         restart()
         if (timer.running && _appeared)
             IceAnnouncer.layoutChanged(toast)
     }
     Component.onCompleted: {
         _appeared = true
+        _timedMessage = message
         restart()
     }
 

@@ -1,6 +1,9 @@
 #include "QuorDesign/text/ice_fonts.h"
 
+#include "QuorDesign/tokens/ice_text_style.h"
+
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace quor::design::IceFonts {
@@ -44,5 +47,11 @@ const Loaded& loaded() {
 bool ensureLoaded() { return loaded().ok; }
 QString uiFamily() { return loaded().ui; }
 QString symbolFamily() { return loaded().symbols; }
+
+void installApplicationFont() {
+  if (!ensureLoaded() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  const QFont font = iceFont(IceTextStyle::body);
+  if (QGuiApplication::font() != font) QGuiApplication::setFont(font);
+}
 
 }  // namespace quor::design::IceFonts

@@ -11,5 +11,8 @@ namespace quor::design::IceFonts {
 bool ensureLoaded();
 QString uiFamily();
 QString symbolFamily();
+// Makes Inter at the body size the application's default font (idempotent, main thread), so
+// text without a font of its own is set in it; the fonts are loaded first.
+void installApplicationFont();
 
 }  // namespace quor::design::IceFonts

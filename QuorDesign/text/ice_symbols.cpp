@@ -1,5 +1,12 @@
 #include "QuorDesign/text/ice_symbols.h"
 
+#include "QuorDesign/text/ice_fonts.h"
+
+#include <QFont>
+#include <QHash>
+#include <QPainterPath>
+#include <QRawFont>
+
 namespace quor::design::IceSymbols {
 
 namespace {
@@ -79,6 +86,30 @@ std::optional<char16_t> glyph(QStringView symbol) {
 QString text(QStringView symbol) {
   const auto g = glyph(symbol);
   return g ? QString(QChar(*g)) : QString();
+}
+
+QRectF inkBounds(QStringView symbol) {
+  const auto g = glyph(symbol);
+  if (!g) return {};
+  static QHash<char16_t, QRectF> cache;
+  if (const auto it = cache.constFind(*g); it != cache.cend()) return *it;
+  // Measured on a large size so hinting does not disturb the proportions.
+  constexpr int kMeasureSize = 240;
+  IceFonts::ensureLoaded();
+  QFont font(IceFonts::symbolFamily());
+  font.setPixelSize(kMeasureSize);
+  const QRawFont raw = QRawFont::fromFont(font);
+  QRectF bounds;
+  if (raw.isValid()) {
+    const QList<quint32> indexes = raw.glyphIndexesForString(QString(QChar(*g)));
+    if (!indexes.isEmpty()) {
+      const QRectF r = raw.pathForGlyph(indexes.front()).boundingRect();
+      bounds = QRectF(r.x() / kMeasureSize, r.y() / kMeasureSize, r.width() / kMeasureSize,
+                      r.height() / kMeasureSize);
+    }
+  }
+  cache.insert(*g, bounds);
+  return bounds;
 }
 
 }  // namespace quor::design::IceSymbols

@@ -2,6 +2,7 @@
 
 // Symbol names as the views use them ("xmark", "eye.slash") mapped to Material Icons glyphs.
 
+#include <QRectF>
 #include <QString>
 
 #include <array>
@@ -23,6 +24,10 @@ const std::span<const SymbolGlyph> table();
 std::optional<char16_t> glyph(QStringView symbol);
 // The glyph as a one-character string; empty for an unknown name, so nothing wrong is drawn.
 QString text(QStringView symbol);
+// Where the glyph's outline lies, per pixel of font size, from the pen's origin on the baseline
+// (y grows downwards). Icons are sized by this drawn extent rather than by the em box, which
+// holds a different amount of blank margin for every glyph. Empty for an unknown name.
+QRectF inkBounds(QStringView symbol);
 }  // namespace IceSymbols
 
 }  // namespace quor::design

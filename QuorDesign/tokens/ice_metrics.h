@@ -59,6 +59,10 @@ namespace IceMetrics {
 inline constexpr double minimumHitTarget = 44;
 inline constexpr double tallButtonHeight = 52;
 inline constexpr int assistantQuoteLines = 3;
+// The keyboard focus ring (drawn in IceColor.accent): its line width and its gap outside the
+// control's shape. Kept apart from `all`, which lists the component metrics.
+inline constexpr double focusRingWidth = 2;
+inline constexpr double focusRingOffset = 2;
 // All members in declaration order; assistantBubbleMaxWidth is a fraction and
 // assistantQuoteLines a count of lines.
 inline constexpr std::array<NamedLength, 56> all{{

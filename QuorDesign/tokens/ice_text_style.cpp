@@ -84,7 +84,9 @@ QFont makeFont(const TextStyleSpec& s, double size, FontDesign design, bool ital
 
 const std::array<TextStyleSpec, kTextStyleCount>& allTextStyles() { return kStyles; }
 
-const TextStyleSpec& specFor(IceTextStyle style) { return kStyles[static_cast<std::size_t>(style)]; }
+const TextStyleSpec& specFor(IceTextStyle style) {
+  return kStyles[static_cast<std::size_t>(style)];
+}
 
 QString toString(IceTextStyle style) {
   const auto name = specFor(style).name;

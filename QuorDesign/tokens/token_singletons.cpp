@@ -4,6 +4,7 @@
 #include "QuorDesign/tokens/ice_metrics.h"
 #include "QuorDesign/tokens/ice_text_style.h"
 
+#include <QFontDatabase>
 #include <QSizeF>
 #include <QVariantMap>
 
@@ -73,6 +74,35 @@ QFont IceTextStyleTokens::sized(const QString& style, double size, const QString
   return iceFont(s, size, designFromString(design), italic, textScale_);
 }
 
+QFont IceTextStyleTokens::inheritedOr(QObject* control, const QFont&, const QFont& fallback) const {
+  if (!control) return fallback;
+  // Controls keep no record of which inherited attributes a parent set, so whatever differs
+  // from the platform's font (what a control gets when no one sets anything) was set.
+  const QFont inherited = control->property("font").value<QFont>();
+  const QFont unset = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font = fallback;
+  if (inherited.families() != unset.families()) font.setFamilies(inherited.families());
+  if (inherited.pixelSize() != unset.pixelSize() || inherited.pointSizeF() != unset.pointSizeF()) {
+    if (inherited.pixelSize() > 0) {
+      font.setPixelSize(inherited.pixelSize());
+    } else {
+      font.setPointSizeF(inherited.pointSizeF());
+    }
+  }
+  if (inherited.weight() != unset.weight()) font.setWeight(inherited.weight());
+  if (inherited.italic() != unset.italic()) font.setItalic(inherited.italic());
+  if (inherited.letterSpacing() != unset.letterSpacing() ||
+      inherited.letterSpacingType() != unset.letterSpacingType()) {
+    font.setLetterSpacing(inherited.letterSpacingType(), inherited.letterSpacing());
+  }
+  if (inherited.capitalization() != unset.capitalization()) {
+    font.setCapitalization(inherited.capitalization());
+  }
+  if (inherited.underline() != unset.underline()) font.setUnderline(inherited.underline());
+  if (inherited.strikeOut() != unset.strikeOut()) font.setStrikeOut(inherited.strikeOut());
+  return font;
+}
+
 QStringList IceTextStyleTokens::allCases() const {
   QStringList out;
   for (const auto& s : allTextStyles()) out << key(s.name);
@@ -91,6 +121,8 @@ IceRadiusTokens::IceRadiusTokens() : TokenMap(this) {
 
 IceMetricsTokens::IceMetricsTokens() : TokenMap(this) {
   insertLengths(*this, IceMetrics::all);
+  insert(QStringLiteral("focusRingWidth"), IceMetrics::focusRingWidth);
+  insert(QStringLiteral("focusRingOffset"), IceMetrics::focusRingOffset);
   freeze();
 }
 

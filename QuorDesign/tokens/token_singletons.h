@@ -53,6 +53,11 @@ class IceTextStyleTokens : public TokenMap {
   Q_INVOKABLE QFont sized(const QString& style, double size, const QString& design = {},
                           bool italic = false) const;
   Q_INVOKABLE QStringList allCases() const;
+  // The font a control inherited from its parents, with every attribute that no parent set
+  // taken from `fallback`: text that keeps its surroundings' font is set in Inter when none
+  // sets one. `current` is the control's font, passed so that a binding follows its changes.
+  Q_INVOKABLE QFont inheritedOr(QObject* control, const QFont& current,
+                                const QFont& fallback) const;
 
  signals:
   void textScaleChanged();

@@ -127,8 +127,8 @@ TEST(IceShadowTest, RenderedShadowFadesOutsideTheShape) {
   const auto& card = IceShadows::specFor(IceShadow::card);
   EXPECT_DOUBLE_EQ(card.opacity, 0.024);
   int margin = 0;
-  const QImage image =
-      renderShadow(QSizeF(100, 60), 24, IceShadows::specFor(IceShadow::dialog).color(), 35, &margin);
+  const QImage image = renderShadow(QSizeF(100, 60), 24,
+                                    IceShadows::specFor(IceShadow::dialog).color(), 35, &margin);
   ASSERT_GT(margin, 0);
   EXPECT_EQ(image.width(), 100 + 2 * margin);
   const int centre = qAlpha(image.pixel(margin + 50, margin + 30));

@@ -16,6 +16,14 @@ Window {
         "text-field", "toast", "subtitle-view", "select"
     ]
     function shows(name) { return !screenshotMode || only === name }
+    function childNamed(item, name) {
+        const children = item ? item.children : []
+        for (let i = 0; i < children.length; ++i) {
+            if (children[i].objectName === name)
+                return children[i]
+        }
+        return null
+    }
 
     width: 1000
     height: screenshotMode ? 1100 : 880
@@ -40,6 +48,23 @@ Window {
             font: IceTextStyle.small
             color: IceColor.muted
         }
+    }
+
+    // A presented dialog holds the keyboard, so outside the screenshots each one
+    // shows only when asked and closes on either button.
+    component DialogHost: Rectangle {
+        id: host
+        default property alias dialog: holder.data
+        width: 440; height: 320
+        color: IceColor.canvas; border.color: IceColor.line
+        IceOutlineButton {
+            anchors.centerIn: parent
+            width: 160
+            visible: !window.screenshotMode
+            text: "Show"
+            onClicked: host.dialog[0].isPresented = true
+        }
+        Item { id: holder; anchors.fill: parent }
     }
 
     Flickable {
@@ -108,6 +133,7 @@ Window {
 
             GallerySection {
                 name: "primary-button"; title: "IcePrimaryButton"; shown: window.shows(name)
+                focusSamples: [primaryFocus]
                 GridLayout {
                     columns: 3
                     columnSpacing: 16
@@ -118,31 +144,37 @@ Window {
                     Labelled { caption: "loading and disabled"; IcePrimaryButton { width: 260; text: "Continue"; isLoading: true; enabled: false } }
                     Labelled { caption: "destructive, pressed"; IcePrimaryButton { width: 260; text: "Delete account"; isDestructive: true; down: true } }
                     Labelled { caption: "two-line label"; IcePrimaryButton { width: 200; text: "A label long enough to take two lines" } }
+                    Labelled { caption: "keyboard focus"; IcePrimaryButton { id: primaryFocus; width: 260; text: "Continue" } }
                 }
             }
 
             GallerySection {
                 name: "outline-button"; title: "IceOutlineButton"; shown: window.shows(name)
+                focusSamples: [outlineFocus]
                 RowLayout {
                     spacing: 16
                     Labelled { caption: "normal"; IceOutlineButton { width: 220; text: "Sign up instead" } }
                     Labelled { caption: "pressed"; IceOutlineButton { width: 220; text: "Sign up instead"; down: true } }
                     Labelled { caption: "disabled"; IceOutlineButton { width: 220; text: "Sign up instead"; enabled: false } }
+                    Labelled { caption: "keyboard focus"; IceOutlineButton { id: outlineFocus; width: 220; text: "Sign up instead" } }
                 }
             }
 
             GallerySection {
                 name: "secondary-button"; title: "IceSecondaryButton"; shown: window.shows(name)
+                focusSamples: [secondaryFocus]
                 RowLayout {
                     spacing: 16
                     Labelled { caption: "normal"; IceSecondaryButton { width: 200; text: "Cancel" } }
                     Labelled { caption: "pressed"; IceSecondaryButton { width: 200; text: "Cancel"; down: true } }
                     Labelled { caption: "disabled"; IceSecondaryButton { width: 200; text: "Cancel"; enabled: false } }
+                    Labelled { caption: "keyboard focus"; IceSecondaryButton { id: secondaryFocus; width: 200; text: "Cancel" } }
                 }
             }
 
             GallerySection {
                 name: "tall-button"; title: "IceTallButton"; shown: window.shows(name)
+                focusSamples: [tallFocus, tallOutlineFocus]
                 GridLayout {
                     columns: 4
                     columnSpacing: 16
@@ -154,11 +186,14 @@ Window {
                     Labelled { caption: "outline, pressed"; IceTallButton { width: 200; text: "Later"; kind: "outline"; down: true } }
                     Labelled { caption: "outline, loading"; IceTallButton { width: 200; text: "Later"; kind: "outline"; isLoading: true } }
                     Labelled { caption: "outline, disabled"; IceTallButton { width: 200; text: "Later"; kind: "outline"; enabled: false } }
+                    Labelled { caption: "filled, keyboard focus"; IceTallButton { id: tallFocus; width: 200; text: "Start"; kind: "filled" } }
+                    Labelled { caption: "outline, keyboard focus"; IceTallButton { id: tallOutlineFocus; width: 200; text: "Later"; kind: "outline" } }
                 }
             }
 
             GallerySection {
                 name: "text-button"; title: "IceTextButton"; shown: window.shows(name)
+                focusSamples: [textFocus]
                 RowLayout {
                     spacing: 24
                     Labelled { caption: "accent"; IceTextButton { text: "Forgot password?"; role: "accent" } }
@@ -166,6 +201,7 @@ Window {
                     Labelled { caption: "danger"; IceTextButton { text: "Delete"; role: "danger" } }
                     Labelled { caption: "pressed"; IceTextButton { text: "Forgot password?"; down: true } }
                     Labelled { caption: "disabled"; IceTextButton { text: "Forgot password?"; enabled: false } }
+                    Labelled { caption: "keyboard focus"; IceTextButton { id: textFocus; text: "Forgot password?" } }
                     Labelled { caption: "44-point hit frame"; Rectangle { width: frameProbe.width; height: frameProbe.height; color: IceColor.lineSelection
                         IceTextButton { id: frameProbe; text: "Go" } } }
                 }
@@ -208,25 +244,32 @@ Window {
 
             GallerySection {
                 name: "confirm-dialog"; title: "IceConfirmDialog"; shown: window.shows(name)
+                focusSamples: [safeDialog.cancelButton, safeDialog.confirmButton]
+
                 RowLayout {
                     spacing: 16
                     Labelled { caption: "with message"
-                        Rectangle { width: 440; height: 320; color: IceColor.canvas; border.color: IceColor.line
-                            IceConfirmDialog { anchors.fill: parent; isPresented: true; title: "Restart the application?"
-                                message: "Your settings take effect after a restart."; cancel: "Cancel"; confirm: "Restart" } } }
-                    Labelled { caption: "destructive, no message"
-                        Rectangle { width: 440; height: 320; color: IceColor.canvas; border.color: IceColor.line
-                            IceConfirmDialog { anchors.fill: parent; isPresented: true; title: "Delete all conversations?"
-                                cancel: "Cancel"; confirm: "Delete"; confirmIsDestructive: true } } }
+                        DialogHost {
+                            IceConfirmDialog { anchors.fill: parent; isPresented: window.screenshotMode; title: "Restart the application?"
+                                message: "Your settings take effect after a restart."; cancel: "Cancel"; confirm: "Restart"
+                                onConfirmed: isPresented = false } } }
+                    Labelled { caption: "destructive, keyboard-safe (Cancel focused)"
+                        DialogHost {
+                            IceConfirmDialog { id: safeDialog; anchors.fill: parent; isPresented: window.screenshotMode; title: "Delete all conversations?"
+                                cancel: "Cancel"; confirm: "Delete"; confirmIsDestructive: true
+                                keyboardSafeCancel: true; returnConfirms: false
+                                onConfirmed: isPresented = false } } }
                 }
                 Labelled { caption: "narrow host (300)"
-                    Rectangle { width: 300; height: 300; color: IceColor.canvas; border.color: IceColor.line
-                        IceConfirmDialog { anchors.fill: parent; isPresented: true; title: "Remove Vietnamese from the shared languages?"
-                            message: "Viewers reading in this language will no longer see it."; cancel: "Keep"; confirm: "Remove" } } }
+                    DialogHost { width: 300; height: 300
+                        IceConfirmDialog { anchors.fill: parent; isPresented: window.screenshotMode; title: "Remove Vietnamese from the shared languages?"
+                            message: "Viewers reading in this language will no longer see it."; cancel: "Keep"; confirm: "Remove"
+                            onConfirmed: isPresented = false } } }
             }
 
             GallerySection {
                 name: "icon-button"; title: "IceIconButton"; shown: window.shows(name)
+                focusSamples: [iconFocus]
                 GridLayout {
                     columns: 8
                     columnSpacing: 12
@@ -246,6 +289,7 @@ Window {
                         IceIconButton { systemImage: "xmark"; accessibilityLabel: "Close"; diameter: 28; style: "neutral" } } }
                     Labelled { caption: "rounded 10"; IceIconButton { systemImage: "eye"; accessibilityLabel: "Show"; shape: "rounded"; cornerRadius: 10; style: "tint"; diameter: 40 } }
                     Labelled { caption: "56"; IceIconButton { systemImage: "mic"; accessibilityLabel: "Microphone"; diameter: 56; style: "accent" } }
+                    Labelled { caption: "keyboard focus"; IceIconButton { id: iconFocus; systemImage: "xmark"; accessibilityLabel: "Close"; diameter: 28 } }
                 }
             }
 
@@ -275,6 +319,7 @@ Window {
 
             GallerySection {
                 name: "selectable-row"; title: "IceSelectableRow"; shown: window.shows(name)
+                focusSamples: [rowFocus]
                 Rectangle {
                     implicitWidth: 420
                     implicitHeight: rows.implicitHeight + 16
@@ -287,7 +332,7 @@ Window {
                         spacing: 0
                         IceSelectableRow { title: "English"; subtitle: "English"; isSelected: true }
                         IceSelectableRow { title: "Vietnamese"; subtitle: "Tiếng Việt" }
-                        IceSelectableRow { title: "Automatic" }
+                        IceSelectableRow { id: rowFocus; title: "Automatic (keyboard focus)" }
                         IceSelectableRow { title: "Arabic"; subtitle: "العربية"; isDisabled: true }
                         IceSelectableRow { title: "French"; subtitle: "Français"; isDisabled: true; isSelected: true }
                     }
@@ -296,10 +341,12 @@ Window {
 
             GallerySection {
                 name: "size-tiles"; title: "IceSizeTiles"; shown: window.shows(name)
+                focusSamples: [window.childNamed(focusTiles, "size.small")]
                 IceSizeTiles {
+                    id: focusTiles
                     Layout.preferredWidth: 480
                     options: [
-                        { value: "small", label: "Small", sampleSize: 14, accessibilityIdentifier: "size.small" },
+                        { value: "small", label: "Small (keyboard focus)", sampleSize: 14, accessibilityIdentifier: "size.small" },
                         { value: "medium", label: "Medium", sampleSize: 18, accessibilityIdentifier: "size.medium" },
                         { value: "large", label: "Large", sampleSize: 22, accessibilityIdentifier: "size.large" },
                     ]
@@ -318,16 +365,16 @@ Window {
             GallerySection {
                 id: fieldSection
                 name: "text-field"; title: "IceTextField"; shown: window.shows(name)
-                onVisibleChanged: if (visible) fieldFocus.current = "focused"
+                focusSamples: [focusedField.input, revealField.revealButton]
                 IceFocusState { id: fieldFocus }
                 GridLayout {
                     columns: 2
                     columnSpacing: 24
                     rowSpacing: 12
                     Labelled { caption: "empty with icon"; IceTextField { width: 320; placeholder: "E-mail"; systemImage: "envelope"; kind: "email" } }
-                    Labelled { caption: "focused"; IceTextField { width: 320; placeholder: "E-mail"; systemImage: "envelope"; kind: "email"
+                    Labelled { caption: "focused"; IceTextField { id: focusedField; width: 320; placeholder: "E-mail"; systemImage: "envelope"; kind: "email"
                         focusState: fieldFocus; field: "focused"; text: "ana@example.com" } }
-                    Labelled { caption: "password, hidden"; IceTextField { width: 320; placeholder: "Password"; systemImage: "lock"; kind: "password"
+                    Labelled { caption: "password, hidden (reveal button takes keyboard focus)"; IceTextField { id: revealField; width: 320; placeholder: "Password"; systemImage: "lock"; kind: "password"
                         text: "secret"; showPasswordLabel: "Show password"; hidePasswordLabel: "Hide password" } }
                     Labelled { caption: "password, revealed"; IceTextField { width: 320; placeholder: "Password"; systemImage: "lock"; kind: "password"
                         text: "secret"; showPasswordLabel: "Show password"; hidePasswordLabel: "Hide password"; isRevealed: true } }
@@ -393,6 +440,8 @@ Window {
 
             GallerySection {
                 name: "select"; title: "IceSelect"; shown: window.shows(name)
+                focusSamples: [selectFocus]
+                hoverSample: selectHover
                 onVisibleChanged: if (visible && window.screenshotMode) openSelect.openMenu()
                 RowLayout {
                     spacing: 16
@@ -403,6 +452,10 @@ Window {
                     Labelled { caption: "fills width"; IceSelect { width: 220; label: "Model"; fillsWidth: true; selectedID: "a"
                         options: [{ id: "a", title: "Fast" }, { id: "b", title: "Thorough" }] } }
                     Labelled { caption: "disabled"; IceSelect { label: "Language"; enabled: false; selectedID: "en"
+                        options: [{ id: "en", title: "English" }] } }
+                    Labelled { caption: "hover"; IceSelect { id: selectHover; label: "Language"; selectedID: "en"
+                        options: [{ id: "en", title: "English" }] } }
+                    Labelled { caption: "keyboard focus"; IceSelect { id: selectFocus; label: "Language"; selectedID: "en"
                         options: [{ id: "en", title: "English" }] } }
                     Labelled { caption: "no match, open"; Item { implicitWidth: openSelect.width; implicitHeight: 140
                         IceSelect { id: openSelect; label: "Level"; selectedID: "zz"

@@ -10,6 +10,10 @@ Rectangle {
     property string title
     default property alias content: body.data
     property bool shown: true
+    // Controls the screenshots show with keyboard focus, one picture each, and the control they
+    // show with the pointer over it.
+    property var focusSamples: []
+    property Item hoverSample: null
 
     objectName: "section." + name
     visible: shown

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtTest
 import QuorDesign
 
@@ -120,5 +121,30 @@ TestCase {
     Component {
         id: spyComponent
         SignalSpy { signalName: "clicked" }
+    }
+
+    Component {
+        id: textButtonInPane
+        T.Pane {
+            property alias button: inner
+            font.pixelSize: 20
+            IceTextButton { id: inner; text: "Forgot?" }
+        }
+    }
+
+    // A text button keeps what a parent sets and is Inter where no parent sets a font.
+    function test_textButtonFont() {
+        const alone = createTemporaryObject(textButton, testCase)
+        compare(alone.contentItem.font.family, IceTextStyle.body.family)
+        compare(alone.contentItem.font.pixelSize, IceTextStyle.body.pixelSize)
+
+        const pane = createTemporaryObject(textButtonInPane, testCase)
+        compare(pane.button.contentItem.font.pixelSize, 20)
+        compare(pane.button.contentItem.font.family, IceTextStyle.body.family)
+        pane.font = IceTextStyle.dialogTitle
+        compare(pane.button.contentItem.font.pixelSize, IceTextStyle.dialogTitle.pixelSize)
+        compare(pane.button.contentItem.font.bold, true)
+        // Text with no font of its own is set in Inter too.
+        compare(Qt.application.font.family, IceTextStyle.body.family)
     }
 }

@@ -159,4 +159,102 @@ TestCase {
         compare(host.dialog.card.width, data.card)
         compare(host.dialog.cancelButton.width, host.dialog.confirmButton.width)
     }
+
+    // A view with controls behind the dialog: a field and a button that take Tab focus.
+    Component {
+        id: busyHostComponent
+        Item {
+            property alias dialog: dialog
+            property alias field: field
+            property alias behind: behind
+            property int confirms: 0
+            width: 500
+            height: 400
+            TextInput {
+                id: field
+                width: 200
+                height: 30
+                activeFocusOnTab: true
+            }
+            IcePrimaryButton {
+                id: behind
+                y: 40
+                width: 200
+                text: "Behind"
+            }
+            IceConfirmDialog {
+                id: dialog
+                anchors.fill: parent
+                title: "Remove this language?"
+                cancel: "Cancel"
+                confirm: "Remove"
+                onConfirmed: parent.confirms += 1
+            }
+        }
+    }
+
+    function test_tabStaysInsideTheDialog_data() {
+        return [
+            { tag: "ordinary", safe: false, forward: ["dialog.cancel", "dialog.confirm", "dialog.cancel"],
+              backward: ["dialog.confirm", "dialog.cancel", "dialog.confirm"] },
+            { tag: "keyboard-safe", safe: true, forward: ["dialog.confirm", "dialog.cancel", "dialog.confirm"],
+              backward: ["dialog.confirm", "dialog.cancel", "dialog.confirm"] },
+        ]
+    }
+
+    function test_tabStaysInsideTheDialog(data) {
+        const host = createTemporaryObject(busyHostComponent, testCase)
+        host.field.forceActiveFocus(Qt.TabFocusReason)
+        host.dialog.keyboardSafeCancel = data.safe
+        host.dialog.isPresented = true
+        for (const name of data.forward) {
+            keyClick(Qt.Key_Tab)
+            compare(testCase.Window.activeFocusItem.objectName, name)
+            verify(testCase.Window.activeFocusItem.visualFocus)
+        }
+        host.dialog.isPresented = false
+        host.field.forceActiveFocus(Qt.TabFocusReason)
+        host.dialog.isPresented = true
+        for (const name of data.backward) {
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(testCase.Window.activeFocusItem.objectName, name)
+        }
+        // Typing reaches nothing behind the dialog, and Return still confirms.
+        keyClick(Qt.Key_X)
+        compare(host.field.text, "")
+        verify(!host.field.activeFocus && !host.behind.activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(host.confirms, 1)
+    }
+
+    function test_ordinaryShowingAfterAKeyboardSafeOneFocusesNoButton() {
+        const host = createTemporaryObject(busyHostComponent, testCase)
+        host.dialog.keyboardSafeCancel = true
+        host.dialog.isPresented = true
+        verify(host.dialog.cancelButton.activeFocus)
+        compare(findChild(host.dialog.cancelButton, "focusRing").opacity, 1)
+        keyClick(Qt.Key_Escape)
+        verify(!host.dialog.isPresented)
+
+        host.dialog.keyboardSafeCancel = false
+        host.dialog.isPresented = true
+        verify(host.dialog.activeFocus)
+        verify(!host.dialog.cancelButton.activeFocus)
+        verify(!host.dialog.confirmButton.activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(host.confirms, 1)
+    }
+
+    function test_focusGoesBackAsItCameWhenThePresenterCloses() {
+        const host = createTemporaryObject(busyHostComponent, testCase)
+        host.behind.forceActiveFocus(Qt.TabFocusReason)
+        verify(host.behind.visualFocus)
+        host.dialog.isPresented = true
+        keyClick(Qt.Key_Tab)
+        verify(host.dialog.cancelButton.activeFocus)
+        // Closed from outside while a dialog button holds focus.
+        host.dialog.isPresented = false
+        verify(host.behind.activeFocus)
+        verify(host.behind.visualFocus)
+    }
 }

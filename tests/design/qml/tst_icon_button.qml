@@ -81,4 +81,57 @@ TestCase {
         compare(button.Accessible.selected, data.selected)
         compare(button.Accessible.name, "Close")
     }
+
+    Component {
+        id: symbolStage
+        Rectangle {
+            property alias symbol: symbol
+            width: 60
+            height: 60
+            color: "white"
+            IceSymbol {
+                id: symbol
+                anchors.centerIn: parent
+                color: "black"
+            }
+        }
+    }
+
+    // The bounding box of the drawn (dark) pixels of a grabbed stage.
+    function ink(stage) {
+        const image = grabImage(stage)
+        let left = image.width, right = -1, top = image.height, bottom = -1
+        for (let y = 0; y < image.height; ++y) {
+            for (let x = 0; x < image.width; ++x) {
+                if (image.red(x, y) < 160) {
+                    left = Math.min(left, x); right = Math.max(right, x)
+                    top = Math.min(top, y); bottom = Math.max(bottom, y)
+                }
+            }
+        }
+        return { width: right - left + 1, height: bottom - top + 1, cx: (left + right + 1) / 2, cy: (top + bottom + 1) / 2 }
+    }
+
+    // The size is the glyph's drawn extent, whatever blank margin its em box holds.
+    function test_symbolsAreSizedByTheirDrawnExtent_data() {
+        return [
+            { tag: "xmark 13.44", name: "xmark", size: 13.44 },
+            { tag: "xmark 24", name: "xmark", size: 24 },
+            { tag: "gearshape", name: "gearshape", size: 20 },
+            { tag: "checkmark", name: "checkmark", size: 15 },
+            { tag: "chevron.down", name: "chevron.down", size: 11 },
+            { tag: "arrow.left.arrow.right", name: "arrow.left.arrow.right", size: 15.36 },
+        ]
+    }
+
+    function test_symbolsAreSizedByTheirDrawnExtent(data) {
+        const stage = createTemporaryObject(symbolStage, testCase)
+        stage.symbol.name = data.name
+        stage.symbol.size = data.size
+        const box = ink(stage)
+        verify(Math.abs(Math.max(box.width, box.height) - data.size) <= 1.5,
+               "drawn " + box.width + "x" + box.height + " for size " + data.size)
+        verify(Math.abs(box.cx - stage.width / 2) <= 1.5 && Math.abs(box.cy - stage.height / 2) <= 1.5,
+               "centre " + box.cx + "," + box.cy)
+    }
 }

@@ -103,4 +103,55 @@ TestCase {
         compare(select.face.color, IceColor.accentTint)
         compare(select.face.border.color, IceColor.line)
     }
+
+    function test_keyboardFocusComesBackWhenTheMenuCloses_data() {
+        return [
+            { tag: "escape", keys: [Qt.Key_Escape], picks: [] },
+            { tag: "picked", keys: [Qt.Key_Down, Qt.Key_Return], picks: ["fr"] },
+        ]
+    }
+
+    function test_keyboardFocusComesBackWhenTheMenuCloses(data) {
+        const select = createTemporaryObject(selectComponent, testCase)
+        select.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(select.menu, "opened", true)
+        for (const key of data.keys)
+            keyClick(key)
+        tryCompare(select.menu, "visible", false)
+        compare(select.picks, data.picks)
+        tryVerify(() => select.activeFocus)
+        compare(select.face.border.width, 2)
+        // Space opens it again.
+        keyClick(Qt.Key_Space)
+        tryCompare(select.menu, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(select.menu, "visible", false)
+        tryVerify(() => select.activeFocus)
+    }
+
+    Component { id: fieldComponent; TextInput { width: 100; height: 20 } }
+
+    function test_aClickOpenedMenuGivesFocusBackToWhatHadIt() {
+        const field = createTemporaryObject(fieldComponent, testCase, { y: 200 })
+        const select = createTemporaryObject(selectComponent, testCase)
+        field.forceActiveFocus()
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(select.menu, "visible", false)
+        tryVerify(() => field.activeFocus)
+        verify(!select.activeFocus)
+    }
+
+    function test_menuIsADesignSystemCard() {
+        const select = createTemporaryObject(selectComponent, testCase)
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        const card = findChild(select.menu.background, "selectMenuCard")
+        compare(card.radius, IceRadius.menuCard)
+        compare(card.color, IceColor.surface)
+        verify(select.menu.leftPadding > 0 && select.menu.topPadding > 0)
+        keyClick(Qt.Key_Escape)
+    }
 }

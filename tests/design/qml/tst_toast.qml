@@ -109,4 +109,24 @@ TestCase {
         host.toast.message = null
         compare(IceAnnouncer.layoutChanges, before + 1)
     }
+
+    function test_theSameTextAgainIsNoChange() {
+        const host = createTemporaryObject(hostComponent, testCase)
+        const announced = IceAnnouncer.layoutChanges
+        host.toast.message = "Context applied"
+        // A restart would read this far longer time; the toast must still go at the first one.
+        IceToastTiming.visible = 100000
+        host.toast.message = "Context applied"
+        compare(IceAnnouncer.layoutChanges, announced + 1)
+        tryCompare(host.toast, "message", null, 2000)
+
+        // A different text is a change: it restarts the time (now the long one) and is announced.
+        IceToastTiming.visible = 300
+        host.toast.message = "First"
+        IceToastTiming.visible = 100000
+        host.toast.message = "Second"
+        compare(IceAnnouncer.layoutChanges, announced + 3)
+        wait(600)
+        compare(host.toast.message, "Second")
+    }
 }
