@@ -6,6 +6,7 @@ TestCase {
     id: testCase
     name: "BlockedView"
     when: windowShown
+    visible: true
     width: 1024
     height: 700
 
@@ -34,6 +35,7 @@ TestCase {
     function test_whatEachReasonShows(data) {
         const view = createTemporaryObject(blocked, testCase, { kind: data.kind, payload: data.payload })
         verify(view)
+        compare(view.hasButton, data.button, "hasButton")
         compare(find(view, "blockedUpdateButton").visible, data.button)
         compare(find(view, "blockedBody").text, data.body)
         compare(find(view, "blockedBody").textFormat, Text.PlainText)
