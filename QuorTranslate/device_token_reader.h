@@ -16,9 +16,7 @@ class DeviceTokenReader {
   void setIdentity(std::shared_ptr<DeviceIdentityStore> identity) {
     identity_ = std::move(identity);
   }
-  std::optional<QString> current() const {
-    return identity_ ? identity_->current() : std::nullopt;
-  }
+  std::optional<QString> current() const { return identity_ ? identity_->current() : std::nullopt; }
 
  private:
   std::shared_ptr<DeviceIdentityStore> identity_;

@@ -129,7 +129,8 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
 
   // 8. The app configuration, in its own suite (the standard one when that cannot be opened).
   standardDefaults_ = DefaultsSuite::standard();
-  std::shared_ptr<UserDefaults> configSuite(DefaultsSuite::suite(QString::fromLatin1(kAppConfigSuite)));
+  std::shared_ptr<UserDefaults> configSuite(
+      DefaultsSuite::suite(QString::fromLatin1(kAppConfigSuite)));
   if (!configSuite || !configSuite->flush()) {
     UserDefaults* standard = standardDefaults_.get();
     configSuite = std::shared_ptr<UserDefaults>(standard, [](UserDefaults*) {});
@@ -151,18 +152,17 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   presenter_ = std::make_shared<SubtitlePresenterProxy>();
 
   // 11. The application settings.
-  auto* settings = new SettingsStore(*standardDefaults_, QString::fromLatin1(SettingsStore::kDefaultsKey),
-                                     environment->platform);
+  auto* settings = new SettingsStore(
+      *standardDefaults_, QString::fromLatin1(SettingsStore::kDefaultsKey), environment->platform);
   settings->setParent(this);
   std::shared_ptr<SettingsStore> settingsRef(settings, [](SettingsStore*) {});
 
   // 12. The record of services.
   std::shared_ptr<AppConfigService> configForChannel = appConfig;
   auto makeChannel = [configForChannel]() -> std::shared_ptr<TranslationChannel> {
-    return std::make_shared<SonioxChannel>(
-        [configForChannel]() -> QCoro::Task<RealtimeConfig> {
-          co_return configForChannel->current().realtime;
-        });
+    return std::make_shared<SonioxChannel>([configForChannel]() -> QCoro::Task<RealtimeConfig> {
+      co_return configForChannel->current().realtime;
+    });
   };
   // Until the capture hub exists each session gets a graph with the interpreter and the
   // microphone off, as a fresh hub would build it.
@@ -207,7 +207,8 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
 
   // 29. The subtitle panel, behind the presenter.
   panel_ = new SubtitlePanelController(engine, *standardDefaults_, settings, desktop_, this);
-  if (panel_->window()) panel_->window()->setProperty("localizer", QVariant::fromValue<QObject*>(&localizer_));
+  if (panel_->window())
+    panel_->window()->setProperty("localizer", QVariant::fromValue<QObject*>(&localizer_));
   presenter_->setTarget(panel_);
   panel_->setSession(session_);
 
@@ -218,8 +219,14 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   commands_ = new AppCommands(this);
   QPointer<MacContainer> self(this);
   menu_ = new MenuBarContent(
-      presenter_.get(), &localizer_, [self] { if (self) self->openMainWindow(); },
-      [self] { if (self) self->quit(); }, this);
+      presenter_.get(), &localizer_,
+      [self] {
+        if (self) self->openMainWindow();
+      },
+      [self] {
+        if (self) self->quit();
+      },
+      this);
   menu_->setSession(session_);
   menu_->watchPanel();
   commands_->setMenu(menu_);
@@ -227,8 +234,12 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
     // The settings pages live in the main window; the navigation that shows them plugs in here.
     if (self) self->openMainWindow();
   };
-  commands_->onRestart = [self] { if (self) self->restart(); };
-  commands_->onQuit = [self] { if (self) self->quit(); };
+  commands_->onRestart = [self] {
+    if (self) self->restart();
+  };
+  commands_->onQuit = [self] {
+    if (self) self->quit();
+  };
   status_ = new StatusItem(menu_, localizer_.text(QStringLiteral("QuorTranslate")), this);
   commands_->setTrayAvailable(status_->available());
 

@@ -9,18 +9,18 @@
 // objects are absent and so are their controls.
 
 #include "QuorFeatures/app/models/app_model.h"
-#include "core/async/task.h"
 #include "QuorTranslate/device_token_reader.h"
 #include "QuorTranslate/sleep_assertion.h"
 #include "QuorTranslate/subtitle_presenter_proxy.h"
 #include "api/services/dependencies.h"
+#include "core/async/task.h"
 #include "core/config/changelog.h"
 #include "core/defaults/defaults_suite.h"
 #include "core/localization/localizer.h"
 
 #include <QObject>
-#include <QQuickWindow>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QSize>
 
 #include <functional>

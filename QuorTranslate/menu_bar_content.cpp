@@ -95,8 +95,7 @@ void MenuBarContent::setVerificationPending(bool pending) {
 void MenuBarContent::watchPanel() {
   SubtitlePanelController* panel = presenter_ ? presenter_->panel() : nullptr;
   if (!panel) return;
-  connect(panel, &SubtitlePanelController::isVisibleChanged, this,
-          &MenuBarContent::entriesChanged);
+  connect(panel, &SubtitlePanelController::isVisibleChanged, this, &MenuBarContent::entriesChanged);
   connect(panel, &SubtitlePanelController::isClickThroughChanged, this,
           &MenuBarContent::entriesChanged);
   emit entriesChanged();

@@ -38,9 +38,9 @@ void SleepAssertion::inhibit() {
     unavailable(QStringLiteral("no session bus"));
     return;
   }
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
-      QStringLiteral("Inhibit"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                     QString::fromLatin1(kInterface), QStringLiteral("Inhibit"));
   const QString app = QCoreApplication::applicationName().isEmpty()
                           ? QStringLiteral("QuorTranslate")
                           : QCoreApplication::applicationName();
@@ -65,9 +65,9 @@ void SleepAssertion::inhibit() {
 }
 
 void SleepAssertion::uninhibit() {
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
-      QStringLiteral("UnInhibit"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                     QString::fromLatin1(kInterface), QStringLiteral("UnInhibit"));
   call << *cookie_;
   cookie_.reset();
   bus_.call(call, QDBus::NoBlock);

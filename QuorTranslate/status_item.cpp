@@ -28,8 +28,7 @@ QIcon trayIcon() {
     font.setPixelSize(size);
     painter.setFont(font);
     painter.setPen(QColor(32, 55, 77));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter,
-                     design::IceSymbols::text(u"captions.bubble"));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, design::IceSymbols::text(u"captions.bubble"));
     painter.end();
     icon.addPixmap(pixmap);
   }

@@ -4,6 +4,8 @@
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "core/log/log.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -11,7 +13,6 @@
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -29,7 +30,8 @@ QString frameKey() {
 }
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
+  xcb_intern_atom_cookie_t cookie =
+      xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
   if (!reply) return XCB_ATOM_NONE;
   const xcb_atom_t result = reply->atom;
@@ -91,7 +93,8 @@ void SubtitlePanelController::setSession(LiveSessionControls* session) {
 QRect SubtitlePanelController::defaultFrame() {
   static const QRect frame = [] {
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen && !QGuiApplication::screens().isEmpty()) screen = QGuiApplication::screens().first();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+      screen = QGuiApplication::screens().first();
     const QRect visible = screen ? screen->availableGeometry() : QRect();
     const int width = 900;
     const int height = 160;
@@ -152,9 +155,11 @@ void SubtitlePanelController::buildWindow(QQmlEngine& engine) {
   connect(window_, &QWindow::xChanged, this, moved);
   connect(window_, &QWindow::yChanged, this, moved);
   connect(window_, &QWindow::widthChanged, this, &SubtitlePanelController::relayout);
+  // The window manager takes state requests only for windows it manages, so once mapped.
+  window_->installEventFilter(this);
   connect(window_, &QWindow::visibleChanged, this, [this] {
     if (!window_) return;
-    if (window_->isVisible()) applyWindowManagerHints();
+    if (!window_->isVisible()) hintsApplied_ = false;
     const bool visible = window_->isVisible();
     if (visible != isVisible_) {
       isVisible_ = visible;
@@ -189,7 +194,6 @@ void SubtitlePanelController::saveUserFrame() {
 void SubtitlePanelController::show() {
   if (!window_) return;
   window_->show();
-  applyWindowManagerHints();
   const bool visible = window_->isVisible();
   if (visible != isVisible_) {
     isVisible_ = visible;
@@ -277,6 +281,15 @@ void SubtitlePanelController::endUserResize() {
   if (!window_) return;
   userHeight_ = window_->height();
   saveUserFrame();
+}
+
+bool SubtitlePanelController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Expose && !hintsApplied_ &&
+      window_->isExposed()) {
+    hintsApplied_ = true;
+    applyWindowManagerHints();
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void SubtitlePanelController::applyWindowManagerHints() {

@@ -12,8 +12,8 @@
 #include "core/defaults/user_defaults.h"
 
 #include <QObject>
-#include <QQuickWindow>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QRect>
 #include <QVariantList>
 
@@ -89,6 +89,7 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   void saveUserFrame();
   void relayout();
   void applyWindowManagerHints();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   UserDefaults& defaults_;
   QPointer<SettingsStore> settings_;
@@ -99,6 +100,7 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   bool isClickThrough_ = false;
   bool inUserResize_ = false;
   bool settingFrame_ = false;
+  bool hintsApplied_ = false;
   double userHeight_ = 160;
   double lastContentHeight_ = 0;
   QVariantList lines_;

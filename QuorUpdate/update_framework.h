@@ -26,7 +26,8 @@ class UpdaterDelegate {
   // Returns whether the application takes over when to run `installNow`.
   virtual bool willInstallUpdateOnQuit(const QString& displayVersion,
                                        std::function<void()> installNow) = 0;
-  virtual void didFinishUpdateCycle(bool userInitiated, const std::optional<UpdateError>& error) = 0;
+  virtual void didFinishUpdateCycle(bool userInitiated,
+                                    const std::optional<UpdateError>& error) = 0;
 };
 
 class UpdateFramework : public QObject {

@@ -1,13 +1,16 @@
 # quor_add_gtest(<name> SOURCES ... [LIBS ...] [TSAN] [QT_MAIN] [ENVIRONMENT ...] [LABELS ...])
 #   One GoogleTest executable. QT_MAIN gives it a QCoreApplication (tests/support/qt_test_main.cpp)
-#   so that coroutines and event loops run; TSAN also builds it in the thread-sanitised build.
+#   so that coroutines and event loops run (GUI_MAIN a QGuiApplication, WIDGETS_MAIN a
+#   QApplication); TSAN also builds it in the thread-sanitised build.
 function(quor_add_gtest name)
-  cmake_parse_arguments(ARG "TSAN;QT_MAIN;GUI_MAIN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;QT_MAIN;GUI_MAIN;WIDGETS_MAIN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
   if(QUOR_TSAN AND NOT ARG_TSAN)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_GUI_MAIN)
+  if(ARG_WIDGETS_MAIN)
+    target_link_libraries(${name} PRIVATE quor_test_support_widgets)
+  elseif(ARG_GUI_MAIN)
     target_link_libraries(${name} PRIVATE quor_test_support_gui)
   elseif(ARG_QT_MAIN)
     target_link_libraries(${name} PRIVATE quor_test_support)

@@ -86,8 +86,8 @@ QStringList wrappedLines(const QString& text, double width, const QFont& font) {
   return rows;
 }
 
-QList<design::SubtitleLine> panelLines(const QList<design::SubtitleLine>& lines,
-                                       bool showsOriginal, double width, double pointSize) {
+QList<design::SubtitleLine> panelLines(const QList<design::SubtitleLine>& lines, bool showsOriginal,
+                                       double width, double pointSize) {
   if (width <= 0 || pointSize <= 0) return {};
   const QFont translation = translationFont(pointSize);
   const QFont original = originalFont(pointSize);

@@ -52,8 +52,8 @@ QFont originalFont(double pointSize);
 QStringList wrappedLines(const QString& text, double width, const QFont& font);
 // Of `lines` (oldest first), the newest rows that fit in the row budget: newest line first, its
 // translation before its original, the last rows of each text kept. Oldest first again.
-QList<design::SubtitleLine> panelLines(const QList<design::SubtitleLine>& lines,
-                                       bool showsOriginal, double width, double pointSize);
+QList<design::SubtitleLine> panelLines(const QList<design::SubtitleLine>& lines, bool showsOriginal,
+                                       double width, double pointSize);
 }  // namespace SubtitlePanelLines
 
 }  // namespace quor

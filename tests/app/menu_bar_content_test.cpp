@@ -58,7 +58,8 @@ TEST(MenuBarContent, SessionEntriesFollowTheState) {
     in.verificationPending = c.verificationPending;
     const QList<MenuEntry> entries = menuEntries(in);
     ASSERT_EQ(entries.size(), 11) << c.name;
-    EXPECT_EQ(at(entries, 0), (MenuEntry{Kind::status, QStringLiteral("State"), false, MenuAction::none}))
+    EXPECT_EQ(at(entries, 0),
+              (MenuEntry{Kind::status, QStringLiteral("State"), false, MenuAction::none}))
         << c.name;
     EXPECT_EQ(at(entries, 1).kind, Kind::separator) << c.name;
     EXPECT_EQ(at(entries, 2).title, QStringLiteral("menu.start")) << c.name;
@@ -103,8 +104,8 @@ TEST(MenuBarContent, SubtitleEntriesFollowThePanel) {
     EXPECT_EQ(at(entries, 3), (MenuEntry{Kind::button, QStringLiteral("menu.openWindow"), true,
                                          MenuAction::openWindow}))
         << c.name;
-    EXPECT_EQ(at(entries, 4), (MenuEntry{Kind::button, QStringLiteral("menu.quit"), true,
-                                         MenuAction::quit}))
+    EXPECT_EQ(at(entries, 4),
+              (MenuEntry{Kind::button, QStringLiteral("menu.quit"), true, MenuAction::quit}))
         << c.name;
   }
 }

@@ -77,11 +77,13 @@ TEST_F(SleepAssertionOnABus, TurnedOffBeforeTheAnswerReleasesTheInhibitionItGets
 }
 
 QStringList logged;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { logged.append(message); }
+void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
+  logged.append(message);
+}
 
 TEST(SleepAssertionWithoutABus, LogsOnceAndDoesNothingElse) {
-  QDBusConnection none =
-      QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("absent"));
+  QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                       QStringLiteral("absent"));
   ASSERT_FALSE(none.isConnected());
   logged.clear();
   QtMessageHandler previous = qInstallMessageHandler(&capture);

@@ -30,8 +30,8 @@ namespace quor {
 struct BlockReason {
   enum class Kind { forceUpdate, killSwitch };
   Kind kind = Kind::forceUpdate;
-  std::optional<QUrl> url;          // forceUpdate: the platform's update address
-  std::optional<QString> message;   // killSwitch: the server's message
+  std::optional<QUrl> url;         // forceUpdate: the platform's update address
+  std::optional<QString> message;  // killSwitch: the server's message
 
   static BlockReason forceUpdate(std::optional<QUrl> url) {
     return {Kind::forceUpdate, std::move(url), std::nullopt};

@@ -62,17 +62,21 @@ TEST(AccessibilityIdentifiers, FunctionsJoinTheirArgumentsAsWritten) {
   EXPECT_TRUE(ID::AssistantMedia::photoUnavailable(7, 2).startsWith(message));
   EXPECT_EQ(ID::AssistantMedia::remove(3), ID::AssistantMedia::tile(3) + QStringLiteral(".remove"));
   EXPECT_EQ(ID::AssistantMedia::retry(3), ID::AssistantMedia::tile(3) + QStringLiteral(".retry"));
-  EXPECT_EQ(ID::MeetingSettings::size(QStringLiteral("top")), QStringLiteral("meetingSettings.top.size"));
-  EXPECT_EQ(ID::MeetingSettings::layout(QStringLiteral("top")), QStringLiteral("meetingSettings.layout.top"));
+  EXPECT_EQ(ID::MeetingSettings::size(QStringLiteral("top")),
+            QStringLiteral("meetingSettings.top.size"));
+  EXPECT_EQ(ID::MeetingSettings::layout(QStringLiteral("top")),
+            QStringLiteral("meetingSettings.layout.top"));
   EXPECT_EQ(ID::MeetingSettings::font(QStringLiteral("a"), QStringLiteral("b")),
             QStringLiteral("meetingSettings.a.font.b"));
-  EXPECT_EQ(ID::Meeting::classicHalf(4, QStringLiteral("left")), QStringLiteral("meeting.classic.row.4.left"));
+  EXPECT_EQ(ID::Meeting::classicHalf(4, QStringLiteral("left")),
+            QStringLiteral("meeting.classic.row.4.left"));
   // Index 0 ends in 0, a negative index keeps its sign, an empty text adds nothing.
   EXPECT_EQ(ID::AssistantList::row(0), QStringLiteral("assistant.list.row.0"));
   EXPECT_EQ(ID::AssistantList::row(-3), QStringLiteral("assistant.list.row.-3"));
   EXPECT_EQ(ID::Meeting::speak(QString()), QStringLiteral("meeting..speak"));
   EXPECT_EQ(ID::Topic::row(QString()), QStringLiteral("topic.row."));
-  EXPECT_EQ(ID::Desktop::settingsNav(QStringLiteral("general")), QStringLiteral("desktop.settings.nav.general"));
+  EXPECT_EQ(ID::Desktop::settingsNav(QStringLiteral("general")),
+            QStringLiteral("desktop.settings.nav.general"));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct FakeSignIn final : SignInState {
   bool hasCurrentUser() const override { return signedIn; }
   void change(bool present) {
     signedIn = present;
-    producer.yield(present ? std::optional<AuthUser>(AuthUser{QStringLiteral("u1")}) : std::nullopt);
+    producer.yield(present ? std::optional<AuthUser>(AuthUser{QStringLiteral("u1")})
+                           : std::nullopt);
   }
 };
 
@@ -123,7 +124,8 @@ TEST(AppModelBlockDecision, KillSwitchWinsThenMinimumVersion) {
   };
   const QUrl update(QStringLiteral("https://quortech.io/download"));
   const Case cases[] = {
-      {"kill switch over outdated", [&] {
+      {"kill switch over outdated",
+       [&] {
          AppConfig c = minimum(QStringLiteral("9.0"), update);
          c.killSwitch = {true, QStringLiteral("down")};
          return c;

@@ -19,10 +19,10 @@ TEST(ServerLinks, OpensOnlyHttpsLinksWithAHost) {
     bool opens;
   };
   const Case cases[] = {
-      {"https://quortech.io/download", true},  {"http://quortech.io/download", false},
-      {"file:///etc/passwd", false},           {"smb://host/share", false},
-      {"quortranslate://update", false},       {"https:///nohost", false},
-      {"/home/user/app.desktop", false},       {"", false},
+      {"https://quortech.io/download", true}, {"http://quortech.io/download", false},
+      {"file:///etc/passwd", false},          {"smb://host/share", false},
+      {"quortranslate://update", false},      {"https:///nohost", false},
+      {"/home/user/app.desktop", false},      {"", false},
   };
   for (const Case& c : cases) {
     opened.clear();

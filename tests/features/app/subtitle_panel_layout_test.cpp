@@ -20,7 +20,8 @@ constexpr double kPoints = 24;
 QString textWithRows(int rows, const QFont& font, const QString& word = QStringLiteral("word")) {
   QString text;
   for (int i = 0; i < 400; ++i) {
-    const QString longer = text.isEmpty() ? word + QString::number(i) : text + QLatin1Char(' ') + word + QString::number(i);
+    const QString longer = text.isEmpty() ? word + QString::number(i)
+                                          : text + QLatin1Char(' ') + word + QString::number(i);
     if (wrappedLines(longer, kWidth, font).size() > rows) break;
     text = longer;
   }
@@ -92,7 +93,8 @@ TEST(SubtitlePanelLines, BlankLinesAndEmptyGeometryTakeNoRows) {
   const QString three = textWithRows(3, t);
   const QString one = textWithRows(1, t, QStringLiteral("one"));
   // A blank newest line uses no budget: the older three-row line and one more still fit.
-  auto shown = panelLines({line("a", one), line("b", three), line("blank", QStringLiteral("  \n"), QStringLiteral(" "))},
+  auto shown = panelLines({line("a", one), line("b", three),
+                           line("blank", QStringLiteral("  \n"), QStringLiteral(" "))},
                           true, kWidth, kPoints);
   ASSERT_EQ(shown.size(), 2);
   EXPECT_EQ(shown[0].id, QStringLiteral("a"));
