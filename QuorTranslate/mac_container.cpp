@@ -11,6 +11,7 @@
 #include "QuorTranslate/status_item.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorUpdate/app_updater.h"
+#include "QuorUpdate/feed_update_framework.h"
 #include "core/config/app_environment.h"
 #include "core/log/log.h"
 #include "core/secure/keychain_store.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -342,8 +344,29 @@ void MacContainer::quit() {
   session->stop();
 }
 
-std::unique_ptr<UpdateFramework> makeUpdateFramework(const QVariantMap&, const Localizer&) {
-  return std::make_unique<NullUpdateFramework>();
+std::unique_ptr<UpdateFramework> makeUpdateFramework(const QVariantMap& info,
+                                                     const Localizer& localizer) {
+  const QUrl feed(info.value(QStringLiteral("QUOR_UPDATE_FEED_URL")).toString(), QUrl::StrictMode);
+  const std::optional<QByteArray> key = FeedUpdateFramework::decodePublicKey(
+      info.value(QStringLiteral("QUOR_UPDATE_PUBLIC_KEY")).toString());
+  if (!FeedUpdateFramework::isAcceptedAddress(feed) || !key) {
+    return std::make_unique<NullUpdateFramework>();
+  }
+  FeedUpdateFramework::Options options;
+  options.feedURL = feed;
+  options.publicKey = *key;
+  options.currentVersion = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
+  options.stagingFolder =
+      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates");
+  const Localizer* texts = &localizer;
+  options.notify = [texts](const QString& titleKey, const QString& bodyKey,
+                           const QString& argument) {
+    auto* box = new QMessageBox(QMessageBox::Information, texts->text(titleKey),
+                                texts->text(bodyKey, {argument}), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+  };
+  return std::make_unique<FeedUpdateFramework>(std::move(options));
 }
 
 }  // namespace quor
