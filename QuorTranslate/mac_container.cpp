@@ -5,6 +5,7 @@
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "QuorRealtime/channel/soniox_channel.h"
+#include "QuorTranslate/interpreter_seams.h"
 #include "QuorTranslate/live_session_controls.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/session_capture.h"
@@ -213,6 +214,13 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
     panel_->window()->setProperty("localizer", QVariant::fromValue<QObject*>(&localizer_));
   presenter_->setTarget(panel_);
   panel_->setSession(session_);
+
+  // 32. The interpreter's seams, as far as this build has them: without a valid packaged driver
+  // version the build cannot run.
+  if (!InterpreterSeams::bundledDriverVersion(
+          info.value(QStringLiteral("QUORVirtualMicVersion")))) {
+    stopProgram(QStringLiteral("QUORVirtualMicVersion must be a decimal integer"));
+  }
 
   // 40. The release notes.
   changelog_ = Changelog::load(environment->changelogData);
