@@ -25,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -151,7 +152,7 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   customPresets_ = std::make_unique<CustomPresetStore>(CustomPresetStore::defaultFilePath());
 
   // 10. Keep-awake and the subtitle presenter; the capture hub arrives with the interpreter.
-  sleep_ = new SleepAssertion(QDBusConnection::sessionBus(), this);
+  sleep_ = new SleepAssertion(this);
   presenter_ = std::make_shared<SubtitlePresenterProxy>();
 
   // 11. The application settings.
@@ -210,8 +211,7 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
 
   // 29. The subtitle panel, behind the presenter.
   panel_ = new SubtitlePanelController(engine, *standardDefaults_, settings, desktop_, this);
-  if (panel_->window())
-    panel_->window()->setProperty("localizer", QVariant::fromValue<QObject*>(&localizer_));
+  panel_->setLocalizer(&localizer_);
   presenter_->setTarget(panel_);
   panel_->setSession(session_);
 
@@ -250,8 +250,9 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   commands_->onQuit = [self] {
     if (self) self->quit();
   };
-  status_ = new StatusItem(menu_, localizer_.text(QStringLiteral("QuorTranslate")), this);
-  commands_->setTrayAvailable(status_->available());
+  // Without a tray host the window's menu carries the same commands; the tray icon itself is
+  // made once the main window has drawn (wireMainWindow).
+  commands_->setTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
 
   // 44. Last, the update checker.
   AppCommands* commands = commands_;
@@ -281,15 +282,37 @@ void MacContainer::setMainWindow(QQuickWindow* window) {
 void MacContainer::wireMainWindow() {
   if (!mainWindow_) return;
   QPointer<AppModel> app = app_;
-  // The launch runs each time the window appears, as the root view's start-up task does.
   QPointer<MacContainer> self(this);
-  connect(mainWindow_, &QWindow::visibleChanged, this, [self, app](bool visible) {
-    if (!visible || !app || !self) return;
+  auto launch = [self, app] {
+    if (!app || !self) return;
     self->spawn([app](CancellationToken) -> QCoro::Task<void> {
       if (!app) co_return;
       auto launching = app->launch();
       co_await std::move(launching);
     });
+  };
+  // Off the start-up path, once the main window has drawn: the first launch, the tray icon and
+  // the panel's window.
+  auto* firstFrame = new QObject(this);
+  connect(
+      mainWindow_, &QQuickWindow::frameSwapped, firstFrame,
+      [self, firstFrame, launch] {
+        if (!self || self->firstFrameSeen_) return;
+        self->firstFrameSeen_ = true;
+        firstFrame->deleteLater();
+        launch();
+        self->status_ = new StatusItem(
+            self->menu_, self->localizer_.text(QStringLiteral("QuorTranslate")), self);
+        self->commands_->setTrayAvailable(self->status_->available());
+        QPointer<SubtitlePanelController> panel = self->panel_;
+        QTimer::singleShot(0, panel, [panel] {
+          if (panel) panel->window();
+        });
+      },
+      Qt::QueuedConnection);
+  // The launch runs again each time the window reappears, as the root view's start-up task does.
+  connect(mainWindow_, &QWindow::visibleChanged, this, [self, launch](bool visible) {
+    if (visible && self && self->firstFrameSeen_) launch();
   });
   ContextPresetCatalogStore* catalog = catalog_.get();
   QPointer<QQuickWindow> window = mainWindow_;

@@ -153,6 +153,7 @@ class MacContainer : public QObject {
   std::function<void()> pendingInstall_;
   QPointer<QQuickWindow> mainWindow_;
   bool quitting_ = false;
+  bool firstFrameSeen_ = false;
   std::vector<TaskHandle> tasks_;
 };
 

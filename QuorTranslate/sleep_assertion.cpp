@@ -9,16 +9,23 @@
 
 namespace quor {
 
+SleepAssertion::SleepAssertion(QObject* parent) : QObject(parent) {}
+
 SleepAssertion::SleepAssertion(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {}
 
+QDBusConnection& SleepAssertion::bus() {
+  if (!bus_) bus_ = QDBusConnection::sessionBus();
+  return *bus_;
+}
+
 SleepAssertion::~SleepAssertion() {
-  if (cookie_ && bus_.isConnected()) {
+  if (cookie_ && bus_ && bus_->isConnected()) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
         QStringLiteral("UnInhibit"));
     call << *cookie_;
-    bus_.call(call, QDBus::NoBlock);
+    bus_->call(call, QDBus::NoBlock);
   }
 }
 
@@ -34,7 +41,7 @@ void SleepAssertion::setActive(bool on) {
 }
 
 void SleepAssertion::inhibit() {
-  if (!bus_.isConnected()) {
+  if (!bus().isConnected()) {
     unavailable(QStringLiteral("no session bus"));
     return;
   }
@@ -46,7 +53,7 @@ void SleepAssertion::inhibit() {
                           : QCoreApplication::applicationName();
   call << app << QString::fromLatin1(kReason);
   inFlight_ = true;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
     w->deleteLater();
     inFlight_ = false;
@@ -70,7 +77,7 @@ void SleepAssertion::uninhibit() {
                                      QString::fromLatin1(kInterface), QStringLiteral("UnInhibit"));
   call << *cookie_;
   cookie_.reset();
-  bus_.call(call, QDBus::NoBlock);
+  bus().call(call, QDBus::NoBlock);
   emit settled();
 }
 

@@ -22,8 +22,9 @@ class SleepAssertion : public QObject {
   static constexpr auto kInterface = "org.freedesktop.ScreenSaver";
   static constexpr auto kReason = "A live session is on screen";
 
-  explicit SleepAssertion(QDBusConnection bus = QDBusConnection::sessionBus(),
-                          QObject* parent = nullptr);
+  // On the session bus, connected when first needed.
+  explicit SleepAssertion(QObject* parent = nullptr);
+  explicit SleepAssertion(QDBusConnection bus, QObject* parent = nullptr);
   ~SleepAssertion() override;
 
   void setActive(bool on);
@@ -39,7 +40,9 @@ class SleepAssertion : public QObject {
   void uninhibit();
   void unavailable(const QString& why);
 
-  QDBusConnection bus_;
+  QDBusConnection& bus();
+
+  std::optional<QDBusConnection> bus_;
   bool wanted_ = false;
   bool inFlight_ = false;
   std::optional<std::uint32_t> cookie_;

@@ -61,7 +61,11 @@ void sendClientMessage(xcb_connection_t* connection, xcb_window_t root, xcb_wind
 SubtitlePanelController::SubtitlePanelController(QQmlEngine& engine, UserDefaults& defaults,
                                                  SettingsStore* settings,
                                                  DesktopSettingsStore* desktop, QObject* parent)
-    : QObject(parent), defaults_(defaults), settings_(settings), desktop_(desktop) {
+    : QObject(parent),
+      engine_(&engine),
+      defaults_(defaults),
+      settings_(settings),
+      desktop_(desktop) {
   if (settings_) {
     connect(settings_, &SettingsStore::subtitleChanged, this, [this] {
       emit styleChanged();
@@ -74,7 +78,16 @@ SubtitlePanelController::SubtitlePanelController(QQmlEngine& engine, UserDefault
       relayout();
     });
   }
-  buildWindow(engine);
+}
+
+QQuickWindow* SubtitlePanelController::window() {
+  if (!built_) buildWindow();
+  return window_;
+}
+
+void SubtitlePanelController::setLocalizer(QObject* localizer) {
+  localizer_ = localizer;
+  if (window_) window_->setProperty("localizer", QVariant::fromValue<QObject*>(localizer));
 }
 
 SubtitlePanelController::~SubtitlePanelController() {
@@ -128,14 +141,17 @@ std::optional<QRect> SubtitlePanelController::frameFromText(const QString& text)
   return QRect(values[0], values[1], values[2], values[3]);
 }
 
-void SubtitlePanelController::buildWindow(QQmlEngine& engine) {
-  QQmlComponent component(&engine, QUrl(QString::fromLatin1(kPanelComponent)));
+void SubtitlePanelController::buildWindow() {
+  built_ = true;
+  if (!engine_) return;
+  QQmlComponent component(engine_, QUrl(QString::fromLatin1(kPanelComponent)));
   if (!component.isReady()) {
     log::error(Log::app(), "subtitle panel could not be built: %1", pub(component.errorString()));
     return;
   }
   QObject* made = component.createWithInitialProperties(
-      {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(this)}});
+      {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(this)},
+       {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(localizer_.data())}});
   window_ = qobject_cast<QQuickWindow*>(made);
   if (!window_) {
     log::error(Log::app(), "subtitle panel could not be built: %1", pub(component.errorString()));
@@ -192,7 +208,7 @@ void SubtitlePanelController::saveUserFrame() {
 }
 
 void SubtitlePanelController::show() {
-  if (!window_) return;
+  if (!window()) return;
   window_->show();
   const bool visible = window_->isVisible();
   if (visible != isVisible_) {
@@ -210,7 +226,7 @@ void SubtitlePanelController::hide() {
 }
 
 void SubtitlePanelController::setClickThrough(bool on) {
-  if (window_) window_->setFlag(Qt::WindowTransparentForInput, on);
+  if (window()) window_->setFlag(Qt::WindowTransparentForInput, on);
   if (on != isClickThrough_) {
     isClickThrough_ = on;
     emit isClickThroughChanged();
@@ -238,7 +254,8 @@ double SubtitlePanelController::backgroundOpacity() const {
 void SubtitlePanelController::relayout() {
   QList<design::SubtitleLine> source;
   if (session_) source = session_->subtitleLines();
-  const double width = window_ ? window_->width() - 2 * SubtitlePanelHeightPolicy::padding : 0;
+  const double frameWidth = window_ ? window_->width() : defaultFrame().width();
+  const double width = frameWidth - 2 * SubtitlePanelHeightPolicy::padding;
   QVariantList lines;
   for (const auto& line :
        SubtitlePanelLines::panelLines(source, showOriginal(), width, pointSize())) {
@@ -270,7 +287,7 @@ void SubtitlePanelController::contentHeightChanged(double height) {
 void SubtitlePanelController::beginUserResize() { inUserResize_ = true; }
 
 void SubtitlePanelController::resizeTo(int x, int y, int width, int height) {
-  if (!window_) return;
+  if (!window()) return;
   width = std::max(width, kMinimumWidth);
   height = std::max(height, kMinimumHeight);
   window_->setGeometry(x, y, width, height);

@@ -42,7 +42,8 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   static constexpr int kMinimumWidth = 320;
   static constexpr int kMinimumHeight = 96;
 
-  // The window is made at once and stays hidden until show().
+  // The window is made on first use (or when the container asks, once the main window has drawn
+  // its first frame) and stays hidden until show().
   SubtitlePanelController(QQmlEngine& engine, UserDefaults& defaults, SettingsStore* settings,
                           DesktopSettingsStore* desktop, QObject* parent = nullptr);
   ~SubtitlePanelController() override;
@@ -63,7 +64,9 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   bool showOriginal() const;
   double backgroundOpacity() const;
 
-  QQuickWindow* window() const { return window_; }
+  // Makes the window when it does not exist yet.
+  QQuickWindow* window();
+  void setLocalizer(QObject* localizer);
   double userHeight() const { return userHeight_; }
 
   // The first frame: 900 x 160, centred, 80 above the bottom of the usable area.
@@ -84,13 +87,16 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   void styleChanged();
 
  private:
-  void buildWindow(QQmlEngine& engine);
+  void buildWindow();
   void restoreFrame();
   void saveUserFrame();
   void relayout();
   void applyWindowManagerHints();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  QPointer<QQmlEngine> engine_;
+  QPointer<QObject> localizer_;
+  bool built_ = false;
   UserDefaults& defaults_;
   QPointer<SettingsStore> settings_;
   QPointer<DesktopSettingsStore> desktop_;

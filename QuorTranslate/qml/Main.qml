@@ -1,13 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import QuorDesign
 import QuorFeatures.App
 
 // The main window "main". Its content follows the app model's route; closing it only hides it,
 // the menu-bar item keeps the application. Where no tray host runs, the same commands are in the
 // window's own menu.
-ApplicationWindow {
+Window {
     id: window
 
     required property var app
@@ -32,67 +30,44 @@ ApplicationWindow {
         onActivated: window.commands.openSettings()
     }
 
-    menuBar: MenuBar {
-        objectName: "mainMenuBar"
-        Menu {
-            id: appMenu
-            objectName: "appMenu"
-            title: window.tr("QuorTranslate")
-            MenuItem {
-                objectName: "settingsCommand"
-                text: window.tr("settings.menu")
-                enabled: window.commands.settingsEnabled
-                onTriggered: window.commands.openSettings()
-            }
-            MenuItem {
-                objectName: "checkForUpdatesCommand"
-                text: window.tr("update.menu")
-                enabled: window.commands.canCheckForUpdates
-                onTriggered: window.commands.checkForUpdates()
-            }
-            MenuSeparator { visible: !window.commands.trayAvailable }
-            // The menu-bar item's entries, for desktops without a tray.
-            Instantiator {
-                active: !window.commands.trayAvailable
-                model: window.commands.trayAvailable ? [] : window.commands.menu.entries
-                delegate: MenuItem {
-                    required property var modelData
-                    objectName: "menu." + modelData.key
-                    visible: modelData.kind !== "separator"
-                    height: visible ? implicitHeight : 0
-                    text: modelData.title
-                    enabled: modelData.kind === "button" && modelData.enabled
-                    onTriggered: window.commands.menu.trigger(modelData.action)
-                }
-                onObjectAdded: function(index, object) { appMenu.insertItem(3 + index, object) }
-                onObjectRemoved: function(index, object) { appMenu.removeItem(object) }
-            }
-        }
+    // The commands' menu, loaded after the first frame: the controls it needs cost more to load
+    // than the rest of the window.
+    Loader {
+        id: menu
+        objectName: "mainMenuLoader"
+        z: 1
+        width: parent.width
+        asynchronous: true
+        Component.onCompleted: setSource("MainMenu.qml", { commands: window.commands,
+                                                           localizer: window.localizer })
     }
 
     Item {
         id: root
         objectName: AccessibilityIDs.mac.main
         anchors.fill: parent
+        anchors.topMargin: menu.item ? menu.item.height : 0
         Accessible.role: Accessible.Grouping
         Accessible.name: objectName
 
         // Launching: a progress indicator.
-        BusyIndicator {
+        IceSpinner {
             objectName: "launching"
             anchors.centerIn: parent
             visible: window.app.route === "launching"
-            running: visible
+            Accessible.role: Accessible.Indicator
             Accessible.name: window.tr("app.launching")
         }
 
-        BlockedView {
+        Loader {
             objectName: "blocked"
             anchors.fill: parent
-            visible: window.app.route === "blocked"
-            kind: window.app.blockKind
-            payload: window.app.blockPayload
-            localizer: window.localizer
+            active: window.app.route === "blocked"
+            sourceComponent: BlockedView {
+                kind: window.app.blockKind
+                payload: window.app.blockPayload
+                localizer: window.localizer
+            }
         }
 
         // signedOut, ready and pendingDeletion: the sign-in screens, the workspace and the
