@@ -270,7 +270,13 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   };
 }
 
-MacContainer::~MacContainer() = default;
+MacContainer::~MacContainer() {
+  tasks_.clear();
+  // The models and windows hold the stores and the defaults the members own, so they go first,
+  // newest first.
+  const QObjectList owned = children();
+  for (auto it = owned.crbegin(); it != owned.crend(); ++it) delete *it;
+}
 
 SettingsStore* MacContainer::settings() const { return deps_ ? deps_->settings().get() : nullptr; }
 
