@@ -361,21 +361,37 @@ void MacContainer::restart() {
   quit();
 }
 
+void MacContainer::setSession(LiveSessionControls* session) {
+  session_ = session;
+  if (panel_) panel_->setSession(session);
+  if (menu_) menu_->setSession(session);
+}
+
 void MacContainer::quit() {
   if (quitting_) return;
   quitting_ = true;
   standardDefaults_->flush();
+  QPointer<MacContainer> self(this);
+  auto end = [self] {
+    if (self && self->terminate) self->terminate();
+  };
   if (!session_ || isFinished(session_->state())) {
-    QCoreApplication::quit();
+    end();
     return;
   }
   // Stop first, so the text the service still commits is not lost; give up after a while.
   QPointer<LiveSessionControls> session = session_;
   auto* limit = new QTimer(this);
   limit->setSingleShot(true);
-  connect(limit, &QTimer::timeout, qApp, &QCoreApplication::quit);
-  connect(session, &LiveSessionControls::stateChanged, this, [session] {
-    if (!session || isFinished(session->state())) QCoreApplication::quit();
+  auto once = std::make_shared<bool>(false);
+  auto endOnce = [end, once] {
+    if (*once) return;
+    *once = true;
+    end();
+  };
+  connect(limit, &QTimer::timeout, this, endOnce);
+  connect(session, &LiveSessionControls::stateChanged, this, [session, endOnce] {
+    if (!session || isFinished(session->state())) endOnce();
   });
   limit->start(kQuitStopLimit);
   session->stop();

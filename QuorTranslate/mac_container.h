@@ -18,6 +18,7 @@
 #include "core/defaults/defaults_suite.h"
 #include "core/localization/localizer.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -120,6 +121,11 @@ class MacContainer : public QObject {
   void restart();
   // Stops a running session first, waiting a bounded time for the service's last words.
   void quit();
+
+  // Where the live-session feature plugs in: the menu's session entries and the panel's lines.
+  void setSession(LiveSessionControls* session);
+  // How the process ends; replaceable for tests.
+  std::function<void()> terminate = [] { QCoreApplication::quit(); };
 
  private:
   void wireMainWindow();

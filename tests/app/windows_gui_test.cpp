@@ -64,7 +64,9 @@ class Target : public QRasterWindow {
 // Captions as a running session would give them.
 class FakeSession final : public LiveSessionControls {
  public:
-  SessionState state() const override { return {SessionState::Live{}}; }
+  SessionState current{SessionState::Live{}};
+  int stops = 0;
+  SessionState state() const override { return current; }
   bool canStart() const override { return false; }
   QString stateText() const override { return QStringLiteral("Live"); }
   QList<design::SubtitleLine> subtitleLines() const override {
@@ -85,7 +87,11 @@ class FakeSession final : public LiveSessionControls {
   void start() override {}
   void pause() override {}
   void resume() override {}
-  void stop() override {}
+  void stop() override { ++stops; }
+  void end() {
+    current = {SessionState::Ended{EndReason::user}};
+    emit stateChanged();
+  }
 };
 
 class PanelUnderAWindowManager : public ::testing::Test {
@@ -237,6 +243,50 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   EXPECT_FALSE(window->isVisible());
   container.openMainWindow();
   ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+}
+
+class ContainerUnderAWindowManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    container = std::make_unique<MacContainer>(engine);
+    container->terminate = [this] { ++terminations; };
+  }
+  QTemporaryDir home;
+  QQmlApplicationEngine engine;
+  std::unique_ptr<MacContainer> container;
+  int terminations = 0;
+};
+
+TEST_F(ContainerUnderAWindowManager, QuitWithoutASessionEndsAtOnce) {
+  container->quit();
+  EXPECT_EQ(terminations, 1);
+  container->quit();
+  EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(ContainerUnderAWindowManager, QuitStopsARunningSessionAndWaitsForItsEnd) {
+  FakeSession session;
+  container->setSession(&session);
+  container->quit();
+  EXPECT_EQ(session.stops, 1);
+  settle(200ms);
+  EXPECT_EQ(terminations, 0);
+  session.end();
+  EXPECT_EQ(terminations, 1);
+  settle(100ms);
+  EXPECT_EQ(terminations, 1);
+  container->setSession(nullptr);
+}
+
+TEST_F(ContainerUnderAWindowManager, QuitGivesUpOnASessionThatDoesNotEnd) {
+  FakeSession session;
+  container->setSession(&session);
+  container->quit();
+  EXPECT_TRUE(pumpUntil([&] { return terminations == 1; }, 8s));
+  container->setSession(nullptr);
 }
 
 TEST(BlockedScreenUnderAWindowManager, Screenshot) {
