@@ -131,10 +131,23 @@ TEST_F(PanelUnderAWindowManager, FloatsOnEveryDesktopWithoutDecorationsOrTaskBar
   EXPECT_EQ(frame.x(), screen.x() + screen.width() / 2 - 450);
   EXPECT_EQ(frame.bottom() + 1, screen.bottom() + 1 - 80);
   FakeSession session;
+  Localizer localizer;
+  panel.setLocalizer(&localizer);
   panel.setSession(&session);
   settle();
   EXPECT_EQ(panel.lines().size(), 2);
   screenshot(panel.window(), QStringLiteral("subtitle-panel"));
+  // The context menu opens on a right click, its check mark showing click-through.
+  const QPoint inside = panel.window()->geometry().topLeft() + QPoint(60, 40);
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+       QStringLiteral("click"), QStringLiteral("3")});
+  settle();
+  auto* clickThroughItem =
+      panel.window()->findChild<QObject*>(QStringLiteral("subtitlePanelClickThrough"));
+  ASSERT_TRUE(clickThroughItem);
+  EXPECT_FALSE(clickThroughItem->property("checked").toBool());
+  screenshot(panel.window(), QStringLiteral("subtitle-panel-menu"));
   panel.setSession(nullptr);
   panel.hide();
   EXPECT_FALSE(panel.isVisible());
