@@ -1,13 +1,18 @@
-# quor_add_gtest(<name> SOURCES ... [LIBS ...] [TSAN] [QT_MAIN] [ENVIRONMENT ...] [LABELS ...])
+# quor_add_gtest(<name> SOURCES ... [LIBS ...] [TSAN] [QT_MAIN] [ENVIRONMENT ...] [LABELS ...]
+#                [WRAPPER command ...])
 #   One GoogleTest executable. QT_MAIN gives it a QCoreApplication (tests/support/qt_test_main.cpp)
-#   so that coroutines and event loops run; TSAN also builds it in the thread-sanitised build.
+#   so that coroutines and event loops run (GUI_MAIN a QGuiApplication, WIDGETS_MAIN a
+#   QApplication); WRAPPER runs the test through a command that starts what it needs (a
+#   private bus, a virtual display) and stops it again; TSAN also builds it in the thread-sanitised build.
 function(quor_add_gtest name)
-  cmake_parse_arguments(ARG "TSAN;QT_MAIN;GUI_MAIN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;QT_MAIN;GUI_MAIN;WIDGETS_MAIN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS;WRAPPER" ${ARGN})
   if(QUOR_TSAN AND NOT ARG_TSAN)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_GUI_MAIN)
+  if(ARG_WIDGETS_MAIN)
+    target_link_libraries(${name} PRIVATE quor_test_support_widgets)
+  elseif(ARG_GUI_MAIN)
     target_link_libraries(${name} PRIVATE quor_test_support_gui)
   elseif(ARG_QT_MAIN)
     target_link_libraries(${name} PRIVATE quor_test_support)
@@ -22,7 +27,11 @@ function(quor_add_gtest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_WRAPPER)
+    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
   if(labels)

@@ -2,7 +2,10 @@
 // coroutines that resume through them.
 #include <gtest/gtest.h>
 
-#ifdef QUOR_TEST_GUI_APP
+#if defined(QUOR_TEST_WIDGETS_APP)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(QUOR_TEST_GUI_APP)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Layouts
+import QuorDesign
+import QuorFeatures.App
+
+// The whole window while the remote configuration blocks this build: why, and for an update
+// with a known address one button that opens it. The server's message is shown as sent.
+Rectangle {
+    id: root
+
+    // "forceUpdate" or "killSwitch"
+    property string kind: "forceUpdate"
+    // The update address or the kill switch's message; undefined when there is none.
+    property var payload: undefined
+    property var localizer: null
+
+    readonly property bool isUpdate: kind === "forceUpdate"
+    readonly property bool hasPayload: payload !== undefined && payload !== null
+    readonly property bool hasButton: isUpdate && hasPayload
+
+    function tr(key) { return localizer ? localizer.text(key) : key }
+
+    color: IceColor.canvas
+
+    ColumnLayout {
+        id: stack
+        objectName: "blockedStack"
+        anchors.centerIn: parent
+        width: Math.min(420, root.width) - 80
+        spacing: 16
+
+        IceSymbol {
+            Layout.alignment: Qt.AlignHCenter
+            name: root.isUpdate ? "arrow.down.circle" : "pause.circle"
+            size: IceTextStyle.largeSymbol.pixelSize
+            color: IceColor.accent
+            Accessible.ignored: true
+        }
+        Text {
+            objectName: "blockedTitle"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font: IceTextStyle.sheetTitle
+            color: IceColor.ink
+            text: root.tr(root.isUpdate ? "blocked.update.title" : "blocked.killSwitch.title")
+        }
+        Text {
+            objectName: "blockedBody"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font: IceTextStyle.body
+            color: IceColor.muted
+            text: !root.isUpdate && root.hasPayload ? String(root.payload)
+                  : root.tr(root.isUpdate ? "blocked.update.body" : "blocked.killSwitch.body")
+        }
+        IcePrimaryButton {
+            objectName: "blockedUpdateButton"
+            visible: root.hasButton
+            text: root.tr("blocked.update.button")
+            Accessible.name: text
+            onClicked: ServerLinks.open(String(root.payload))
+        }
+    }
+}

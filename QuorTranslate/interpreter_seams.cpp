@@ -1,0 +1,61 @@
+#include "QuorTranslate/interpreter_seams.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace quor::InterpreterSeams {
+
+bool hasVoice(const QString& languageCode) {
+  const QString code =
+      languageCode.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+  if (code.isEmpty()) return false;
+  static std::once_flag initialised;
+  static bool available = false;
+  std::call_once(initialised, [] {
+    available =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) > 0;
+  });
+  if (!available) return false;
+  const QByteArray wanted = code.toLatin1();
+  espeak_VOICE query{};
+  query.languages = wanted.constData();
+  const espeak_VOICE** voices = espeak_ListVoices(&query);
+  for (int i = 0; voices && voices[i]; ++i) {
+    // Each entry's languages: a priority byte, then a zero-terminated name, repeated.
+    for (const char* entry = voices[i]->languages; entry && *entry;
+         entry += std::strlen(entry + 1) + 2) {
+      const QString language = QString::fromLatin1(entry + 1).section(QLatin1Char('-'), 0, 0);
+      if (language == code) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::int64_t> bundledDriverVersion(const QVariant& value) {
+  if (value.typeId() != QMetaType::QString) return std::nullopt;
+  const QString text = value.toString();
+  if (text.isEmpty()) return std::nullopt;
+  qsizetype digits = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'))) continue;
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  bool ok = false;
+  const qlonglong parsed = text.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return std::int64_t(parsed);
+}
+
+TestSentence testSentence(const QString& preferredLanguage) {
+  if (preferredLanguage == QLatin1String("vi")) {
+    return {QStringLiteral("vi"), QStringLiteral("Đây là câu đọc thử của QuorTranslate.")};
+  }
+  return {QStringLiteral("en"), QStringLiteral("This is a test sentence from QuorTranslate.")};
+}
+
+}  // namespace quor::InterpreterSeams

@@ -1,0 +1,425 @@
+#include "QuorTranslate/mac_container.h"
+
+#include "QuorFeatures/settings/models/context_preset_catalog_store.h"
+#include "QuorFeatures/settings/models/custom_preset_store.h"
+#include "QuorFeatures/settings/models/desktop_settings_store.h"
+#include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorRealtime/channel/soniox_channel.h"
+#include "QuorTranslate/interpreter_seams.h"
+#include "QuorTranslate/live_session_controls.h"
+#include "QuorTranslate/menu_bar_content.h"
+#include "QuorTranslate/session_capture.h"
+#include "QuorTranslate/status_item.h"
+#include "QuorTranslate/subtitle_panel_controller.h"
+#include "QuorUpdate/app_updater.h"
+#include "QuorUpdate/feed_update_framework.h"
+#include "core/config/app_environment.h"
+#include "core/log/log.h"
+#include "core/secure/keychain_store.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quor {
+
+namespace {
+
+constexpr char kPlatform[] = "macos";
+constexpr char kKeychainService[] = "io.quortech.translate";
+constexpr char kChangelogResource[] = ":/quor/changelog.json";
+// How long a quit waits for a running session to hand over its last committed text.
+constexpr auto kQuitStopLimit = std::chrono::seconds(5);
+
+[[noreturn]] void stopProgram(const QString& message) {
+  std::fprintf(stderr, "%s\n", qPrintable(message));
+  log::error(Log::app(), "%1", pub(message));
+  std::abort();
+}
+
+std::optional<QByteArray> releaseNotes() {
+  QFile file(QString::fromLatin1(kChangelogResource));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+QString timeZoneID() { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); }
+
+bool isFinished(const SessionState& state) {
+  return state.is<SessionState::Idle>() || state.is<SessionState::Ended>() ||
+         state.is<SessionState::Failed>();
+}
+
+}  // namespace
+
+void AppCommands::openSettings() {
+  if (settingsEnabled() && onOpenSettings) onOpenSettings();
+}
+
+void AppCommands::checkForUpdates() {
+  if (canCheck_ && onCheckForUpdates) onCheckForUpdates();
+}
+
+void AppCommands::restart() {
+  if (onRestart) onRestart();
+}
+
+void AppCommands::quit() {
+  if (onQuit) onQuit();
+}
+
+void AppCommands::setCanCheckForUpdates(bool on) {
+  if (on == canCheck_) return;
+  canCheck_ = on;
+  emit canCheckForUpdatesChanged();
+}
+
+void AppCommands::setTrayAvailable(bool on) {
+  if (on == trayAvailable_) return;
+  trayAvailable_ = on;
+  emit trayAvailableChanged();
+}
+
+void AppCommands::setVerificationPending(bool on) {
+  if (on == verificationPending_) return;
+  verificationPending_ = on;
+  emit settingsEnabledChanged();
+}
+
+void AppCommands::setDrawerOpen(bool on) {
+  if (on == drawerOpen_) return;
+  drawerOpen_ = on;
+  emit settingsEnabledChanged();
+}
+
+MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent) {
+  // 1-3. The build configuration and the release notes.
+  const QVariantMap info = loadInfoDictionary();
+  const std::optional<QByteArray> notes = releaseNotes();
+  auto environment = AppEnvironment::forStartUp(info, QString::fromLatin1(kPlatform), notes);
+  if (!environment) stopProgram(environment.error());
+  interfaceLanguageDomain_ = QString::fromLatin1(kKeychainService);
+
+  // 4. Sign-in: the identity service's adapter plugs in here; without it sign-in is off, requests
+  // carry no account token and the route is signed out.
+  std::shared_ptr<AuthProviding> auth;
+  std::shared_ptr<SignInState> signIn;
+
+  // 5-7. The backend client reads the device token through the reader, set once the store exists.
+  reader_ = std::make_shared<DeviceTokenReader>();
+  AuthHeaders headers = AuthHeaders::none();
+  std::shared_ptr<DeviceTokenReader> reader = reader_;
+  headers.deviceToken = [reader]() -> QCoro::Task<std::optional<QString>> {
+    co_return reader->current();
+  };
+  APIClient api(environment->apiBaseURL, APIClient::urlSessionTransport(APIClient::sharedSession()),
+                std::move(headers));
+  auto secureStore = std::make_shared<KeychainStore>(QString::fromLatin1(kKeychainService));
+  auto deviceIdentity = std::make_shared<DeviceIdentityStore>(
+      api, secureStore, environment->platform, environment->appVersion, &timeZoneID);
+  reader_->setIdentity(deviceIdentity);
+
+  // 8. The app configuration, in its own suite (the standard one when that cannot be opened).
+  standardDefaults_ = DefaultsSuite::standard();
+  std::shared_ptr<UserDefaults> configSuite(
+      DefaultsSuite::suite(QString::fromLatin1(kAppConfigSuite)));
+  if (!configSuite || !configSuite->flush()) {
+    UserDefaults* standard = standardDefaults_.get();
+    configSuite = std::shared_ptr<UserDefaults>(standard, [](UserDefaults*) {});
+  }
+  configDefaults_ = configSuite;
+  auto appConfig =
+      std::make_shared<AppConfigService>(api, configSuite, QString::fromLatin1(kAppConfigKey));
+
+  // 9. The preset stores.
+  const QString caches = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  std::weak_ptr<AuthProviding> weakAuth = auth;
+  catalog_ = ContextPresetCatalogStore::live(
+      api, *deviceIdentity, caches + QStringLiteral("/context-presets.json"),
+      [signIn] { return signIn && signIn->hasCurrentUser(); });
+  customPresets_ = std::make_unique<CustomPresetStore>(CustomPresetStore::defaultFilePath());
+
+  // 10. Keep-awake and the subtitle presenter; the capture hub arrives with the interpreter.
+  sleep_ = new SleepAssertion(this);
+  presenter_ = std::make_shared<SubtitlePresenterProxy>();
+
+  // 11. The application settings.
+  auto* settings = new SettingsStore(
+      *standardDefaults_, QString::fromLatin1(SettingsStore::kDefaultsKey), environment->platform);
+  settings->setParent(this);
+  std::shared_ptr<SettingsStore> settingsRef(settings, [](SettingsStore*) {});
+
+  // 12. The record of services.
+  std::shared_ptr<AppConfigService> configForChannel = appConfig;
+  auto makeChannel = [configForChannel]() -> std::shared_ptr<TranslationChannel> {
+    return std::make_shared<SonioxChannel>([configForChannel]() -> QCoro::Task<RealtimeConfig> {
+      co_return configForChannel->current().realtime;
+    });
+  };
+  // Until the capture hub exists each session gets a graph with the interpreter and the
+  // microphone off, as a fresh hub would build it.
+  auto makeAudioSource = &makeSessionCapture;
+  SleepAssertion* sleep = sleep_;
+  PlatformCapabilities platform(
+      environment->platform, SubtitleSurface::panel, [] { return true; },
+      [sleep](bool on) { sleep->setActive(on); });
+  // Nothing asks for permission to capture on this platform.
+  platform.requestMicrophonePermission = []() -> QCoro::Task<void> { co_return; };
+  auto reportNonFatal = [](const QString& name, const std::map<QString, QString>&) {
+    log::error(Log::app(), "non_fatal name=%1", pub(name));
+  };
+  deps_.emplace(*environment, api, auth, deviceIdentity, appConfig, secureStore, settingsRef,
+                std::move(makeAudioSource), std::move(makeChannel), SessionPolicy::desktop(),
+                std::move(platform), std::move(reportNonFatal), presenter_,
+                Dependencies::PreviewWrapper{});
+
+  // 13-14. The assistant's reply stream and conversation store arrive with the assistant.
+
+  // 15. The app model; the account, live-session and sign-in models plug in beside it.
+  AppModel::Services services;
+  services.platform = environment->platform;
+  services.appVersion = environment->appVersion;
+  services.refreshConfig = [appConfig]() -> QCoro::Task<AppConfig> {
+    auto refreshing = appConfig->refresh();
+    co_return co_await std::move(refreshing);
+  };
+  services.ensureDeviceToken = [deviceIdentity]() -> QCoro::Task<void> {
+    // The token is not kept here, and a failure does not hold up the launch.
+    auto ensuring = deviceIdentity->ensure();
+    (void)co_await std::move(ensuring);
+  };
+  services.signIn = signIn;
+  app_ = new AppModel(std::move(services), this);
+
+  // 18. The desktop settings.
+  desktop_ = new DesktopSettingsStore(*standardDefaults_,
+                                      QString::fromLatin1(DesktopSettingsStore::kDefaultsKey),
+                                      settings->settings(), this);
+  desktop_->migrateSavedModel(*settings);
+
+  // 29. The subtitle panel, behind the presenter.
+  panel_ = new SubtitlePanelController(engine, *standardDefaults_, settings, desktop_, this);
+  panel_->setLocalizer(&localizer_);
+  presenter_->setTarget(panel_);
+  panel_->setSession(session_);
+
+  // 32. The interpreter's seams, as far as this build has them: without a valid packaged driver
+  // version the build cannot run.
+  if (!InterpreterSeams::bundledDriverVersion(
+          info.value(QStringLiteral("QUORVirtualMicVersion")))) {
+    stopProgram(QStringLiteral("QUORVirtualMicVersion must be a decimal integer"));
+  }
+
+  // 40. The release notes.
+  changelog_ = Changelog::load(environment->changelogData);
+
+  // The commands, the menu-bar item and its menu.
+  commands_ = new AppCommands(this);
+  QPointer<MacContainer> self(this);
+  menu_ = new MenuBarContent(
+      presenter_.get(), &localizer_,
+      [self] {
+        if (self) self->openMainWindow();
+      },
+      [self] {
+        if (self) self->quit();
+      },
+      this);
+  menu_->setSession(session_);
+  menu_->watchPanel();
+  commands_->setMenu(menu_);
+  commands_->onOpenSettings = [self] {
+    // The settings pages live in the main window; the navigation that shows them plugs in here.
+    if (self) self->openMainWindow();
+  };
+  commands_->onRestart = [self] {
+    if (self) self->restart();
+  };
+  commands_->onQuit = [self] {
+    if (self) self->quit();
+  };
+  // Without a tray host the window's menu carries the same commands; the tray icon itself is
+  // made once the main window has drawn (wireMainWindow).
+  commands_->setTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
+
+  // 44. Last, the update checker.
+  AppCommands* commands = commands_;
+  updater_ = new AppUpdater(
+      makeUpdateFramework(info, localizer_),
+      [self](const QString& version, std::function<void()> installNow) {
+        if (!self) return;
+        self->pendingInstall_ = std::move(installNow);
+        log::info(Log::update(), "update_ready %1", pub(version));
+      },
+      [commands](bool canCheck) { commands->setCanCheckForUpdates(canCheck); }, this);
+  QPointer<AppUpdater> updater = updater_;
+  commands_->onCheckForUpdates = [updater] {
+    if (updater) updater->checkForUpdates();
+  };
+}
+
+MacContainer::~MacContainer() {
+  tasks_.clear();
+  // The models and windows hold the stores and the defaults the members own, so they go first,
+  // newest first.
+  const QObjectList owned = children();
+  for (auto it = owned.crbegin(); it != owned.crend(); ++it) delete *it;
+}
+
+SettingsStore* MacContainer::settings() const { return deps_ ? deps_->settings().get() : nullptr; }
+
+void MacContainer::setMainWindow(QQuickWindow* window) {
+  mainWindow_ = window;
+  wireMainWindow();
+}
+
+void MacContainer::wireMainWindow() {
+  if (!mainWindow_) return;
+  QPointer<AppModel> app = app_;
+  QPointer<MacContainer> self(this);
+  auto launch = [self, app] {
+    if (!app || !self) return;
+    self->spawn([app](CancellationToken) -> QCoro::Task<void> {
+      if (!app) co_return;
+      auto launching = app->launch();
+      co_await std::move(launching);
+    });
+  };
+  // Off the start-up path, once the main window has drawn: the first launch, the tray icon and
+  // the panel's window.
+  auto* firstFrame = new QObject(this);
+  connect(
+      mainWindow_, &QQuickWindow::frameSwapped, firstFrame,
+      [self, firstFrame, launch] {
+        if (!self || self->firstFrameSeen_) return;
+        self->firstFrameSeen_ = true;
+        firstFrame->deleteLater();
+        launch();
+        self->status_ = new StatusItem(
+            self->menu_, self->localizer_.text(QStringLiteral("QuorTranslate")), self);
+        self->commands_->setTrayAvailable(self->status_->available());
+        QPointer<SubtitlePanelController> panel = self->panel_;
+        QTimer::singleShot(0, panel, [panel] {
+          if (panel) panel->window();
+        });
+      },
+      Qt::QueuedConnection);
+  // The launch runs again each time the window reappears, as the root view's start-up task does.
+  connect(mainWindow_, &QWindow::visibleChanged, this, [self, launch](bool visible) {
+    if (visible && self && self->firstFrameSeen_) launch();
+  });
+  ContextPresetCatalogStore* catalog = catalog_.get();
+  QPointer<QQuickWindow> window = mainWindow_;
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+          [self, app, catalog, window](Qt::ApplicationState state) {
+            // Only while the main window is there, as with the root view's receiver.
+            if (state != Qt::ApplicationActive || !window || !window->isVisible()) return;
+            if (app && self) {
+              self->spawn([app](CancellationToken) -> QCoro::Task<void> {
+                if (!app) co_return;
+                auto evaluating = app->onForeground();
+                co_await std::move(evaluating);
+              });
+            }
+            catalog->refreshIfStale();
+          });
+}
+
+void MacContainer::openMainWindow() {
+  if (!mainWindow_) return;
+  mainWindow_->show();
+  mainWindow_->raise();
+  mainWindow_->requestActivate();
+}
+
+void MacContainer::restart() {
+  if (pendingInstall_) {
+    log::info(Log::update(), "update_install_now");
+    auto install = pendingInstall_;
+    install();
+    return;
+  }
+  // The new instance must read what this one wrote.
+  standardDefaults_->flush();
+  if (configDefaults_) configDefaults_->flush();
+  if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {
+    log::error(Log::app(), "relaunch_failed");
+    return;
+  }
+  quit();
+}
+
+void MacContainer::setSession(LiveSessionControls* session) {
+  session_ = session;
+  if (panel_) panel_->setSession(session);
+  if (menu_) menu_->setSession(session);
+}
+
+void MacContainer::quit() {
+  if (quitting_) return;
+  quitting_ = true;
+  standardDefaults_->flush();
+  QPointer<MacContainer> self(this);
+  auto end = [self] {
+    if (self && self->terminate) self->terminate();
+  };
+  if (!session_ || isFinished(session_->state())) {
+    end();
+    return;
+  }
+  // Stop first, so the text the service still commits is not lost; give up after a while.
+  QPointer<LiveSessionControls> session = session_;
+  auto* limit = new QTimer(this);
+  limit->setSingleShot(true);
+  auto once = std::make_shared<bool>(false);
+  auto endOnce = [end, once] {
+    if (*once) return;
+    *once = true;
+    end();
+  };
+  connect(limit, &QTimer::timeout, this, endOnce);
+  connect(session, &LiveSessionControls::stateChanged, this, [session, endOnce] {
+    if (!session || isFinished(session->state())) endOnce();
+  });
+  limit->start(kQuitStopLimit);
+  session->stop();
+}
+
+std::unique_ptr<UpdateFramework> makeUpdateFramework(const QVariantMap& info,
+                                                     const Localizer& localizer) {
+  const QUrl feed(info.value(QStringLiteral("QUOR_UPDATE_FEED_URL")).toString(), QUrl::StrictMode);
+  const std::optional<QByteArray> key = FeedUpdateFramework::decodePublicKey(
+      info.value(QStringLiteral("QUOR_UPDATE_PUBLIC_KEY")).toString());
+  if (!FeedUpdateFramework::isAcceptedAddress(feed) || !key) {
+    return std::make_unique<NullUpdateFramework>();
+  }
+  FeedUpdateFramework::Options options;
+  options.feedURL = feed;
+  options.publicKey = *key;
+  options.currentVersion = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
+  options.stagingFolder =
+      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates");
+  const Localizer* texts = &localizer;
+  options.notify = [texts](const QString& titleKey, const QString& bodyKey,
+                           const QString& argument) {
+    auto* box = new QMessageBox(QMessageBox::Information, texts->text(titleKey),
+                                texts->text(bodyKey, {argument}), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+  };
+  return std::make_unique<FeedUpdateFramework>(std::move(options));
+}
+
+}  // namespace quor

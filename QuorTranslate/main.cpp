@@ -1,0 +1,48 @@
+// The desktop application: one container, the main window "main", the menu-bar item and the
+// floating subtitle panel. The program reads no command-line arguments of its own.
+
+#include "QuorDesign/text/ice_fonts.h"
+#include "QuorTranslate/mac_container.h"
+#include "QuorTranslate/menu_bar_content.h"
+#include "QuorTranslate/subtitle_panel_controller.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+namespace {
+constexpr char kMainComponent[] = "qrc:/qt-project.org/imports/QuorTranslate/Main.qml";
+}
+
+int main(int argc, char* argv[]) {
+  // Other windows are placed and kept above only where the application talks to X11 directly.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("QuorTranslate"));
+  QApplication::setOrganizationDomain(QStringLiteral("quortech.io"));
+  QApplication::setDesktopFileName(QStringLiteral("io.quortech.translate"));
+  // The tray keeps the application running when the main window is closed.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QQuickStyle::setStyle(QStringLiteral("Basic"));
+  quor::design::IceFonts::ensureLoaded();
+
+  QQmlApplicationEngine engine;
+  quor::MacContainer container(engine);
+
+  engine.setInitialProperties({
+      {QStringLiteral("app"), QVariant::fromValue<QObject*>(container.app())},
+      {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
+      {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container.localizer())},
+      {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(container.panel())},
+  });
+  engine.load(QUrl(QString::fromLatin1(kMainComponent)));
+  if (engine.rootObjects().isEmpty()) return 1;
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  container.setMainWindow(window);
+  container.openMainWindow();
+  return QApplication::exec();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// The floating subtitle panel: a frameless window that stays above other windows and on every
+// desktop, never takes focus, lets clicks through when asked, is moved by its background and
+// resized by handles of its own. Its height follows the captions between the user's height and
+// a maximum from the font; the frame it saves always carries the user's height, so the panel
+// starts at that height again.
+
+#include "QuorFeatures/app/subtitle_panel_layout.h"
+#include "QuorTranslate/live_session_controls.h"
+#include "api/services/dependencies.h"
+#include "core/defaults/user_defaults.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QRect>
+#include <QVariantList>
+
+#include <optional>
+
+class QQmlEngine;
+
+namespace quor {
+
+class DesktopSettingsStore;
+class SettingsStore;
+
+class SubtitlePanelController : public QObject, public SubtitlePresenting {
+  Q_OBJECT
+  Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+  Q_PROPERTY(bool isClickThrough READ isClickThrough NOTIFY isClickThroughChanged)
+  // The lines shown, in the subtitle view's form, fitted to the panel's width.
+  Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
+  Q_PROPERTY(QVariant notice READ notice NOTIFY linesChanged)
+  Q_PROPERTY(double pointSize READ pointSize NOTIFY styleChanged)
+  Q_PROPERTY(bool showOriginal READ showOriginal NOTIFY styleChanged)
+  Q_PROPERTY(double backgroundOpacity READ backgroundOpacity NOTIFY styleChanged)
+
+ public:
+  static constexpr auto kFrameName = "QuorSubtitlePanel";
+  static constexpr int kMinimumWidth = 320;
+  static constexpr int kMinimumHeight = 96;
+
+  // The window is made on first use (or when the container asks, once the main window has drawn
+  // its first frame) and stays hidden until show().
+  SubtitlePanelController(QQmlEngine& engine, UserDefaults& defaults, SettingsStore* settings,
+                          DesktopSettingsStore* desktop, QObject* parent = nullptr);
+  ~SubtitlePanelController() override;
+
+  // The live session's captions; none in a build without the live-session feature.
+  void setSession(LiveSessionControls* session);
+
+  bool isVisible() const override { return isVisible_; }
+  void show() override;
+  void hide() override;
+  bool isClickThrough() const { return isClickThrough_; }
+  Q_INVOKABLE void setClickThrough(bool on);
+  Q_INVOKABLE void toggleClickThrough() { setClickThrough(!isClickThrough_); }
+
+  QVariantList lines() const { return lines_; }
+  QVariant notice() const;
+  double pointSize() const;
+  bool showOriginal() const;
+  double backgroundOpacity() const;
+
+  // Makes the window when it does not exist yet.
+  QQuickWindow* window();
+  void setLocalizer(QObject* localizer);
+  double userHeight() const { return userHeight_; }
+
+  // The first frame: 900 x 160, centred, 80 above the bottom of the usable area.
+  static QRect defaultFrame();
+  static QString frameText(const QRect& frame);
+  static std::optional<QRect> frameFromText(const QString& text);
+
+  // From the panel's view.
+  Q_INVOKABLE void contentHeightChanged(double height);
+  Q_INVOKABLE void beginUserResize();
+  Q_INVOKABLE void resizeTo(int x, int y, int width, int height);
+  Q_INVOKABLE void endUserResize();
+
+ signals:
+  void isVisibleChanged();
+  void isClickThroughChanged();
+  void linesChanged();
+  void styleChanged();
+
+ private:
+  void buildWindow();
+  void restoreFrame();
+  void saveUserFrame();
+  void relayout();
+  void applyWindowManagerHints();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  QPointer<QQmlEngine> engine_;
+  QPointer<QObject> localizer_;
+  bool built_ = false;
+  UserDefaults& defaults_;
+  QPointer<SettingsStore> settings_;
+  QPointer<DesktopSettingsStore> desktop_;
+  QPointer<LiveSessionControls> session_;
+  QPointer<QQuickWindow> window_;
+  bool isVisible_ = false;
+  bool isClickThrough_ = false;
+  bool inUserResize_ = false;
+  bool settingFrame_ = false;
+  bool hintsApplied_ = false;
+  double userHeight_ = 160;
+  double lastContentHeight_ = 0;
+  QVariantList lines_;
+};
+
+}  // namespace quor

@@ -1,0 +1,66 @@
+#include "QuorTranslate/interpreter_seams.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace quor {
+namespace {
+
+TEST(InterpreterSeams, TheDriverVersionIsASignedDecimalWithin64Bits) {
+  struct Case {
+    QVariant value;
+    std::optional<std::int64_t> expected;
+  };
+  const Case cases[] = {
+      {QStringLiteral("3"), 3},
+      {QStringLiteral("+12"), 12},
+      {QStringLiteral("-4"), -4},
+      {QStringLiteral("9223372036854775807"), INT64_MAX},
+      {QStringLiteral("9223372036854775808"), std::nullopt},
+      {QStringLiteral(""), std::nullopt},
+      {QStringLiteral("+"), std::nullopt},
+      {QStringLiteral("2a"), std::nullopt},
+      {QStringLiteral(" 2"), std::nullopt},
+      {QVariant(7), std::nullopt},
+      {QVariant(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InterpreterSeams::bundledDriverVersion(c.value), c.expected)
+        << qPrintable(c.value.toString());
+  }
+}
+
+TEST(InterpreterSeams, TheTestSentenceFollowsTheInterfaceLanguage) {
+  EXPECT_EQ(InterpreterSeams::testSentence(QStringLiteral("vi")).language, QStringLiteral("vi"));
+  EXPECT_EQ(InterpreterSeams::testSentence(QStringLiteral("vi")).text,
+            QStringLiteral("Đây là câu đọc thử của QuorTranslate."));
+  EXPECT_EQ(InterpreterSeams::testSentence(QStringLiteral("de")).text,
+            QStringLiteral("This is a test sentence from QuorTranslate."));
+}
+
+// espeak-ng's own voice list is the oracle.
+TEST(InterpreterSeams, HasVoiceAgreesWithEspeakNg) {
+  for (const char* code : {"en", "vi", "de", "en-US", "xx", ""}) {
+    QProcess espeak;
+    const QString language = QString::fromLatin1(code).section(QLatin1Char('-'), 0, 0);
+    espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("--voices=") + language});
+    bool listed = false;
+    if (espeak.waitForFinished(10000)) {
+      const QStringList lines =
+          QString::fromUtf8(espeak.readAllStandardOutput()).split(QLatin1Char('\n'));
+      for (const QString& line : lines.mid(1)) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() > 1 && fields[1].section(QLatin1Char('-'), 0, 0) == language &&
+            !language.isEmpty())
+          listed = true;
+      }
+    } else {
+      GTEST_SKIP() << "espeak-ng is not installed";
+    }
+    EXPECT_EQ(InterpreterSeams::hasVoice(QString::fromLatin1(code)), listed) << code;
+  }
+}
+
+}  // namespace
+}  // namespace quor

@@ -1,0 +1,324 @@
+// Under a real X server with a window manager (with_window_manager.sh): the subtitle panel's
+// window-manager state, click-through, its saved frame across a restart, and the main window's
+// sizes. With QUOR_SCREENSHOT_DIR set, the windows are saved there as PNG.
+
+#include "QuorFeatures/settings/models/desktop_settings_store.h"
+#include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorTranslate/live_session_controls.h"
+#include "QuorTranslate/mac_container.h"
+#include "QuorTranslate/subtitle_panel_controller.h"
+#include "core/defaults/user_defaults.h"
+#include "tests/support/event_loop.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QRasterWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace quor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::pumpUntil;
+
+QString run(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  process.waitForFinished(10000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString xprop(QWindow* window, const QString& property) {
+  return run(QStringLiteral("xprop"),
+             {QStringLiteral("-id"), QString::number(window->winId()), property});
+}
+
+void settle(std::chrono::milliseconds time = 300ms) {
+  pumpUntil([] { return false; }, time);
+}
+
+void screenshot(QQuickWindow* window, const QString& name) {
+  const QByteArray dir = qgetenv("QUOR_SCREENSHOT_DIR");
+  if (dir.isEmpty() || !window) return;
+  window->grabWindow().save(QString::fromUtf8(dir) + QLatin1Char('/') + name +
+                            QStringLiteral(".png"));
+}
+
+// A window below the panel that counts the presses it gets.
+class Target : public QRasterWindow {
+ public:
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+  void paintEvent(QPaintEvent*) override {}
+};
+
+// Captions as a running session would give them.
+class FakeSession final : public LiveSessionControls {
+ public:
+  SessionState current{SessionState::Live{}};
+  int stops = 0;
+  SessionState state() const override { return current; }
+  bool canStart() const override { return false; }
+  QString stateText() const override { return QStringLiteral("Live"); }
+  QList<design::SubtitleLine> subtitleLines() const override {
+    design::SubtitleLine first;
+    first.id = QStringLiteral("1");
+    first.original = {QStringLiteral("Chào mọi người, hôm nay chúng ta bàn về kế hoạch quý tới."),
+                      LanguageCode("vi")};
+    first.translation = {QStringLiteral("Hello everyone, today we discuss next quarter's plan."),
+                         LanguageCode("en")};
+    design::SubtitleLine live = first;
+    live.id = QStringLiteral("live");
+    live.isLive = true;
+    live.original = {QStringLiteral("Trước hết là ngân sách"), LanguageCode("vi")};
+    live.translation = {QStringLiteral("First, the budget"), LanguageCode("en")};
+    return {first, live};
+  }
+  std::optional<QString> subtitleNotice() const override { return std::nullopt; }
+  void start() override {}
+  void pause() override {}
+  void resume() override {}
+  void stop() override { ++stops; }
+  void end() {
+    current = {SessionState::Ended{EndReason::user}};
+    emit stateChanged();
+  }
+};
+
+class PanelUnderAWindowManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "run through with_window_manager.sh";
+  }
+  InMemoryDefaults defaults;
+  QQmlEngine engine;
+};
+
+TEST_F(PanelUnderAWindowManager, FloatsOnEveryDesktopWithoutDecorationsOrTaskBarEntry) {
+  SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+  ASSERT_TRUE(panel.window());
+  EXPECT_FALSE(panel.isVisible());
+  panel.show();
+  ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
+  settle();
+  EXPECT_TRUE(panel.isVisible());
+  const QString state = xprop(panel.window(), QStringLiteral("_NET_WM_STATE"));
+  EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << qPrintable(state);
+  // On every desktop: openbox keeps that as the desktop "all" rather than the sticky state.
+  const QString desktop = xprop(panel.window(), QStringLiteral("_NET_WM_DESKTOP"));
+  EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_STICKY")) ||
+              desktop.contains(QStringLiteral("= 4294967295")))
+      << qPrintable(state) << qPrintable(desktop);
+  EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << qPrintable(state);
+  const QString extents = xprop(panel.window(), QStringLiteral("_NET_FRAME_EXTENTS"));
+  EXPECT_TRUE(extents.contains(QStringLiteral("= 0, 0, 0, 0"))) << qPrintable(extents);
+  const QString hints = xprop(panel.window(), QStringLiteral("WM_NORMAL_HINTS"));
+  EXPECT_TRUE(hints.contains(QStringLiteral("minimum size: 320 by 96"))) << qPrintable(hints);
+  // The first frame: 900 x 160, centred, 80 above the bottom of the usable area.
+  const QRect frame = panel.window()->geometry();
+  const QRect screen = panel.window()->screen()->availableGeometry();
+  EXPECT_EQ(frame.size(), QSize(900, 160));
+  EXPECT_EQ(frame.x(), screen.x() + screen.width() / 2 - 450);
+  EXPECT_EQ(frame.bottom() + 1, screen.bottom() + 1 - 80);
+  FakeSession session;
+  Localizer localizer;
+  panel.setLocalizer(&localizer);
+  panel.setSession(&session);
+  settle();
+  EXPECT_EQ(panel.lines().size(), 2);
+  screenshot(panel.window(), QStringLiteral("subtitle-panel"));
+  // The context menu opens on a right click, its check mark showing click-through.
+  const QPoint inside = panel.window()->geometry().topLeft() + QPoint(60, 40);
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+       QStringLiteral("click"), QStringLiteral("3")});
+  settle();
+  auto* clickThroughItem =
+      panel.window()->findChild<QObject*>(QStringLiteral("subtitlePanelClickThrough"));
+  ASSERT_TRUE(clickThroughItem);
+  EXPECT_FALSE(clickThroughItem->property("checked").toBool());
+  screenshot(panel.window(), QStringLiteral("subtitle-panel-menu"));
+  panel.setSession(nullptr);
+  panel.hide();
+  EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(PanelUnderAWindowManager, ClicksReachTheWindowBelowOnlyWhenClickThrough) {
+  Target below;
+  SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+  below.setGeometry(panel.window()->geometry().adjusted(-20, -20, 20, 20));
+  below.show();
+  ASSERT_TRUE(pumpUntil([&] { return below.isExposed(); }));
+  panel.show();
+  ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
+  settle();
+  const QPoint centre = panel.window()->geometry().center();
+  auto clickAtCentre = [&] {
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+    settle();
+  };
+  clickAtCentre();
+  EXPECT_EQ(below.presses, 0);
+
+  panel.setClickThrough(true);
+  EXPECT_TRUE(panel.isClickThrough());
+  settle();
+  clickAtCentre();
+  EXPECT_EQ(below.presses, 1);
+
+  panel.setClickThrough(false);
+  settle();
+  clickAtCentre();
+  EXPECT_EQ(below.presses, 1);
+}
+
+TEST_F(PanelUnderAWindowManager, TheSavedFrameCarriesTheUsersHeightAcrossARestart) {
+  QRect moved;
+  {
+    SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+    panel.show();
+    ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
+    // The captions grow the panel above the user's height, then the user moves it.
+    const int grown = int(SubtitlePanelHeightPolicy{160, 160, 0, {24, false}}.maximum()) - 2;
+    ASSERT_GT(grown, 160);
+    panel.contentHeightChanged(grown);
+    ASSERT_TRUE(pumpUntil([&] { return panel.window()->height() == grown; }));
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowmove"), QString::number(panel.window()->winId()),
+         QStringLiteral("300"), QStringLiteral("200")});
+    ASSERT_TRUE(pumpUntil([&] { return panel.window()->x() == 300; }));
+    settle(500ms);
+    moved = panel.window()->geometry();
+    EXPECT_EQ(panel.userHeight(), 160);
+  }
+  SubtitlePanelController again(engine, defaults, nullptr, nullptr);
+  const QRect frame = again.window()->geometry();
+  EXPECT_EQ(frame.height(), 160);
+  EXPECT_EQ(frame.x(), moved.x());
+  // The bottom edge stays where the grown panel's was.
+  EXPECT_EQ(frame.bottom(), moved.bottom());
+
+  // A resize by the user makes its height the floor and the saved height.
+  again.beginUserResize();
+  again.resizeTo(frame.x(), frame.y() - 40, frame.width(), 200);
+  again.endUserResize();
+  EXPECT_EQ(again.userHeight(), 200);
+  again.contentHeightChanged(50);
+  settle();
+  EXPECT_EQ(again.window()->height(), 200);
+}
+
+TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+  qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+  qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+  QQmlApplicationEngine engine;
+  MacContainer container(engine);
+  engine.setInitialProperties({
+      {QStringLiteral("app"), QVariant::fromValue<QObject*>(container.app())},
+      {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
+      {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container.localizer())},
+  });
+  engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorTranslate/Main.qml")));
+  ASSERT_FALSE(engine.rootObjects().isEmpty());
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  container.setMainWindow(window);
+  container.openMainWindow();
+  ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+  settle();
+  EXPECT_EQ(window->size(), QSize(1360, 880));
+  const QString hints = xprop(window, QStringLiteral("WM_NORMAL_HINTS"));
+  EXPECT_TRUE(hints.contains(QStringLiteral("minimum size: 1024 by 700"))) << qPrintable(hints);
+  // Decorated by the window manager.
+  const QString extents = xprop(window, QStringLiteral("_NET_FRAME_EXTENTS"));
+  EXPECT_FALSE(extents.contains(QStringLiteral("= 0, 0, 0, 0"))) << qPrintable(extents);
+  // The launch reached a route (no sign-in in this build: signed out).
+  ASSERT_TRUE(
+      pumpUntil([&] { return container.app()->routeName() != QStringLiteral("launching"); }));
+  screenshot(window, QStringLiteral("main-window"));
+
+  // Closing hides it; the application keeps running and opens it again.
+  window->close();
+  settle();
+  EXPECT_FALSE(window->isVisible());
+  container.openMainWindow();
+  ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+}
+
+class ContainerUnderAWindowManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    container = std::make_unique<MacContainer>(engine);
+    container->terminate = [this] { ++terminations; };
+  }
+  QTemporaryDir home;
+  QQmlApplicationEngine engine;
+  std::unique_ptr<MacContainer> container;
+  int terminations = 0;
+};
+
+TEST_F(ContainerUnderAWindowManager, QuitWithoutASessionEndsAtOnce) {
+  container->quit();
+  EXPECT_EQ(terminations, 1);
+  container->quit();
+  EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(ContainerUnderAWindowManager, QuitStopsARunningSessionAndWaitsForItsEnd) {
+  FakeSession session;
+  container->setSession(&session);
+  container->quit();
+  EXPECT_EQ(session.stops, 1);
+  settle(200ms);
+  EXPECT_EQ(terminations, 0);
+  session.end();
+  EXPECT_EQ(terminations, 1);
+  settle(100ms);
+  EXPECT_EQ(terminations, 1);
+  container->setSession(nullptr);
+}
+
+TEST_F(ContainerUnderAWindowManager, QuitGivesUpOnASessionThatDoesNotEnd) {
+  FakeSession session;
+  container->setSession(&session);
+  container->quit();
+  EXPECT_TRUE(pumpUntil([&] { return terminations == 1; }, 8s));
+  container->setSession(nullptr);
+}
+
+TEST(BlockedScreenUnderAWindowManager, Screenshot) {
+  Localizer localizer;
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setInitialProperties(
+      {{QStringLiteral("kind"), QStringLiteral("forceUpdate")},
+       {QStringLiteral("payload"), QStringLiteral("https://quortech.io/download")},
+       {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&localizer)}});
+  view.setSource(
+      QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorFeatures/App/BlockedView.qml")));
+  ASSERT_EQ(view.status(), QQuickView::Ready);
+  view.resize(1360, 880);
+  view.show();
+  ASSERT_TRUE(pumpUntil([&] { return view.isExposed(); }));
+  settle();
+  screenshot(&view, QStringLiteral("blocked-update"));
+}
+
+}  // namespace
+}  // namespace quor

@@ -1,0 +1,59 @@
+import QtQuick
+import QtTest
+import QuorFeatures.App
+
+TestCase {
+    id: testCase
+    name: "BlockedView"
+    when: windowShown
+    visible: true
+    width: 1024
+    height: 700
+
+    Component {
+        id: blocked
+        BlockedView { width: testCase.width; height: testCase.height }
+    }
+
+    function find(item, name) { return findChild(item, name) }
+
+    function test_whatEachReasonShows_data() {
+        return [
+            { tag: "update with address", kind: "forceUpdate", payload: "https://quortech.io/get",
+              button: true, body: "blocked.update.body", title: "blocked.update.title" },
+            { tag: "update without address", kind: "forceUpdate", payload: undefined,
+              button: false, body: "blocked.update.body", title: "blocked.update.title" },
+            { tag: "kill switch with message", kind: "killSwitch", payload: "Back at <b>5</b>",
+              button: false, body: "Back at <b>5</b>", title: "blocked.killSwitch.title" },
+            { tag: "kill switch with an empty message", kind: "killSwitch", payload: "",
+              button: false, body: "", title: "blocked.killSwitch.title" },
+            { tag: "kill switch without message", kind: "killSwitch", payload: undefined,
+              button: false, body: "blocked.killSwitch.body", title: "blocked.killSwitch.title" },
+        ]
+    }
+
+    function test_whatEachReasonShows(data) {
+        const view = createTemporaryObject(blocked, testCase, { kind: data.kind, payload: data.payload })
+        verify(view)
+        compare(view.hasButton, data.button, "hasButton")
+        compare(find(view, "blockedUpdateButton").visible, data.button)
+        compare(find(view, "blockedBody").text, data.body)
+        compare(find(view, "blockedBody").textFormat, Text.PlainText)
+        compare(find(view, "blockedTitle").text, data.title)
+    }
+
+    function test_theStackStaysNarrowAndCentred() {
+        const view = createTemporaryObject(blocked, testCase, { kind: "forceUpdate", payload: "https://quortech.io" })
+        const stack = find(view, "blockedStack")
+        compare(stack.width, 340)
+        fuzzyCompare(stack.x + stack.width / 2, view.width / 2, 1)
+        fuzzyCompare(stack.y + stack.height / 2, view.height / 2, 1)
+    }
+
+    function test_identifiersAreTheTables() {
+        compare(AccessibilityIDs.mac.main, "mac.main")
+        compare(AccessibilityIDs.languages.row("auto"), AccessibilityIDs.languages.auto)
+        compare(AccessibilityIDs.meeting.speak(""), "meeting..speak")
+        compare(AccessibilityIDs.assistantList.row(-2), "assistant.list.row.-2")
+    }
+}
