@@ -59,6 +59,10 @@ class QuorVirtualMicHandler final : public kit::ControlRequestHandler,
     ring_.Read(ioSampleTime, static_cast<float*>(bytes), byteCount / 8);
   }
 
+  bool AcceptsClientOutput(const kit::Client& client) const override {
+    return IsRegistered(client.GetClientID());
+  }
+
   // Real-time.
   void OnWriteClientOutput(const std::shared_ptr<kit::Client>& client,
                            const std::shared_ptr<kit::Stream>& /*stream*/, double /*zeroTimestamp*/,

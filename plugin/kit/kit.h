@@ -126,6 +126,12 @@ class IORequestHandler {
   virtual void OnReadClientInput(const std::shared_ptr<Client>& client,
                                  const std::shared_ptr<Stream>& stream, double zeroTimestamp,
                                  double ioSampleTime, void* bytes, std::uint32_t byteCount);
+  // Whether this client's output is kept. A host that cannot hand each client's output over on
+  // its own (PipeWire mixes the links into a port) asks before letting a client into the mix.
+  virtual bool AcceptsClientOutput(const Client& client) const {
+    (void)client;
+    return true;
+  }
   // Real-time. One client's output when mixing is off.
   virtual void OnWriteClientOutput(const std::shared_ptr<Client>& client,
                                    const std::shared_ptr<Stream>& stream, double zeroTimestamp,
@@ -151,6 +157,7 @@ class Device {
   void RemoveClient(const std::shared_ptr<Client>& client);
   int StartIO();
   void StopIO();
+  bool AcceptsOutput(const Client& client) const { return io_->AcceptsClientOutput(client); }
 
   // Entry points of the host, on the IO thread; frames are interleaved floats of the stream's
   // channel count. The read fills `frames`; the write may scale them in place by the controls.
