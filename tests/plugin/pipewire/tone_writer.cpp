@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <numbers>
 #include <string>
 
@@ -103,6 +104,14 @@ int main(int argc, char** argv) {
   pw_stream_connect(w.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
                     pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
                     params, 1);
+  // Bounded even when nobody consumes the tone (a refused writer is never scheduled).
+  auto quit = [](void* data, std::uint64_t) {
+    pw_main_loop_quit(static_cast<pw_main_loop*>(data));
+  };
+  spa_source* timer = pw_loop_add_timer(pw_main_loop_get_loop(w.loop), quit, w.loop);
+  timespec limit{};
+  limit.tv_sec = time_t(std::atof(argv[5])) + 2;
+  pw_loop_update_timer(pw_main_loop_get_loop(w.loop), timer, &limit, nullptr, false);
   pw_main_loop_run(w.loop);
   pw_stream_destroy(w.stream);
   pw_core_disconnect(core);
