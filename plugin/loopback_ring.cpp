@@ -31,21 +31,93 @@ void ForEachRun(std::int64_t t0, std::int64_t n, Run run) {
   }
 }
 
+// How many slots of a run carry their own sample time: none, all, or some. Runs are almost
+// always uniform (a first write, a second writer, a read of one write), and uniform runs are
+// plain copies.
+enum class Tags { None, All, Some };
+
+Tags Classify(const std::int64_t* __restrict tag, std::int64_t t, std::int64_t count) {
+  bool any = false;
+  bool every = true;
+  for (std::int64_t k = 0; k < count; ++k) {
+    const bool same = tag[k] == t + k;
+    any |= same;
+    every &= same;
+  }
+  return every ? Tags::All : any ? Tags::Some : Tags::None;
+}
+
+// `fresh`: the run starts at or past the high-water mark, so no slot can hold its times (a slot
+// whose tag matches without a write holds silence, so clearing it changes nothing).
+void WriteRun(std::int64_t* __restrict tag, float* __restrict out, const float* __restrict in,
+              std::int64_t t, std::int64_t count, bool fresh) {
+  switch (fresh ? Tags::None : Classify(tag, t, count)) {
+    case Tags::None:
+      for (std::int64_t k = 0; k < count; ++k) tag[k] = t + k;
+      std::memcpy(out, in, std::size_t(count) * LoopbackRing::kChannels * sizeof(float));
+      return;
+    case Tags::All:
+      for (std::int64_t k = 0; k < count * LoopbackRing::kChannels; ++k) out[k] += in[k];
+      return;
+    case Tags::Some:
+      for (std::int64_t k = 0; k < count; ++k) {
+        const bool same = tag[k] == t + k;
+        tag[k] = t + k;
+        out[2 * k] = (same ? out[2 * k] : 0.0F) + in[2 * k];
+        out[2 * k + 1] = (same ? out[2 * k + 1] : 0.0F) + in[2 * k + 1];
+      }
+      return;
+  }
+}
+
+void ReadRun(const std::int64_t* __restrict tag, const float* __restrict s, float* __restrict out,
+             std::int64_t t, std::int64_t count) {
+  const std::size_t bytes = std::size_t(count) * LoopbackRing::kChannels * sizeof(float);
+  switch (Classify(tag, t, count)) {
+    case Tags::None:
+      std::memset(out, 0, bytes);
+      return;
+    case Tags::All:
+      std::memcpy(out, s, bytes);
+      return;
+    case Tags::Some:
+      for (std::int64_t k = 0; k < count; ++k) {
+        const bool match = tag[k] == t + k;
+        out[2 * k] = match ? s[2 * k] : 0.0F;
+        out[2 * k + 1] = match ? s[2 * k + 1] : 0.0F;
+      }
+      return;
+  }
+}
+
+// Clears the frames of a run that still carry its sample times.
+void ClearRun(const std::int64_t* __restrict tag, float* __restrict s, std::int64_t t,
+              std::int64_t count) {
+  switch (Classify(tag, t, count)) {
+    case Tags::None:
+      return;
+    case Tags::All:
+      std::memset(s, 0, std::size_t(count) * LoopbackRing::kChannels * sizeof(float));
+      return;
+    case Tags::Some:
+      for (std::int64_t k = 0; k < count; ++k) {
+        const bool spent = tag[k] == t + k;
+        s[2 * k] = spent ? 0.0F : s[2 * k];
+        s[2 * k + 1] = spent ? 0.0F : s[2 * k + 1];
+      }
+      return;
+  }
+}
+
 }  // namespace
 
 void LoopbackRing::Write(double sampleTime, const float* frames, std::uint32_t frameCount) {
   const std::int64_t t0 = Truncate(sampleTime);
   const std::int64_t n = frameCount;
+  const bool fresh = t0 >= highWaterMark;
   ForEachRun(t0, n, [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count) {
-    std::int64_t* tag = &tags[std::size_t(slot)];
-    float* out = &samples[std::size_t(slot * kChannels)];
-    const float* in = frames + i * kChannels;
-    for (std::int64_t k = 0; k < count; ++k) {
-      const bool same = tag[k] == t + k;
-      tag[k] = t + k;
-      out[2 * k] = (same ? out[2 * k] : 0.0F) + in[2 * k];
-      out[2 * k + 1] = (same ? out[2 * k + 1] : 0.0F) + in[2 * k + 1];
-    }
+    WriteRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)],
+             frames + i * kChannels, t, count, fresh);
   });
   if (t0 + n > highWaterMark) highWaterMark = t0 + n;
 }
@@ -60,13 +132,8 @@ void LoopbackRing::Read(double sampleTime, float* frames, std::uint32_t frameCou
     if (served) {
       ForEachRun(servedStart, requestCount,
                  [&](std::int64_t slot, std::int64_t t, std::int64_t, std::int64_t count) {
-                   const std::int64_t* tag = &tags[std::size_t(slot)];
-                   float* s = &samples[std::size_t(slot * kChannels)];
-                   for (std::int64_t k = 0; k < count; ++k) {
-                     const bool spent = tag[k] == t + k;
-                     s[2 * k] = spent ? 0.0F : s[2 * k];
-                     s[2 * k + 1] = spent ? 0.0F : s[2 * k + 1];
-                   }
+                   ClearRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)], t,
+                            count);
                  });
     }
     const std::int64_t end = t0 + n;
@@ -78,14 +145,8 @@ void LoopbackRing::Read(double sampleTime, float* frames, std::uint32_t frameCou
   }
   ForEachRun(servedStart, n,
              [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count) {
-               const std::int64_t* tag = &tags[std::size_t(slot)];
-               const float* s = &samples[std::size_t(slot * kChannels)];
-               float* out = frames + i * kChannels;
-               for (std::int64_t k = 0; k < count; ++k) {
-                 const bool match = tag[k] == t + k;
-                 out[2 * k] = match ? s[2 * k] : 0.0F;
-                 out[2 * k + 1] = match ? s[2 * k + 1] : 0.0F;
-               }
+               ReadRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)],
+                       frames + i * kChannels, t, count);
              });
 }
 
