@@ -3,9 +3,11 @@
  * Hosts the virtual-microphone plug-in inside the PipeWire daemon. Publishes two nodes:
  *
  *  - "io.quortech.translate.virtualmic", an Audio/Source that meeting applications record as
- *    their microphone, carrying the device UID and the model UID (with the driver version);
+ *    their microphone, carrying the device UID and the model UID (with the driver version) as
+ *    quor.virtualmic.uid and quor.virtualmic.model-uid; its session priority is 0;
  *  - "io.quortech.translate.virtualmic.sink", the device's output side, which the application
- *    plays into. It has a session priority of 0 and is never chosen for anyone else.
+ *    plays into (by target.object). Its class, Audio/Sink/Internal, is one the session manager
+ *    never makes a default, so nobody else's sound is routed into it.
  *
  * Output is accepted only from the application: the process that the server itself recorded for
  * the writer's connection (pipewire.sec.pid) must run the allowed binary, and the client's
@@ -410,8 +412,9 @@ int setup_streams(struct impl* impl) {
   pw_stream_add_listener(impl->source, &impl->source_listener, &source_events, impl);
 
   const std::string sink_description = std::string(vm::kDeviceName) + " (output)";
-  impl->sink = pw_stream_new(impl->core, "QuorTranslate virtual microphone output",
-                             node_props(kSinkName, sink_description.c_str(), "Audio/Sink"));
+  impl->sink =
+      pw_stream_new(impl->core, "QuorTranslate virtual microphone output",
+                    node_props(kSinkName, sink_description.c_str(), "Audio/Sink/Internal"));
   if (impl->sink == nullptr) return -errno;
   pw_stream_add_listener(impl->sink, &impl->sink_listener, &sink_events, impl);
 
@@ -462,8 +465,18 @@ const pw_proxy_events core_proxy_events = {
 
 void impl_destroy(struct impl* impl) {
   remove_hook(impl->context_listener);
-  if (impl->source != nullptr) pw_stream_destroy(impl->source);
-  if (impl->sink != nullptr) pw_stream_destroy(impl->sink);
+  // The plug-in is a static of the daemon and outlives the module: stop our IO, so that a module
+  // loaded again starts it from none (which resets the ring).
+  update_io(impl, impl->source_running, false);
+  update_io(impl, impl->sink_running, false);
+  if (impl->source != nullptr) {
+    remove_hook(impl->source_listener);
+    pw_stream_destroy(impl->source);
+  }
+  if (impl->sink != nullptr) {
+    remove_hook(impl->sink_listener);
+    pw_stream_destroy(impl->sink);
+  }
   if (impl->core != nullptr) {
     remove_hook(impl->core_listener);
     remove_hook(impl->core_proxy_listener);

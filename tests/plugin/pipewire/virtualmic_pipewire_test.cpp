@@ -87,7 +87,9 @@ TEST_F(VirtualMicPipeWire, ForeignWritersAreNotHeard) {
     // Another program, and our own binary under an application id the plug-in does not accept.
     test::runToEnd({"pw-play", "--target", kSink, tone.toStdString()}, 4s);
     writeTone("io.quortech.translate.other", 1.0);
-    writeTone("io.quortech.translate.dev", 1.0);  // the release build refuses it
+#ifndef QUOR_VIRTUALMIC_DEVELOPMENT
+    writeTone("io.quortech.translate.dev", 1.0);  // only a development build accepts it
+#endif
     std::this_thread::sleep_for(300ms);
   }
   const auto samples = test::readWavLeft(recordings.front());
