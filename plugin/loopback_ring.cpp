@@ -36,7 +36,7 @@ void ForEachRun(std::int64_t t0, std::int64_t n, Run run) {
 // plain copies.
 enum class Tags { None, All, Some };
 
-Tags Classify(const std::int64_t* __restrict tag, std::int64_t t, std::int64_t count) {
+Tags Scan(const std::int64_t* __restrict tag, std::int64_t t, std::int64_t count) {
   bool any = false;
   bool every = true;
   for (std::int64_t k = 0; k < count; ++k) {
@@ -47,11 +47,21 @@ Tags Classify(const std::int64_t* __restrict tag, std::int64_t t, std::int64_t c
   return every ? Tags::All : any ? Tags::Some : Tags::None;
 }
 
-// `fresh`: the run starts at or past the high-water mark, so no slot can hold its times (a slot
-// whose tag matches without a write holds silence, so clearing it changes nothing).
+// What the ring knows of the tags of frames [t, t + count) without looking at them: all carry
+// their times when the run lies in the span known to (every write tags its whole span); none do
+// when it starts at or past the high-water mark (every tag is below it; a slot whose tag matches
+// without a write holds silence, so treating it as not matching changes nothing). Otherwise the
+// tags are scanned.
+Tags Known(const LoopbackRing& ring, const std::int64_t* tag, std::int64_t t, std::int64_t count) {
+  if (ring.knownStart < ring.knownEnd && t >= ring.knownStart && t + count <= ring.knownEnd)
+    return Tags::All;
+  if (t >= ring.highWaterMark) return Tags::None;
+  return Scan(tag, t, count);
+}
+
 void WriteRun(std::int64_t* __restrict tag, float* __restrict out, const float* __restrict in,
-              std::int64_t t, std::int64_t count, bool fresh) {
-  switch (fresh ? Tags::None : Classify(tag, t, count)) {
+              std::int64_t t, std::int64_t count, Tags known) {
+  switch (known) {
     case Tags::None:
       for (std::int64_t k = 0; k < count; ++k) tag[k] = t + k;
       std::memcpy(out, in, std::size_t(count) * LoopbackRing::kChannels * sizeof(float));
@@ -71,9 +81,9 @@ void WriteRun(std::int64_t* __restrict tag, float* __restrict out, const float* 
 }
 
 void ReadRun(const std::int64_t* __restrict tag, const float* __restrict s, float* __restrict out,
-             std::int64_t t, std::int64_t count) {
+             std::int64_t t, std::int64_t count, Tags known) {
   const std::size_t bytes = std::size_t(count) * LoopbackRing::kChannels * sizeof(float);
-  switch (Classify(tag, t, count)) {
+  switch (known) {
     case Tags::None:
       std::memset(out, 0, bytes);
       return;
@@ -92,8 +102,8 @@ void ReadRun(const std::int64_t* __restrict tag, const float* __restrict s, floa
 
 // Clears the frames of a run that still carry its sample times.
 void ClearRun(const std::int64_t* __restrict tag, float* __restrict s, std::int64_t t,
-              std::int64_t count) {
-  switch (Classify(tag, t, count)) {
+              std::int64_t count, Tags known) {
+  switch (known) {
     case Tags::None:
       return;
     case Tags::All:
@@ -114,12 +124,26 @@ void ClearRun(const std::int64_t* __restrict tag, float* __restrict s, std::int6
 void LoopbackRing::Write(double sampleTime, const float* frames, std::uint32_t frameCount) {
   const std::int64_t t0 = Truncate(sampleTime);
   const std::int64_t n = frameCount;
-  const bool fresh = t0 >= highWaterMark;
+  // A write longer than the ring overwrites its own first frames; trust no span while it runs.
+  if (n > kFrames) knownStart = knownEnd = 0;
   ForEachRun(t0, n, [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count) {
-    WriteRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)],
-             frames + i * kChannels, t, count, fresh);
+    std::int64_t* tag = &tags[std::size_t(slot)];
+    WriteRun(tag, &samples[std::size_t(slot * kChannels)], frames + i * kChannels, t, count,
+             Known(*this, tag, t, count));
   });
-  if (t0 + n > highWaterMark) highWaterMark = t0 + n;
+  if (n == 0) return;
+  // The span known to carry its times grows by this write while it stays within one second (no
+  // two of its times then share a slot); otherwise it is this write's own last second.
+  const std::int64_t end = t0 + n;
+  const bool joins = knownStart < knownEnd && t0 <= knownEnd && end >= knownStart;
+  if (joins && std::max(knownEnd, end) - std::min(knownStart, t0) <= kFrames) {
+    knownStart = std::min(knownStart, t0);
+    knownEnd = std::max(knownEnd, end);
+  } else {
+    knownStart = std::max(t0, end - kFrames);
+    knownEnd = end;
+  }
+  if (end > highWaterMark) highWaterMark = end;
 }
 
 void LoopbackRing::Read(double sampleTime, float* frames, std::uint32_t frameCount) {
@@ -132,8 +156,9 @@ void LoopbackRing::Read(double sampleTime, float* frames, std::uint32_t frameCou
     if (served) {
       ForEachRun(servedStart, requestCount,
                  [&](std::int64_t slot, std::int64_t t, std::int64_t, std::int64_t count) {
-                   ClearRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)], t,
-                            count);
+                   const std::int64_t* tag = &tags[std::size_t(slot)];
+                   ClearRun(tag, &samples[std::size_t(slot * kChannels)], t, count,
+                            Known(*this, tag, t, count));
                  });
     }
     const std::int64_t end = t0 + n;
@@ -145,8 +170,9 @@ void LoopbackRing::Read(double sampleTime, float* frames, std::uint32_t frameCou
   }
   ForEachRun(servedStart, n,
              [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count) {
-               ReadRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)],
-                       frames + i * kChannels, t, count);
+               const std::int64_t* tag = &tags[std::size_t(slot)];
+               ReadRun(tag, &samples[std::size_t(slot * kChannels)], frames + i * kChannels, t,
+                       count, Known(*this, tag, t, count));
              });
 }
 
@@ -154,6 +180,8 @@ void LoopbackRing::Reset() {
   samples.fill(0.0F);
   tags.fill(0);
   highWaterMark = 0;
+  knownStart = 0;
+  knownEnd = 0;
   served = false;
   requestStart = 0;
   requestCount = 0;

@@ -31,6 +31,10 @@ struct LoopbackRing {
   std::array<std::int64_t, kFrames> tags{};
   // One past the highest sample time ever written.
   std::int64_t highWaterMark = 0;
+  // Sample times whose slots are known to carry them (empty when start == end): the common runs
+  // are then copied without looking at every tag.
+  std::int64_t knownStart = 0;
+  std::int64_t knownEnd = 0;
 
   // The cycle last read: its requested start and count, and the sample times it was served.
   bool served = false;
