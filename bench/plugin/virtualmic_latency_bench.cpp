@@ -142,12 +142,16 @@ void BM_WriteToRecorderLatency(benchmark::State& state) {
   pw_thread_loop_start(l.loop);
   l.core = pw_context_connect(
       l.context, pw_properties_new(PW_KEY_APP_ID, "io.quortech.translate", nullptr), 0);
+  // The quantum both streams ask for; the graph runs at the smallest asked.
+  const std::string latency = std::to_string(state.range(0)) + "/48000";
   l.writer = pw_stream_new(l.core, "latency writer",
                            pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
-                                             "Playback", PW_KEY_TARGET_OBJECT, kSink, nullptr));
+                                             "Playback", PW_KEY_TARGET_OBJECT, kSink,
+                                             PW_KEY_NODE_LATENCY, latency.c_str(), nullptr));
   l.reader = pw_stream_new(l.core, "latency recorder",
                            pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
-                                             "Capture", PW_KEY_TARGET_OBJECT, kSource, nullptr));
+                                             "Capture", PW_KEY_TARGET_OBJECT, kSource,
+                                             PW_KEY_NODE_LATENCY, latency.c_str(), nullptr));
   pw_stream_add_listener(l.writer, &l.writerListener, &kWriterEvents, &l);
   pw_stream_add_listener(l.reader, &l.readerListener, &kReaderEvents, &l);
   Connect(l.writer, PW_DIRECTION_OUTPUT);
@@ -186,6 +190,8 @@ void BM_WriteToRecorderLatency(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WriteToRecorderLatency)
+    ->Arg(256)
+    ->Arg(1024)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
