@@ -1,0 +1,557 @@
+/* QuorTranslate virtual microphone
+ *
+ * Hosts the virtual-microphone plug-in inside the PipeWire daemon. Publishes two nodes:
+ *
+ *  - "io.quortech.translate.virtualmic", an Audio/Source that meeting applications record as
+ *    their microphone, carrying the device UID and the model UID (with the driver version) as
+ *    quor.virtualmic.uid and quor.virtualmic.model-uid; its session priority is 0;
+ *  - "io.quortech.translate.virtualmic.sink", the device's output side, which the application
+ *    plays into (by target.object). Its class, Audio/Sink/Internal, is one the session manager
+ *    never makes a default, so nobody else's sound is routed into it.
+ *
+ * Output is accepted only from the application: the process that the server itself recorded for
+ * the writer's connection (pipewire.sec.pid) must run the allowed binary, and the client's
+ * application.id must be one the plug-in accepts. Links into the output side from anyone else are
+ * destroyed before their audio is mixed in. Both nodes run in one group, so the plug-in sees one
+ * clock; the source reads what the output side wrote one quantum earlier.
+ *
+ * Options (module arguments):
+ *
+ *  - quor.virtualmic.allowed-binary = <path>: the executable that may write (defaults to the
+ *    installed application).
+ *
+ * Example, in a pipewire.conf.d fragment:
+ *
+ *   context.modules = [
+ *     { name = libpipewire-module-quor-virtualmic
+ *       args = { quor.virtualmic.allowed-binary = /usr/bin/QuorTranslate } }
+ *   ]
+ */
+
+#include "plugin/kit/kit.h"
+#include "plugin/quor_virtualmic_entry.h"
+#include "plugin/virtualmic_contract.h"
+
+#include <pipewire/impl.h>
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+#include <spa/utils/result.h>
+#include <spa/utils/string.h>
+
+#include <unistd.h>
+
+#include <limits.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#ifndef QUOR_VIRTUALMIC_DEFAULT_BINARY
+#define QUOR_VIRTUALMIC_DEFAULT_BINARY "/usr/bin/QuorTranslate"
+#endif
+
+#define NAME "quor-virtualmic"
+
+PW_LOG_TOPIC_STATIC(mod_topic, "mod." NAME);
+#define PW_LOG_TOPIC_DEFAULT mod_topic
+
+namespace {
+
+namespace kit = quor::kit;
+namespace vm = quor::virtualmic;
+
+constexpr char kAllowedBinaryKey[] = "quor.virtualmic.allowed-binary";
+constexpr char kSinkName[] = "io.quortech.translate.virtualmic.sink";
+constexpr char kUIDKey[] = "quor.virtualmic.uid";
+constexpr char kModelUIDKey[] = "quor.virtualmic.model-uid";
+
+const spa_dict_item module_props[] = {
+    {PW_KEY_MODULE_AUTHOR, vm::kManufacturer},
+    {PW_KEY_MODULE_DESCRIPTION, "QuorTranslate virtual microphone"},
+    {PW_KEY_MODULE_USAGE, "[ quor.virtualmic.allowed-binary=<path> ]"},
+    {PW_KEY_MODULE_VERSION, "1"},
+};
+
+struct impl {
+  pw_context* context = nullptr;
+  pw_impl_module* module = nullptr;
+  spa_hook module_listener{};
+  spa_hook context_listener{};
+
+  pw_core* core = nullptr;
+  spa_hook core_proxy_listener{};
+  spa_hook core_listener{};
+  bool do_disconnect = false;
+
+  pw_loop* data_loop = nullptr;
+  std::string allowed_binary;
+
+  kit::Device* device = nullptr;
+  // Readers are served alike; the plug-in never looks at who reads.
+  std::shared_ptr<kit::Client> reader;
+  // Clients known to the plug-in, by PipeWire client id.
+  std::map<uint32_t, std::shared_ptr<kit::Client>> clients;
+  // Accepted links into the output side: link id -> writing client id.
+  std::map<uint32_t, uint32_t> writer_links;
+
+  pw_stream* source = nullptr;
+  spa_hook source_listener{};
+  spa_io_position* source_position = nullptr;
+  bool source_running = false;
+
+  pw_stream* sink = nullptr;
+  spa_hook sink_listener{};
+  spa_io_position* sink_position = nullptr;
+  bool sink_running = false;
+
+  // Links from refused writers, destroyed from the main loop; while any is pending the output
+  // side's audio is dropped, so none of theirs gets in.
+  spa_source* reaper = nullptr;
+  std::vector<uint32_t> doomed_links;
+  std::atomic<int> refused_pending{0};
+
+  // Data thread only: the client whose output the output side's mix is handed over as.
+  std::shared_ptr<kit::Client> rt_writer;
+};
+
+/* Sample times of the cycle at 48 kHz, from the driver's clock. */
+double sample_time(const spa_io_position* position) {
+  if (position == nullptr) return 0;
+  const uint32_t rate = position->clock.rate.denom;
+  const double t = double(position->clock.position);
+  return rate == 0 || rate == vm::kSampleRate ? t : t * vm::kSampleRate / rate;
+}
+
+/* Real-time. */
+void sink_process(void* data) {
+  auto* impl = static_cast<struct impl*>(data);
+  pw_buffer* b = pw_stream_dequeue_buffer(impl->sink);
+  if (b == nullptr) return;
+  spa_data& d = b->buffer->datas[0];
+  if (d.data != nullptr && d.chunk != nullptr && impl->rt_writer &&
+      impl->refused_pending.load(std::memory_order_acquire) == 0) {
+    const uint32_t offset = SPA_MIN(d.chunk->offset, d.maxsize);
+    const uint32_t size = SPA_MIN(d.chunk->size, d.maxsize - offset);
+    auto* frames = SPA_PTROFF(d.data, offset, float);
+    impl->device->WriteOutput(impl->rt_writer, sample_time(impl->sink_position), frames,
+                              size / (vm::kChannelCount * sizeof(float)), vm::kChannelCount);
+  }
+  pw_stream_queue_buffer(impl->sink, b);
+}
+
+/* Real-time. The source reads the quantum before the cycle's, which the output side wrote in
+ * the previous cycle whatever order the two nodes run in. */
+void source_process(void* data) {
+  auto* impl = static_cast<struct impl*>(data);
+  pw_buffer* b = pw_stream_dequeue_buffer(impl->source);
+  if (b == nullptr) return;
+  spa_data& d = b->buffer->datas[0];
+  if (d.data == nullptr) {
+    pw_stream_queue_buffer(impl->source, b);
+    return;
+  }
+  constexpr uint32_t stride = vm::kChannelCount * sizeof(float);
+  uint32_t frames = d.maxsize / stride;
+  if (b->requested != 0)
+    frames = SPA_MIN(frames, uint32_t(b->requested));
+  else if (impl->source_position != nullptr)
+    frames = SPA_MIN(frames, uint32_t(impl->source_position->clock.duration));
+  const double t = sample_time(impl->source_position) - frames;
+  impl->device->ReadInput(impl->reader, t, static_cast<float*>(d.data), frames);
+  d.chunk->offset = 0;
+  d.chunk->stride = stride;
+  d.chunk->size = frames * stride;
+  pw_stream_queue_buffer(impl->source, b);
+}
+
+/* Control work that must not overlap a cycle runs on the data loop. */
+template <typename F>
+void on_data_loop(struct impl* impl, F&& f) {
+  auto call = [](spa_loop*, bool, uint32_t, const void*, size_t, void* user) -> int {
+    (*static_cast<F*>(user))();
+    return 0;
+  };
+  pw_loop_invoke(impl->data_loop, call, SPA_ID_INVALID, nullptr, 0, true, &f);
+}
+
+void update_io(struct impl* impl, bool& running, bool now) {
+  if (running == now) return;
+  running = now;
+  on_data_loop(impl, [&] {
+    if (now)
+      impl->device->StartIO();
+    else
+      impl->device->StopIO();
+  });
+}
+
+void source_io_changed(void* data, uint32_t id, void* area, uint32_t size) {
+  auto* impl = static_cast<struct impl*>(data);
+  if (id == SPA_IO_Position)
+    impl->source_position =
+        size >= sizeof(spa_io_position) ? static_cast<spa_io_position*>(area) : nullptr;
+}
+
+void sink_io_changed(void* data, uint32_t id, void* area, uint32_t size) {
+  auto* impl = static_cast<struct impl*>(data);
+  if (id == SPA_IO_Position)
+    impl->sink_position =
+        size >= sizeof(spa_io_position) ? static_cast<spa_io_position*>(area) : nullptr;
+}
+
+void source_state_changed(void* data, pw_stream_state, pw_stream_state state, const char* error) {
+  auto* impl = static_cast<struct impl*>(data);
+  if (state == PW_STREAM_STATE_ERROR) pw_log_warn("source error: %s", error);
+  update_io(impl, impl->source_running, state == PW_STREAM_STATE_STREAMING);
+}
+
+void sink_state_changed(void* data, pw_stream_state, pw_stream_state state, const char* error) {
+  auto* impl = static_cast<struct impl*>(data);
+  if (state == PW_STREAM_STATE_ERROR) pw_log_warn("sink error: %s", error);
+  update_io(impl, impl->sink_running, state == PW_STREAM_STATE_STREAMING);
+}
+
+void source_destroy(void* data) {
+  auto* impl = static_cast<struct impl*>(data);
+  spa_hook_remove(&impl->source_listener);
+  impl->source = nullptr;
+}
+
+void sink_destroy(void* data) {
+  auto* impl = static_cast<struct impl*>(data);
+  spa_hook_remove(&impl->sink_listener);
+  impl->sink = nullptr;
+}
+
+const pw_stream_events source_events = {
+    .version = PW_VERSION_STREAM_EVENTS,
+    .destroy = source_destroy,
+    .state_changed = source_state_changed,
+    .control_info = nullptr,
+    .io_changed = source_io_changed,
+    .param_changed = nullptr,
+    .add_buffer = nullptr,
+    .remove_buffer = nullptr,
+    .process = source_process,
+    .drained = nullptr,
+    .command = nullptr,
+    .trigger_done = nullptr,
+};
+
+const pw_stream_events sink_events = {
+    .version = PW_VERSION_STREAM_EVENTS,
+    .destroy = sink_destroy,
+    .state_changed = sink_state_changed,
+    .control_info = nullptr,
+    .io_changed = sink_io_changed,
+    .param_changed = nullptr,
+    .add_buffer = nullptr,
+    .remove_buffer = nullptr,
+    .process = sink_process,
+    .drained = nullptr,
+    .command = nullptr,
+    .trigger_done = nullptr,
+};
+
+/* Who the writer is, from the server's own record: the process of the connection must run the
+ * allowed binary; only then does its application.id count. */
+kit::ClientInfo identify(struct impl* impl, uint32_t client_id, pw_impl_client* client) {
+  kit::ClientInfo info;
+  info.clientId = client_id;
+  const pw_properties* props = pw_impl_client_get_properties(client);
+  const char* pid = props ? pw_properties_get(props, PW_KEY_SEC_PID) : nullptr;
+  int32_t value = 0;
+  if (pid == nullptr || !spa_atoi32(pid, &value, 10) || value <= 0) return info;
+  info.processId = value;
+  char exe[PATH_MAX];
+  const std::string link = "/proc/" + std::to_string(value) + "/exe";
+  const ssize_t n = readlink(link.c_str(), exe, sizeof(exe) - 1);
+  if (n <= 0) return info;
+  exe[n] = '\0';
+  if (impl->allowed_binary != exe) return info;
+  const char* app_id = pw_properties_get(props, PW_KEY_APP_ID);
+  if (app_id != nullptr) info.bundleId = app_id;
+  return info;
+}
+
+std::shared_ptr<kit::Client> client_for(struct impl* impl, uint32_t client_id) {
+  if (auto it = impl->clients.find(client_id); it != impl->clients.end()) return it->second;
+  pw_global* global = pw_context_find_global(impl->context, client_id);
+  if (global == nullptr || !pw_global_is_type(global, PW_TYPE_INTERFACE_Client)) return nullptr;
+  auto* client = static_cast<pw_impl_client*>(pw_global_get_object(global));
+  const kit::ClientInfo info = identify(impl, client_id, client);
+  auto added = impl->device->AddClient(info);
+  pw_log_info("client %u pid %d id '%s' %s", client_id, info.processId, info.bundleId.c_str(),
+              impl->device->AcceptsOutput(*added) ? "may write" : "may only read");
+  impl->clients.emplace(client_id, added);
+  return added;
+}
+
+/* Hands the data thread the writer of the first accepted link, if any. */
+void update_writer(struct impl* impl) {
+  std::shared_ptr<kit::Client> writer;
+  if (!impl->writer_links.empty()) {
+    auto it = impl->clients.find(impl->writer_links.begin()->second);
+    if (it != impl->clients.end()) writer = it->second;
+  }
+  on_data_loop(impl, [&] { std::swap(impl->rt_writer, writer); });
+  // The previous writer, if dropped here, is freed on this thread.
+}
+
+void refuse_link(struct impl* impl, uint32_t link_id) {
+  impl->doomed_links.push_back(link_id);
+  impl->refused_pending.fetch_add(1, std::memory_order_release);
+  pw_loop_signal_event(pw_context_get_main_loop(impl->context), impl->reaper);
+}
+
+void reap_links(void* data, uint64_t) {
+  auto* impl = static_cast<struct impl*>(data);
+  std::vector<uint32_t> doomed;
+  doomed.swap(impl->doomed_links);
+  for (const uint32_t id : doomed) {
+    pw_global* global = pw_context_find_global(impl->context, id);
+    if (global != nullptr && pw_global_is_type(global, PW_TYPE_INTERFACE_Link)) {
+      pw_log_info("refusing link %u into the output side", id);
+      pw_impl_link_destroy(static_cast<pw_impl_link*>(pw_global_get_object(global)));
+    }
+  }
+  impl->refused_pending.fetch_sub(int(doomed.size()), std::memory_order_release);
+}
+
+void link_added(struct impl* impl, pw_global* global) {
+  if (impl->sink == nullptr) return;
+  auto* link = static_cast<pw_impl_link*>(pw_global_get_object(global));
+  pw_impl_port* input = pw_impl_link_get_input(link);
+  pw_impl_port* output = pw_impl_link_get_output(link);
+  if (input == nullptr || output == nullptr) return;
+  pw_impl_node* input_node = pw_impl_port_get_node(input);
+  if (input_node == nullptr ||
+      pw_global_get_id(pw_impl_node_get_global(input_node)) != pw_stream_get_node_id(impl->sink))
+    return;
+  const uint32_t link_id = pw_global_get_id(global);
+  pw_impl_node* output_node = pw_impl_port_get_node(output);
+  const pw_properties* props = output_node ? pw_impl_node_get_properties(output_node) : nullptr;
+  // Set by the server for the client that made the node.
+  const char* owner = props ? pw_properties_get(props, PW_KEY_CLIENT_ID) : nullptr;
+  uint32_t client_id = 0;
+  std::shared_ptr<kit::Client> client;
+  if (owner != nullptr && spa_atou32(owner, &client_id, 10)) client = client_for(impl, client_id);
+  if (!client || !impl->device->AcceptsOutput(*client)) {
+    refuse_link(impl, link_id);
+    return;
+  }
+  impl->writer_links.emplace(link_id, client_id);
+  update_writer(impl);
+}
+
+void context_global_added(void* data, pw_global* global) {
+  auto* impl = static_cast<struct impl*>(data);
+  if (pw_global_is_type(global, PW_TYPE_INTERFACE_Link)) link_added(impl, global);
+}
+
+void context_global_removed(void* data, pw_global* global) {
+  auto* impl = static_cast<struct impl*>(data);
+  const uint32_t id = pw_global_get_id(global);
+  if (pw_global_is_type(global, PW_TYPE_INTERFACE_Link)) {
+    if (impl->writer_links.erase(id) != 0) update_writer(impl);
+  } else if (pw_global_is_type(global, PW_TYPE_INTERFACE_Client)) {
+    auto it = impl->clients.find(id);
+    if (it == impl->clients.end()) return;
+    auto client = it->second;
+    impl->clients.erase(it);
+    std::erase_if(impl->writer_links, [id](const auto& entry) { return entry.second == id; });
+    update_writer(impl);
+    impl->device->RemoveClient(client);
+  }
+}
+
+const pw_context_events context_events = {
+    .version = PW_VERSION_CONTEXT_EVENTS,
+    .destroy = nullptr,
+    .free = nullptr,
+    .check_access = nullptr,
+    .global_added = context_global_added,
+    .global_removed = context_global_removed,
+};
+
+pw_properties* node_props(const char* name, const char* description, const char* media_class) {
+  pw_properties* props = pw_properties_new(
+      PW_KEY_NODE_NAME, name, PW_KEY_NODE_DESCRIPTION, description, PW_KEY_NODE_NICK,
+      vm::kDeviceName, PW_KEY_MEDIA_CLASS, media_class, PW_KEY_NODE_GROUP, "quor-virtualmic",
+      PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "0", PW_KEY_DEVICE_VENDOR_NAME,
+      vm::kManufacturer, kUIDKey, vm::kDeviceUID, kModelUIDKey, vm::kModelUID, PW_KEY_AUDIO_RATE,
+      "48000", PW_KEY_AUDIO_CHANNELS, "2", SPA_KEY_AUDIO_POSITION, "[ FL FR ]", nullptr);
+  return props;
+}
+
+int connect_stream(pw_stream* stream, pw_direction direction) {
+  uint8_t buffer[1024];
+  spa_pod_builder builder{};
+  spa_pod_builder_init(&builder, buffer, sizeof(buffer));
+  spa_audio_info_raw info{};
+  info.format = SPA_AUDIO_FORMAT_F32;
+  info.rate = vm::kSampleRate;
+  info.channels = vm::kChannelCount;
+  info.position[0] = SPA_AUDIO_CHANNEL_FL;
+  info.position[1] = SPA_AUDIO_CHANNEL_FR;
+  const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+  return pw_stream_connect(stream, direction, PW_ID_ANY,
+                           pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                           PW_STREAM_FLAG_RT_PROCESS),
+                           params, 1);
+}
+
+int setup_streams(struct impl* impl) {
+  impl->source = pw_stream_new(impl->core, "QuorTranslate virtual microphone",
+                               node_props(vm::kDeviceUID, vm::kDeviceName, "Audio/Source"));
+  if (impl->source == nullptr) return -errno;
+  pw_stream_add_listener(impl->source, &impl->source_listener, &source_events, impl);
+
+  const std::string sink_description = std::string(vm::kDeviceName) + " (output)";
+  impl->sink =
+      pw_stream_new(impl->core, "QuorTranslate virtual microphone output",
+                    node_props(kSinkName, sink_description.c_str(), "Audio/Sink/Internal"));
+  if (impl->sink == nullptr) return -errno;
+  pw_stream_add_listener(impl->sink, &impl->sink_listener, &sink_events, impl);
+
+  int res = connect_stream(impl->source, PW_DIRECTION_OUTPUT);
+  if (res < 0) return res;
+  return connect_stream(impl->sink, PW_DIRECTION_INPUT);
+}
+
+void core_error(void* data, uint32_t id, int seq, int res, const char* message) {
+  auto* impl = static_cast<struct impl*>(data);
+  pw_log_error("error id:%u seq:%d res:%d (%s): %s", id, seq, res, spa_strerror(res), message);
+  if (id == PW_ID_CORE && res == -EPIPE) pw_impl_module_schedule_destroy(impl->module);
+}
+
+const pw_core_events core_events = {
+    .version = PW_VERSION_CORE_EVENTS,
+    .info = nullptr,
+    .done = nullptr,
+    .ping = nullptr,
+    .error = core_error,
+    .remove_id = nullptr,
+    .bound_id = nullptr,
+    .add_mem = nullptr,
+    .remove_mem = nullptr,
+};
+
+void remove_hook(spa_hook& hook) {
+  if (hook.link.next != nullptr) spa_hook_remove(&hook);
+  hook = spa_hook{};
+}
+
+void core_destroy(void* data) {
+  auto* impl = static_cast<struct impl*>(data);
+  remove_hook(impl->core_listener);
+  remove_hook(impl->core_proxy_listener);
+  impl->core = nullptr;
+  pw_impl_module_schedule_destroy(impl->module);
+}
+
+const pw_proxy_events core_proxy_events = {
+    .version = PW_VERSION_PROXY_EVENTS,
+    .destroy = core_destroy,
+    .bound = nullptr,
+    .removed = nullptr,
+    .done = nullptr,
+    .error = nullptr,
+};
+
+void impl_destroy(struct impl* impl) {
+  remove_hook(impl->context_listener);
+  // The plug-in is a static of the daemon and outlives the module: stop our IO, so that a module
+  // loaded again starts it from none (which resets the ring).
+  update_io(impl, impl->source_running, false);
+  update_io(impl, impl->sink_running, false);
+  if (impl->source != nullptr) {
+    remove_hook(impl->source_listener);
+    pw_stream_destroy(impl->source);
+  }
+  if (impl->sink != nullptr) {
+    remove_hook(impl->sink_listener);
+    pw_stream_destroy(impl->sink);
+  }
+  if (impl->core != nullptr) {
+    remove_hook(impl->core_listener);
+    remove_hook(impl->core_proxy_listener);
+    if (impl->do_disconnect) pw_core_disconnect(impl->core);
+  }
+  if (impl->reaper != nullptr)
+    pw_loop_destroy_source(pw_context_get_main_loop(impl->context), impl->reaper);
+  for (auto& [id, client] : impl->clients) impl->device->RemoveClient(client);
+  delete impl;
+}
+
+void module_destroy(void* data) {
+  auto* impl = static_cast<struct impl*>(data);
+  remove_hook(impl->module_listener);
+  impl_destroy(impl);
+}
+
+const pw_impl_module_events module_events = {
+    .version = PW_VERSION_IMPL_MODULE_EVENTS,
+    .destroy = module_destroy,
+    .free = nullptr,
+    .initialized = nullptr,
+    .registered = nullptr,
+};
+
+}  // namespace
+
+extern "C" SPA_EXPORT int pipewire__module_init(pw_impl_module* module, const char* args) {
+  PW_LOG_TOPIC_INIT(mod_topic);
+  pw_context* context = pw_impl_module_get_context(module);
+
+  void* reference = QuorVirtualMicEntryPoint(nullptr, &kit::kAudioServerPlugInTypeUuid);
+  if (reference == nullptr) return -ENOENT;
+  const auto& devices = kit::Driver::FromReference(reference)->GetPlugin().GetDevices();
+  if (devices.empty()) return -ENOENT;
+
+  auto* impl = new (std::nothrow) struct impl;
+  if (impl == nullptr) return -ENOMEM;
+  impl->module = module;
+  impl->context = context;
+  impl->device = devices.front().get();
+  impl->reader = impl->device->AddClient({.clientId = 0, .processId = getpid(), .bundleId = ""});
+  impl->data_loop = pw_data_loop_get_loop(pw_context_get_data_loop(context));
+
+  pw_properties* props = pw_properties_new_string(args != nullptr ? args : "");
+  const char* allowed = props ? pw_properties_get(props, kAllowedBinaryKey) : nullptr;
+  impl->allowed_binary = allowed != nullptr ? allowed : QUOR_VIRTUALMIC_DEFAULT_BINARY;
+  pw_properties_free(props);
+  pw_log_info("writers must run %s", impl->allowed_binary.c_str());
+
+  impl->reaper = pw_loop_add_event(pw_context_get_main_loop(context), reap_links, impl);
+  pw_context_add_listener(context, &impl->context_listener, &context_events, impl);
+
+  impl->core = static_cast<pw_core*>(pw_context_get_object(context, PW_TYPE_INTERFACE_Core));
+  if (impl->core == nullptr) {
+    impl->core = pw_context_connect_self(context, nullptr, 0);
+    impl->do_disconnect = true;
+  }
+  if (impl->core == nullptr) {
+    const int res = -errno;
+    pw_log_error("can't connect: %s", spa_strerror(res));
+    impl_destroy(impl);
+    return res;
+  }
+  pw_proxy_add_listener(reinterpret_cast<pw_proxy*>(impl->core), &impl->core_proxy_listener,
+                        &core_proxy_events, impl);
+  pw_core_add_listener(impl->core, &impl->core_listener, &core_events, impl);
+
+  if (const int res = setup_streams(impl); res < 0) {
+    pw_log_error("can't create the streams: %s", spa_strerror(res));
+    impl_destroy(impl);
+    return res;
+  }
+  pw_impl_module_add_listener(module, &impl->module_listener, &module_events, impl);
+  const spa_dict dict = SPA_DICT_INIT_ARRAY(module_props);
+  pw_impl_module_update_properties(module, &dict);
+  return 0;
+}

@@ -1,0 +1,123 @@
+// The virtual-microphone module on a real, private PipeWire with WirePlumber, loaded from a test
+// drop-in whose allowed binary is our tone writer: what a permitted writer plays is recorded by
+// pw-record from the source at its level and frequency, by every reader; foreign writers are not
+// heard; neither node becomes a default device.
+
+#include "tests/audio/pipewire/pipewire_test_support.h"
+#include "tests/plugin/pipewire/virtualmic_pipewire_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Child;
+
+[[maybe_unused]] const bool kReexecuted = test::reexecInsidePrivatePipeWire(QUOR_PIPEWIRE_SCRIPT);
+
+constexpr char kSource[] = "io.quortech.translate.virtualmic";
+constexpr char kSink[] = "io.quortech.translate.virtualmic.sink";
+constexpr char kApplication[] = "io.quortech.translate";
+
+class VirtualMicPipeWire : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    namespace fs = std::filesystem;
+    const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) /
+                            "pipewire/pipewire.conf.d/60-quor-virtualmic.conf";
+    // PipeWire finds modules under its own folder only; name ours relative to it.
+    const fs::path module = fs::path(QUOR_VIRTUALMIC_MODULE).replace_extension();
+    std::ofstream(config) << "context.modules = [\n  { name = \""
+                          << fs::relative(module, QUOR_PIPEWIRE_MODULE_DIR).string()
+                          << "\"\n    args = { quor.virtualmic.allowed-binary = \""
+                          << QUOR_VIRTUALMIC_TONE_WRITER << "\" } }\n]\n";
+    ASSERT_TRUE(test::restartPipeWire());
+    ASSERT_TRUE(test::waitForNode(kSource, true));
+    ASSERT_TRUE(test::waitForNode(kSink, true));
+  }
+
+  std::unique_ptr<Child> record(const std::string& name) {
+    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+    recordings.push_back(path);
+    return std::make_unique<Child>(
+        std::vector<std::string>{"pw-record", "--target", kSource, path});
+  }
+
+  static int writeTone(const std::string& applicationId, double seconds = 1.5) {
+    return test::runToEnd(
+        {QUOR_VIRTUALMIC_TONE_WRITER, applicationId, kSink, "440", "0.5", std::to_string(seconds)});
+  }
+
+  QTemporaryDir dir;
+  std::vector<std::string> recordings;
+};
+
+TEST_F(VirtualMicPipeWire, PermittedWriterIsRecordedAtItsLevelAndFrequencyByEveryReader) {
+  {
+    auto first = record("first.wav");
+    auto second = record("second.wav");
+    std::this_thread::sleep_for(700ms);  // both recorders linked
+    ASSERT_EQ(writeTone(kApplication), 0);
+    std::this_thread::sleep_for(300ms);
+  }
+  for (const auto& path : recordings) {
+    const auto m = test::measureTone(test::readWavLeft(path));
+    EXPECT_GT(m.loudFrames, 48000U) << path;
+    EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.02) << path;
+    EXPECT_NEAR(m.frequency, 440, 5) << path;
+    EXPECT_LE(m.peak, 0.52) << path;
+  }
+}
+
+TEST_F(VirtualMicPipeWire, ForeignWritersAreNotHeard) {
+  const QString tone = test::writeToneWav(dir, "tone.wav", 440, 0.5, 1.5);
+  {
+    auto recorder = record("foreign.wav");
+    std::this_thread::sleep_for(700ms);
+    // Another program, and our own binary under an application id the plug-in does not accept.
+    test::runToEnd({"pw-play", "--target", kSink, tone.toStdString()}, 4s);
+    writeTone("io.quortech.translate.other", 1.0);
+#ifndef QUOR_VIRTUALMIC_DEVELOPMENT
+    writeTone("io.quortech.translate.dev", 1.0);  // only a development build accepts it
+#endif
+    std::this_thread::sleep_for(300ms);
+  }
+  const auto samples = test::readWavLeft(recordings.front());
+  EXPECT_GT(samples.size(), 48000U);
+  EXPECT_LT(test::measureTone(samples).peak, 1e-3);
+  // The permitted writer is still heard afterwards.
+  {
+    auto recorder = record("after.wav");
+    std::this_thread::sleep_for(700ms);
+    ASSERT_EQ(writeTone(kApplication, 1.0), 0);
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_NEAR(test::measureTone(test::readWavLeft(recordings.back())).rms, 0.5 / std::sqrt(2.0),
+              0.02);
+}
+
+TEST_F(VirtualMicPipeWire, PublishesTheContractAndIsNeverADefaultDevice) {
+  const std::string nodes = test::commandOutput("pw-dump");
+  for (const char* property :
+       {R"("quor.virtualmic.uid": "io.quortech.translate.virtualmic")",
+        R"("quor.virtualmic.model-uid": "io.quortech.translate.virtualmic.1")",
+        R"("node.description": "QuorTranslate Virtual Mic")", R"("media.class": "Audio/Source")"}) {
+    EXPECT_NE(nodes.find(property), std::string::npos) << property;
+  }
+  const std::string defaults = test::commandOutput("pw-metadata -n default 0");
+  EXPECT_NE(defaults.find("default.audio.sink"), std::string::npos);
+  EXPECT_EQ(defaults.find("io.quortech.translate.virtualmic"), std::string::npos) << defaults;
+}
+
+}  // namespace
+}  // namespace quor
