@@ -57,6 +57,7 @@ struct ServiceMessage {
 // The service's error texts, as its client library maps them.
 constexpr std::array kServiceMessages{
     ServiceMessage{"INVALID_LOGIN_CREDENTIALS", IdentityErrorCode::invalidCredential},
+    ServiceMessage{"INVALID_CREDENTIAL", IdentityErrorCode::invalidCredential},
     ServiceMessage{"INVALID_IDP_RESPONSE", IdentityErrorCode::invalidCredential},
     ServiceMessage{"INVALID_PENDING_TOKEN", IdentityErrorCode::invalidCredential},
     ServiceMessage{"USER_DISABLED", IdentityErrorCode::userDisabled},

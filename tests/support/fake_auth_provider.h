@@ -132,6 +132,14 @@ class FakeAuthProvider : public AuthProviding {
   QList<AuthStateStream::Continuation> streams_;
 };
 
+// The stream's next value, waited for: none once it ended.
+inline std::optional<std::optional<AuthUser>> nextState(AuthStateStream& stream) {
+  auto read = [](AuthStateStream& s) -> QCoro::Task<std::optional<std::optional<AuthUser>>> {
+    co_return co_await s.next();
+  };
+  return QCoro::waitFor(read(stream));
+}
+
 inline AuthUser passwordUser(bool verified, QString uid = QStringLiteral("uid-1"),
                              std::optional<QString> email = QStringLiteral("ann@example.com")) {
   return AuthUser{
