@@ -11,6 +11,7 @@
 #include "core/async/task.h"
 #include "core/auth/auth_providing.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 
@@ -46,6 +47,8 @@ struct AccountServices {
 
 class AccountModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("built by the application")
   Q_PROPERTY(int refreshState READ refreshStateValue NOTIFY refreshStateChanged)
   Q_PROPERTY(bool hasPendingDeletion READ hasPendingDeletion NOTIFY pendingDeletionAtChanged)
   Q_PROPERTY(QString pendingDeletionText READ pendingDeletionText NOTIFY pendingDeletionAtChanged)
@@ -86,6 +89,11 @@ class AccountModel : public QObject {
   QCoro::Task<void> cancelDeletion();
 
   static QString logDescription(const APIError& error);
+
+  // For views: each starts the operation and returns at once.
+  Q_INVOKABLE void startRefresh() { (void)refresh(); }
+  Q_INVOKABLE void startRequestDeletion() { (void)requestDeletion(); }
+  Q_INVOKABLE void startCancelDeletion() { (void)cancelDeletion(); }
 
  signals:
   void refreshStateChanged();

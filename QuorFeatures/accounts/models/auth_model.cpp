@@ -1,5 +1,7 @@
 #include "QuorFeatures/accounts/models/auth_model.h"
 
+#include "QuorFeatures/accounts/account_formatting.h"
+#include "QuorFeatures/accounts/auth_forms.h"
 #include "core/localization/localizer.h"
 #include "core/log/log.h"
 
@@ -101,6 +103,7 @@ void AuthModel::setResetEmailSent(bool sent) {
 void AuthModel::setVerification(std::optional<EmailVerification> verification) {
   if (verification_ == verification) return;
   verification_ = std::move(verification);
+  ++verificationRevision_;
   emit verificationChanged();
 }
 void AuthModel::setNotice(std::optional<EmailVerification::Notice> notice) {
@@ -288,6 +291,69 @@ void AuthModel::promptVerification(const AuthUser& user) {
   const QString address = user.email.value_or(QString());
   setVerification(EmailVerification{
       address.isEmpty() ? std::nullopt : std::optional<QString>(address), std::nullopt});
+}
+
+void AuthModel::startSignIn(const QString& email, const QString& password) {
+  (void)signIn(email, password);
+}
+void AuthModel::startSignInGoogle() { (void)signInGoogle(); }
+void AuthModel::startSignInApple() { (void)signInApple(); }
+void AuthModel::startSignUp(const QString& name, const QString& email, const QString& password) {
+  (void)signUp(name, email, password);
+}
+void AuthModel::startResetPassword(const QString& email) { (void)resetPassword(email); }
+void AuthModel::startResendVerification() { (void)resendVerification(); }
+void AuthModel::startCheckVerification() { (void)checkVerification(); }
+void AuthModel::startCancelVerification() { (void)cancelVerification(); }
+void AuthModel::startSignOut() { (void)signOut(); }
+
+QString AuthModel::profileDisplayName() const {
+  const auto p = profile();
+  return p ? trimmedWhitespace(p->displayName.value_or(QString())) : QString();
+}
+QString AuthModel::profileEmail() const {
+  const auto p = profile();
+  return p ? p->email.value_or(QString()) : QString();
+}
+bool AuthModel::profileHasEmail() const {
+  const auto p = profile();
+  return p && p->email;
+}
+QString AuthModel::profileInitial() const {
+  const auto p = profile();
+  return AccountFormatting::accountInitial(p ? p->displayName : std::nullopt,
+                                           p ? p->email : std::nullopt)
+      .value_or(QString());
+}
+
+QString AuthModel::verificationAddress() const {
+  if (verification_ && verification_->email) return *verification_->email;
+  if (auth_) {
+    if (const auto current = auth_->currentUser()) return current->email.value_or(QString());
+  }
+  if (user_ && user_->email) return *user_->email;
+  return {};
+}
+
+QVariantMap AuthModel::verifyNotice(const QString& lastAction) const {
+  using NK = EmailVerification::Notice::Kind;
+  if (!verification_ || !verification_->notice) return {};
+  const auto& notice = *verification_->notice;
+  switch (notice.kind) {
+    case NK::required:
+    case NK::notVerifiedYet:
+      return {{"kind", "stillUnverified"}, {"message", localized("desktop.verify.still")}};
+    case NK::sent:
+      return {{"kind", "sent"}, {"message", localized("desktop.verify.sent")}};
+    case NK::failed:
+      if (notice.error.is(AuthError::Kind::cancelled)) return {};
+      if (notice.error.is(AuthError::Kind::network))
+        return {{"kind", "error"}, {"message", localized("auth.error.network")}};
+      return {{"kind", "error"},
+              {"message", localized(lastAction == u"check" ? "desktop.verify.checkFailed"
+                                                           : "desktop.verify.sendFailed")}};
+  }
+  return {};
 }
 
 }  // namespace quor

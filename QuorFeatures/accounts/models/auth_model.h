@@ -8,8 +8,10 @@
 #include "core/async/task.h"
 #include "core/auth/auth_providing.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -41,6 +43,18 @@ struct EmailVerification {
 
 class AuthModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("built by the application")
+  Q_PROPERTY(bool hasUser READ hasUser NOTIFY userChanged)
+  Q_PROPERTY(bool userHasEmail READ userHasEmail NOTIFY userChanged)
+  Q_PROPERTY(QString userEmail READ userEmail NOTIFY userChanged)
+  Q_PROPERTY(QString profileDisplayName READ profileDisplayName NOTIFY userChanged)
+  Q_PROPERTY(QString profileEmail READ profileEmail NOTIFY userChanged)
+  Q_PROPERTY(bool profileHasEmail READ profileHasEmail NOTIFY userChanged)
+  Q_PROPERTY(QString profileInitial READ profileInitial NOTIFY userChanged)
+  Q_PROPERTY(QString verificationAddress READ verificationAddress NOTIFY verificationChanged)
+  // Grows with every change of the pending verification, for bindings on verifyNotice().
+  Q_PROPERTY(int verificationRevision READ verificationRevision NOTIFY verificationChanged)
   Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
   Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
   Q_PROPERTY(bool resetEmailSent READ resetEmailSent NOTIFY resetEmailSentChanged)
@@ -83,6 +97,32 @@ class AuthModel : public QObject {
   void promptVerification(const AuthUser& user);
   std::optional<QString> text(const EmailVerification::Notice& notice) const;
   std::optional<QString> authErrorText(const AuthError& error) const;
+  // For views: each starts the operation and returns at once.
+  Q_INVOKABLE void startSignIn(const QString& email, const QString& password);
+  Q_INVOKABLE void startSignInGoogle();
+  Q_INVOKABLE void startSignInApple();
+  Q_INVOKABLE void startSignUp(const QString& name, const QString& email, const QString& password);
+  Q_INVOKABLE void startResetPassword(const QString& email);
+  Q_INVOKABLE void startResendVerification();
+  Q_INVOKABLE void startCheckVerification();
+  Q_INVOKABLE void startCancelVerification();
+  Q_INVOKABLE void startSignOut();
+
+  int verificationRevision() const { return verificationRevision_; }
+  bool hasUser() const { return user_.has_value(); }
+  bool userHasEmail() const { return user_ && user_->email; }
+  QString userEmail() const { return user_ ? user_->email.value_or(QString()) : QString(); }
+  QString profileDisplayName() const;
+  QString profileEmail() const;
+  bool profileHasEmail() const;
+  QString profileInitial() const;
+  // The address the verify-email screen names: the verification's, else the provider's current
+  // user's (empty when it has none), else the model user's, else empty.
+  QString verificationAddress() const;
+  // The verify-email screen's notice for its last action ("check", "resend" or ""): an empty
+  // map for none, else {kind: "error" | "stillUnverified" | "sent", message}.
+  Q_INVOKABLE QVariantMap verifyNotice(const QString& lastAction) const;
+
   Q_INVOKABLE void clearError() { setErrorMessage(std::nullopt); }
   Q_INVOKABLE void clearVerification() { setVerification(std::nullopt); }
 
@@ -115,6 +155,7 @@ class AuthModel : public QObject {
   bool isBusy_ = false;
   std::optional<EmailVerification> verification_;
   qint64 announcements_ = 0;
+  int verificationRevision_ = 0;
 };
 
 }  // namespace quor
