@@ -110,6 +110,7 @@ ScrollView {
             spacing: 12
             IceOutlineButton {
                 id: signOutButton
+                Layout.fillWidth: false
                 text: root.tr("desktop.account.signOut")
                 enabled: !root.actionsDisabled
                 AccessibilityID.id: "desktop.account.signOut"

@@ -67,6 +67,7 @@ ColumnLayout {
         Layout.topMargin: 4
         spacing: 12
         IceOutlineButton {
+            Layout.fillWidth: false
             visible: root.account.hasPendingDeletion
             text: root.account.isBusy ? "" : root.tr("pendingDeletion.cancel")
             enabled: !root.disabledActions
@@ -80,6 +81,7 @@ ColumnLayout {
             }
         }
         IceOutlineButton {
+            Layout.fillWidth: false
             visible: root.auth.hasUser
             text: root.tr("account.signOut")
             enabled: !root.disabledActions

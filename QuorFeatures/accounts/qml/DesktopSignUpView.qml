@@ -134,8 +134,21 @@ DesktopAuthCard {
             DesktopAuthDivider { text: root.tr("auth.or") }
             IceOutlineButton {
                 Layout.fillWidth: true
+                id: google
                 text: root.tr("desktop.auth.google")
-                icon.name: "globe"
+                contentItem: Row {
+                    spacing: 8
+                    Item { width: Math.max(0, (google.availableWidth - label.width - globe.width - 8) / 2); height: 1 }
+                    IceSymbol { id: globe; name: "globe"; size: 16; color: IceColor.ink; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        id: label
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: google.text
+                        textFormat: Text.PlainText
+                        font: google.font
+                        color: IceColor.ink
+                    }
+                }
                 enabled: !root.auth.isBusy
                 AccessibilityID.id: "signup.google"
                 onClicked: root.auth.startSignInGoogle()
