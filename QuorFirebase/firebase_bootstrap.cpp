@@ -61,12 +61,23 @@ CrashReporter::Sink& sink() {
 
 }  // namespace
 
+bool FirebaseBootstrap::isAllowedEmulatorHost(const QString& hostPort) {
+  return emulatorAllowed(hostPort);
+}
+
 std::optional<IdentityOptions> FirebaseApp::defaultOptions() {
   std::lock_guard guard(appLock());
   return defaultApp();
 }
 
 void FirebaseApp::configure(IdentityOptions options) {
+  // Passwords and tokens never go in the clear to anything but a loopback emulator of a test
+  // build.
+  if (options.emulatorHost && !emulatorAllowed(*options.emulatorHost)) {
+    log::error(Log::auth(), "identity emulator %1 refused; using the identity service",
+               pub(*options.emulatorHost));
+    options.emulatorHost.reset();
+  }
   std::lock_guard guard(appLock());
   defaultApp() = std::move(options);
 }
@@ -89,7 +100,7 @@ std::optional<IdentityOptions> FirebaseBootstrap::readOptions(const QByteArray& 
   if (options.apiKey.isEmpty() || options.projectId.isEmpty()) return std::nullopt;
   const auto emulator = o.value("AUTH_EMULATOR_HOST").toString();
   if (!emulator.isEmpty()) {
-    if (!emulatorAllowed(emulator)) return std::nullopt;
+    if (!isAllowedEmulatorHost(emulator)) return std::nullopt;
     options.emulatorHost = emulator;
   }
   return options;

@@ -27,6 +27,10 @@ class FirebaseApp {
 
 class FirebaseBootstrap {
  public:
+  // Where quor_add_identity_options() puts the options file.
+  static constexpr auto kBundle = ":/quor/firebase";
+  // Whether an emulator host may be used: a build made for tests, and host:port on loopback.
+  static bool isAllowedEmulatorHost(const QString& hostPort);
   // `plistName` with or without its ".json" extension, looked up in the folder `bundle` (a
   // resource path such as ":/quor/config"). True when the default app is configured afterwards.
   static bool configure(const QString& plistName, const QString& bundle);
