@@ -1,8 +1,14 @@
 // The adapter against the identity service's emulator: accounts, mails, tokens, the account
 // gone, and Google's loopback sign-in with a real HTTP client following the redirect.
 
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/accounts/models/desktop_pending_verification.h"
+#include "QuorFeatures/accounts/models/email_verification_gate.h"
 #include "QuorFirebase/firebase_auth_provider.h"
 #include "QuorFirebase/firebase_bootstrap.h"
+#include "api/auth/identity_functions.h"
+#include "api/http_transport.h"
 #include "tests/api/support/backend_test_server.h"
 #include "tests/firebase/identity_emulator.h"
 
@@ -14,6 +20,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTimer>
@@ -300,6 +307,95 @@ TEST_F(EmulatorTest, AbandonedGoogleSignInTimesOutAsCancelled) {
   auto auth = provider(services);
   EXPECT_EQ(await(auth->signInWithGoogle()).error(), AuthError::of(K::cancelled));
   EXPECT_EQ(services.googleSignIn->listenerPort(), 0);
+}
+
+}  // namespace
+}  // namespace quor
+
+namespace quor {
+namespace {
+
+// The whole road on the emulator: sign-up, the held-back user, verification, the account's
+// token at the backend, and sign-out, through the gate and the two models.
+TEST_F(EmulatorTest, SignUpVerifySignInRefreshSignOutThroughTheModels) {
+  auto adapter = std::shared_ptr<FirebaseAuthProvider>(provider());
+  auto gate = std::make_shared<EmailVerificationGate>(adapter);
+  test::BackendTestServer backend;
+  backend.enqueue("GET", "/api/v2/me", test::ScriptedAnswer::json(200, "{}"));
+  AuthHeaders headers{bearerFunction(gate), []() -> QCoro::Task<std::optional<QString>> {
+                        co_return QStringLiteral("device-1");
+                      }};
+  APIClient api(backend.baseURL(), APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
+                headers);
+  AuthModel auth(gate);
+  AccountModel account(AccountServices{gate, api, nullptr, {}});
+  DesktopPendingVerification watcher(&auth, gate.get());
+
+  const QString email = QStringLiteral("road@example.com");
+  QCoro::waitFor(auth.signUp(QStringLiteral("Road"), email, QStringLiteral("secret1")));
+  ASSERT_TRUE(auth.verification());
+  EXPECT_EQ(auth.verification()->email, email);
+  EXPECT_EQ(auth.verification()->notice, std::nullopt);
+  EXPECT_EQ(auth.user(), std::nullopt);
+  EXPECT_EQ(gate->currentUser(), std::nullopt);
+  ASSERT_TRUE(gate->pendingUser());
+  // Held back: no token, so the backend is not asked.
+  QCoro::waitFor(account.refresh());
+  EXPECT_EQ(account.refreshState(), AccountRefreshState::idle);
+  EXPECT_TRUE(backend.requests().isEmpty());
+
+  QCoro::waitFor(auth.checkVerification());
+  EXPECT_EQ(auth.verification()->notice,
+            EmailVerification::Notice::of(EmailVerification::Notice::Kind::notVerifiedYet));
+  const auto code = emulator->oobCode(email, QStringLiteral("VERIFY_EMAIL"));
+  ASSERT_TRUE(code);
+  ASSERT_TRUE(emulator->applyOobCode(*code));
+  QCoro::waitFor(auth.checkVerification());
+  EXPECT_EQ(auth.verification(), std::nullopt);
+  ASSERT_TRUE(auth.user());
+  EXPECT_TRUE(auth.user()->isEmailVerified);
+  EXPECT_EQ(gate->currentUser()->uid, auth.user()->uid);
+
+  QCoro::waitFor(account.refresh());
+  EXPECT_EQ(account.refreshState(), AccountRefreshState::loaded);
+  ASSERT_EQ(backend.requestsTo("/api/v2/me").size(), 1);
+  const auto bearer = backend.requestsTo("/api/v2/me")[0].header("Authorization");
+  ASSERT_TRUE(bearer);
+  EXPECT_EQ(*bearer, "Bearer " + QCoro::waitFor(gate->idToken(false)).value().toUtf8());
+
+  QCoro::waitFor(auth.signOut());
+  EXPECT_EQ(gate->currentUser(), std::nullopt);
+  for (int i = 0; i < 10 && auth.user(); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(auth.user(), std::nullopt);
+
+  // Signing in again gives the verified user at once.
+  QCoro::waitFor(auth.signIn(email, QStringLiteral("secret1")));
+  ASSERT_TRUE(auth.user());
+  EXPECT_EQ(auth.user()->displayName, QStringLiteral("Road"));
+  EXPECT_FALSE(auth.hasVerification());
+}
+
+TEST_F(EmulatorTest, LoopbackListenerIsNotReachableFromOtherAddresses) {
+  GoogleSignIn flow;
+  GoogleSignInConfiguration c;
+  c.clientID = QStringLiteral("test-client");
+  c.authorizationEndpoint = QUrl(QStringLiteral("http://127.0.0.1:9/auth"));
+  c.tokenEndpoint = QUrl(QStringLiteral("http://127.0.0.1:9/token"));
+  flow.setConfiguration(c);
+  flow.setBrowser([](const QUrl&) { return true; });
+  flow.signIn([](GoogleSignInAnswer) {});
+  const quint16 port = flow.listenerPort();
+  ASSERT_NE(port, 0);
+  int tried = 0;
+  for (const auto& address : QNetworkInterface::allAddresses()) {
+    if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol) continue;
+    QTcpSocket socket;
+    socket.connectToHost(address, port);
+    EXPECT_FALSE(socket.waitForConnected(1000)) << address.toString().toStdString();
+    ++tried;
+  }
+  if (tried == 0) GTEST_SKIP() << "no address besides loopback";
+  flow.cancel();
 }
 
 }  // namespace
