@@ -21,6 +21,11 @@ ScrollView {
         width: root.availableWidth
         implicitHeight: Math.max(root.availableHeight, card.implicitHeight)
 
+        IceShadowBox {
+            anchors.fill: card
+            shadow: IceShadow.card
+            cornerRadius: 24
+        }
         Rectangle {
             id: card
             objectName: "authCard"
