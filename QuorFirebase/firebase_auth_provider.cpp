@@ -45,7 +45,7 @@ FirebaseAuthProvider::FirebaseAuthProvider(std::function<QObject*()> presentatio
     services_.googleSignIn = std::make_shared<GoogleSignIn>(services_.network);
 }
 
-FirebaseAuthProvider::~FirebaseAuthProvider() { *alive_ = false; }
+FirebaseAuthProvider::~FirebaseAuthProvider() = default;
 
 bool FirebaseAuthProvider::handle(const QUrl& url) { return GoogleSignIn::handle(url); }
 

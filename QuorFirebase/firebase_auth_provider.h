@@ -68,8 +68,6 @@ class FirebaseAuthProvider final : public AuthProviding {
   std::function<QObject*()> presentationAnchor_;
   Services services_;
   std::shared_ptr<IdentityClient> auth_;
-  // Lets coroutines notice that the adapter went away while they waited.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quor

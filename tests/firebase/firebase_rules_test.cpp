@@ -304,8 +304,13 @@ TEST(IdentityStandIn, ThrottlingAndAppleRevocation) {
   ASSERT_EQ(revoke.size(), 1);
   EXPECT_EQ(revoke[0].json()["token"], "code-7");
   EXPECT_EQ(revoke[0].json()["providerId"], "apple.com");
-  // An Apple-linked account on a platform without Apple's service cannot get a code.
+  // An Apple-linked account on a platform without Apple's service cannot get a code: without a
+  // window nothing is presented, with one the controller answers "not handled".
   EXPECT_EQ(await(auth.appleRevocationCode()).error(), AuthError::unknown("PRESENTATION_ANCHOR"));
+  QWindow window;
+  FirebaseAuthProvider withWindow([&window] { return &window; }, services);
+  EXPECT_EQ(await(withWindow.appleRevocationCode()).error(),
+            AuthError::unknown(kAppleAuthorizationErrorDomain));
   // The password never reaches the log or the store; the session reaches only the store.
   const auto stored = services.secureStore->string(IdentityClient::kSessionKey);
   ASSERT_TRUE(stored);
