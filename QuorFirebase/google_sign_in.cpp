@@ -161,6 +161,8 @@ void GoogleSignIn::finish(GoogleSignInAnswer answer) {
 void GoogleSignIn::onConnection() {
   while (server_ && server_->hasPendingConnections()) {
     QTcpSocket* socket = server_->nextPendingConnection();
+    // Owned here, not by the listener, so an answer is still written after the listener closes.
+    socket->setParent(this);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRequest(socket); });
   }

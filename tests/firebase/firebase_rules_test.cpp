@@ -318,5 +318,39 @@ TEST(IdentityStandIn, ThrottlingAndAppleRevocation) {
   FirebaseApp::resetForTesting();
 }
 
+// No secret service: the session lives in memory for the run, and a sign-out still ends it.
+TEST(IdentityStandIn, SessionStaysInMemoryWithoutASecretService) {
+  struct NoSecretService : SecureStore {
+    std::optional<QString> string(QStringView) const override { return std::nullopt; }
+    std::expected<void, SecureStoreError> set(const std::optional<QString>&, QStringView) override {
+      ++writes;
+      return std::unexpected(SecureStoreError{"org.freedesktop.Secret", 1, "no secret service"});
+    }
+    int writes = 0;
+  };
+  test::BackendTestServer server;
+  const QByteArray base = "/identitytoolkit.googleapis.com/v1/";
+  server.enqueue("POST", base + "accounts:signInWithPassword",
+                 test::ScriptedAnswer::json(
+                     200, R"({"idToken":"t1","refreshToken":"r1","expiresIn":"3600"})"));
+  server.enqueue("POST", base + "accounts:lookup",
+                 test::ScriptedAnswer::json(
+                     200, R"({"users":[{"localId":"u9","email":"a@b.c","emailVerified":true}]})"));
+  FirebaseApp::resetForTesting();
+  FirebaseApp::configure(
+      IdentityOptions{"k", "p", {}, {}, QStringLiteral("127.0.0.1:%1").arg(server.serverPort())});
+  auto store = std::make_shared<NoSecretService>();
+  FirebaseAuthProvider::Services services;
+  services.secureStore = store;
+  FirebaseAuthProvider auth([] { return nullptr; }, services);
+  ASSERT_TRUE(await(auth.signIn("a@b.c", "secret1")));
+  EXPECT_EQ(auth.currentUser()->uid, "u9");
+  EXPECT_EQ(await(auth.idToken(false)).value(), "t1");
+  EXPECT_GE(store->writes, 1);
+  ASSERT_TRUE(auth.signOut());
+  EXPECT_EQ(auth.currentUser(), std::nullopt);
+  FirebaseApp::resetForTesting();
+}
+
 }  // namespace
 }  // namespace quor
