@@ -181,8 +181,10 @@ struct FakeGoogle {
   QString challenge;
   QString exchangedCode;
   QString verifier;
-  // What the authorization page sends back: its state is replaced when set.
+  // What the authorization page sends back: its state is replaced when set, and an error
+  // replaces the code.
   std::optional<QString> forgedState;
+  std::optional<QString> error;
 
   FakeGoogle() {
     server.setHandler([this](const test::RecordedRequest& request) {
@@ -193,7 +195,10 @@ struct FakeGoogle {
                   QStringLiteral("S256"));
         QUrl back(redirect);
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("code"), QStringLiteral("auth-code-1"));
+        if (error)
+          query.addQueryItem(QStringLiteral("error"), *error);
+        else
+          query.addQueryItem(QStringLiteral("code"), QStringLiteral("auth-code-1"));
         query.addQueryItem(QStringLiteral("state"),
                            forgedState.value_or(*request.queryValue(QStringLiteral("state"))));
         back.setQuery(query);
@@ -296,6 +301,23 @@ TEST_F(EmulatorTest, GoogleLoopbackRefusesForgedStatesAndSecondRequests) {
   QTcpSocket late;
   late.connectToHost(QHostAddress::LocalHost, port);
   EXPECT_FALSE(late.waitForConnected(1000));
+}
+
+TEST_F(EmulatorTest, GoogleConsentRefusedIsCancelledAndOtherErrorsAreUnknown) {
+  FakeGoogle google;
+  FollowingBrowser browser;
+  FirebaseAuthProvider::Services services;
+  services.googleSignIn = std::make_shared<GoogleSignIn>();
+  services.googleSignIn->setBrowser([&browser](const QUrl& url) { return browser.open(url); });
+  services.googleEndpoints = google.endpoints();
+  auto auth = provider(services);
+  google.error = QStringLiteral("access_denied");
+  EXPECT_EQ(await(auth->signInWithGoogle()).error(), AuthError::of(K::cancelled));
+  google.error = QStringLiteral("server_error");
+  EXPECT_EQ(await(auth->signInWithGoogle()).error(),
+            AuthError::unknown(QString::fromLatin1(kGoogleSignInErrorDomain)));
+  EXPECT_EQ(auth->currentUser(), std::nullopt);
+  EXPECT_TRUE(google.exchangedCode.isEmpty());
 }
 
 TEST_F(EmulatorTest, AbandonedGoogleSignInTimesOutAsCancelled) {
