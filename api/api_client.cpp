@@ -53,7 +53,11 @@ QCoro::Task<APIResult<std::optional<QString>>> APIClient::bearerToken(const Endp
   if (!endpoint.requiresAuth) co_return std::optional<QString>{};
   if (!headers_.bearer) co_return std::optional<QString>{};
   auto token = co_await headers_.bearer(forceRefresh);
-  if (!token) co_return std::unexpected(APIError::unauthorized());
+  if (!token) {
+    if (token.error().reason == BearerUnavailable::Reason::unreachable)
+      co_return std::unexpected(APIError::transport(URLError::notConnectedToInternet));
+    co_return std::unexpected(APIError::unauthorized());
+  }
   co_return *token;
 }
 

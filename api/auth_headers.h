@@ -13,8 +13,12 @@
 
 namespace quor {
 
-// No account token can be had (the reason is not kept: every such failure is unauthorised).
+// No account token can be had. Only a refused or missing account makes the call unauthorised;
+// an identity service that cannot be reached fails the call like any lost connection, so a
+// device that was offline for a while is not signed out.
 struct BearerUnavailable {
+  enum class Reason { unauthorized, unreachable };
+  Reason reason = Reason::unauthorized;
   bool operator==(const BearerUnavailable&) const = default;
 };
 

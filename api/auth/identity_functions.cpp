@@ -9,7 +9,14 @@ std::function<QCoro::Task<BearerResult>(bool)> bearerFunction(
     const std::shared_ptr<AuthProviding> signIn = provider;
     if (!signIn) co_return std::optional<QString>{};
     auto token = co_await signIn->idToken(forceRefresh);
-    if (!token) co_return std::unexpected(BearerUnavailable{});
+    if (!token) {
+      const auto kind = token.error().kind;
+      const bool unreachable =
+          kind == AuthError::Kind::network || kind == AuthError::Kind::tooManyRequests;
+      co_return std::unexpected(BearerUnavailable{unreachable
+                                                      ? BearerUnavailable::Reason::unreachable
+                                                      : BearerUnavailable::Reason::unauthorized});
+    }
     std::optional<QString> value = *token;
     co_return value;
   };

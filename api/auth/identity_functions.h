@@ -4,9 +4,9 @@
 // token from the sign-in provider, and the device token from the device identity store once
 // that store exists (it is built after the client).
 
-#include "api/auth/auth_providing.h"
 #include "api/auth_headers.h"
 #include "api/device/device_identity_store.h"
+#include "core/auth/auth_providing.h"
 
 #include <memory>
 #include <mutex>
@@ -14,7 +14,8 @@
 namespace quor {
 
 // No provider (sign-in not configured): no token and no failure. Otherwise the provider's
-// token, any failure passed on.
+// token; a failure to reach the identity service (or its throttling) is `unreachable`, any
+// other failure `unauthorized`.
 std::function<QCoro::Task<BearerResult>(bool)> bearerFunction(
     std::shared_ptr<AuthProviding> provider);
 

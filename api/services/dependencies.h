@@ -9,12 +9,12 @@
 
 #include "QuorRealtime/engine/session_reducer.h"
 #include "api/api_client.h"
-#include "api/auth/auth_providing.h"
 #include "api/config/app_config_service.h"
 #include "api/device/device_identity_store.h"
 #include "core/async/async_stream.h"
 #include "core/async/clock.h"
 #include "core/async/ticks.h"
+#include "core/auth/auth_providing.h"
 #include "core/config/app_environment.h"
 #include "core/secure/secure_store.h"
 #include "core/session/audio_source.h"

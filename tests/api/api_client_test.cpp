@@ -162,6 +162,12 @@ TEST_F(ApiClientTest, UnauthorizedCases) {
   auth.state->fails = true;
   EXPECT_EQ(await(client().send(EchoCall(true, false))).error(), APIError::unauthorized());
   EXPECT_EQ(server.requests().size(), 2);
+  // An identity service out of reach is a lost connection, not a refused account.
+  auth.state->failure = BearerUnavailable::Reason::unreachable;
+  EXPECT_EQ(await(client().send(EchoCall(true, false))).error(),
+            APIError::transport(URLError::notConnectedToInternet));
+  EXPECT_EQ(server.requests().size(), 2);
+  auth.state->failure = BearerUnavailable::Reason::unauthorized;
 
   // Without the account token, a 401 is an ordinary refusal and is not retried.
   EXPECT_EQ(await(client().send(EchoCall(false, false))).error(),

@@ -4,6 +4,7 @@
 #include "api/services/dependencies.h"
 #include "api/auth/identity_functions.h"
 #include "api/services/silent_audio_source.h"
+#include "tests/support/fake_auth_provider.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -83,25 +84,25 @@ TEST(Dependencies, DefaultsAndCopies) {
   EXPECT_FALSE(QCoro::waitFor(camera.requestAccess()));
 }
 
-class ScriptedSignIn final : public AuthProviding {
- public:
-  QCoro::Task<std::expected<QString, IdTokenError>> idToken(bool forceRefresh) override {
-    forced.append(forceRefresh);
-    if (signedIn) co_return QStringLiteral("id-token");
-    co_return std::unexpected(IdTokenError{IdTokenError::Kind::invalidCredentials, {}});
-  }
-  bool signedIn = true;
-  QList<bool> forced;
-};
-
 TEST(IdentityFunctions, BearerAndDeviceToken) {
   EXPECT_EQ(QCoro::waitFor(bearerFunction(nullptr)(true)).value(), std::nullopt);
-  auto signIn = std::make_shared<ScriptedSignIn>();
+  auto signIn = std::make_shared<test::FakeAuthProvider>();
   const auto bearer = bearerFunction(signIn);
   EXPECT_EQ(QCoro::waitFor(bearer(true)).value(), QStringLiteral("id-token"));
-  signIn->signedIn = false;
-  EXPECT_FALSE(QCoro::waitFor(bearer(false)));
-  EXPECT_EQ(signIn->forced, (QList<bool>{true, false}));
+  // Only a refused account is unauthorised; an unreachable identity service is not.
+  const std::pair<AuthError::Kind, BearerUnavailable::Reason> failures[] = {
+      {AuthError::Kind::invalidCredentials, BearerUnavailable::Reason::unauthorized},
+      {AuthError::Kind::unknown, BearerUnavailable::Reason::unauthorized},
+      {AuthError::Kind::network, BearerUnavailable::Reason::unreachable},
+      {AuthError::Kind::tooManyRequests, BearerUnavailable::Reason::unreachable},
+  };
+  for (const auto& [kind, reason] : failures) {
+    signIn->token = std::unexpected(AuthError::of(kind));
+    const auto result = QCoro::waitFor(bearer(false));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().reason, reason) << toString(kind).toStdString();
+  }
+  EXPECT_EQ(signIn->tokenRequests, (QList<bool>{true, false, false, false, false}));
 
   auto reader = std::make_shared<DeviceTokenReader>();
   const auto device = deviceTokenFunction(reader);

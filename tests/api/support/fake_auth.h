@@ -20,6 +20,8 @@ struct FakeAuth {
     // Tokens handed out in order; the last one repeats. Empty gives no token.
     QStringList tokens{QStringLiteral("token-1"), QStringLiteral("token-2")};
     bool fails = false;
+    // Why a failing bearer fails.
+    BearerUnavailable::Reason failure = BearerUnavailable::Reason::unauthorized;
     std::optional<QString> deviceToken = QStringLiteral("device-1");
     QList<bool> bearerCalls;  // the forceRefresh flag of each call
     int deviceCalls = 0;
@@ -30,7 +32,7 @@ struct FakeAuth {
     auto s = state;
     return AuthHeaders{[s](bool force) -> QCoro::Task<BearerResult> {
                          s->bearerCalls.append(force);
-                         if (s->fails) co_return std::unexpected(BearerUnavailable{});
+                         if (s->fails) co_return std::unexpected(BearerUnavailable{s->failure});
                          if (s->tokens.isEmpty()) co_return std::optional<QString>{};
                          const QString token =
                              s->tokens.size() > 1 ? s->tokens.takeFirst() : s->tokens.first();

@@ -1,0 +1,35 @@
+#pragma once
+
+// The rules the account screens bind to, for QML: the forms' checks, the delete keyword and the
+// deletion date. Pure; every rule lives in C++ and is tested there.
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+
+namespace quor {
+
+class AccountRules : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  using QObject::QObject;
+
+  Q_INVOKABLE static bool canSubmitLogin(const QString& email, const QString& password,
+                                         bool isBusy);
+  Q_INVOKABLE static bool canSubmitSignUp(const QString& name, const QString& email,
+                                          const QString& password, const QString& confirmation,
+                                          bool isBusy);
+  Q_INVOKABLE static bool showsMismatch(const QString& password, const QString& confirmation,
+                                        bool touched);
+  Q_INVOKABLE static QString trimmed(const QString& text);
+  Q_INVOKABLE static bool deleteKeywordMatches(const QString& typed, const QString& keyword,
+                                               bool isBusy);
+  // The deletion time as display text in the system's zone and the language's locale; empty
+  // when it is not a time of the backend's form.
+  Q_INVOKABLE static QString formattedDate(const QString& text, const QString& language);
+};
+
+}  // namespace quor

@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Layouts
+import QuorDesign
+import QuorFeatures.Accounts
+
+// The e-mail and password sign-in page: notices (deletion due, reset mail sent, error), the two
+// fields, forgot password, submit, Google, and the link to the sign-up page.
+DesktopAuthCard {
+    id: root
+
+    required property var auth
+    required property var account
+    property var localizer: null
+    signal signUpRequested()
+
+    property alias email: emailField.text
+    property alias password: passwordField.text
+    property bool showsMissingEmail: false
+    readonly property bool canSubmit: AccountRules.canSubmitLogin(email, password, auth.isBusy)
+    readonly property alias focusModel: focusState
+
+    function tr(key) { return localizer ? localizer.text(key) : key }
+
+    function submit() {
+        if (!AccountRules.canSubmitLogin(email, password, auth.isBusy))
+            return
+        focusState.current = null
+        auth.startSignIn(AccountRules.trimmed(email), password)
+    }
+    function forgot() {
+        const address = AccountRules.trimmed(email)
+        if (address.length === 0) {
+            showsMissingEmail = true
+            return
+        }
+        showsMissingEmail = false
+        auth.startResetPassword(address)
+    }
+
+    title: tr("desktop.auth.signin.title")
+    subtitle: tr("desktop.auth.signin.subtitle")
+
+    IceFocusState { id: focusState }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 20
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            IceNoticeCard {
+                Layout.fillWidth: true
+                visible: root.account.deletionDue
+                tone: "warning"
+                systemImage: "exclamationmark.triangle"
+                message: root.tr("signIn.deletionDue")
+                AccessibilityID.id: "signIn.deletionDue"
+            }
+            IceNoticeCard {
+                Layout.fillWidth: true
+                visible: root.auth.resetEmailSent
+                tone: "info"
+                systemImage: "envelope"
+                message: root.tr("auth.forgot.sent")
+                AccessibilityID.id: "login.info"
+            }
+            IceNoticeCard {
+                Layout.fillWidth: true
+                visible: root.auth.errorMessage.length > 0
+                tone: "error"
+                systemImage: "exclamationmark.triangle"
+                message: root.auth.errorMessage
+                AccessibilityID.id: "login.error"
+            }
+            DesktopAuthField {
+                label: root.tr("desktop.auth.email")
+                IceTextField {
+                    id: emailField
+                    Layout.fillWidth: true
+                    placeholder: root.tr("desktop.auth.email")
+                    systemImage: "envelope"
+                    kind: "email"
+                    focusState: focusState
+                    field: "email"
+                    fieldIdentifier: "login.email"
+                    error: root.showsMissingEmail ? root.tr("auth.forgot.needEmail") : null
+                    enabled: !root.auth.isBusy
+                    onTextChanged: root.showsMissingEmail = false
+                }
+            }
+            DesktopAuthField {
+                label: root.tr("desktop.auth.password")
+                IceTextField {
+                    id: passwordField
+                    Layout.fillWidth: true
+                    placeholder: root.tr("desktop.auth.password")
+                    systemImage: "lock"
+                    kind: "password"
+                    focusState: focusState
+                    field: "password"
+                    fieldIdentifier: "login.password"
+                    enabled: !root.auth.isBusy
+                }
+            }
+            Connections {
+                target: emailField.input
+                function onAccepted() {
+                    if (focusState.current === "email")
+                        focusState.current = "password"
+                }
+            }
+            Connections {
+                target: passwordField.input
+                function onAccepted() { root.submit() }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Item { Layout.fillWidth: true }
+                IceTextButton {
+                    text: root.tr("auth.forgot")
+                    font: IceTextStyle.small
+                    role: "accent"
+                    enabled: !root.auth.isBusy
+                    AccessibilityID.id: "login.forgot"
+                    onClicked: root.forgot()
+                }
+            }
+            IcePrimaryButton {
+                Layout.fillWidth: true
+                text: root.tr("desktop.auth.signin.submit")
+                isLoading: root.auth.isBusy
+                enabled: root.canSubmit
+                AccessibilityID.id: "login.submit"
+                onClicked: root.submit()
+            }
+            DesktopAuthDivider { text: root.tr("auth.or") }
+            IceOutlineButton {
+                Layout.fillWidth: true
+                id: google
+                text: root.tr("desktop.auth.google")
+                contentItem: Row {
+                    spacing: 8
+                    Item { width: Math.max(0, (google.availableWidth - label.width - globe.width - 8) / 2); height: 1 }
+                    IceSymbol { id: globe; name: "globe"; size: 16; color: IceColor.ink; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        id: label
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: google.text
+                        textFormat: Text.PlainText
+                        font: google.font
+                        color: IceColor.ink
+                    }
+                }
+                enabled: !root.auth.isBusy
+                AccessibilityID.id: "login.google"
+                onClicked: root.auth.startSignInGoogle()
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 4
+            Text {
+                text: root.tr("desktop.auth.noAccount")
+                textFormat: Text.PlainText
+                font: IceTextStyle.small
+                color: IceColor.muted
+            }
+            IceTextButton {
+                text: root.tr("desktop.auth.toSignUp")
+                font.pixelSize: IceTextStyle.small.pixelSize
+                font.underline: true
+                role: "accent"
+                AccessibilityID.id: "login.toSignUp"
+                onClicked: root.signUpRequested()
+            }
+        }
+    }
+}

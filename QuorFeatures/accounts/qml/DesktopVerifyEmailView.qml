@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Layouts
+import QuorDesign
+import QuorFeatures.Accounts
+
+// Stands between a password account and the application until its address is verified:
+// which address the mail went to, a notice, check, resend and sign out.
+DesktopAuthCard {
+    id: root
+
+    required property var auth
+    property var localizer: null
+    // "check", "resend" or "" before either was used.
+    property string lastAction: ""
+    readonly property var shownNotice: {
+        auth.verificationRevision
+        return auth.verifyNotice(lastAction)
+    }
+    readonly property bool hasNotice: shownNotice.kind !== undefined
+    // Messages of notices as they change, for assistive technology.
+    property var announcements: []
+    readonly property alias checkButton: check
+
+    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
+
+    function runCheck() {
+        if (auth.isBusy)
+            return
+        lastAction = "check"
+        auth.startCheckVerification()
+    }
+
+    title: tr("desktop.verify.title")
+    AccessibilityID.id: "desktop.verify"
+    onShownNoticeChanged: {
+        if (shownNotice.kind !== undefined)
+            announcements = announcements.concat([shownNotice.message])
+    }
+    Component.onCompleted: check.forceActiveFocus()
+    Keys.onReturnPressed: runCheck()
+    Keys.onEnterPressed: runCheck()
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 0
+
+        Text {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 24
+            text: root.tr("desktop.verify.body %@", ["<b>" + escaped(root.auth.verificationAddress) + "</b>"])
+            textFormat: Text.StyledText
+            font: IceTextStyle.small
+            color: IceColor.muted
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Accessible.name: root.tr("desktop.verify.body %@", [root.auth.verificationAddress])
+            AccessibilityID.id: "desktop.verify.body"
+            // Rich text only around our own bold run: the address is escaped.
+            function escaped(s) {
+                return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                        .replace(/"/g, "&quot;")
+            }
+        }
+        IceNoticeCard {
+            Layout.fillWidth: true
+            visible: root.hasNotice
+            tone: root.shownNotice.kind === "stillUnverified" ? "warning"
+                : root.shownNotice.kind === "sent" ? "info" : "error"
+            systemImage: root.shownNotice.kind === "sent" ? "envelope" : "exclamationmark.triangle"
+            message: root.shownNotice.message ?? ""
+            AccessibilityID.id: "desktop.verify.notice"
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: root.hasNotice ? 18 : 0
+            spacing: 10
+            IcePrimaryButton {
+                id: check
+                Layout.fillWidth: true
+                text: root.tr("desktop.verify.check")
+                isLoading: root.auth.isBusy
+                enabled: !root.auth.isBusy
+                AccessibilityID.id: "desktop.verify.check"
+                onClicked: root.runCheck()
+            }
+            IceOutlineButton {
+                Layout.fillWidth: true
+                text: root.tr("desktop.verify.resend")
+                enabled: !root.auth.isBusy
+                AccessibilityID.id: "desktop.verify.resend"
+                onClicked: {
+                    root.lastAction = "resend"
+                    root.auth.startResendVerification()
+                }
+            }
+        }
+        IceTextButton {
+            Layout.fillWidth: true
+            Layout.topMargin: 20
+            text: root.tr("desktop.verify.signOut")
+            font: IceTextStyle.meta
+            role: "accent"
+            AccessibilityID.id: "desktop.verify.signOut"
+            onClicked: root.auth.startCancelVerification()
+        }
+    }
+}

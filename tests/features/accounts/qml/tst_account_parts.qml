@@ -1,0 +1,84 @@
+import QtQuick
+import QtTest
+import QuorDesign
+import QuorFeatures.Accounts
+
+TestCase {
+    id: test
+    name: "AccountParts"
+    width: 600
+    height: 700
+    visible: true
+    when: windowShown
+
+    Component {
+        id: appleComponent
+        AppleSignInButton { labelText: "Sign in with Apple"; accessibilityIdentifier: "login.apple"; accessibilityLabel: "Apple" }
+    }
+    Component {
+        id: panelComponent
+        AccountView { width: 420; localizer: fixtures.localizer }
+    }
+    Component {
+        id: settingsComponent
+        AccountSettingsPage { width: 600; height: 700; localizer: fixtures.localizer }
+    }
+
+    function child(root, id) {
+        const item = findChild(root, id)
+        verify(item, id)
+        return item
+    }
+
+    function test_appleButtonKeepsItsIdentifierAndIgnoresClicksWhileBusy() {
+        let clicks = 0
+        const button = createTemporaryObject(appleComponent, test, { isBusy: true })
+        button.clicked.connect(() => ++clicks)
+        compare(button.objectName, "login.apple")
+        compare(button.height, 46)
+        mouseClick(button)
+        compare(clicks, 0)
+        button.isBusy = false
+        mouseClick(button)
+        compare(clicks, 1)
+    }
+
+    function test_panelLines() {
+        const signedOut = createTemporaryObject(panelComponent, test,
+                                                { auth: fixtures.makeAuth(), account: fixtures.makeAccount() })
+        compare(child(signedOut, "statusLine").text, fixtures.localizer.text("account.signedOut"))
+        compare(findChild(signedOut, "mac.account.cancelDeletion").visible, false)
+
+        const auth = fixtures.makeAuth("kay@example.com")
+        const account = fixtures.makeAccount(409, '{"error":"ACCOUNT_DELETION_PENDING","message":"m","deletion_scheduled_at":"nonsense"}')
+        const panel = createTemporaryObject(panelComponent, test, { auth: auth, account: account })
+        compare(child(panel, "statusLine").visible, true)  // loading
+        account.startRefresh()
+        tryCompare(account, "hasPendingDeletion", true)
+        // While a deletion is scheduled the loading line never shows.
+        compare(child(panel, "statusLine").visible, false)
+        compare(child(panel, "mac.account.cancelDeletion").visible, true)
+    }
+
+    function test_deleteSheetKeepsTabInsideAndGivesFocusBack() {
+        const page = createTemporaryObject(settingsComponent, test,
+                                           { auth: fixtures.makeAuth("kay@example.com"), account: fixtures.makeAccount() })
+        const opener = child(page, "desktop.account.delete")
+        opener.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        tryCompare(page, "showsDeleteAccount", true)
+        const field = child(page, "deleteAccount.field")
+        const cancel = child(page, "deleteAccount.cancel")
+        field.forceActiveFocus()
+        const inside = [field, cancel]
+        for (let i = 0; i < 6; ++i) {
+            keyClick(Qt.Key_Tab)
+            const focused = test.Window.activeFocusItem
+            verify(focused === field || focused === cancel || focused.objectName === "deleteAccount.confirm"
+                   || (focused.parent && focused.parent.parent === field.parent), "focus left the sheet: " + focused)
+        }
+        keyClick(Qt.Key_Escape)
+        tryCompare(page, "showsDeleteAccount", false)
+        tryCompare(opener, "activeFocus", true)
+    }
+}

@@ -1,0 +1,104 @@
+import QtQuick
+import QtTest
+import QuorDesign
+import QuorFeatures.Accounts
+
+TestCase {
+    id: test
+    name: "VerifyAndDeletion"
+    width: 520
+    height: 800
+    visible: true
+    when: windowShown
+
+    Component {
+        id: verifyComponent
+        DesktopVerifyEmailView { width: 520; height: 800; localizer: fixtures.localizer }
+    }
+    Component {
+        id: pendingComponent
+        PendingDeletionView { width: 520; height: 800; localizer: fixtures.localizer }
+    }
+    Component {
+        id: settingsComponent
+        AccountSettingsPage { width: 800; height: 700; localizer: fixtures.localizer }
+    }
+
+    function child(root, id) {
+        const item = findChild(root, id)
+        verify(item, id)
+        return item
+    }
+    function tr(key, args) { return fixtures.localizer.text(key, args ?? []) }
+
+    function test_verifyNoticesFollowTheLastAction() {
+        const auth = fixtures.makeAuth()
+        fixtures.verify(auth, "ann@example.com")
+        const view = createTemporaryObject(verifyComponent, test, { auth: auth })
+        tryCompare(child(view, "desktop.verify.check"), "activeFocus", true)
+        compare(child(view, "desktop.verify.notice").visible, false)
+        verify(child(view, "desktop.verify.body").text.indexOf("ann@example.com") >= 0)
+
+        fixtures.failNextWith("other")
+        mouseClick(child(view, "desktop.verify.resend"))
+        tryCompare(child(view, "desktop.verify.notice"), "message", tr("desktop.verify.sendFailed"))
+        mouseClick(child(view, "desktop.verify.check"))
+        tryCompare(child(view, "desktop.verify.notice"), "message", tr("desktop.verify.checkFailed"))
+        fixtures.failNextWith("network")
+        keyClick(Qt.Key_Return)
+        tryCompare(child(view, "desktop.verify.notice"), "message", tr("auth.error.network"))
+        fixtures.returnUnverifiedUser()
+        mouseClick(child(view, "desktop.verify.check"))
+        tryCompare(child(view, "desktop.verify.notice"), "message", tr("desktop.verify.still"))
+        compare(view.announcements[view.announcements.length - 1], tr("desktop.verify.still"))
+        mouseClick(child(view, "desktop.verify.signOut"))
+        tryCompare(auth, "hasVerification", false)
+    }
+
+    function test_pendingDeletionBody() {
+        const auth = fixtures.makeAuth("ann@example.com")
+        const account = fixtures.makeAccount(409, '{"error":"ACCOUNT_DELETION_PENDING","message":"m"}')
+        account.startRefresh()
+        tryCompare(account, "hasPendingDeletion", true)
+        const view = createTemporaryObject(pendingComponent, test, { account: account, auth: auth })
+        compare(findChild(view, "pendingDeletionBody").text, tr("pendingDeletion.bodyNoDate"))
+        compare(findChild(view, "pendingDeletion.error"), null)
+        fixtures.scriptMe(409, '{"error":"ACCOUNT_DELETION_PENDING","message":"m","deletion_scheduled_at":"2025-03-05T14:30:00Z"}')
+        account.startRefresh()
+        tryVerify(() => findChild(view, "pendingDeletionBody").text.indexOf("2025") >= 0)
+        compare(child(view, "pendingDeletion.signOut").enabled, true)
+    }
+
+    function test_settingsPageRefreshesShowsFailureAndDeletes() {
+        const auth = fixtures.makeAuth("  kay@example.com", "  kay lee ")
+        const account = fixtures.makeAccount(500, '{"error":"BOOM","message":"m"}')
+        const before = fixtures.requestsTo("/api/v2/me")
+        const page = createTemporaryObject(settingsComponent, test, { account: account, auth: auth })
+        tryCompare(child(page, "desktop.account.error"), "visible", true)
+        verify(fixtures.requestsTo("/api/v2/me") > before)
+        compare(child(page, "profileName").text, "kay lee")
+        compare(auth.profileInitial, "K")
+        fixtures.scriptMe(200, "{}")
+        mouseClick(child(page, "desktop.account.retry"))
+        tryCompare(child(page, "desktop.account.error"), "visible", false)
+
+        mouseClick(child(page, "desktop.account.delete"))
+        tryCompare(page, "showsDeleteAccount", true)
+        const field = child(page, "deleteAccount.field")
+        const confirm = child(page, "deleteAccount.confirm")
+        compare(confirm.enabled, false)
+        const sheet = findChild(page, "deleteAccount.field").parent
+        field.forceActiveFocus()
+        for (const t of ["  delete\n", "DeLeTe"]) {
+            page.children // keep the page alive
+            findChild(page, "deleteAccount.field").text = t
+            compare(confirm.enabled, true, t)
+        }
+        for (const t of ["DEL ETE", "DEL", "   "]) {
+            findChild(page, "deleteAccount.field").text = t
+            compare(confirm.enabled, false, t)
+        }
+        mouseClick(child(page, "deleteAccount.cancel"))
+        tryCompare(page, "showsDeleteAccount", false)
+    }
+}
