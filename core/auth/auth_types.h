@@ -18,11 +18,11 @@ QString toString(SignInMethod method);
 std::optional<SignInMethod> signInMethodFromString(QStringView raw);
 
 struct AuthUser {
-  QString uid;
-  std::optional<QString> email;
-  std::optional<QString> displayName;
+  QString uid{};
+  std::optional<QString> email{};
+  std::optional<QString> displayName{};
   // In the order the identity service lists the linked providers; duplicates stay.
-  QList<SignInMethod> providers;
+  QList<SignInMethod> providers{};
   bool isEmailVerified = false;
 
   // A password account whose address is not verified yet.

@@ -4,6 +4,7 @@
 // interfaces their owners implement.
 
 #include "core/async/async_stream.h"
+#include "core/auth/auth_types.h"
 #include "core/context/soniox_context.h"
 #include "core/session/session_types.h"
 
@@ -12,11 +13,6 @@
 #include <optional>
 
 namespace quor {
-
-struct AuthUser {
-  QString uid{};
-  bool operator==(const AuthUser&) const = default;
-};
 
 class AccountStates {
  public:
