@@ -15,17 +15,15 @@ bool ContextForm::isEmpty() const {
 
 std::optional<SonioxContext> ContextForm::manualContext() const {
   if (isEmpty()) return std::nullopt;
-  return ManualContext::build(
-      ContextPreset{ContextPresetID::custom(QStringLiteral("form")), name, domain, topic, terms,
-                    speakers, {}});
+  return ManualContext::build(ContextPreset{
+      ContextPresetID::custom(QStringLiteral("form")), name, domain, topic, terms, speakers, {}});
 }
 
 ContextForm ContextForm::clamped() const {
-  return ContextForm{CustomPresetFile::clamp(name, nameLimit),
-                     CustomPresetFile::clamp(domain, domainLimit),
-                     CustomPresetFile::clamp(topic, topicLimit),
-                     CustomPresetFile::clamp(terms, termsLimit),
-                     CustomPresetFile::clamp(speakers, speakersLimit)};
+  return ContextForm{
+      CustomPresetFile::clamp(name, nameLimit), CustomPresetFile::clamp(domain, domainLimit),
+      CustomPresetFile::clamp(topic, topicLimit), CustomPresetFile::clamp(terms, termsLimit),
+      CustomPresetFile::clamp(speakers, speakersLimit)};
 }
 
 }  // namespace quor

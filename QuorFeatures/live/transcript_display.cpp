@@ -14,7 +14,8 @@ namespace {
 long long roundedAway(double value) {
   if (!std::isfinite(value)) return 0;
   // Beyond this a double has no fraction left to round, and llround would overflow.
-  if (std::abs(value) > 9.0e15) return value < 0 ? -9'000'000'000'000'000LL : 9'000'000'000'000'000LL;
+  if (std::abs(value) > 9.0e15)
+    return value < 0 ? -9'000'000'000'000'000LL : 9'000'000'000'000'000LL;
   return std::llround(value);
 }
 }  // namespace
@@ -85,8 +86,8 @@ const CaptionText& original() {
 }
 
 const CaptionText& translation() {
-  static const CaptionText text{QStringLiteral("Khi hiểu được ngữ cảnh, chúng ta sẽ hiểu nhau hơn."),
-                                LanguageCode("vi")};
+  static const CaptionText text{
+      QStringLiteral("Khi hiểu được ngữ cảnh, chúng ta sẽ hiểu nhau hơn."), LanguageCode("vi")};
   return text;
 }
 
@@ -136,16 +137,18 @@ QString TranscriptDisplayModel::colour() const {
 QVariantList TranscriptDisplayModel::swatchItems() const {
   QVariantList items;
   for (const auto& swatch : TranscriptDisplay::swatches()) {
-    items.append(QVariantMap{{QStringLiteral("id"), swatch.id},
-                             {QStringLiteral("nameKey"), swatch.nameKey},
-                             {QStringLiteral("fill"), TranscriptDisplay::swatchFill(swatch.colour)}});
+    items.append(
+        QVariantMap{{QStringLiteral("id"), swatch.id},
+                    {QStringLiteral("nameKey"), swatch.nameKey},
+                    {QStringLiteral("fill"), TranscriptDisplay::swatchFill(swatch.colour)}});
   }
   return items;
 }
 
 void TranscriptDisplayModel::toggleShowOriginal() {
   if (!desktop_) return;
-  desktop_->update([](DesktopSettings& s) { s.transcript.showOriginal = !s.transcript.showOriginal; });
+  desktop_->update(
+      [](DesktopSettings& s) { s.transcript.showOriginal = !s.transcript.showOriginal; });
 }
 
 void TranscriptDisplayModel::selectFont(const QString& key) {

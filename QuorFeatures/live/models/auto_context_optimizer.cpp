@@ -68,18 +68,21 @@ QString apiFailureLogText(const APIError& error) {
     return QStringLiteral("%1 %2").arg(server->status).arg(APIError::loggableCode(server->code));
   }
   if (const auto* deletion = error.as<APIError::AccountDeletion>()) {
-    return QStringLiteral("%1 %2").arg(deletion->status).arg(
-        APIError::loggableCode(deletion->code));
+    return QStringLiteral("%1 %2")
+        .arg(deletion->status)
+        .arg(APIError::loggableCode(deletion->code));
   }
   return error.caseName();
 }
 
-AutoContextOptimizer::AutoContextOptimizer(
-    AutoContextConfig config, ClockReading clock, std::function<bool()> isEnabled,
-    std::function<QList<TranscriptSegment>()> segments,
-    std::function<std::optional<SessionRequest>()> request, Generate generate,
-    std::function<void(SonioxContext, int)> submit, std::function<void()> withdraw,
-    std::function<QString()> timeZone)
+AutoContextOptimizer::AutoContextOptimizer(AutoContextConfig config, ClockReading clock,
+                                           std::function<bool()> isEnabled,
+                                           std::function<QList<TranscriptSegment>()> segments,
+                                           std::function<std::optional<SessionRequest>()> request,
+                                           Generate generate,
+                                           std::function<void(SonioxContext, int)> submit,
+                                           std::function<void()> withdraw,
+                                           std::function<QString()> timeZone)
     : config_(config),
       clock_(std::move(clock)),
       isEnabled_(std::move(isEnabled)),
@@ -150,9 +153,8 @@ void AutoContextOptimizer::tick() {
     if (liveTime() < config_.delay) return;
     const std::optional<SessionRequest> request = request_ ? request_() : std::nullopt;
     if (!request) return;
-    auto excerpt =
-        autoContextExcerpt(segments_ ? segments_() : QList<TranscriptSegment>{},
-                           config_.minChars, config_.maxChars);
+    auto excerpt = autoContextExcerpt(segments_ ? segments_() : QList<TranscriptSegment>{},
+                                      config_.minChars, config_.maxChars);
     if (!excerpt) return;
     startRequest(*request, std::move(*excerpt), now);
   } else if (const auto* requesting = std::get_if<Requesting>(&phase_)) {
@@ -171,20 +173,19 @@ void AutoContextOptimizer::startRequest(const SessionRequest& request, QString e
   auto self = self_;
   auto generate = generate_;
   const int session = session_;
-  TaskHandle task = TaskHandle::start(
-      [self, generate, endpoint = std::move(endpoint),
-       session](CancellationToken token) -> QCoro::Task<void> {
-        if (token.isCancelled()) co_return;
-        auto result = co_await generate(endpoint);
-        if (AutoContextOptimizer* optimizer = *self) {
-          optimizer->handleResult(std::move(result), session, token.isCancelled());
-        }
-      });
+  TaskHandle task = TaskHandle::start([self, generate, endpoint = std::move(endpoint),
+                                       session](CancellationToken token) -> QCoro::Task<void> {
+    if (token.isCancelled()) co_return;
+    auto result = co_await generate(endpoint);
+    if (AutoContextOptimizer* optimizer = *self) {
+      optimizer->handleResult(std::move(result), session, token.isCancelled());
+    }
+  });
   if (!task.isFinished()) requestTask_ = std::move(task);
 }
 
-void AutoContextOptimizer::handleResult(std::expected<SonioxContext, APIError> result,
-                                        int session, bool cancelled) {
+void AutoContextOptimizer::handleResult(std::expected<SonioxContext, APIError> result, int session,
+                                        bool cancelled) {
   if (session != session_ || !std::holds_alternative<Requesting>(phase_)) return;
   if (result) {
     SonioxContext bounded = result->sanitized();

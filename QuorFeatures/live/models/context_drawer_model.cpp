@@ -120,8 +120,8 @@ void ContextDrawerModel::load() {
   std::optional<ContextPresetID> id;
   if (desktop_) {
     if (const auto& stored = desktop_->settings().topic) {
-      form = ContextForm{stored->name, stored->domain, stored->topic, stored->terms,
-                         stored->speakers};
+      form =
+          ContextForm{stored->name, stored->domain, stored->topic, stored->terms, stored->speakers};
       if (stored->presetID) id = ContextPresetID::fromRawValue(*stored->presetID);
     }
   }

@@ -102,7 +102,9 @@ LiveSessionModel::LiveSessionModel(Dependencies deps, LiveSessionSeams seams, QO
       });
   autoContext_ = std::make_unique<AutoContextOptimizer>(
       deps_.autoContext, sessionClock,
-      [settings = deps_.settings()] { return settings && settings->settings().autoOptimizeContext(); },
+      [settings = deps_.settings()] {
+        return settings && settings->settings().autoOptimizeContext();
+      },
       [self] { return self ? self->segments_ : QList<TranscriptSegment>{}; },
       [self] { return self ? self->request_ : std::nullopt; },
       [api = deps_.api()](GenerateContext endpoint) {
@@ -134,7 +136,8 @@ LiveSessionModel::LiveSessionModel(Dependencies deps, LiveSessionSeams seams, QO
   });
   if (SettingsStore* settings = deps_.settings().get()) {
     connect(settings, &SettingsStore::settingsChanged, this, [this] {
-      QMetaObject::invokeMethod(this, [this] { autoContext_->tick(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { autoContext_->tick(); }, Qt::QueuedConnection);
     });
   }
   shownCanStart_ = canStart();
@@ -292,67 +295,66 @@ void LiveSessionModel::accountChanged() { notifyDerived(); }
 
 void LiveSessionModel::apply(const SessionUpdate& update) {
   using U = SessionUpdate;
-  std::visit(
-      Overload{
-          [this](const U::State& u) {
-            if (u.state == state_) return;
-            if (isEnd(u.state)) startInFlight_ = false;
-            setState(u.state);
-            handleStateChange();
-            autoContext_->stateChanged(u.state);
-            pendingApply_->stateChanged(u.state);
-            notifyDerived();
-            if (onStateChanged) onStateChanged(u.state);
-          },
-          [this](const U::SessionStarted& u) {
-            sessionNumber_ = u.number;
-            startInFlight_ = false;
-            pendingApply_->sessionStarted(u.number);
-            autoContext_->sessionStarted(u.number);
-          },
-          [this](const U::Committed& u) {
-            if (!acceptsTranscript_) return;
-            recordStarts(u.segments);
-            segments_.append(u.segments);
-            emit segmentsChanged();
-            emit subtitleLinesChanged();
-            if (onSegmentsCommitted) onSegmentsCommitted(u.segments);
-            autoContext_->tick();
-          },
-          [this](const U::LiveTranslation& u) {
-            if (acceptsTranscript_ && onLiveTranslation) onLiveTranslation(u.translation);
-          },
-          [this](const U::Live& u) {
-            if (!acceptsTranscript_) return;
-            setLiveLine(u.line);
-            pendingApply_->liveLineChanged(u.line.has_value());
-          },
-          [this](const U::Level& u) {
-            if (level_ == u.rms) return;
-            level_ = u.rms;
-            emit levelChanged();
-          },
-          [this](const U::NoAudioHint& u) { setShowNoAudioHint(u.shown); },
-          [this](const U::NonFatal& u) {
-            if (deps_.reportNonFatal()) deps_.reportNonFatal()(u.code, {});
-          },
-          [this](const U::ServerSession& u) {
-            if (onServerSessionChanged) onServerSessionChanged(u.id);
-          },
-          [this](const U::ContextRotation& u) {
-            if (isContextRotation_ == u.active) return;
-            isContextRotation_ = u.active;
-            emit isContextRotationChanged();
-          },
-          [this](const U::EchoPath& u) {
-            setEchoPath(u.path);
-            ++echoPathEpoch_;
-            emit echoPathEpochChanged();
-            if (onEchoPathChanged) onEchoPathChanged(u.path);
-          },
-          [this](const U::TranscriptReset&) { acceptsTranscript_ = true; },
-      },
-      update.value);
+  std::visit(Overload{
+                 [this](const U::State& u) {
+                   if (u.state == state_) return;
+                   if (isEnd(u.state)) startInFlight_ = false;
+                   setState(u.state);
+                   handleStateChange();
+                   autoContext_->stateChanged(u.state);
+                   pendingApply_->stateChanged(u.state);
+                   notifyDerived();
+                   if (onStateChanged) onStateChanged(u.state);
+                 },
+                 [this](const U::SessionStarted& u) {
+                   sessionNumber_ = u.number;
+                   startInFlight_ = false;
+                   pendingApply_->sessionStarted(u.number);
+                   autoContext_->sessionStarted(u.number);
+                 },
+                 [this](const U::Committed& u) {
+                   if (!acceptsTranscript_) return;
+                   recordStarts(u.segments);
+                   segments_.append(u.segments);
+                   emit segmentsChanged();
+                   emit subtitleLinesChanged();
+                   if (onSegmentsCommitted) onSegmentsCommitted(u.segments);
+                   autoContext_->tick();
+                 },
+                 [this](const U::LiveTranslation& u) {
+                   if (acceptsTranscript_ && onLiveTranslation) onLiveTranslation(u.translation);
+                 },
+                 [this](const U::Live& u) {
+                   if (!acceptsTranscript_) return;
+                   setLiveLine(u.line);
+                   pendingApply_->liveLineChanged(u.line.has_value());
+                 },
+                 [this](const U::Level& u) {
+                   if (level_ == u.rms) return;
+                   level_ = u.rms;
+                   emit levelChanged();
+                 },
+                 [this](const U::NoAudioHint& u) { setShowNoAudioHint(u.shown); },
+                 [this](const U::NonFatal& u) {
+                   if (deps_.reportNonFatal()) deps_.reportNonFatal()(u.code, {});
+                 },
+                 [this](const U::ServerSession& u) {
+                   if (onServerSessionChanged) onServerSessionChanged(u.id);
+                 },
+                 [this](const U::ContextRotation& u) {
+                   if (isContextRotation_ == u.active) return;
+                   isContextRotation_ = u.active;
+                   emit isContextRotationChanged();
+                 },
+                 [this](const U::EchoPath& u) {
+                   setEchoPath(u.path);
+                   ++echoPathEpoch_;
+                   emit echoPathEpochChanged();
+                   if (onEchoPathChanged) onEchoPathChanged(u.path);
+                 },
+                 [this](const U::TranscriptReset&) { acceptsTranscript_ = true; },
+             },
+             update.value);
 }
 
 void LiveSessionModel::handleStateChange() {
@@ -368,9 +370,8 @@ void LiveSessionModel::handleStateChange() {
     if (ended && ended->reason == EndReason::user && deps_.subtitlePresenter) {
       deps_.subtitlePresenter->hide();
     }
-    runDetached([self = Self(this), account = seams_.account] {
-      return refreshAccount(self, account);
-    });
+    runDetached(
+        [self = Self(this), account = seams_.account] { return refreshAccount(self, account); });
     setLiveLine(std::nullopt);
     if (onSessionEnded) onSessionEnded();
   } else if (state_.is<SessionState::Live>() && noticeAIAfterLive_) {
@@ -468,13 +469,13 @@ QString LiveSessionModel::exportText() const { return quor::exportText(segments_
 QVariantList LiveSessionModel::subtitleLineItems() const {
   QVariantList items;
   for (const auto& line : subtitleLines()) {
-    items.append(QVariantMap{{QStringLiteral("id"), line.id},
-                             {QStringLiteral("original"), line.original.text},
-                             {QStringLiteral("originalLanguage"), caption(line.original.language)},
-                             {QStringLiteral("translation"), line.translation.text},
-                             {QStringLiteral("translationLanguage"),
-                              caption(line.translation.language)},
-                             {QStringLiteral("isLive"), line.isLive}});
+    items.append(
+        QVariantMap{{QStringLiteral("id"), line.id},
+                    {QStringLiteral("original"), line.original.text},
+                    {QStringLiteral("originalLanguage"), caption(line.original.language)},
+                    {QStringLiteral("translation"), line.translation.text},
+                    {QStringLiteral("translationLanguage"), caption(line.translation.language)},
+                    {QStringLiteral("isLive"), line.isLive}});
   }
   return items;
 }

@@ -11,8 +11,8 @@ void StatusBadgeModel::setSession(LiveSessionModel* session) {
   disconnect(stateConnection_);
   session_ = session;
   if (session_) {
-    stateConnection_ = connect(session_, &LiveSessionModel::stateChanged, this,
-                               &StatusBadgeModel::changed);
+    stateConnection_ =
+        connect(session_, &LiveSessionModel::stateChanged, this, &StatusBadgeModel::changed);
   }
   emit changed();
 }
@@ -22,8 +22,8 @@ void StatusBadgeModel::setLocalizer(Localizer* localizer) {
   disconnect(languageConnection_);
   localizer_ = localizer;
   if (localizer_) {
-    languageConnection_ = connect(localizer_, &Localizer::languageChanged, this,
-                                  &StatusBadgeModel::changed);
+    languageConnection_ =
+        connect(localizer_, &Localizer::languageChanged, this, &StatusBadgeModel::changed);
   }
   emit changed();
 }

@@ -25,10 +25,9 @@ class SystemPathMonitor final : public NetworkPathMonitor {
       onPath(true);
       return;
     }
-    connection_ = QObject::connect(info, &QNetworkInformation::reachabilityChanged, info,
-                                   [onPath](QNetworkInformation::Reachability r) {
-                                     onPath(satisfied(r));
-                                   });
+    connection_ =
+        QObject::connect(info, &QNetworkInformation::reachabilityChanged, info,
+                         [onPath](QNetworkInformation::Reachability r) { onPath(satisfied(r)); });
     onPath(satisfied(info->reachability()));
   }
 

@@ -85,9 +85,9 @@ void PendingContextApply::send(Batch batch) {
   ContextChange change{batch.manual, batch.ai};
   auto self = self_;
   auto apply = apply_;
-  TaskHandle task = TaskHandle::start(
-      [self, apply, change = std::move(change), batch = std::move(batch), session,
-       generation](CancellationToken token) -> QCoro::Task<void> {
+  TaskHandle task =
+      TaskHandle::start([self, apply, change = std::move(change), batch = std::move(batch), session,
+                         generation](CancellationToken token) -> QCoro::Task<void> {
         if (token.isCancelled()) co_return;
         const ContextApplyResult result = co_await apply(change, session);
         if (PendingContextApply* batcher = *self) {
