@@ -216,7 +216,6 @@ DesktopDrawer {
         spacing: 7
 
         Chip {
-            objectName: "noneChip"
             AccessibilityID.id: "desktop.context.noneChip"
             label: root.tr("desktop.context.none")
             selected: draft.noneSelected
@@ -243,7 +242,6 @@ DesktopDrawer {
             }
         }
         Chip {
-            objectName: "addTemplateChip"
             AccessibilityID.id: "desktop.context.addTemplate"
             label: root.tr("desktop.context.addTemplate")
             symbol: "plus"
@@ -273,7 +271,6 @@ DesktopDrawer {
                     onTextEdited: draft.name = text
                 }
                 Text {
-                    objectName: "nameError"
                     Layout.fillWidth: true
                     visible: draft.saveError !== ""
                     AccessibilityID.id: "desktop.context.nameError"
@@ -303,7 +300,6 @@ DesktopDrawer {
             spacing: 7
             FieldTitle { text: root.tr("desktop.context.topic") }
             MultiInput {
-                objectName: "topicField"
                 AccessibilityID.id: "desktop.context.topic"
                 label: root.tr("desktop.context.topic")
                 text: draft.topic
@@ -316,7 +312,6 @@ DesktopDrawer {
             FieldTitle { text: root.tr("desktop.context.terms") }
             MultiInput {
                 id: termsInput
-                objectName: "termsField"
                 AccessibilityID.id: "desktop.context.terms"
                 label: root.tr("desktop.context.terms")
                 text: draft.terms
@@ -359,7 +354,6 @@ DesktopDrawer {
         width: parent ? parent.width : 0
         spacing: 12
         IceOutlineButton {
-            objectName: "saveTemplateButton"
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.context.saveTemplate"
             text: "+ " + root.tr("desktop.context.saveTemplate")
@@ -369,14 +363,12 @@ DesktopDrawer {
         }
         Item { Layout.fillWidth: true }
         IceOutlineButton {
-            objectName: "cancelButton"
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.context.cancel"
             text: root.tr("desktop.context.cancel")
             onClicked: root.closed()
         }
         IcePrimaryButton {
-            objectName: "applyButton"
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.context.apply"
             text: "✓ " + root.tr("desktop.context.apply")

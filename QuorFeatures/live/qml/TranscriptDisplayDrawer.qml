@@ -148,7 +148,6 @@ DesktopDrawer {
         label: root.tr("desktop.display.contentLabel")
         Rectangle {
             id: contentTrack
-            objectName: "contentControl"
             Layout.fillWidth: true
             implicitHeight: contentRow.implicitHeight + 8
             radius: 12
@@ -185,7 +184,6 @@ DesktopDrawer {
         value: display.sizeText
         Slider {
             id: sizeSlider
-            objectName: "sizeSlider"
             Layout.fillWidth: true
             from: 16
             to: 36
@@ -225,7 +223,6 @@ DesktopDrawer {
                     Segment {
                         id: fontChip
                         required property var modelData
-                        objectName: "font." + modelData[0]
                         label: root.tr(modelData[1])
                         selected: display.fontKey === modelData[0]
                         activeFocusOnTab: true
@@ -258,7 +255,6 @@ DesktopDrawer {
                     id: swatch
                     required property var modelData
                     readonly property bool selected: display.colour === modelData.id
-                    objectName: "swatch." + modelData.id
                     implicitWidth: 44
                     implicitHeight: 44
                     activeFocusOnTab: true
@@ -306,7 +302,6 @@ DesktopDrawer {
             Text { text: display.opacityText; textFormat: Text.PlainText; font: IceTextStyle.small; color: IceColor.accent }
         }
         Slider {
-            objectName: "opacitySlider"
             Layout.fillWidth: true
             from: 0.3
             to: 1.0
@@ -354,7 +349,6 @@ DesktopDrawer {
         width: parent ? parent.width : 0
         spacing: 12
         IceOutlineButton {
-            objectName: "resetButton"
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.display.reset"
             text: root.tr("desktop.display.reset")
@@ -362,7 +356,6 @@ DesktopDrawer {
         }
         Item { Layout.fillWidth: true }
         IcePrimaryButton {
-            objectName: "doneButton"
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.display.done"
             text: "✓ " + root.tr("desktop.display.done")

@@ -1,0 +1,86 @@
+import QtQuick
+import QtTest
+import QuorFeatures.Live
+
+TestCase {
+    id: testCase
+    name: "TranscriptDisplayDrawer"
+    when: windowShown
+    visible: true
+    width: 1100
+    height: 900
+
+    Component {
+        id: drawerComponent
+        Item {
+            property int closes: 0
+            readonly property alias drawer: drawer
+            anchors.fill: parent
+            TranscriptDisplayDrawer {
+                id: drawer
+                desktop: testDesktop
+                localizer: testLocalizer
+                onClosed: parent.closes += 1
+            }
+        }
+    }
+
+    function init() {
+        testSetup.reset()
+    }
+
+    function make() {
+        const host = createTemporaryObject(drawerComponent, testCase)
+        verify(host)
+        tryVerify(() => host.drawer.closeButton.activeFocus)
+        return host
+    }
+
+    function find(host, name) {
+        const item = findChild(host, name)
+        verify(item, name)
+        return item
+    }
+
+    function test_theContentControlTogglesWhereverItIsClicked() {
+        const host = make()
+        const content = find(host, "desktop.display.content")
+        const original = find(host, "previewOriginal")
+        verify(original.visible)
+        mouseClick(content, 20, content.height / 2)
+        verify(!host.drawer.display.showOriginal)
+        verify(!original.visible)
+        mouseClick(content, 20, content.height / 2)
+        verify(host.drawer.display.showOriginal)
+    }
+
+    function test_previewSizesFontsAndColours() {
+        const host = make()
+        host.drawer.display.setSize(20)
+        compare(find(host, "previewOriginal").font.pixelSize, 15)
+        compare(find(host, "previewTranslation").font.pixelSize, 20)
+        mouseClick(find(host, "desktop.display.font.serif"))
+        compare(host.drawer.display.fontKey, "serif")
+        mouseClick(find(host, "desktop.display.colour.teal"))
+        compare(host.drawer.display.colour, "teal")
+        verify(find(host, "desktop.display.colour.teal").selected)
+    }
+
+    function test_resetAndEveryWayToCloseKeepTheChanges() {
+        let host = make()
+        host.drawer.display.setOpacity(0.8)
+        mouseClick(find(host, "desktop.display.done"))
+        compare(host.closes, 1)
+        compare(testDesktop.subtitleOpacity, 0.8)
+
+        host = make()
+        keyClick(Qt.Key_Escape)
+        compare(host.closes, 1)
+        mouseClick(host, 50, 50)
+        compare(host.closes, 2)
+        mouseClick(find(host, "desktop.display.reset"))
+        compare(testDesktop.subtitleOpacity, 0.3)
+        compare(host.drawer.display.sizeText, "19 pt")
+        compare(host.drawer.display.opacityText, "30 %")
+    }
+}
