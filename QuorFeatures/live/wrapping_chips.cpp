@@ -69,7 +69,10 @@ void WrappingChipsItem::updatePolish() {
   QList<QQuickItem*> chips;
   QList<QSizeF> sizes;
   for (QQuickItem* child : childItems()) {
-    if (!child->isVisible()) continue;
+    // Hidden children and zero-sized helpers (a Repeater) take no place or spacing.
+    if (!child->isVisible() || (child->implicitWidth() <= 0 && child->implicitHeight() <= 0)) {
+      continue;
+    }
     chips.append(child);
     sizes.append({child->implicitWidth(), child->implicitHeight()});
   }

@@ -56,11 +56,9 @@ struct Session {
         std::move(platform), {}, nullptr, {});
     deps.autoContextTicks = [] { return AsyncStream<Tick>(); };
     model = std::make_unique<LiveSessionModel>(
-        std::move(deps), LiveSessionSeams{nullptr, std::make_shared<QuietPath>(), &clock, {}, {},
-                                          nullptr});
-    model->onSegmentsCommitted = [this](const QList<TranscriptSegment>& s) {
-      seen += s.size();
-    };
+        std::move(deps),
+        LiveSessionSeams{nullptr, std::make_shared<QuietPath>(), &clock, {}, {}, nullptr});
+    model->onSegmentsCommitted = [this](const QList<TranscriptSegment>& s) { seen += s.size(); };
     model->apply(SessionUpdate::sessionStarted(1));
     model->apply(SessionUpdate::state(SessionState{SessionState::Live{}}));
     model->setTopicContext(std::nullopt, false);
@@ -90,39 +88,43 @@ struct Session {
 };
 
 // Arguments: segments already held, text length of each, automatic context on (1) or off (0).
+// The session is rebuilt (untimed) every kBatch applies, so the transcript stays near N.
 void BM_ApplyCommitted(benchmark::State& state) {
-  Session session(state.range(2) != 0);
-  session.fill(state.range(0), state.range(1));
-  std::int64_t n = state.range(0);
-  // Prepared outside the timing: only the model's own work is measured.
+  constexpr int kBatch = 200;
+  const std::int64_t held = state.range(0);
+  const qsizetype length = state.range(1);
+  const bool autoContext = state.range(2) != 0;
+  auto session = std::make_unique<Session>(autoContext);
+  session->fill(held, length);
   QList<SessionUpdate> updates;
-  for (int i = 0; i < 4096; ++i) {
-    updates.append(SessionUpdate::committed({Session::segment(n + i, state.range(1))}));
+  for (int i = 0; i < kBatch; ++i) {
+    updates.append(SessionUpdate::committed({Session::segment(held + i, length)}));
   }
-  qsizetype next = 0;
+  int next = 0;
   for (auto _ : state) {
-    session.model->apply(updates[next]);
-    benchmark::DoNotOptimize(session.model->subtitleLines());
-    if (++next == updates.size()) {
+    session->model->apply(updates[next]);
+    benchmark::DoNotOptimize(session->model->subtitleLines());
+    if (++next == kBatch) {
       state.PauseTiming();
       next = 0;
-      for (auto& u : updates) {
-        std::get<SessionUpdate::Committed>(u.value).segments[0].id = QUuid::createUuid();
-      }
+      session.reset();
+      session = std::make_unique<Session>(autoContext);
+      session->fill(held, length);
       state.ResumeTiming();
     }
   }
-  state.counters["held"] = static_cast<double>(session.model->segmentCount());
+  state.counters["held"] = static_cast<double>(held);
 }
 
 // The tuned pair: 100 and 10,000 segments of 60 characters, automatic context off.
-BENCHMARK(BM_ApplyCommitted)->Args({100, 60, 0})->Args({10000, 60, 0});
+BENCHMARK(BM_ApplyCommitted)->Args({100, 60, 0})->Args({10000, 60, 0})->Iterations(4000);
 // Inputs it was never tuned on: other sizes, long texts, automatic context on.
 BENCHMARK(BM_ApplyCommitted)
     ->Args({1000, 60, 0})
     ->Args({50000, 60, 0})
     ->Args({100, 600, 1})
-    ->Args({10000, 600, 1});
+    ->Args({10000, 600, 1})
+    ->Iterations(4000);
 
 }  // namespace
 }  // namespace quor

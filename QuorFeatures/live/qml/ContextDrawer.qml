@@ -159,8 +159,9 @@ DesktopDrawer {
                 spacing: 12
                 FieldTitle {
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
                     text: root.tr("desktop.context.autoOptimize")
-                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
                 }
                 Switch {
                     id: autoSwitch
@@ -168,12 +169,18 @@ DesktopDrawer {
                     Accessible.name: root.tr("desktop.context.autoOptimize")
                     checked: draft.autoOptimize
                     onToggled: draft.autoOptimize = checked
-                    palette.highlight: IceColor.accent
+                    padding: 0
+                    implicitWidth: 40
+                    implicitHeight: 24
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 24
+                    Layout.alignment: Qt.AlignVCenter
+                    contentItem: Item {}
                     indicator: Rectangle {
-                        implicitWidth: 40
-                        implicitHeight: 24
-                        x: autoSwitch.leftPadding
-                        y: (autoSwitch.height - height) / 2
+                        width: 40
+                        height: 24
+                        x: 0
+                        y: 0
                         radius: 12
                         color: autoSwitch.checked ? IceColor.accent : IceColor.line
                         border.width: autoSwitch.activeFocus ? 2 : 0

@@ -189,6 +189,7 @@ DesktopDrawer {
             to: 36
             stepSize: 1
             snapMode: Slider.SnapAlways
+            palette.dark: IceColor.accent
             value: display.size
             AccessibilityID.id: "desktop.display.size"
             Accessible.name: root.tr("desktop.display.sizeLabel")
@@ -307,6 +308,7 @@ DesktopDrawer {
             to: 1.0
             stepSize: 0.01
             snapMode: Slider.SnapAlways
+            palette.dark: IceColor.accent
             value: display.opacity
             AccessibilityID.id: "desktop.display.opacity"
             Accessible.name: root.tr("desktop.display.opacityLabel")

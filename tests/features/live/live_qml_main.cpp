@@ -86,8 +86,8 @@ class LiveViewsSetup : public QObject {
         std::move(platform), {}, nullptr, {});
     deps.autoContextTicks = [] { return AsyncStream<Tick>(); };
     session = std::make_unique<LiveSessionModel>(
-        std::move(deps), LiveSessionSeams{nullptr, std::make_shared<QuietPath>(), &clock, {}, {},
-                                          &localizer});
+        std::move(deps),
+        LiveSessionSeams{nullptr, std::make_shared<QuietPath>(), &clock, {}, {}, &localizer});
     topics = std::make_unique<TopicModel>(*catalog, *custom, *settings, *session, nullptr,
                                           [] { return QStringLiteral("en"); });
 
@@ -98,6 +98,9 @@ class LiveViewsSetup : public QObject {
     context->setContextProperty(QStringLiteral("testSession"), session.get());
     context->setContextProperty(QStringLiteral("testLocalizer"), &localizer);
     context->setContextProperty(QStringLiteral("testSetup"), this);
+    // Where the views write pictures of themselves when asked (looking at them by eye).
+    context->setContextProperty(QStringLiteral("testShotDir"),
+                                qEnvironmentVariable("QUOR_SHOT_DIR"));
   }
 
   void cleanupTestCase() {

@@ -99,4 +99,12 @@ TestCase {
         compare(host.drawer.nameField.text.length, 60)
         compare(host.drawer.draft.name.length, 60)
     }
+
+    function test_zzPicture() {
+        if (testShotDir === "")
+            skip("QUOR_SHOT_DIR not set")
+        const host = make()
+        wait(200)
+        grabImage(host).save(testShotDir + "/context.png")
+    }
 }

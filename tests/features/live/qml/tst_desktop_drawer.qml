@@ -53,4 +53,12 @@ TestCase {
         compare(host.closes, 2)
         compare(host.drawer.panel.width, 530)
     }
+
+    function test_zzPicture() {
+        if (testShotDir === "")
+            skip("QUOR_SHOT_DIR not set")
+        const host = make()
+        wait(200)
+        grabImage(host).save(testShotDir + "/shell.png")
+    }
 }

@@ -83,4 +83,12 @@ TestCase {
         compare(host.drawer.display.sizeText, "19 pt")
         compare(host.drawer.display.opacityText, "30 %")
     }
+
+    function test_zzPicture() {
+        if (testShotDir === "")
+            skip("QUOR_SHOT_DIR not set")
+        const host = make()
+        wait(200)
+        grabImage(host).save(testShotDir + "/display.png")
+    }
 }
