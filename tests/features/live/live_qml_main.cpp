@@ -103,9 +103,13 @@ class LiveViewsSetup : public QObject {
                                 qEnvironmentVariable("QUOR_SHOT_DIR"));
   }
 
+  // The stores' worker threads need the application to wind down: release them before it goes.
   void cleanupTestCase() {
     topics.reset();
     session.reset();
+    catalog.reset();
+    custom.reset();
+    desktop.reset();
   }
 
   // Forgets the stored topic, templates and display settings between tests.
