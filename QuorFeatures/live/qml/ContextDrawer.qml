@@ -132,8 +132,14 @@ DesktopDrawer {
             Accessible.name: area.label
             // Tab moves on instead of typing a tab.
             KeyNavigation.priority: KeyNavigation.BeforeItem
-            Keys.onTabPressed: event => { event.accepted = true; nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason) }
-            Keys.onBacktabPressed: event => { event.accepted = true; nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason) }
+            Keys.onTabPressed: event => {
+                event.accepted = true
+                root.moveFocus(true)
+            }
+            Keys.onBacktabPressed: event => {
+                event.accepted = true
+                root.moveFocus(false)
+            }
             onTextChanged: if (activeFocus) area.edited(text)
         }
     }

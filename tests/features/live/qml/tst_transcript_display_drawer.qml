@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Window
 import QuorFeatures.Live
 
 TestCase {
@@ -16,6 +17,13 @@ TestCase {
             property int closes: 0
             readonly property alias drawer: drawer
             anchors.fill: parent
+            // Something focusable behind the drawer that Tab must not reach.
+            TextInput {
+                objectName: "outside"
+                width: 100
+                height: 20
+                activeFocusOnTab: true
+            }
             TranscriptDisplayDrawer {
                 id: drawer
                 desktop: testDesktop
@@ -40,6 +48,27 @@ TestCase {
         const item = findChild(host, name)
         verify(item, name)
         return item
+    }
+
+    function test_tabStaysInsideThePanel() {
+        const host = make()
+        const panel = host.drawer.panel
+        function inside(item) {
+            for (let p = item; p; p = p.parent) if (p === panel) return true
+            return false
+        }
+        for (let i = 0; i < 20; ++i) {
+            keyClick(Qt.Key_Tab)
+            wait(0)
+            verify(inside(testCase.Window.activeFocusItem), "tab " + i)
+        }
+        for (let i = 0; i < 20; ++i) {
+            keyClick(Qt.Key_Backtab)
+            wait(0)
+            verify(inside(testCase.Window.activeFocusItem), "backtab " + i)
+        }
+        keyClick(Qt.Key_Escape)
+        compare(host.closes, 1)
     }
 
     function test_theContentControlTogglesWhereverItIsClicked() {
