@@ -6,6 +6,7 @@
 #include "QuorFeatures/live/transcript_display.h"
 #include "QuorFeatures/live/transcript_text.h"
 #include "QuorFeatures/live/wrapping_chips.h"
+#include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "core/text/text.h"
 
@@ -187,6 +188,58 @@ TEST(ContextForm, EmptinessContextAndLimits) {
   EXPECT_EQ(cut.terms, QString::fromUtf8("e\u0301").repeated(1000));
   const QString odd = QString(1999, u'a') + QString::fromUtf8("e\u0301");
   EXPECT_EQ(ContextForm({"", "", "", odd, ""}).clamped().terms, QString(1999, u'a'));
+}
+
+// Counts the writes that reach the defaults.
+class CountingDefaults final : public UserDefaults {
+ public:
+  int writes = 0;
+  std::optional<QByteArray> data(const QString& key) const override { return inner.data(key); }
+  bool setData(const QString& key, const QByteArray& value) override {
+    ++writes;
+    return inner.setData(key, value);
+  }
+  bool contains(const QString& key) const override { return inner.contains(key); }
+  bool remove(const QString& key) override { return inner.remove(key); }
+  bool flush() override { return true; }
+
+ private:
+  InMemoryDefaults inner;
+};
+
+TEST(TranscriptDisplayModel, EveryActionSavesAndResetWritesTwice) {
+  CountingDefaults defaults;
+  DesktopSettingsStore store(defaults, QStringLiteral("desktop.v1"), AppSettings{});
+  TranscriptDisplayModel display;
+  display.setDesktop(&store);
+  int notices = 0;
+  QObject::connect(&display, &TranscriptDisplayModel::changed, [&] { ++notices; });
+
+  int before = defaults.writes;
+  display.resetToDefaults();  // already the defaults: still two saves, nobody notified
+  EXPECT_EQ(defaults.writes, before + 2);
+  EXPECT_EQ(notices, 0);
+
+  before = defaults.writes;
+  display.selectFont(QStringLiteral("system"));  // the stored font again: saved again
+  EXPECT_EQ(defaults.writes, before + 1);
+
+  store.update([](DesktopSettings& s) {
+    s.transcript.colour = MeetingColour::orange;
+    s.transcript.size = 40;  // outside the slider: shown as stored
+  });
+  EXPECT_EQ(display.colour(), QString());  // no swatch offers orange
+  EXPECT_EQ(display.sizeText(), "40 pt");
+  display.selectColour(QStringLiteral("teal"));
+  EXPECT_EQ(store.settings().transcript.colour, MeetingColour::teal);
+
+  display.toggleShowOriginal();
+  EXPECT_FALSE(store.settings().transcript.showOriginal);
+  display.setOpacity(0.55);
+  display.resetToDefaults();
+  EXPECT_EQ(store.settings().transcript, TranscriptStyle{});
+  EXPECT_EQ(store.settings().subtitleOpacity, 0.3);
+  EXPECT_EQ(display.opacityText(), "30 %");
 }
 
 }  // namespace
