@@ -1,0 +1,368 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QuorDesign
+import QuorFeatures.Live
+
+// The drawer that sets how the workspace transcript looks and how opaque the floating subtitles'
+// background is. Every control writes the desktop settings at once; closing undoes nothing.
+DesktopDrawer {
+    id: root
+
+    property alias desktop: display.desktop
+    readonly property alias display: display
+
+    signal closed()
+
+    title: tr("desktop.display.title")
+    subtitle: tr("desktop.display.subtitle")
+    onCloseRequested: root.closed()
+
+    TranscriptDisplayModel {
+        id: display
+    }
+
+    function fontFamily(key) {
+        return key === "serif" ? "serif" : key === "mono" ? "monospace" : IceTextStyle.body.family
+    }
+    function captionColour(id) {
+        const swatches = display.swatches
+        for (let i = 0; i < swatches.length; ++i) {
+            if (swatches[i].id === id) return swatches[i].fill
+        }
+        return IceColor.ink
+    }
+
+    component Section: ColumnLayout {
+        id: section
+        property string label
+        property string value
+        default property alias control: holder.data
+        Layout.fillWidth: true
+        spacing: 10
+        Layout.topMargin: 12
+        Layout.bottomMargin: 12
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Text {
+                text: section.label
+                textFormat: Text.PlainText
+                font: IceTextStyle.smallEmphasis
+                color: IceColor.ink
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                visible: section.value !== ""
+                text: section.value
+                textFormat: Text.PlainText
+                font: IceTextStyle.small
+                color: IceColor.accent
+            }
+        }
+        ColumnLayout {
+            id: holder
+            Layout.fillWidth: true
+            spacing: 10
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            Layout.topMargin: 2
+            color: IceColor.lineSoft
+            Accessible.ignored: true
+        }
+    }
+
+    component Segment: Rectangle {
+        id: segment
+        property string label
+        property bool selected
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        implicitHeight: Math.max(32, segmentText.implicitHeight + 12)
+        radius: 9
+        color: selected ? IceColor.surface : "transparent"
+        Text {
+            id: segmentText
+            anchors.centerIn: parent
+            text: segment.label
+            textFormat: Text.PlainText
+            font: IceTextStyle.smallEmphasis
+            color: segment.selected ? IceColor.brandText : IceColor.secondaryOnWhite
+        }
+    }
+
+    // Preview.
+    ColumnLayout {
+        Layout.fillWidth: true
+        Layout.bottomMargin: 12
+        spacing: 10
+        Text {
+            text: root.tr("desktop.display.preview").toUpperCase()
+            textFormat: Text.PlainText
+            font: IceTextStyle.metaSmall
+            color: IceColor.secondaryOnWhite
+        }
+        Rectangle {
+            objectName: "previewCard"
+            Layout.fillWidth: true
+            implicitHeight: previewLines.implicitHeight + 36
+            radius: 17
+            color: IceColor.surfaceSoft
+            border.width: 1
+            border.color: IceColor.line
+            ColumnLayout {
+                id: previewLines
+                x: 20
+                y: 18
+                width: parent.width - 40
+                spacing: 8
+                Text {
+                    objectName: "previewOriginal"
+                    Layout.fillWidth: true
+                    visible: display.showOriginal
+                    text: display.sampleOriginal
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.family: root.fontFamily(display.fontKey)
+                    font.pixelSize: display.size * 0.75
+                    color: root.captionColour(display.colour)
+                }
+                Text {
+                    objectName: "previewTranslation"
+                    Layout.fillWidth: true
+                    text: display.sampleTranslation
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.family: root.fontFamily(display.fontKey)
+                    font.pixelSize: display.size
+                    font.weight: Font.DemiBold
+                    color: root.captionColour(display.colour)
+                }
+            }
+        }
+    }
+
+    Section {
+        label: root.tr("desktop.display.contentLabel")
+        Rectangle {
+            id: contentTrack
+            Layout.fillWidth: true
+            implicitHeight: contentRow.implicitHeight + 8
+            radius: 12
+            color: IceColor.canvas
+            border.width: activeFocus ? 2 : 0
+            border.color: IceColor.accent
+            activeFocusOnTab: true
+            AccessibilityID.id: "desktop.display.content"
+            Accessible.role: Accessible.Button
+            Accessible.name: root.tr("desktop.display.contentLabel")
+            Accessible.description: display.showOriginal ? root.tr("desktop.display.content.both")
+                                                         : root.tr("desktop.display.content.translation")
+            Accessible.onPressAction: display.toggleShowOriginal()
+            Keys.onSpacePressed: display.toggleShowOriginal()
+            Keys.onReturnPressed: display.toggleShowOriginal()
+            RowLayout {
+                id: contentRow
+                x: 4
+                y: 4
+                width: parent.width - 8
+                spacing: 4
+                Segment { label: root.tr("desktop.display.content.both"); selected: display.showOriginal }
+                Segment { label: root.tr("desktop.display.content.translation"); selected: !display.showOriginal }
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: display.toggleShowOriginal()
+            }
+        }
+    }
+
+    Section {
+        label: root.tr("desktop.display.sizeLabel")
+        value: display.sizeText
+        Slider {
+            id: sizeSlider
+            Layout.fillWidth: true
+            from: 16
+            to: 36
+            stepSize: 1
+            snapMode: Slider.SnapAlways
+            palette.dark: IceColor.accent
+            value: display.size
+            AccessibilityID.id: "desktop.display.size"
+            Accessible.name: root.tr("desktop.display.sizeLabel")
+            Accessible.description: display.sizeText
+            onMoved: display.setSize(value)
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Text { text: "16 pt"; textFormat: Text.PlainText; font: IceTextStyle.small; color: IceColor.muted }
+            Item { Layout.fillWidth: true }
+            Text { text: "36 pt"; textFormat: Text.PlainText; font: IceTextStyle.small; color: IceColor.muted }
+        }
+    }
+
+    Section {
+        label: root.tr("desktop.display.fontLabel")
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: fontRow.implicitHeight + 8
+            radius: 12
+            color: IceColor.canvas
+            RowLayout {
+                id: fontRow
+                x: 4
+                y: 4
+                width: parent.width - 8
+                spacing: 4
+                Repeater {
+                    model: [["system", "desktop.display.font.system"], ["serif", "desktop.display.font.serif"],
+                            ["mono", "desktop.display.font.mono"]]
+                    Segment {
+                        id: fontChip
+                        required property var modelData
+                        label: root.tr(modelData[1])
+                        selected: display.fontKey === modelData[0]
+                        activeFocusOnTab: true
+                        border.width: activeFocus ? 2 : 0
+                        border.color: IceColor.accent
+                        AccessibilityID.id: "desktop.display.font." + modelData[0]
+                        Accessible.role: Accessible.Button
+                        Accessible.name: label
+                        Accessible.selectable: true
+                        Accessible.selected: selected
+                        Accessible.onPressAction: display.selectFont(modelData[0])
+                        Keys.onSpacePressed: display.selectFont(modelData[0])
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: display.selectFont(fontChip.modelData[0])
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Section {
+        label: root.tr("desktop.display.colourLabel")
+        RowLayout {
+            spacing: 6
+            Repeater {
+                model: display.swatches
+                Item {
+                    id: swatch
+                    required property var modelData
+                    readonly property bool selected: display.colour === modelData.id
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    activeFocusOnTab: true
+                    AccessibilityID.id: "desktop.display.colour." + modelData.id
+                    Accessible.role: Accessible.Button
+                    Accessible.name: root.tr(modelData.nameKey)
+                    Accessible.selectable: true
+                    Accessible.selected: selected
+                    Accessible.onPressAction: display.selectColour(modelData.id)
+                    Keys.onSpacePressed: display.selectColour(modelData.id)
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 34
+                        height: 34
+                        radius: 17
+                        color: "transparent"
+                        border.width: swatch.selected || swatch.activeFocus ? 2 : 1
+                        border.color: swatch.selected || swatch.activeFocus ? IceColor.accent : IceColor.line
+                    }
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 30
+                        height: 30
+                        radius: 15
+                        color: swatch.modelData.fill
+                        border.width: 3
+                        border.color: IceColor.surface
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: display.selectColour(swatch.modelData.id)
+                    }
+                }
+            }
+        }
+    }
+
+    Section {
+        label: root.tr("desktop.display.section.subtitles")
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Text { text: root.tr("desktop.display.opacityLabel"); textFormat: Text.PlainText; font: IceTextStyle.small; color: IceColor.muted }
+            Item { Layout.fillWidth: true }
+            Text { text: display.opacityText; textFormat: Text.PlainText; font: IceTextStyle.small; color: IceColor.accent }
+        }
+        Slider {
+            Layout.fillWidth: true
+            from: 0.3
+            to: 1.0
+            stepSize: 0.01
+            snapMode: Slider.SnapAlways
+            palette.dark: IceColor.accent
+            value: display.opacity
+            AccessibilityID.id: "desktop.display.opacity"
+            Accessible.name: root.tr("desktop.display.opacityLabel")
+            Accessible.description: display.opacityText
+            onMoved: display.setOpacity(value)
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: panelLines.implicitHeight + 36
+            radius: 14
+            color: "#3D5F73"
+            Accessible.ignored: true
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: IceColor.subtitleBox
+                opacity: display.opacity
+            }
+            ColumnLayout {
+                id: panelLines
+                x: 16
+                y: 18
+                width: parent.width - 32
+                spacing: 8
+                Text { Layout.fillWidth: true; text: display.sampleOriginal; textFormat: Text.PlainText; wrapMode: Text.Wrap; font: IceTextStyle.small; color: IceColor.subtitleOriginal }
+                Text { Layout.fillWidth: true; text: display.sampleTranslation; textFormat: Text.PlainText; wrapMode: Text.Wrap; font: IceTextStyle.actionLabel; color: IceColor.surface }
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            text: root.tr("desktop.display.opacityHint")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: IceTextStyle.small
+            color: IceColor.muted
+        }
+    }
+
+    footer: RowLayout {
+        width: parent ? parent.width : 0
+        spacing: 12
+        IceOutlineButton {
+            Layout.fillWidth: false
+            AccessibilityID.id: "desktop.display.reset"
+            text: root.tr("desktop.display.reset")
+            onClicked: display.resetToDefaults()
+        }
+        Item { Layout.fillWidth: true }
+        IcePrimaryButton {
+            Layout.fillWidth: false
+            AccessibilityID.id: "desktop.display.done"
+            text: "✓ " + root.tr("desktop.display.done")
+            Accessible.name: root.tr("desktop.display.done")
+            onClicked: root.closed()
+        }
+    }
+}

@@ -1,0 +1,110 @@
+import QtQuick
+import QtTest
+import QuorFeatures.Live
+
+TestCase {
+    id: testCase
+    name: "ContextDrawer"
+    when: windowShown
+    visible: true
+    width: 1100
+    height: 900
+
+    Component {
+        id: drawerComponent
+        Item {
+            property int closes: 0
+            readonly property alias drawer: drawer
+            anchors.fill: parent
+            ContextDrawer {
+                id: drawer
+                desktop: testDesktop
+                settings: testSettings
+                topics: testTopics
+                session: testSession
+                localizer: testLocalizer
+                onClosed: parent.closes += 1
+            }
+        }
+    }
+
+    function init() {
+        testSetup.reset()
+    }
+
+    function make() {
+        const host = createTemporaryObject(drawerComponent, testCase)
+        verify(host)
+        tryVerify(() => host.drawer.closeButton.activeFocus)
+        return host
+    }
+
+    function find(host, name) {
+        const item = findChild(host, name)
+        verify(item, name)
+        return item
+    }
+
+    function test_saveErrorsShowUnderTheName() {
+        const host = make()
+        const error = find(host, "desktop.context.nameError")
+        verify(!error.visible)
+        mouseClick(find(host, "desktop.context.saveTemplate"))
+        verify(error.visible)
+        compare(error.text, testLocalizer.text("desktop.context.nameRequired"))
+        compare(testSetup.templateCount(), 0)
+
+        host.drawer.nameField.forceActiveFocus()
+        keyClick(Qt.Key_A)
+        verify(!error.visible)
+        mouseClick(find(host, "desktop.context.saveTemplate"))
+        compare(testSetup.templateCount(), 1)
+        verify(!error.visible)
+        compare(host.closes, 0)  // saving leaves the drawer open
+    }
+
+    function test_cancelDropsTheDraftAndApplyStoresIt() {
+        let host = make()
+        host.drawer.nameField.forceActiveFocus()
+        keyClick(Qt.Key_X)
+        const domain = find(host, "desktop.context.domain")
+        domain.forceActiveFocus()
+        keyClick(Qt.Key_Y)
+        mouseClick(find(host, "desktop.context.cancel"))
+        compare(host.closes, 1)
+        verify(!testDesktop.hasTopic)
+
+        host = make()
+        compare(host.drawer.draft.domain, "")
+        find(host, "desktop.context.domain").forceActiveFocus()
+        keyClick(Qt.Key_Z)
+        mouseClick(find(host, "desktop.context.apply"))
+        compare(host.closes, 1)
+        verify(testDesktop.hasTopic)
+    }
+
+    function test_theAddTemplateChipClearsAndFocusesTheName() {
+        const host = make()
+        host.drawer.draft.domain = "Medicine"
+        mouseClick(find(host, "desktop.context.addTemplate"))
+        compare(host.drawer.draft.domain, "")
+        tryVerify(() => host.drawer.nameField.activeFocus)
+        verify(find(host, "desktop.context.noneChip").selected)
+    }
+
+    function test_theNameTakesSixtyLetters() {
+        const host = make()
+        host.drawer.nameField.forceActiveFocus()
+        for (let i = 0; i < 61; ++i) keyClick(Qt.Key_N)
+        compare(host.drawer.nameField.text.length, 60)
+        compare(host.drawer.draft.name.length, 60)
+    }
+
+    function test_zzPicture() {
+        if (testShotDir === "")
+            skip("QUOR_SHOT_DIR not set")
+        const host = make()
+        wait(200)
+        grabImage(host).save(testShotDir + "/context.png")
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import QtTest
+import QuorFeatures.Live
+
+TestCase {
+    id: testCase
+    name: "DesktopDrawer"
+    when: windowShown
+    visible: true
+    width: 1100
+    height: 700
+
+    Component {
+        id: drawerComponent
+        Item {
+            property int closes: 0
+            readonly property alias drawer: drawer
+            anchors.fill: parent
+            DesktopDrawer {
+                id: drawer
+                title: "Title"
+                subtitle: "A subtitle"
+                localizer: testLocalizer
+                onCloseRequested: parent.closes += 1
+                Rectangle { implicitHeight: 2000; implicitWidth: 10; color: "transparent" }
+            }
+        }
+    }
+
+    function make() {
+        const host = createTemporaryObject(drawerComponent, testCase)
+        verify(host)
+        return host
+    }
+
+    function test_focusStartsOnTheCloseButtonAndEscapeCloses() {
+        const host = make()
+        tryVerify(() => host.drawer.closeButton.activeFocus)
+        keyClick(Qt.Key_Escape)
+        compare(host.closes, 1)
+        compare(host.drawer.closeButton.Accessible.name, "Close")
+        compare(host.drawer.panel.objectName, "desktop.drawer")
+    }
+
+    function test_theScrimAndTheCloseButtonClose() {
+        const host = make()
+        mouseClick(host, 100, 300)
+        compare(host.closes, 1)
+        mouseClick(host.drawer.closeButton)
+        compare(host.closes, 2)
+        // The panel itself outside any control does nothing.
+        mouseClick(host.drawer.panel, 200, host.drawer.panel.height - 40)
+        compare(host.closes, 2)
+        compare(host.drawer.panel.width, 530)
+    }
+
+    function test_zzPicture() {
+        if (testShotDir === "")
+            skip("QUOR_SHOT_DIR not set")
+        const host = make()
+        wait(200)
+        grabImage(host).save(testShotDir + "/shell.png")
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import QtTest
+import QtQuick.Window
+import QuorFeatures.Live
+
+TestCase {
+    id: testCase
+    name: "TranscriptDisplayDrawer"
+    when: windowShown
+    visible: true
+    width: 1100
+    height: 900
+
+    Component {
+        id: drawerComponent
+        Item {
+            property int closes: 0
+            readonly property alias drawer: drawer
+            anchors.fill: parent
+            // Something focusable behind the drawer that Tab must not reach.
+            TextInput {
+                objectName: "outside"
+                width: 100
+                height: 20
+                activeFocusOnTab: true
+            }
+            TranscriptDisplayDrawer {
+                id: drawer
+                desktop: testDesktop
+                localizer: testLocalizer
+                onClosed: parent.closes += 1
+            }
+        }
+    }
+
+    function init() {
+        testSetup.reset()
+    }
+
+    function make() {
+        const host = createTemporaryObject(drawerComponent, testCase)
+        verify(host)
+        tryVerify(() => host.drawer.closeButton.activeFocus)
+        return host
+    }
+
+    function find(host, name) {
+        const item = findChild(host, name)
+        verify(item, name)
+        return item
+    }
+
+    function test_tabStaysInsideThePanel() {
+        const host = make()
+        const panel = host.drawer.panel
+        function inside(item) {
+            for (let p = item; p; p = p.parent) if (p === panel) return true
+            return false
+        }
+        for (let i = 0; i < 20; ++i) {
+            keyClick(Qt.Key_Tab)
+            wait(0)
+            verify(inside(testCase.Window.activeFocusItem), "tab " + i)
+        }
+        for (let i = 0; i < 20; ++i) {
+            keyClick(Qt.Key_Backtab)
+            wait(0)
+            verify(inside(testCase.Window.activeFocusItem), "backtab " + i)
+        }
+        keyClick(Qt.Key_Escape)
+        compare(host.closes, 1)
+    }
+
+    function test_theContentControlTogglesWhereverItIsClicked() {
+        const host = make()
+        const content = find(host, "desktop.display.content")
+        const original = find(host, "previewOriginal")
+        verify(original.visible)
+        mouseClick(content, 20, content.height / 2)
+        verify(!host.drawer.display.showOriginal)
+        verify(!original.visible)
+        mouseClick(content, 20, content.height / 2)
+        verify(host.drawer.display.showOriginal)
+    }
+
+    function test_previewSizesFontsAndColours() {
+        const host = make()
+        host.drawer.display.setSize(20)
+        compare(find(host, "previewOriginal").font.pixelSize, 15)
+        compare(find(host, "previewTranslation").font.pixelSize, 20)
+        mouseClick(find(host, "desktop.display.font.serif"))
+        compare(host.drawer.display.fontKey, "serif")
+        mouseClick(find(host, "desktop.display.colour.teal"))
+        compare(host.drawer.display.colour, "teal")
+        verify(find(host, "desktop.display.colour.teal").selected)
+    }
+
+    function test_resetAndEveryWayToCloseKeepTheChanges() {
+        let host = make()
+        host.drawer.display.setOpacity(0.8)
+        mouseClick(find(host, "desktop.display.done"))
+        compare(host.closes, 1)
+        compare(testDesktop.subtitleOpacity, 0.8)
+
+        host = make()
+        keyClick(Qt.Key_Escape)
+        compare(host.closes, 1)
+        mouseClick(host, 50, 50)
+        compare(host.closes, 2)
+        mouseClick(find(host, "desktop.display.reset"))
+        compare(testDesktop.subtitleOpacity, 0.3)
+        compare(host.drawer.display.sizeText, "19 pt")
+        compare(host.drawer.display.opacityText, "30 %")
+    }
+
+    function test_zzPicture() {
+        if (testShotDir === "")
+            skip("QUOR_SHOT_DIR not set")
+        const host = make()
+        wait(200)
+        grabImage(host).save(testShotDir + "/display.png")
+    }
+}
