@@ -4,6 +4,7 @@
 
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "api/session/start_session.h"
+#include "core/async/ticks.h"
 #include "core/localization/localizer.h"
 
 #include <QMetaObject>
@@ -84,7 +85,7 @@ LiveSessionModel::LiveSessionModel(Dependencies deps, LiveSessionSeams seams, QO
   if (!seams_.timeZone) seams_.timeZone = systemTimeZone;
   languages_ = std::make_unique<LanguagesModel>(*deps_.settings(), LanguageCatalog::soniox());
   LiveSessionEngine::MakeTicks ticks = seams_.engineTicks;
-  if (!ticks) ticks = [clock] { return LiveSessionEngine::oneTickPerSecond(*clock); };
+  if (!ticks) ticks = [clock] { return secondTicks(*clock); };
   engine_ = std::make_unique<LiveSessionEngine>(deps_.makeChannel()(), deps_.sessionPolicy(),
                                                 std::move(ticks),
                                                 LiveSessionEngine::sleepOn(*clock), *clock);
