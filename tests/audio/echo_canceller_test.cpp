@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QuorAudio/aec-bridge/aec3_bridge.h"
 #include "tests/audio/signal_helpers.h"
 
 namespace quor {
@@ -21,7 +22,7 @@ constexpr std::size_t kFrame = 480;
 constexpr std::size_t kRate = 48000;
 
 std::unique_ptr<EchoCanceller> makeCanceller() {
-  auto made = EchoCanceller::create();
+  auto made = EchoCanceller::create(EchoCanceller::captureTuning());
   EXPECT_TRUE(made.has_value());
   return made ? std::move(*made) : nullptr;
 }
@@ -209,8 +210,36 @@ TEST(EchoCanceller, PassesAudioThroughWhileDisabled) {
 }
 
 TEST(EchoCanceller, FreshProcessorHasNoEstimatesYet) {
-  auto aec = makeCanceller();
-  EXPECT_EQ(aec->stats(), (EchoCancellerStats{-1, -1}));
+  for (const auto& tuning :
+       {std::optional<Aec3Tuning>{}, std::optional<Aec3Tuning>{EchoCanceller::captureTuning()}}) {
+    auto made = EchoCanceller::create(tuning);
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ((*made)->stats(), (EchoCancellerStats{-1, -1}));
+  }
+}
+
+// Which configuration a processor runs shows in what it makes of the same signal: without a filter
+// count or tuning it is the library's own, the same as its default configuration given explicitly
+// (five delay filters) or an empty tuning; the capture's tuning is another one.
+TEST(EchoCanceller, TheBridgeBuildsTheLibraryDefaultUnlessTuned) {
+  const std::size_t total = 4 * kRate;
+  const auto far = speechLike(total, 3, 0.3);
+  const auto echo = echoOf(far, 2880);
+  const auto run = [&](Aec3Handle* handle) {
+    std::vector<float> out(total);
+    EXPECT_NE(handle, nullptr);
+    if (handle == nullptr) return out;
+    for (std::size_t at = 0; at + kFrame <= total; at += kFrame) {
+      EXPECT_EQ(aec3_render(handle, far.data() + at), 0);
+      aec3_capture(handle, echo.data() + at, out.data() + at);
+    }
+    aec3_destroy(handle);
+    return out;
+  };
+  const auto stock = run(aec3_create(48000, 1, 0, 1, 0, -1, 0));
+  EXPECT_EQ(stock, run(aec3_create(48000, 1, 0, 1, 0, -1, 5)));
+  EXPECT_EQ(stock, run(aec3_create_tuned(48000, 1, 0, 1, 0, -1, Aec3Tuning{})));
+  EXPECT_NE(stock, run(aec3_create_tuned(48000, 1, 0, 1, 0, -1, EchoCanceller::captureTuning())));
 }
 
 // A real-time thread keeps calling, paced like a device callback, while the control side swaps
