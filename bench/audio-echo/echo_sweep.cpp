@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <random>
@@ -65,6 +68,12 @@ std::optional<Aec3Tuning> candidateTuning() {
   Aec3Tuning noHold = shortFilters;
   noHold.delayHysteresisBlocks.reset();
   if (candidate == "short_filters_no_hold") return noHold;
+  Aec3Tuning mediumFilters = noHold;
+  mediumFilters.refinedBlocks = 24;
+  mediumFilters.coarseBlocks = 20;
+  mediumFilters.refinedInitialBlocks = 20;
+  mediumFilters.coarseInitialBlocks = 20;
+  if (candidate == "medium_filters_no_hold") return mediumFilters;
   // Only the suppressor's double-talk settings on the library's filters and delay estimation.
   Aec3Tuning suppressor;
   suppressor.erleMaxLow = t.erleMaxLow;
@@ -227,11 +236,16 @@ Signals build(const Case& c) {
   std::vector<Stretch> timeline;
   if (c.lateFar) timeline.push_back({Talk::near, 4});
   const double farStart = c.lateFar ? 4 : 0;
-  timeline.insert(timeline.end(),
-                  {{Talk::far, 8}, {Talk::near, 3}, {Talk::far, 4}, {Talk::both, 5}});
+  for (const auto& st : std::initializer_list<Stretch>{
+           {Talk::far, 8}, {Talk::near, 3}, {Talk::far, 4}, {Talk::both, 5}}) {
+    timeline.push_back(st);
+  }
   double changeAt = 0;
   for (const auto& s : timeline) changeAt += s.seconds;
-  timeline.insert(timeline.end(), {{Talk::far, 6}, {Talk::both, 4}, {Talk::near, 2}});
+  for (const auto& st :
+       std::initializer_list<Stretch>{{Talk::far, 6}, {Talk::both, 4}, {Talk::near, 2}}) {
+    timeline.push_back(st);
+  }
   double seconds = 0;
   for (const auto& s : timeline) seconds += s.seconds;
 
@@ -667,6 +681,8 @@ void ClickLatency(benchmark::State& state, MicrophoneDevice device) {
 
 int main(int argc, char** argv) {
   using namespace quor::echobench;
+  // The capture logs each microphone start; hundreds of runs would bury the figures.
+  QLoggingCategory::setFilterRules(QStringLiteral("io.quortech.translate.capture=false"));
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--full") == 0) {
