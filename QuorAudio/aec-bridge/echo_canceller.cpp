@@ -21,61 +21,36 @@ Aec3Handle* makeProcessor(const std::optional<Aec3Tuning>& tuning) {
 }
 }  // namespace
 
-// AEC3's defaults, tuned on speech played through reverberant rooms (delays of 30-200 ms, RT60 of
-// 100-600 ms) and judged on what reaches the speech service, on the rooms tuned on and on as many
-// rooms never tuned on. Every change of the delay estimate resets the adaptive filters, and filters
-// placed after the onset of the response miss its loudest part, so the first settings make the
-// estimate early and still:
-// - an estimate that moves later by up to 25 blocks (100 ms) is ignored; with the default of one
-//   block, double talk and long tails make it hop between the peaks of the response, and each hop
-//   cost seconds of almost uncancelled echo (five rooms fell below 25 dB of ERLE, one to 10 dB);
-// - the first consistent estimate is taken after 4 agreeing blocks and trusted after 5 (rather
-//   than 5 and 20), so the hold above protects it before a later peak of a long tail wins; in a
-//   600 ms room the estimate otherwise went 65 ms late and came back only after 10 s (14 dB);
-// - the matched filters' lag is smoothed with 0.85 (rather than 0.7) of the previous one until a
-//   delay is found: a long room's first estimate then no longer settles on a peak of the tail
-//   20 ms after the onset, which the hold above keeps and which cost a 600 ms room 18 dB (10 dB
-//   of ERLE left); the other rooms stay within 1 dB;
-// - the filters start 12 ms (192 samples) rather than 2 ms before the estimate, so one a few
-//   milliseconds late still leaves the direct sound inside them (a 600 ms room: 22 -> 27 dB);
-// - the estimate is drawn back from the strongest peak to the onset of the response (a little on
-//   top of the above: up to 1 dB more of the near end in the longest room);
-// - four matched filters rather than five: they still reach some 400 ms of delay, twice the
-//   longest room, the figures do not move, and the canceller costs 6% less.
-// The linear filters then carry as much of the echo as they can, so the suppressor takes less of
-// the near talker while both talk:
-// - the refined filter spans 53 blocks (212 ms) rather than 13, the fast coarse one 43: reverb
-//   beyond the filters is left to the suppressor, which can only remove it together with the near
-//   end (at 30 blocks each the near end kept 4-6 dB less with the echo 10 dB louder than it, 1 dB
-//   less at equal level). A coarse filter as long as the refined one kept 2 dB less in the longest
-//   room;
-// - at the start and after a reset the filters run at 40 blocks rather than 12, so they cover most
-//   of a long room while they converge (at 12 ERLE fell to 20-25 dB in four rooms; at 30 three
-//   600 ms rooms stayed at 23.5-25 dB, as they lose their first estimate's filters to a correction
-//   of a few milliseconds);
+// AEC3's defaults with the delay estimate made early and the suppressor kinder to the near end,
+// judged through the running capture on the 16 kHz chunks over cases drawn from seeds (speech in
+// several languages, music, noise; diffuse and loudspeaker rooms of 30-200 ms and RT60 100-600 ms;
+// microphones at 44.1 or 48 kHz, up to 150 ppm off, in blocks of 256-1024 frames), on a tuning
+// seed set and confirmed on a held-out one:
+// - the first consistent delay estimate is taken after 4 agreeing blocks and trusted after 5
+//   (rather than 5 and 20), the matched filters' lag is smoothed with 0.85 (rather than 0.7) until
+//   a delay is found, four matched filters rather than five (still some 400 ms of reach), the
+//   estimate is drawn back to the onset of the response, and the filters start 12 ms (192 samples)
+//   rather than 2 ms before it, so an estimate a few milliseconds late keeps the direct sound;
 // - the residual-echo estimate may count on 12 dB (low bands) and 6 dB (high bands) of linear
-//   cancellation rather than 6 and 1.8 dB, which these filters achieve: 1 dB more of the near end
-//   at equal level, 2-3 dB more with the echo 10 dB louder, ERLE unchanged;
-// - the near end counts as dominant once it is 4.4 dB (rather than 6 dB) above the residual echo
-//   for 8 blocks (rather than 12), and while it dominates the suppressor stays transparent up to an
+//   cancellation rather than 6 and 1.8 dB;
+// - the near end counts as dominant once 4.4 dB (rather than 6 dB) above the residual echo for 8
+//   blocks (rather than 12), and while it dominates the suppressor stays transparent up to an
 //   echo-to-near ratio of 2 below 2 kHz and 0.3 above (rather than 1.09 and 0.1) and assumes a
-//   shorter reverb (a decay of 0.5 rather than 0.83 per block): 0.5-1 dB more of the near end at
-//   equal level and 1 dB with the echo 10 dB louder (3 dB in the longest room), for up to 2 dB of
-//   ERLE (7 dB in that room, which keeps 33 dB).
-// The longer filters make the canceller about a fifth dearer than the library's default one.
+//   decay of 0.5 rather than 0.83 per block.
+// The linear filters keep the library's lengths (13 blocks, 12 at the start) and the delay its
+// one-block hysteresis. Filters of 53/43 blocks (40 at the start) with a 25-block hysteresis kept
+// twice the near end in double talk but followed no clock drift, no device rhythm and no change of
+// room: a median of 14 dB of ERLE on speech against 24-27 dB, 4 of 25 drifting rooms at 20 dB
+// against 20-25 of 25, music 10 dB under the defaults. Filters of 24/20 blocks sat in between on
+// neither side's figures.
 Aec3Tuning EchoCanceller::captureTuning() {
   Aec3Tuning t;
   t.delayFilters = 4;
-  t.delayHysteresisBlocks = 25;
   t.delaySelectionInitial = 4;
   t.delaySelectionConverged = 5;
   t.delayEstimateSmoothing = .85f;
   t.detectPreEcho = true;
   t.delayHeadroomSamples = 192;
-  t.refinedBlocks = 53;
-  t.coarseBlocks = 43;
-  t.refinedInitialBlocks = 40;
-  t.coarseInitialBlocks = 40;
   t.erleMaxLow = 16.f;
   t.erleMaxHigh = 4.f;
   t.nearendReverbDecay = .5f;

@@ -57,24 +57,27 @@ std::string candidate = "capture";
 
 // Configurations tried against the capture's one; the sweep runs the one named by --tuning=.
 std::optional<Aec3Tuning> candidateTuning() {
-  auto t = EchoCanceller::captureTuning();
+  const auto t = EchoCanceller::captureTuning();
   if (candidate == "capture") return t;
-  Aec3Tuning shortFilters = t;
-  shortFilters.refinedBlocks.reset();
-  shortFilters.coarseBlocks.reset();
-  shortFilters.refinedInitialBlocks.reset();
-  shortFilters.coarseInitialBlocks.reset();
-  if (candidate == "short_filters") return shortFilters;
-  Aec3Tuning noHold = shortFilters;
-  noHold.delayHysteresisBlocks.reset();
-  if (candidate == "short_filters_no_hold") return noHold;
-  Aec3Tuning mediumFilters = noHold;
+  if (candidate == "stock") return std::nullopt;
+  // The earlier tuning: long linear filters and a 25-block delay hold.
+  Aec3Tuning longFilters = t;
+  longFilters.delayHysteresisBlocks = 25;
+  longFilters.refinedBlocks = 53;
+  longFilters.coarseBlocks = 43;
+  longFilters.refinedInitialBlocks = 40;
+  longFilters.coarseInitialBlocks = 40;
+  if (candidate == "long_filters_hold") return longFilters;
+  Aec3Tuning longNoHold = longFilters;
+  longNoHold.delayHysteresisBlocks.reset();
+  if (candidate == "long_filters") return longNoHold;
+  Aec3Tuning mediumFilters = t;
   mediumFilters.refinedBlocks = 24;
   mediumFilters.coarseBlocks = 20;
   mediumFilters.refinedInitialBlocks = 20;
   mediumFilters.coarseInitialBlocks = 20;
-  if (candidate == "medium_filters_no_hold") return mediumFilters;
-  // Only the suppressor's double-talk settings on the library's filters and delay estimation.
+  if (candidate == "medium_filters") return mediumFilters;
+  // Only the suppressor's double-talk settings on the library's delay estimation.
   Aec3Tuning suppressor;
   suppressor.erleMaxLow = t.erleMaxLow;
   suppressor.erleMaxHigh = t.erleMaxHigh;
@@ -90,7 +93,6 @@ std::optional<Aec3Tuning> candidateTuning() {
   masks.nearendMaskLow = t.nearendMaskLow;
   masks.nearendMaskHigh = t.nearendMaskHigh;
   if (candidate == "masks") return masks;
-  if (candidate == "stock") return std::nullopt;
   std::fprintf(stderr, "echo sweep: no tuning %s\n", candidate.c_str());
   std::abort();
 }
