@@ -287,7 +287,7 @@ Signals build(const Case& c) {
     for (std::size_t i = 0; i < n && from + i < into.size(); ++i) {
       const double edge = static_cast<double>(std::min({i, n - 1 - i, std::size_t{kBlock}})) /
                           static_cast<double>(kBlock);
-      into[from + i] = static_cast<float>(piece[cursor] * edge);
+      into[from + i] = static_cast<float>(static_cast<double>(piece[cursor]) * edge);
       cursor = (cursor + 1) % piece.size();
     }
   };
@@ -301,7 +301,8 @@ Signals build(const Case& c) {
   std::mt19937 r(c.seed * 31u + 5u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const auto room = [&](double delayMs, double rt60Ms) {
-    if (c.loudspeakerFamily) return loudspeakerRoom(delayMs, rt60Ms, 100 + 200 * unit(r), r());
+    if (c.loudspeakerFamily)
+      return loudspeakerRoom(delayMs, rt60Ms, 100 + 200 * unit(r), static_cast<unsigned>(r()));
     return impulseResponse(Room{delayMs, rt60Ms, 0, static_cast<unsigned>(r())});
   };
   std::vector<float> echo48;
@@ -319,7 +320,7 @@ Signals build(const Case& c) {
   }
   const double gain =
       std::pow(10.0, (kNearLevelDb + c.echoOverNearDb - activeLevelDb(echo48)) / 20.0);
-  for (auto& v : echo48) v = static_cast<float>(v * gain);
+  for (auto& v : echo48) v = static_cast<float>(static_cast<double>(v) * gain);
 
   const auto micEcho = resampleDrifting(echo48, kRate, c.mic.sampleRate, c.mic.driftPpm);
   const auto micNear = resampleDrifting(near48, kRate, c.mic.sampleRate, c.mic.driftPpm);
@@ -357,7 +358,8 @@ Figures judge(const Signals& s, std::span<const float> out) {
   const double silentCeiling = std::pow(10.0, -90 / 10.0) * kChunk;
   const auto energy = [&](const std::vector<float>& v, std::size_t begin) {
     double e = 0;
-    for (std::size_t i = begin; i < begin + kChunk && i < v.size(); ++i) e += double{v[i]} * v[i];
+    for (std::size_t i = begin; i < begin + kChunk && i < v.size(); ++i)
+      e += double{v[i]} * double{v[i]};
     return e;
   };
   const auto crossAt = [&](std::size_t begin, std::int64_t lag) {
@@ -365,7 +367,7 @@ Figures judge(const Signals& s, std::span<const float> out) {
     for (std::size_t i = begin; i < begin + kChunk; ++i) {
       const auto k = static_cast<std::int64_t>(i) - lag;
       if (k >= 0 && static_cast<std::size_t>(k) < s.near.size()) {
-        x += double{out[i]} * s.near[static_cast<std::size_t>(k)];
+        x += double{out[i]} * double{s.near[static_cast<std::size_t>(k)]};
       }
     }
     return x;
@@ -439,7 +441,7 @@ Figures judge(const Signals& s, std::span<const float> out) {
     const double e = energy(s.echo, begin - lag);
     const double n = energy(s.near, begin - lag);
     double o = 0;
-    for (std::size_t i = begin; i < begin + kChunk; ++i) o += double{out[i]} * out[i];
+    for (std::size_t i = begin; i < begin + kChunk; ++i) o += double{out[i]} * double{out[i]};
     const bool converged = t >= s.farStart + kSettleSeconds;
     if (e > farFloor && n < silentCeiling) {
       farChunks[j] = {e, o, t, converged};
@@ -489,7 +491,8 @@ Figures judge(const Signals& s, std::span<const float> out) {
   } else {
     f.worstSecondDb = worstIn(0, 1e9);
   }
-  f.dtWithin = f.dtChunks > 0 ? static_cast<double>(f.dtWithinChunks) / f.dtChunks : 0;
+  f.dtWithin =
+      f.dtChunks > 0 ? static_cast<double>(f.dtWithinChunks) / static_cast<double>(f.dtChunks) : 0;
   f.dtGainDb = 20 * std::log10(std::max(dtX / dtN, 1e-10));
   f.nearOnlyDb = 20 * std::log10(std::max(noX / noN, 1e-10));
   return f;
@@ -600,8 +603,9 @@ Summary summarise(const std::vector<Result>& results, bool stock) {
     }
     s.nearOnlyWorst = std::max(s.nearOnlyWorst, std::abs(f.nearOnlyDb));
   }
-  s.speechShare25 = speechCases ? static_cast<double>(speech25) / speechCases : 0;
-  s.dtWithinEqual = dtChunks ? static_cast<double>(dtWithin) / dtChunks : 0;
+  s.speechShare25 =
+      speechCases ? static_cast<double>(speech25) / static_cast<double>(speechCases) : 0;
+  s.dtWithinEqual = dtChunks ? static_cast<double>(dtWithin) / static_cast<double>(dtChunks) : 0;
   return s;
 }
 

@@ -180,7 +180,7 @@ std::vector<float> resampleDrifting(std::span<const float> signal, double fromRa
       const double x = std::numbers::pi * cutoff * d;
       const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(x) / x;
       const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * d / half);
-      sum += signal[static_cast<std::size_t>(i)] * cutoff * sinc * window;
+      sum += static_cast<double>(signal[static_cast<std::size_t>(i)]) * cutoff * sinc * window;
     }
     out[j] = static_cast<float>(sum);
   }
