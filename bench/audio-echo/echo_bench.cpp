@@ -89,7 +89,7 @@ void report(benchmark::State& state, const EchoFigures& f) {
 }
 
 // Args: echo delay (ms), RT60 (ms), echo level over the near talker at the microphone (dB), seed.
-// The rooms the canceller was tuned on.
+// The rooms an earlier tuning was fitted to; the echo sweep (echo_sweep.cpp) is the one to tune on.
 void EchoThroughRoom(benchmark::State& state) {
   if (!haveSpeech(state)) return;
   const Room room = roomOf(state);
