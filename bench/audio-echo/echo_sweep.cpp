@@ -614,13 +614,17 @@ void report(benchmark::State& state, const std::vector<Result>& results) {
   for (const bool stock : {false, true}) {
     const auto s = summarise(results, stock);
     const std::string p = stock ? "stock_" : "";
-    state.counters[p + "speech_share25"] = s.speechShare25;
-    state.counters[p + "speech_worst_s_dB"] = s.speechWorstSecond;
-    if (!stock) state.counters["music_below_stock_dB"] = s.musicShortfallDb;
-    state.counters[p + "drift100_worst_dB"] = s.driftWorstDb;
-    state.counters[p + "change_2nd_s_dB"] = s.changeSecond2Db;
-    state.counters[p + "dt_equal_within6"] = s.dtWithinEqual;
-    state.counters[p + "dt_loud_gain_dB"] = s.dtGainLoudWorst;
+    // A figure with no case behind it (no speech, drift or path change drawn) is left out.
+    const auto put = [&](const std::string& name, double value) {
+      if (value < 1e8) state.counters[p + name] = value;
+    };
+    put("speech_share25", s.speechShare25);
+    put("speech_worst_s_dB", s.speechWorstSecond);
+    if (!stock) put("music_below_stock_dB", s.musicShortfallDb);
+    put("drift100_worst_dB", s.driftWorstDb);
+    put("change_2nd_s_dB", s.changeSecond2Db);
+    put("dt_equal_within6", s.dtWithinEqual);
+    put("dt_loud_gain_dB", s.dtGainLoudWorst);
     state.counters[p + "near_only_dev_dB"] = s.nearOnlyWorst;
   }
   const auto t = summarise(results, false);
