@@ -635,10 +635,15 @@ void report(benchmark::State& state, const std::vector<Result>& results) {
 }
 
 void EchoSweep(benchmark::State& state, unsigned firstSeed, unsigned count) {
-  if (speech(farVoices()[0], kFarLevelDb).empty()) {
-    state.SkipWithError("espeak-ng cannot speak here");
-    return;
+  // Every voice up front and in one order: what espeak-ng makes of a voice depends on the voices
+  // it spoke before, which the workers would otherwise shuffle.
+  for (const auto& voice : farVoices()) {
+    if (speech(voice, kFarLevelDb).empty()) {
+      state.SkipWithError("espeak-ng cannot speak here");
+      return;
+    }
   }
+  for (const auto& voice : nearVoices()) (void)speech(voice, kNearLevelDb);
   std::vector<Result> results;
   for (auto _ : state) results = runCases(firstSeed, count);
   report(state, results);
