@@ -98,70 +98,35 @@ webrtc::AudioProcessing::Config processingConfig(bool echoCancelling, bool noise
   return c;
 }
 
-// AEC3's defaults, tuned on speech played through reverberant rooms (delays of 30-200 ms, RT60 of
-// 100-600 ms) and judged on what reaches the speech service, on the rooms tuned on and on as many
-// rooms never tuned on. Every change of the delay estimate resets the adaptive filters, and filters
-// placed after the onset of the response miss its loudest part, so the first settings make the
-// estimate early and still:
-// - an estimate that moves later by up to 25 blocks (100 ms) is ignored; with the default of one
-//   block, double talk and long tails make it hop between the peaks of the response, and each hop
-//   cost seconds of almost uncancelled echo (five rooms fell below 25 dB of ERLE, one to 10 dB);
-// - the first consistent estimate is taken after 4 agreeing blocks and trusted after 5 (rather
-//   than 5 and 20), so the hold above protects it before a later peak of a long tail wins; in a
-//   600 ms room the estimate otherwise went 65 ms late and came back only after 10 s (14 dB);
-// - the matched filters' lag is smoothed with 0.85 (rather than 0.7) of the previous one until a
-//   delay is found: a long room's first estimate then no longer settles on a peak of the tail
-//   20 ms after the onset, which the hold above keeps and which cost a 600 ms room 18 dB (10 dB
-//   of ERLE left); the other rooms stay within 1 dB;
-// - the filters start 12 ms (192 samples) rather than 2 ms before the estimate, so one a few
-//   milliseconds late still leaves the direct sound inside them (a 600 ms room: 22 -> 27 dB);
-// - the estimate is drawn back from the strongest peak to the onset of the response (a little on
-//   top of the above: up to 1 dB more of the near end in the longest room);
-// - four matched filters rather than five: they still reach some 400 ms of delay, twice the
-//   longest room, the figures do not move, and the canceller costs 6% less.
-// The linear filters then carry as much of the echo as they can, so the suppressor takes less of
-// the near talker while both talk:
-// - the refined filter spans 53 blocks (212 ms) rather than 13, the fast coarse one 43: reverb
-//   beyond the filters is left to the suppressor, which can only remove it together with the near
-//   end (at 30 blocks each the near end kept 4-6 dB less with the echo 10 dB louder than it, 1 dB
-//   less at equal level). A coarse filter as long as the refined one kept 2 dB less in the longest
-//   room;
-// - at the start and after a reset the filters run at 40 blocks rather than 12, so they cover most
-//   of a long room while they converge (at 12 ERLE fell to 20-25 dB in four rooms; at 30 three
-//   600 ms rooms stayed at 23.5-25 dB, as they lose their first estimate's filters to a correction
-//   of a few milliseconds);
-// - the residual-echo estimate may count on 12 dB (low bands) and 6 dB (high bands) of linear
-//   cancellation rather than 6 and 1.8 dB, which these filters achieve: 1 dB more of the near end
-//   at equal level, 2-3 dB more with the echo 10 dB louder, ERLE unchanged;
-// - the near end counts as dominant once it is 4.4 dB (rather than 6 dB) above the residual echo
-//   for 8 blocks (rather than 12), and while it dominates the suppressor stays transparent up to an
-//   echo-to-near ratio of 2 below 2 kHz and 0.3 above (rather than 1.09 and 0.1) and assumes a
-//   shorter reverb (a decay of 0.5 rather than 0.83 per block): 0.5-1 dB more of the near end at
-//   equal level and 1 dB with the echo 10 dB louder (3 dB in the longest room), for up to 2 dB of
-//   ERLE (7 dB in that room, which keeps 33 dB).
-// The longer filters make the canceller about a fifth dearer than the library's default one.
-webrtc::EchoCanceller3Config tunedConfig() {
+template <class T, class U>
+void apply(const std::optional<T>& value, U& field) {
+  if (value) field = static_cast<U>(*value);
+}
+
+webrtc::EchoCanceller3Config configOf(const Aec3Tuning& t) {
   webrtc::EchoCanceller3Config config;
-  config.delay.num_filters = 4;
-  config.delay.hysteresis_limit_blocks = 25;
-  config.delay.delay_selection_thresholds = {4, 5};
-  config.delay.delay_estimate_smoothing = .85f;
-  config.delay.detect_pre_echo = true;
-  config.delay.delay_headroom_samples = 192;
-  config.filter.refined.length_blocks = 53;
-  config.filter.coarse.length_blocks = 43;
-  config.filter.refined_initial.length_blocks = 40;
-  config.filter.coarse_initial.length_blocks = 40;
-  config.erle.max_l = 16.f;
-  config.erle.max_h = 4.f;
-  config.ep_strength.nearend_len = .5f;
-  config.suppressor.dominant_nearend_detection.enr_threshold = .36f;
-  config.suppressor.dominant_nearend_detection.trigger_threshold = 8;
+  apply(t.delayFilters, config.delay.num_filters);
+  apply(t.delayHysteresisBlocks, config.delay.hysteresis_limit_blocks);
+  apply(t.delaySelectionInitial, config.delay.delay_selection_thresholds.initial);
+  apply(t.delaySelectionConverged, config.delay.delay_selection_thresholds.converged);
+  apply(t.delayEstimateSmoothing, config.delay.delay_estimate_smoothing);
+  apply(t.detectPreEcho, config.delay.detect_pre_echo);
+  apply(t.delayHeadroomSamples, config.delay.delay_headroom_samples);
+  apply(t.refinedBlocks, config.filter.refined.length_blocks);
+  apply(t.coarseBlocks, config.filter.coarse.length_blocks);
+  apply(t.refinedInitialBlocks, config.filter.refined_initial.length_blocks);
+  apply(t.coarseInitialBlocks, config.filter.coarse_initial.length_blocks);
+  apply(t.erleMaxLow, config.erle.max_l);
+  apply(t.erleMaxHigh, config.erle.max_h);
+  apply(t.nearendReverbDecay, config.ep_strength.nearend_len);
+  auto& dominant = config.suppressor.dominant_nearend_detection;
+  apply(t.dominantNearendEnrThreshold, dominant.enr_threshold);
+  apply(t.dominantNearendTriggerBlocks, dominant.trigger_threshold);
   auto& nearend = config.suppressor.nearend_tuning;
-  nearend.mask_lf.enr_transparent = 2.f;
-  nearend.mask_lf.enr_suppress = 3.f;
-  nearend.mask_hf.enr_transparent = .3f;
-  nearend.mask_hf.enr_suppress = .6f;
+  apply(t.nearendMaskLow.enrTransparent, nearend.mask_lf.enr_transparent);
+  apply(t.nearendMaskLow.enrSuppress, nearend.mask_lf.enr_suppress);
+  apply(t.nearendMaskHigh.enrTransparent, nearend.mask_hf.enr_transparent);
+  apply(t.nearendMaskHigh.enrSuppress, nearend.mask_hf.enr_suppress);
   return config;
 }
 
@@ -175,8 +140,12 @@ struct Aec3Handle {
   webrtc::StreamConfig stream;
 };
 
-Aec3Handle* aec3_create(int sampleRate, int echoCancelling, int noiseSuppression, int highPass,
-                        int mobileMode, int streamDelayMs, int delayFilters) {
+namespace {
+
+// A null configuration keeps the builder's own echo controller.
+Aec3Handle* createWith(int sampleRate, int echoCancelling, int noiseSuppression, int highPass,
+                       int mobileMode, int streamDelayMs,
+                       const webrtc::EchoCanceller3Config* config) {
   if (sampleRate <= 0 || sampleRate / 100 > kMaxFrameSamples) return nullptr;
   silenceLibraryLogging();
   std::unique_ptr<Aec3Handle> handle(new (std::nothrow) Aec3Handle());
@@ -184,21 +153,43 @@ Aec3Handle* aec3_create(int sampleRate, int echoCancelling, int noiseSuppression
   handle->stream = webrtc::StreamConfig(sampleRate, 1);
 
   webrtc::AudioProcessingBuilder builder;
-  // An explicit filter count asks for the library's own configuration with that many delay filters.
-  webrtc::EchoCanceller3Config config;
-  if (delayFilters > 0) {
-    config.delay.num_filters = static_cast<size_t>(delayFilters);
-  } else {
-    config = tunedConfig();
+  if (config != nullptr) {
+    webrtc::EchoCanceller3Config validated = *config;
+    webrtc::EchoCanceller3Config::Validate(&validated);
+    builder.SetEchoControlFactory(std::make_unique<Factory>(validated));
   }
-  webrtc::EchoCanceller3Config::Validate(&config);
-  builder.SetEchoControlFactory(std::make_unique<Factory>(config));
   handle->processor = builder.Create();
   if (!handle->processor) return nullptr;
   handle->processor->ApplyConfig(
       processingConfig(echoCancelling != 0, noiseSuppression != 0, highPass != 0, mobileMode != 0));
+  // Set up for the stream now rather than on the first frames, which arrive on real-time threads.
+  webrtc::ProcessingConfig formats;
+  for (auto& stream : formats.streams) stream = handle->stream;
+  if (handle->processor->Initialize(formats) != webrtc::AudioProcessing::kNoError) return nullptr;
   if (streamDelayMs >= 0) handle->processor->set_stream_delay_ms(streamDelayMs);
   return handle.release();
+}
+
+}  // namespace
+
+Aec3Handle* aec3_create(int sampleRate, int echoCancelling, int noiseSuppression, int highPass,
+                        int mobileMode, int streamDelayMs, int delayFilters) {
+  if (delayFilters <= 0) {
+    return createWith(sampleRate, echoCancelling, noiseSuppression, highPass, mobileMode,
+                      streamDelayMs, nullptr);
+  }
+  webrtc::EchoCanceller3Config config;
+  config.delay.num_filters = static_cast<size_t>(delayFilters);
+  return createWith(sampleRate, echoCancelling, noiseSuppression, highPass, mobileMode,
+                    streamDelayMs, &config);
+}
+
+Aec3Handle* aec3_create_tuned(int sampleRate, int echoCancelling, int noiseSuppression,
+                              int highPass, int mobileMode, int streamDelayMs,
+                              const Aec3Tuning& tuning) {
+  const auto config = configOf(tuning);
+  return createWith(sampleRate, echoCancelling, noiseSuppression, highPass, mobileMode,
+                    streamDelayMs, &config);
 }
 
 void aec3_destroy(Aec3Handle* handle) { delete handle; }

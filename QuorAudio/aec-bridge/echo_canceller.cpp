@@ -13,19 +13,61 @@ constexpr const char* kCreateFailed = "aec3_create failed";
 
 AudioError createFailed() { return AudioError::configuration(QString::fromUtf8(kCreateFailed)); }
 
-// Echo cancelling on, noise suppression off, high-pass on, no mobile mode, delay unset, default
-// delay filters.
-Aec3Handle* makeProcessor() {
-  return aec3_create(static_cast<int>(EchoCanceller::sampleRate), 1, 0, 1, 0, -1, 0);
+// Echo cancelling on, noise suppression off, high-pass on, no mobile mode, delay unset.
+Aec3Handle* makeProcessor(const std::optional<Aec3Tuning>& tuning) {
+  constexpr int rate = static_cast<int>(EchoCanceller::sampleRate);
+  return tuning ? aec3_create_tuned(rate, 1, 0, 1, 0, -1, *tuning)
+                : aec3_create(rate, 1, 0, 1, 0, -1, 0);
 }
 }  // namespace
 
-std::expected<std::unique_ptr<EchoCanceller>, AudioError> EchoCanceller::create() {
+// AEC3's defaults with the delay estimate made early and the suppressor kinder to the near end,
+// judged through the running capture on the 16 kHz chunks over cases drawn from seeds (speech in
+// several languages, music, noise; diffuse and loudspeaker rooms of 30-200 ms and RT60 100-600 ms;
+// microphones at 44.1 or 48 kHz, up to 150 ppm off, in blocks of 256-1024 frames), on a tuning
+// seed set and confirmed on a held-out one:
+// - the first consistent delay estimate is taken after 4 agreeing blocks and trusted after 5
+//   (rather than 5 and 20), the matched filters' lag is smoothed with 0.85 (rather than 0.7) until
+//   a delay is found, four matched filters rather than five (still some 400 ms of reach), the
+//   estimate is drawn back to the onset of the response, and the filters start 12 ms (192 samples)
+//   rather than 2 ms before it, so an estimate a few milliseconds late keeps the direct sound;
+// - the residual-echo estimate may count on 12 dB (low bands) and 6 dB (high bands) of linear
+//   cancellation rather than 6 and 1.8 dB;
+// - the near end counts as dominant once 4.4 dB (rather than 6 dB) above the residual echo for 8
+//   blocks (rather than 12), and while it dominates the suppressor stays transparent up to an
+//   echo-to-near ratio of 2 below 2 kHz and 0.3 above (rather than 1.09 and 0.1) and assumes a
+//   decay of 0.5 rather than 0.83 per block.
+// The linear filters keep the library's lengths (13 blocks, 12 at the start) and the delay its
+// one-block hysteresis. Filters of 53/43 blocks (40 at the start) with a 25-block hysteresis kept
+// twice the near end in double talk but followed no clock drift, no device rhythm and no change of
+// room: a median of 14 dB of ERLE on speech against 24-27 dB, 4 of 25 drifting rooms at 20 dB
+// against 20-25 of 25, music 10 dB under the defaults. Filters of 24/20 blocks sat in between on
+// neither side's figures.
+Aec3Tuning EchoCanceller::captureTuning() {
+  Aec3Tuning t;
+  t.delayFilters = 4;
+  t.delaySelectionInitial = 4;
+  t.delaySelectionConverged = 5;
+  t.delayEstimateSmoothing = .85f;
+  t.detectPreEcho = true;
+  t.delayHeadroomSamples = 192;
+  t.erleMaxLow = 16.f;
+  t.erleMaxHigh = 4.f;
+  t.nearendReverbDecay = .5f;
+  t.dominantNearendEnrThreshold = .36f;
+  t.dominantNearendTriggerBlocks = 8;
+  t.nearendMaskLow = {2.f, 3.f};
+  t.nearendMaskHigh = {.3f, .6f};
+  return t;
+}
+
+std::expected<std::unique_ptr<EchoCanceller>, AudioError> EchoCanceller::create(
+    std::optional<Aec3Tuning> tuning) {
   auto* slot = quor_atomic_ptr_create(nullptr);
   auto* epoch = quor_atomic_int_create(0);
   auto* even = quor_atomic_int_create(0);
   auto* odd = quor_atomic_int_create(0);
-  Aec3Handle* handle = (slot && epoch && even && odd) ? makeProcessor() : nullptr;
+  Aec3Handle* handle = (slot && epoch && even && odd) ? makeProcessor(tuning) : nullptr;
   if (handle == nullptr) {
     if (slot) quor_atomic_ptr_destroy(slot);
     for (auto* cell : {epoch, even, odd}) {
@@ -34,12 +76,14 @@ std::expected<std::unique_ptr<EchoCanceller>, AudioError> EchoCanceller::create(
     return std::unexpected(createFailed());
   }
   quor_atomic_ptr_exchange(slot, handle);
-  return std::unique_ptr<EchoCanceller>(new EchoCanceller(slot, epoch, even, odd));
+  return std::unique_ptr<EchoCanceller>(
+      new EchoCanceller(std::move(tuning), slot, epoch, even, odd));
 }
 
-EchoCanceller::EchoCanceller(QuorAtomicPtrCell* slot, QuorAtomicIntCell* epoch,
-                             QuorAtomicIntCell* even, QuorAtomicIntCell* odd)
-    : slot_(slot), epoch_(epoch), inFlight_{even, odd} {}
+EchoCanceller::EchoCanceller(std::optional<Aec3Tuning> tuning, QuorAtomicPtrCell* slot,
+                             QuorAtomicIntCell* epoch, QuorAtomicIntCell* even,
+                             QuorAtomicIntCell* odd)
+    : tuning_(std::move(tuning)), slot_(slot), epoch_(epoch), inFlight_{even, odd} {}
 
 EchoCanceller::~EchoCanceller() {
   disable();
@@ -88,7 +132,7 @@ void EchoCanceller::swapIn(Aec3Handle* handle) {
 void EchoCanceller::disable() { swapIn(nullptr); }
 
 std::expected<void, AudioError> EchoCanceller::enable() {
-  auto* handle = makeProcessor();
+  auto* handle = makeProcessor(tuning_);
   if (handle == nullptr) {
     disable();
     return std::unexpected(createFailed());

@@ -4,13 +4,13 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "QuorAudio/aec-bridge/aec3_bridge.h"
 #include "QuorAudio/atomics/quor_atomics.h"
 #include "core/session/audio_source.h"
 
 namespace quor {
-
-struct Aec3Handle;
 
 struct EchoCancellerStats {
   double erleDb = 0;
@@ -24,13 +24,21 @@ struct EchoCancellerStats {
 // the new processor, then moves the epoch on twice, each time waiting only for the calls counted
 // under the epoch it left; calls that start later count under the new one and never prolong the
 // wait, and after both rounds no call can still hold the removed processor.
+//
+// Processors are made whole on the thread that creates or enables the canceller, never on the
+// real-time threads.
 class EchoCanceller {
  public:
   static constexpr double sampleRate = 48000.0;
   static constexpr std::int64_t frameSamples = 480;
 
-  // Enabled from the start.
-  static std::expected<std::unique_ptr<EchoCanceller>, AudioError> create();
+  // The configuration the capture runs its processors with.
+  static Aec3Tuning captureTuning();
+
+  // Enabled from the start. Without a tuning the processors have the library's default
+  // configuration.
+  static std::expected<std::unique_ptr<EchoCanceller>, AudioError> create(
+      std::optional<Aec3Tuning> tuning = std::nullopt);
   ~EchoCanceller();
   EchoCanceller(const EchoCanceller&) = delete;
   EchoCanceller& operator=(const EchoCanceller&) = delete;
@@ -54,11 +62,12 @@ class EchoCanceller {
   // A call's hold on the slot: the in-flight count it was counted in.
   class Hold;
 
-  EchoCanceller(QuorAtomicPtrCell* slot, QuorAtomicIntCell* epoch, QuorAtomicIntCell* even,
-                QuorAtomicIntCell* odd);
+  EchoCanceller(std::optional<Aec3Tuning> tuning, QuorAtomicPtrCell* slot, QuorAtomicIntCell* epoch,
+                QuorAtomicIntCell* even, QuorAtomicIntCell* odd);
   void swapIn(Aec3Handle* handle);
   void drainEpoch();
 
+  const std::optional<Aec3Tuning> tuning_;
   QuorAtomicPtrCell* slot_;
   QuorAtomicIntCell* epoch_;
   QuorAtomicIntCell* inFlight_[2];

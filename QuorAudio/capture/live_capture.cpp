@@ -64,7 +64,7 @@ std::expected<std::shared_ptr<LiveCapture>, AudioError> LiveCapture::create(Inpu
   }
   std::shared_ptr<LiveCapture> self(new LiveCapture(std::move(inputs)));
   auto& s = *self;
-  auto aec = EchoCanceller::create();
+  auto aec = EchoCanceller::create(s.in_.echoTuning);
   if (!aec) return std::unexpected(aec.error());
   s.aec_ = std::shared_ptr<EchoCanceller>(std::move(*aec));
   if (!s.in_.plan.createsEchoCanceller) s.aec_->disable();

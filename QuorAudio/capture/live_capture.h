@@ -53,6 +53,8 @@ class LiveCapture : public std::enable_shared_from_this<LiveCapture> {
     EngineBounds<AudioIoStream> bounds = engineBounds(10.0);
     // Builds the "to them" engine instead of the platform when set.
     EngineFactory engineOverride;
+    // The echo canceller's configuration; none runs the library's default one.
+    std::optional<Aec3Tuning> echoTuning = EchoCanceller::captureTuning();
   };
 
   static std::expected<std::shared_ptr<LiveCapture>, AudioError> create(Inputs inputs);

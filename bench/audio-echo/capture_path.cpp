@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 #include "QuorAudio/pcm/pcm_converter.h"
 
 namespace quor::echobench {
@@ -27,7 +26,7 @@ double dbOf(double ratio) { return 10 * std::log10(std::max(ratio, 1e-20)); }
 std::unique_ptr<MicrophonePath> MicrophonePath::create(bool keepSamples, bool cancelling) {
   std::unique_ptr<MicrophonePath> p(new MicrophonePath());
   p->keep_ = keepSamples;
-  auto aec = EchoCanceller::create();
+  auto aec = EchoCanceller::create(EchoCanceller::captureTuning());
   if (!aec) fail("the echo canceller cannot be made");
   p->aec_ = std::move(*aec);
   if (!cancelling) p->aec_->disable();
@@ -35,15 +34,14 @@ std::unique_ptr<MicrophonePath> MicrophonePath::create(bool keepSamples, bool ca
   p->processor_ = std::make_unique<MicBlockProcessor>(
       p->aec_, p->ring_, nullptr, [] { return false; }, [] { return Duration{0}; });
   auto* raw = p.get();
-  auto mixer = CaptureMixer::create(
-      [raw](AudioChunk chunk) {
-        raw->chunks_ += 1;
-        if (!raw->keep_) return;
-        raw->emittedAfter_.push_back(raw->steps_ + 1);
-        const auto* s = reinterpret_cast<const std::int16_t*>(chunk.pcm.constData());
-        const auto n = static_cast<std::size_t>(chunk.pcm.size()) / 2;
-        for (std::size_t i = 0; i < n; ++i) raw->samples_.push_back(s[i] / 32768.0f);
-      });
+  auto mixer = CaptureMixer::create([raw](AudioChunk chunk) {
+    raw->chunks_ += 1;
+    if (!raw->keep_) return;
+    raw->emittedAfter_.push_back(raw->steps_ + 1);
+    const auto* s = reinterpret_cast<const std::int16_t*>(chunk.pcm.constData());
+    const auto n = static_cast<std::size_t>(chunk.pcm.size()) / 2;
+    for (std::size_t i = 0; i < n; ++i) raw->samples_.push_back(s[i] / 32768.0f);
+  });
   if (!mixer) fail("the mixer cannot be made");
   p->mixer_ = std::move(*mixer);
   return p;

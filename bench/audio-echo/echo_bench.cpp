@@ -89,7 +89,7 @@ void report(benchmark::State& state, const EchoFigures& f) {
 }
 
 // Args: echo delay (ms), RT60 (ms), echo level over the near talker at the microphone (dB), seed.
-// The rooms the canceller was tuned on.
+// The rooms an earlier tuning was fitted to; the echo sweep (echo_sweep.cpp) is the one to tune on.
 void EchoThroughRoom(benchmark::State& state) {
   if (!haveSpeech(state)) return;
   const Room room = roomOf(state);
@@ -169,15 +169,14 @@ void CapturePathCost(benchmark::State& state) {
   const auto piece = converse(timeline(), voices().far, voices().near, room, kNoiseDb, 8);
   const std::size_t blocks = 600 * 100;
   const std::size_t pieceBlocks = piece.mic.size() / kBlock;
-  constexpr int kDefaultDelayFilters = 5;
 
   std::vector<double> pathUs(blocks);
   std::vector<double> aecUs(blocks);
   std::vector<double> defaultUs(blocks);
   for (auto _ : state) {
     auto path = MicrophonePath::create(false);
-    Aec3Handle* bare = aec3_create(48000, 1, 0, 1, 0, -1, 0);
-    Aec3Handle* library = aec3_create(48000, 1, 0, 1, 0, -1, kDefaultDelayFilters);
+    Aec3Handle* bare = aec3_create_tuned(48000, 1, 0, 1, 0, -1, EchoCanceller::captureTuning());
+    Aec3Handle* library = aec3_create(48000, 1, 0, 1, 0, -1, 0);
     if (bare == nullptr || library == nullptr) {
       aec3_destroy(bare);
       aec3_destroy(library);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -186,28 +187,43 @@ TEST(RealtimeAllocation, ChunksAllocateOnlyTheirBytes) {
   }
 }
 
-TEST(RealtimeAllocation, EchoCancellingAndTheMicBlockAllocateNothing) {
-  std::shared_ptr<EchoCanceller> aec = std::move(*EchoCanceller::create());
-  auto toTap = std::make_shared<SPSCFloatRing>(4800);
-  auto toThem = std::make_shared<SPSCFloatRing>(4800);
-  MicBlockProcessor mic(
-      aec, toTap, toThem, [] { return false; }, [] { return Duration{}; });
-  mic.restart(true);
+// Counted from the very first frame of every processor: the one the canceller starts with, one
+// installed by enable while it runs and one installed after it was disabled, in both
+// configurations.
+TEST(RealtimeAllocation, EchoCancellingAndTheMicBlockAllocateNothingFromTheFirstFrame) {
   const auto far = test::sine(440, 48000, 480, 0.3);
-  std::vector<float> out(480);
-  for (int i = 0; i < 10; ++i) {
-    aec->processReverse(far.data(), 480);
-    mic.process(far.data(), 480);
+  std::vector<float> echo(480);
+  for (std::size_t i = 0; i < 480; ++i) echo[i] = 0.5f * far[(i + 100) % 480];
+  for (const auto& tuning :
+       {std::optional<Aec3Tuning>{}, std::optional<Aec3Tuning>{EchoCanceller::captureTuning()}}) {
+    std::shared_ptr<EchoCanceller> aec = std::move(*EchoCanceller::create(tuning));
+    auto toTap = std::make_shared<SPSCFloatRing>(4800);
+    auto toThem = std::make_shared<SPSCFloatRing>(4800);
+    MicBlockProcessor mic(
+        aec, toTap, toThem, [] { return false; }, [] { return Duration{}; });
+    mic.restart(true);
+    std::vector<float> out(480);
+    const auto run = [&] {
+      return allocationsIn([&] {
+        for (int i = 0; i < 300; ++i) {
+          // The microphone may come first as well.
+          if (i == 0) mic.process(echo.data(), 480);
+          aec->processReverse(far.data(), 480);
+          mic.process(echo.data(), 480);
+          (void)aec->stats();
+          toTap->read(out);
+          toThem->read(out);
+        }
+      });
+    };
+    const char* which = tuning ? "capture tuning" : "library default";
+    EXPECT_EQ(run(), 0) << which << ", first processor";
+    ASSERT_TRUE(aec->enable().has_value());
+    EXPECT_EQ(run(), 0) << which << ", replaced while enabled";
+    aec->disable();
+    ASSERT_TRUE(aec->enable().has_value());
+    EXPECT_EQ(run(), 0) << which << ", enabled again";
   }
-  EXPECT_EQ(allocationsIn([&] {
-              for (int i = 0; i < 200; ++i) {
-                aec->processReverse(far.data(), 480);
-                mic.process(far.data(), 480);
-                toTap->read(out);
-                toThem->read(out);
-              }
-            }),
-            0);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr std::int64_t kMostChunksIn5s = 51;
 
 // Locks the echo canceller takes for one far-end and one near-end frame.
 std::int64_t echoCancellerLocksPerBlockPair() {
-  auto aec = EchoCanceller::create();
+  auto aec = EchoCanceller::create(EchoCanceller::captureTuning());
   EXPECT_TRUE(aec.has_value());
   std::vector<float> in(480, 0.1f);
   std::vector<float> out(480);
@@ -67,9 +67,12 @@ TEST(LiveCaptureRealtime, CallbacksTakeNoLockAndAllocateOnlyChunks) {
     };
     auto capture = LiveCapture::create(std::move(inputs));
     ASSERT_TRUE(capture.has_value());
+    // Counted from the first callback on: the echo canceller's processor is made ready before it.
+    realtime::resetCounters();
     ASSERT_TRUE((*capture)->start().has_value());
-    // Warm up (first blocks may touch lazily made state of the echo canceller), then count.
     rig.sim->advance(500ms);
+    EXPECT_LE(realtime::locks(), c.plan.opensMicrophone ? 50 * aecLocks : 0) << c.name;
+    EXPECT_LE(realtime::allocations(), chunks.load()) << c.name;
     realtime::resetCounters();
     const auto before = chunks.load();
     rig.sim->advance(5s);
@@ -79,6 +82,15 @@ TEST(LiveCaptureRealtime, CallbacksTakeNoLockAndAllocateOnlyChunks) {
     // 500 blocks of 10 ms, each with a far-end and a near-end frame when the microphone runs.
     EXPECT_EQ(realtime::locks(), c.plan.opensMicrophone ? 500 * aecLocks : 0) << c.name;
     EXPECT_LE(realtime::allocations(), emitted) << c.name;
+    if (c.plan.opensMicrophone) {
+      // The microphone switched off and on again runs a new processor, also ready before use.
+      ASSERT_TRUE((*capture)->setMicrophone(false).has_value());
+      ASSERT_TRUE((*capture)->setMicrophone(true).has_value());
+      realtime::resetCounters();
+      const auto beforeAgain = chunks.load();
+      rig.sim->advance(2s);
+      EXPECT_LE(realtime::allocations(), chunks.load() - beforeAgain) << c.name;
+    }
     (*capture)->teardown();
   }
 }
@@ -91,15 +103,14 @@ TEST(LiveCaptureRealtime, TheGraphsEmitPathTakesNoLock) {
   auto graph = MacCaptureGraph::create({}, false, VirtualMicProbe{room.sim, {}}, room.claimer(),
                                        LiveCaptureOptions{0.5, &room.sim->clock()});
   std::optional<std::expected<AudioEventStream, AudioError>> started;
+  realtime::resetCounters();
   auto starter = TaskHandle::start(
       [&](CancellationToken) -> QCoro::Task<void> { started = co_await graph->start(); });
   ASSERT_TRUE(test::pumpUntil([&] { return started.has_value(); }));
   ASSERT_TRUE(started->has_value());
-  room.sim->advance(500ms);
-  realtime::resetCounters();
-  room.sim->advance(5s);
+  room.sim->advance(5500ms);
   EXPECT_EQ(realtime::locks(), 0);
-  EXPECT_LE(realtime::allocations(), kMostChunksIn5s);
+  EXPECT_LE(realtime::allocations(), kMostChunksIn5s + 5);
   graph.reset();
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
