@@ -91,9 +91,15 @@ BackendStandIn::BackendStandIn(std::shared_ptr<TicketBook> tickets, quint16 port
 }
 
 ScriptedAnswer BackendStandIn::answer(const RecordedRequest& request) {
-  const QByteArray route = request.method + ' ' + request.path;
-  if (route == "GET /api/v2/app-config") return json(200, appConfig());
-  if (route == "POST /api/device/register") {
+  ScriptedAnswer out = route(request);
+  emit answered(QString::fromLatin1(request.method + ' ' + request.path), out.status);
+  return out;
+}
+
+ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
+  const QByteArray call = request.method + ' ' + request.path;
+  if (call == "GET /api/v2/app-config") return json(200, appConfig());
+  if (call == "POST /api/device/register") {
     const Json body = request.json();
     if (!body.is_object() || !body.contains("platform")) {
       return error(422, "VALIDATION_ERROR", "platform is required");
@@ -101,9 +107,9 @@ ScriptedAnswer BackendStandIn::answer(const RecordedRequest& request) {
     return json(200, Json{{"device_token", kDevicePrefix + randomHex(16)}});
   }
 
-  const bool known = route == "GET /api/v2/me" || route == "POST /api/v2/session/start" ||
-                     route == "POST /api/v2/context/generate" ||
-                     route == "GET /api/v2/context-presets";
+  const bool known = call == "GET /api/v2/me" || call == "POST /api/v2/session/start" ||
+                     call == "POST /api/v2/context/generate" ||
+                     call == "GET /api/v2/context-presets";
   if (!known) return error(404, "NOT_FOUND", "no such endpoint");
 
   const auto bearer = request.header("Authorization");
@@ -115,8 +121,8 @@ ScriptedAnswer BackendStandIn::answer(const RecordedRequest& request) {
     return error(403, "INVALID_DEVICE", "unknown device");
   }
 
-  if (route == "GET /api/v2/me") return json(200, Json{{"status", "active"}});
-  if (route == "POST /api/v2/session/start") {
+  if (call == "GET /api/v2/me") return json(200, Json{{"status", "active"}});
+  if (call == "POST /api/v2/session/start") {
     const Json body = request.json();
     if (!body.is_object() || !body.contains("target_language") ||
         !body["target_language"].is_string()) {
@@ -128,7 +134,7 @@ ScriptedAnswer BackendStandIn::answer(const RecordedRequest& request) {
                           {"ws_ticket", ticket.value},
                           {"expires_at", iso(ticket.expiresAt)}});
   }
-  if (route == "POST /api/v2/context/generate") {
+  if (call == "POST /api/v2/context/generate") {
     const Json body = request.json();
     if (!body.is_object() || !body.contains("transcript") || !body["transcript"].is_string() ||
         !body.contains("target_language")) {

@@ -31,7 +31,13 @@ class BackendStandIn : public QObject {
   QUrl baseURL() const { return server_->baseURL(); }
   const test::BackendTestServer& server() const { return *server_; }
 
+ signals:
+  // After every answer: "POST /api/v2/session/start", 200.
+  void answered(const QString& route, int status);
+
  private:
+  test::ScriptedAnswer route(const test::RecordedRequest& request);
+
   test::ScriptedAnswer answer(const test::RecordedRequest& request);
 
   std::shared_ptr<TicketBook> tickets_;

@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
     return fail(
         QStringLiteral("backend on port %1: %2").arg(*backendPort).arg(backend.errorString()));
   }
+  QObject::connect(&backend, &quor::stack::BackendStandIn::answered, &app,
+                   [](const QString& route, int status) {
+                     say(QStringLiteral("backend  %1 -> %2").arg(route).arg(status));
+                   });
   std::unique_ptr<quor::stack::SpeechStandIn> speech;
   try {
     speech = std::make_unique<quor::stack::SpeechStandIn>(tickets, std::move(*conversation),

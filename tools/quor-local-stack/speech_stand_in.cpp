@@ -42,8 +42,11 @@ std::string startProblem(const nlohmann::json& start) {
 
 }  // namespace
 
-SpeechSession::SpeechSession(std::shared_ptr<TicketBook> tickets, RecordedConversation conversation)
-    : tickets_(std::move(tickets)), conversation_(std::move(conversation)) {}
+SpeechSession::SpeechSession(std::shared_ptr<TicketBook> tickets, RecordedConversation conversation,
+                             Note note)
+    : tickets_(std::move(tickets)),
+      conversation_(std::move(conversation)),
+      note_(std::move(note)) {}
 
 std::int64_t SpeechSession::audioMs() const { return audioBytes_ * 1000 / bytesPerSecond_; }
 
@@ -63,6 +66,7 @@ std::vector<test::ServerStep> SpeechSession::operator()(const test::ReceivedMess
   }
   if (message.data.empty()) {
     state_ = State::ended;
+    if (note_) note_("stream finished after " + std::to_string(audioMs()) + " ms of audio");
     std::vector<test::ServerStep> steps = frames(conversation_.finish());
     steps.push_back(test::step::Close{1000, {}});
     return steps;
@@ -80,17 +84,20 @@ std::vector<test::ServerStep> SpeechSession::start(const std::string& text) {
   const auto key = start.find("api_key");
   if (key == start.end() || !key->is_string() || !tickets_->redeem(key->get<std::string>())) {
     state_ = State::ended;
+    if (note_) note_("stream refused: invalid ticket");
     return {test::step::Close{kInvalidTicketClose, "invalid ticket"}};
   }
   if (const std::string problem = startProblem(start); !problem.empty()) return refuse(problem);
   bytesPerSecond_ =
       2 * start["sample_rate"].get<std::int64_t>() * start["num_channels"].get<std::int64_t>();
   state_ = State::streaming;
+  if (note_) note_("stream started");
   return {};
 }
 
 std::vector<test::ServerStep> SpeechSession::refuse(const std::string& message) {
   state_ = State::ended;
+  if (note_) note_("stream refused: " + message);
   return {test::step::SendText{test::errorFrame(kBadRequestError, "invalid_request", message)},
           test::step::Close{1000, {}}};
 }
@@ -102,10 +109,10 @@ std::vector<test::ServerStep> SpeechSession::frames(std::vector<std::string> tex
 }
 
 SpeechStandIn::SpeechStandIn(std::shared_ptr<TicketBook> tickets, RecordedConversation conversation,
-                             std::uint16_t port)
+                             std::uint16_t port, SpeechSession::Note note)
     : server_(serverOptions(port)) {
   test::ConnectionScript script;
-  script.respond = SpeechSession(std::move(tickets), std::move(conversation));
+  script.respond = SpeechSession(std::move(tickets), std::move(conversation), std::move(note));
   server_.setScript(std::move(script));
 }
 

@@ -10,6 +10,7 @@
 #include "tools/quor-local-stack/ticket_book.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,10 @@ inline constexpr int kBadRequestError = 400;
 // One stream's side of the conversation; a responder of the speech test server.
 class SpeechSession {
  public:
-  SpeechSession(std::shared_ptr<TicketBook> tickets, RecordedConversation conversation);
+  // `note` hears one line per stream event (start, refusal, end), on the server's thread.
+  using Note = std::function<void(const std::string&)>;
+  SpeechSession(std::shared_ptr<TicketBook> tickets, RecordedConversation conversation,
+                Note note = {});
 
   std::vector<test::ServerStep> operator()(const test::ReceivedMessage& message);
 
@@ -39,6 +43,7 @@ class SpeechSession {
 
   std::shared_ptr<TicketBook> tickets_;
   RecordedConversation conversation_;
+  Note note_;
   State state_ = State::awaitingStart;
   std::int64_t audioBytes_ = 0;
   std::int64_t bytesPerSecond_ = 32000;
@@ -48,7 +53,7 @@ class SpeechStandIn {
  public:
   // port 0: one the system chooses. Throws when the port cannot be bound.
   SpeechStandIn(std::shared_ptr<TicketBook> tickets, RecordedConversation conversation,
-                std::uint16_t port = 0);
+                std::uint16_t port = 0, SpeechSession::Note note = {});
 
   // ws://127.0.0.1:<port>/ws
   std::string url() const { return server_.url("/ws"); }
