@@ -199,9 +199,9 @@ ScriptedAnswer ScriptedAnswer::redirect(int status, const QUrl& location) {
   return answer;
 }
 
-BackendTestServer::BackendTestServer(Scheme scheme, QObject* parent)
+BackendTestServer::BackendTestServer(Scheme scheme, QObject* parent, quint16 port)
     : QTcpServer(parent), scheme_(scheme) {
-  listen(QHostAddress::LocalHost, 0);
+  listen(QHostAddress::LocalHost, port);
 }
 
 BackendTestServer::~BackendTestServer() { close(); }

@@ -59,7 +59,9 @@ class BackendTestServer : public QTcpServer {
  public:
   enum class Scheme { http, https };
 
-  explicit BackendTestServer(Scheme scheme = Scheme::http, QObject* parent = nullptr);
+  // port 0: one the system chooses. Whether it listens: isListening().
+  explicit BackendTestServer(Scheme scheme = Scheme::http, QObject* parent = nullptr,
+                             quint16 port = 0);
   ~BackendTestServer() override;
 
   // scheme://127.0.0.1:<port>

@@ -109,7 +109,7 @@ class SpeechTestServer::Impl {
       tlsContext_.use_private_key(net::buffer(certificates_.serverPrivateKeyPem),
                                   ssl::context::pem);
     }
-    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), options_.port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(net::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
@@ -292,6 +292,9 @@ class ServerSession : public SessionControl,
     }
     ReceivedMessage message{!ws_.got_text(), beast::buffers_to_string(readBuffer_.cdata())};
     readBuffer_.consume(readBuffer_.size());
+    std::vector<ServerStep> answer;
+    if (script_.respond) answer = script_.respond(message);
+    if (message.binary && !server_.options().keepAudio) message.data.clear();
     bool satisfied = false;
     server_.update([&](auto& records) {
       records[index_].messages.push_back(std::move(message));
@@ -301,7 +304,16 @@ class ServerSession : public SessionControl,
       awaiting_ = nullptr;
       next();
     }
+    appendSteps(std::move(answer));
     read();
+  }
+
+  // Appends on the server's thread; starts the first new step when every earlier one has run.
+  void appendSteps(std::vector<ServerStep> steps) {
+    if (steps.empty()) return;
+    const bool idle = accepted_ && !done_ && !awaiting_ && step_ == script_.steps.size();
+    for (auto& step : steps) script_.steps.push_back(std::move(step));
+    if (idle) runStep();
   }
 
   void runStep() {

@@ -47,11 +47,17 @@ struct Drop {};
 using ServerStep = std::variant<step::SendText, step::SendBinary, step::AwaitMessages,
                                 step::AwaitText, step::Pause, step::Close, step::Drop>;
 
+struct ReceivedMessage;
+
 struct ConnectionScript {
   // Answer the upgrade with this HTTP status instead of accepting it.
   std::optional<int> refuseStatus{};
   // After the last step the server stays silent and keeps reading until the client goes.
   std::vector<ServerStep> steps{};
+  // Called on the server's thread with every message the connection receives; the steps it
+  // returns are appended to the script. Every connection gets its own
+  // copy, so a responder may keep the state of its connection.
+  std::function<std::vector<ServerStep>(const ReceivedMessage&)> respond{};
 };
 
 // Texts of service frames, for scripts.
@@ -95,6 +101,10 @@ class SpeechTestServer {
     bool tls = false;
     // Names the certificate is valid for.
     std::vector<std::string> certificateNames{"localhost", "127.0.0.1"};
+    // 0: one the system chooses. A port that cannot be bound throws boost::system::system_error.
+    std::uint16_t port = 0;
+    // False: binary messages are recorded without their bytes (a long-running server).
+    bool keepAudio = true;
   };
 
   SpeechTestServer();

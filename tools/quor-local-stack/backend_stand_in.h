@@ -1,0 +1,48 @@
+#pragma once
+
+// The backend on loopback (plain http): app configuration, device registration, the account,
+// session start with a speech-stream ticket, context generation and the preset catalogue, with
+// the paths, identity headers and snake_case bodies the API client uses. Any bearer token counts
+// as signed in; device tokens are the ones it hands out (their form, so that an installation
+// keeps working when the stack starts again).
+
+#include "tests/api/support/backend_test_server.h"
+#include "tools/quor-local-stack/ticket_book.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+namespace quor::stack {
+
+class BackendStandIn : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr char kCatalogVersion[] = "local-1";
+
+  // port 0: one the system chooses. Whether it listens: isListening().
+  BackendStandIn(std::shared_ptr<TicketBook> tickets, quint16 port = 0, QObject* parent = nullptr);
+
+  bool isListening() const { return server_->isListening(); }
+  QString errorString() const { return server_->errorString(); }
+  // http://127.0.0.1:<port>
+  QUrl baseURL() const { return server_->baseURL(); }
+  const test::BackendTestServer& server() const { return *server_; }
+
+ signals:
+  // After every answer: "POST /api/v2/session/start", 200.
+  void answered(const QString& route, int status);
+
+ private:
+  test::ScriptedAnswer route(const test::RecordedRequest& request);
+
+  test::ScriptedAnswer answer(const test::RecordedRequest& request);
+
+  std::shared_ptr<TicketBook> tickets_;
+  test::BackendTestServer* server_;
+  int sessions_ = 0;
+};
+
+}  // namespace quor::stack

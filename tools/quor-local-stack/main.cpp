@@ -1,0 +1,148 @@
+// quor-local-stack: the outside services of the application on loopback, for running it on one
+// machine without the network. It prints the addresses and runs until SIGINT or SIGTERM.
+//   quor-local-stack [--backend-port N] [--speech-port N] [--recording FILE]
+//                    [--identity-emulator CMD] [--identity-host HOST:PORT]
+
+#include "tools/quor-local-stack/backend_stand_in.h"
+#include "tools/quor-local-stack/recorded_conversation.h"
+#include "tools/quor-local-stack/speech_stand_in.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void say(const QString& line) {
+  std::fputs(qPrintable(line + u'\n'), stdout);
+  std::fflush(stdout);
+}
+
+int fail(const QString& line) {
+  std::fputs(qPrintable(QStringLiteral("quor-local-stack: ") + line + u'\n'), stderr);
+  return 1;
+}
+
+std::optional<quint16> portOption(const QCommandLineParser& parser, const QString& name) {
+  bool ok = false;
+  const uint port = parser.value(name).toUInt(&ok);
+  if (!ok || port > 65535) return std::nullopt;
+  return static_cast<quint16>(port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Stand-ins for the backend and the speech service on 127.0.0.1."));
+  parser.addHelpOption();
+  parser.addOptions({
+      {QStringLiteral("backend-port"), QStringLiteral("The backend's port (0: any)."),
+       QStringLiteral("N"), QStringLiteral("48080")},
+      {QStringLiteral("speech-port"), QStringLiteral("The speech service's port (0: any)."),
+       QStringLiteral("N"), QStringLiteral("48081")},
+      {QStringLiteral("recording"),
+       QStringLiteral("Service frames to answer audio with (default: the bundled conversation)."),
+       QStringLiteral("FILE"), QStringLiteral(":/quor/replay/preview_session.jsonl")},
+      {QStringLiteral("identity-emulator"),
+       QStringLiteral("A command that starts the identity-service emulator; stopped at the end."),
+       QStringLiteral("CMD")},
+      {QStringLiteral("identity-host"), QStringLiteral("Where that emulator listens."),
+       QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:9099")},
+  });
+  parser.process(app);
+
+  const auto backendPort = portOption(parser, QStringLiteral("backend-port"));
+  const auto speechPort = portOption(parser, QStringLiteral("speech-port"));
+  if (!backendPort || !speechPort) return fail(QStringLiteral("a port is not a number to 65535"));
+
+  QFile file(parser.value(QStringLiteral("recording")));
+  if (!file.open(QIODevice::ReadOnly)) {
+    return fail(QStringLiteral("cannot read %1").arg(file.fileName()));
+  }
+  const QByteArray text = file.readAll();
+  auto conversation = quor::stack::RecordedConversation::parse(
+      std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  if (!conversation) {
+    return fail(QStringLiteral("%1: %2").arg(file.fileName(),
+                                             QString::fromStdString(conversation.error())));
+  }
+
+  auto tickets = std::make_shared<quor::stack::TicketBook>();
+  quor::stack::BackendStandIn backend(tickets, *backendPort);
+  if (!backend.isListening()) {
+    return fail(
+        QStringLiteral("backend on port %1: %2").arg(*backendPort).arg(backend.errorString()));
+  }
+  QObject::connect(&backend, &quor::stack::BackendStandIn::answered, &app,
+                   [](const QString& route, int status) {
+                     say(QStringLiteral("backend  %1 -> %2").arg(route).arg(status));
+                   });
+  std::unique_ptr<quor::stack::SpeechStandIn> speech;
+  try {
+    speech = std::make_unique<quor::stack::SpeechStandIn>(tickets, std::move(*conversation),
+                                                          *speechPort);
+  } catch (const std::exception& e) {
+    return fail(QStringLiteral("speech service on port %1: %2")
+                    .arg(*speechPort)
+                    .arg(QString::fromLocal8Bit(e.what())));
+  }
+
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+    return fail(QStringLiteral("no signal pipe"));
+  }
+  QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  QProcess emulator;
+  emulator.setProcessChannelMode(QProcess::ForwardedChannels);
+  if (parser.isSet(QStringLiteral("identity-emulator"))) {
+    emulator.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("exec ") + parser.value(QStringLiteral("identity-emulator"))});
+    if (!emulator.waitForStarted())
+      return fail(QStringLiteral("the identity emulator did not start"));
+    QObject::connect(&emulator, &QProcess::finished, &app, [](int code) {
+      fail(QStringLiteral("the identity emulator ended (status %1)").arg(code));
+    });
+  }
+
+  say(QStringLiteral("backend  %1").arg(backend.baseURL().toString()));
+  say(QStringLiteral("speech   %1").arg(QString::fromStdString(speech->url())));
+  if (emulator.state() != QProcess::NotRunning) {
+    say(QStringLiteral("identity FIREBASE_AUTH_EMULATOR_HOST=%1")
+            .arg(parser.value(QStringLiteral("identity-host"))));
+  }
+  say(QStringLiteral("ready (Ctrl+C stops)"));
+
+  const int status = app.exec();
+  if (emulator.state() != QProcess::NotRunning) {
+    QObject::disconnect(&emulator, nullptr, &app, nullptr);
+    emulator.terminate();
+    if (!emulator.waitForFinished(10'000)) emulator.kill();
+  }
+  say(QStringLiteral("stopped"));
+  return status;
+}
