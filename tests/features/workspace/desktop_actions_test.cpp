@@ -42,3 +42,29 @@ TEST(DesktopActions, DefaultClickThroughIgnoresWrites) {
 
 }  // namespace
 }  // namespace quor
+
+#include "QuorFeatures/workspace/account_initial.h"
+
+namespace quor {
+namespace {
+
+TEST(AccountInitial, FirstCharacterOfTheTrimmedNameElseTheEmail) {
+  using DesktopTitlebar::accountInitial;
+  struct Case {
+    std::optional<QString> name, email, expected;
+  };
+  const Case cases[] = {
+      {"  anna", "bob@example.com", "A"},
+      {"   ", "bob@example.com", "B"},
+      {std::nullopt, "\n carl@example.com", "C"},
+      {std::nullopt, std::nullopt, std::nullopt},
+      {" ", "\t", std::nullopt},
+      {QString::fromUtf8("ßen"), std::nullopt, "SS"},
+      {QString::fromUtf8("e\u0301mile"), std::nullopt, QString::fromUtf8("E\u0301")},
+      {QString::fromUtf8("\U0001F600 x"), std::nullopt, QString::fromUtf8("\U0001F600")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(accountInitial(c.name, c.email), c.expected);
+}
+
+}  // namespace
+}  // namespace quor
