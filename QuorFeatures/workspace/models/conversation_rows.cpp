@@ -127,20 +127,26 @@ const std::vector<ConversationRowModel>& ConversationRowCache::rows(
     const ConversationRowModel::StartLookup& start) {
   if (showOriginal_ != showOriginal) {
     showOriginal_ = showOriginal;
-    rows_.clear();
+    clear();
   }
   if (segments.empty()) {
-    rows_.clear();
+    clear();
     return rows_;
   }
   const std::size_t n = rows_.size();
   if (segments.size() >= n && (n == 0 || rows_.back().id == segments[n - 1].id)) {
     append(segments, n, showOriginal, start);
   } else {
-    rows_.clear();
+    clear();
     append(segments, 0, showOriginal, start);
   }
   return rows_;
+}
+
+void ConversationRowCache::clear() {
+  if (rows_.empty()) return;
+  rows_.clear();
+  ++generation_;
 }
 
 void ConversationRowCache::append(const std::vector<TranscriptSegment>& segments, std::size_t from,

@@ -151,3 +151,46 @@ TEST(ConversationTail, KeysByState) {
 
 }  // namespace
 }  // namespace quor
+
+#include "QuorFeatures/workspace/models/conversation_row_list_model.h"
+
+#include <QSignalSpy>
+
+namespace quor {
+namespace {
+
+TEST_F(RowCacheTest, TheListModelInsertsAppendsAndResetsOnARebuild) {
+  ConversationRowListModel model;
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+  const auto show = [&](const std::vector<TranscriptSegment>& list, bool showOriginal) {
+    cache.rows(list, showOriginal, start);
+    model.setRows(cache);
+  };
+  auto list = segments(3);
+  list[2].translation.reset();  // the same row whatever showOriginal says
+  show(list, false);
+  list.push_back(segment(3));
+  list.push_back(segment(4));
+  show(list, false);
+  show(list, false);
+  ASSERT_EQ(inserted.count(), 2);
+  EXPECT_EQ(inserted[1][1].toInt(), 3);
+  EXPECT_EQ(inserted[1][2].toInt(), 4);
+  EXPECT_EQ(reset.count(), 0);
+
+  show(list, true);  // every row rebuilt, though the last ones look the same
+  EXPECT_EQ(reset.count(), 1);
+  EXPECT_EQ(model.index(0).data(ConversationRowListModel::OriginalTextRole).toString(), "hello 0");
+  show({}, true);
+  EXPECT_EQ(reset.count(), 2);
+  EXPECT_EQ(model.rowCount(), 0);
+  show(segments(2, 40), true);
+  EXPECT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(model.index(1).data(ConversationRowListModel::SpeakerLabelRole).toString(),
+            "Speaker 2");
+  EXPECT_FALSE(model.index(0).data(ConversationRowListModel::TimeRole).isValid());
+}
+
+}  // namespace
+}  // namespace quor
