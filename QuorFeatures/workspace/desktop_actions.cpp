@@ -1,5 +1,6 @@
 #include "desktop_actions.h"
 
+#include "QuorFeatures/workspace/models/app_update_model.h"
 #include "core/log/log.h"
 
 #include <QPointer>
@@ -37,6 +38,19 @@ DesktopActions::Action settingsOpener(std::function<bool()> verificationPending,
     if (verificationPending && verificationPending()) return;
     if (openMainWindow) openMainWindow();
     if (navigation) navigation->open(page);
+  };
+}
+
+DesktopActions::Action restartAction(AppUpdateModel* update, std::function<bool()> relaunch,
+                                     std::function<void()> terminate) {
+  return [update = QPointer(update), relaunch = std::move(relaunch),
+          terminate = std::move(terminate)] {
+    if (update && update->installIfPending()) return;
+    if (!relaunch || !relaunch()) {
+      log::error(Log::app(), "relaunch_failed");
+      return;
+    }
+    if (terminate) terminate();
   };
 }
 

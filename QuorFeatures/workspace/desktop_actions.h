@@ -14,6 +14,8 @@
 
 namespace quor {
 
+class AppUpdateModel;
+
 enum class ChangelogState { entries, unavailable };
 
 struct ClickThrough {
@@ -63,5 +65,10 @@ MicrophonePermission microphoneStatus();
 DesktopActions::Action settingsOpener(std::function<bool()> verificationPending,
                                       std::function<void()> openMainWindow,
                                       DesktopNavigation* navigation, SettingsPage page);
+
+// `restartApp` as the root scene wires it: a waiting update install takes over; otherwise a new
+// instance starts (`relaunch` answers whether it did) and then this one ends.
+DesktopActions::Action restartAction(AppUpdateModel* update, std::function<bool()> relaunch,
+                                     std::function<void()> terminate);
 
 }  // namespace quor

@@ -1,4 +1,5 @@
 #include "QuorFeatures/workspace/desktop_actions.h"
+#include "QuorFeatures/workspace/models/app_update_model.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,29 @@ TEST(DesktopActions, SettingsOpenerDoesNothingWhileAVerificationIsPending) {
   EXPECT_EQ(windows, 1);
   EXPECT_EQ(nav.route(), DesktopRoute::settings(SettingsPage::account));
   EXPECT_EQ(nav.drawer(), DesktopDrawerKind::context);
+}
+
+TEST(DesktopActions, RestartLeavesAWaitingInstallToTakeOver) {
+  ManualClock clock;
+  AppUpdateModel update(
+      "1.0 (1)", [] { return SessionState{}; }, []() -> QCoro::Task<void> { co_return; }, clock);
+  int installs = 0, relaunches = 0, ends = 0;
+  bool relaunchWorks = false;
+  const auto restart = restartAction(
+      &update,
+      [&] {
+        ++relaunches;
+        return relaunchWorks;
+      },
+      [&] { ++ends; });
+  restart();  // no update, and the relaunch fails: keeps running
+  EXPECT_EQ(std::tie(relaunches, ends), std::make_tuple(1, 0));
+  relaunchWorks = true;
+  restart();
+  EXPECT_EQ(std::tie(relaunches, ends), std::make_tuple(2, 1));
+  update.updateReady("1.1", [&] { ++installs; });
+  restart();
+  EXPECT_EQ(std::tie(installs, relaunches, ends), std::make_tuple(1, 2, 1));
 }
 
 TEST(DesktopActions, DefaultClickThroughIgnoresWrites) {
