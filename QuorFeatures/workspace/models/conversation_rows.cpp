@@ -81,6 +81,24 @@ ConversationRowModel ConversationRowModel::row(const TranscriptSegment& segment,
   return builder.build(segment, start);
 }
 
+ConversationRowModel ConversationRowModel::liveRow(const LiveLine& line, bool showOriginal,
+                                                   const Localizer& localizer,
+                                                   const QString& language) {
+  ConversationRowModel row;
+  row.id = liveRowID();
+  row.speakerLabel = makeSpeakerLabel(line.speaker, localizer, language);
+  if (line.original.language) {
+    row.languageName = LanguageNames::localizedName(*line.original.language);
+  }
+  std::tie(row.original, row.translation) = texts(line.original, line.translation, showOriginal);
+  return row;
+}
+
+QUuid ConversationRowModel::liveRowID() {
+  static const QUuid id = QUuid::createUuid();
+  return id;
+}
+
 std::optional<QString> ConversationRowModel::makeSpeakerLabel(const std::optional<QString>& speaker,
                                                               const Localizer& localizer,
                                                               const QString& language) {

@@ -43,6 +43,12 @@ struct ConversationRowModel {
   static std::optional<QString> makeSpeakerLabel(const std::optional<QString>& speaker,
                                                  const Localizer& localizer,
                                                  const QString& language);
+  // The row of the line still being spoken: the same text, speaker and language rules, no time,
+  // and the list's fixed live-row id.
+  static ConversationRowModel liveRow(const LiveLine& line, bool showOriginal,
+                                      const Localizer& localizer, const QString& language);
+  // Drawn once per process, so the live row keeps its identity across updates and sessions.
+  static QUuid liveRowID();
   // The original shows when it has text and either there is no translation to show or the user
   // wants both; the translation shows when it has text.
   static std::pair<std::optional<CaptionText>, std::optional<CaptionText>> texts(

@@ -108,6 +108,21 @@ TEST_F(RowCacheTest, RowsShowTheTextsTheirSpeakerLanguageAndStartTime) {
   EXPECT_TRUE(ConversationRowModel::row(s, {}, false, zone, localizer, "en").speakerLabel);
 }
 
+TEST(ConversationRowModel, TheLiveRowKeepsOneIdentityAndHasNoTime) {
+  Localizer localizer;
+  LiveLine line{QStringLiteral("1"), {QStringLiteral("hel"), LanguageCode(u"en")}, {}};
+  const auto row = ConversationRowModel::liveRow(line, false, localizer, "en");
+  EXPECT_EQ(row.id, ConversationRowModel::liveRowID());
+  EXPECT_FALSE(row.id.isNull());
+  EXPECT_EQ(row.speakerLabel, "Speaker 1");
+  EXPECT_EQ(row.languageName, "English");
+  EXPECT_EQ(row.original, line.original);  // nothing translated yet
+  EXPECT_EQ(row.translation, std::nullopt);
+  EXPECT_EQ(row.time, std::nullopt);
+  line.translation.text = QStringLiteral("xin");
+  EXPECT_EQ(ConversationRowModel::liveRow(line, false, localizer, "en").id, row.id);
+}
+
 TEST(ConversationRowModel, TextRule) {
   const CaptionText hello{QStringLiteral("hello"), {}};
   const CaptionText empty{};
