@@ -1,6 +1,7 @@
 // Appending one committed segment to the transcript: the row cache and the list model's insert
 // together. The cost must not grow with the transcript: at 10,000 rows at most 1.5 times the
-// cost at 100 rows (compare the two runs' times per iteration).
+// cost at 100 rows (compare the two runs' median times per iteration). Few iterations per run,
+// so the transcript stays near its starting length.
 
 #include "QuorFeatures/workspace/models/conversation_row_list_model.h"
 #include "QuorFeatures/workspace/models/conversation_rows.h"
@@ -28,8 +29,7 @@ void appendOneSegment(benchmark::State& state) {
   static QCoreApplication* app = new QCoreApplication(argc, nullptr);
   (void)app;
   quor::Localizer localizer;
-  quor::ConversationRowCache cache(localizer, QStringLiteral("en"));
-  quor::ConversationRowListModel model;
+  quor::ConversationRowListModel model(localizer, QStringLiteral("en"));
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const quor::ConversationRowModel::StartLookup start =
       [&](const QUuid&) -> std::optional<QDateTime> { return now; };
@@ -37,8 +37,7 @@ void appendOneSegment(benchmark::State& state) {
   std::vector<quor::TranscriptSegment> segments;
   const auto rows = static_cast<int>(state.range(0));
   for (int i = 0; i < rows; ++i) segments.push_back(segment(i));
-  cache.rows(segments, false, start);
-  model.setRows(cache);
+  model.refresh(segments, false, start);
 
   // Segments made ahead, so the loop measures the append alone.
   std::vector<quor::TranscriptSegment> next;
@@ -46,8 +45,7 @@ void appendOneSegment(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     segments.push_back(next[i++]);
-    cache.rows(segments, false, start);
-    model.setRows(cache);
+    model.refresh(segments, false, start);
     benchmark::DoNotOptimize(model.rowCount());
   }
   state.counters["rows_after"] = static_cast<double>(segments.size());
@@ -58,6 +56,6 @@ void appendOneSegment(benchmark::State& state) {
 BENCHMARK(appendOneSegment)
     ->Arg(100)
     ->Arg(10000)
-    ->Iterations(2000)
-    ->Repetitions(5)
+    ->Iterations(100)
+    ->Repetitions(20)
     ->ReportAggregatesOnly(true);

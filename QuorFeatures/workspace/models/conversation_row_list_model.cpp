@@ -14,16 +14,18 @@ QVariant captionLanguage(const std::optional<CaptionText>& caption) {
 }
 }  // namespace
 
-ConversationRowListModel::ConversationRowListModel(QObject* parent) : QAbstractListModel(parent) {}
+ConversationRowListModel::ConversationRowListModel(const Localizer& localizer, QString language,
+                                                   QTimeZone timeZone, QObject* parent)
+    : QAbstractListModel(parent), cache_(localizer, std::move(language), std::move(timeZone)) {}
 
 int ConversationRowListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
 QVariant ConversationRowListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows_.size())
+  if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= shown_)
     return {};
-  const auto& row = rows_[static_cast<std::size_t>(index.row())];
+  const auto& row = cache_.cachedRows()[static_cast<std::size_t>(index.row())];
   switch (role) {
     case RowIDRole:
       return row.id.toString(QUuid::WithoutBraces);
@@ -57,22 +59,22 @@ QHash<int, QByteArray> ConversationRowListModel::roleNames() const {
           {TranslationLanguageRole, "translationLanguage"}};
 }
 
-void ConversationRowListModel::setRows(const ConversationRowCache& cache) {
-  const auto& rows = cache.cachedRows();
-  const std::size_t generation = cache.generation();
-  const std::size_t n = rows_.size();
-  const bool extends = generation == generation_ && rows.size() >= n;
-  generation_ = generation;
-  if (extends) {
-    if (rows.size() == n) return;
-    beginInsertRows({}, static_cast<int>(n), static_cast<int>(rows.size() - 1));
-    rows_.insert(rows_.end(), rows.begin() + static_cast<std::ptrdiff_t>(n), rows.end());
-    endInsertRows();
+void ConversationRowListModel::refresh(const std::vector<TranscriptSegment>& segments,
+                                       bool showOriginal,
+                                       const ConversationRowModel::StartLookup& start) {
+  if (cache_.needsRebuild(segments, showOriginal)) {
+    beginResetModel();
+    cache_.rows(segments, showOriginal, start);
+    shown_ = cache_.cachedRows().size();
+    endResetModel();
     return;
   }
-  beginResetModel();
-  rows_ = rows;
-  endResetModel();
+  // Only appends: the first shown_ rows stay as the views know them.
+  const std::size_t count = cache_.rows(segments, showOriginal, start).size();
+  if (count == shown_) return;
+  beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(count - 1));
+  shown_ = count;
+  endInsertRows();
 }
 
 }  // namespace quor

@@ -1,8 +1,8 @@
 #pragma once
 
-// The committed transcript rows as a list model for the conversation list. Taking rows that
-// extend the shown ones inserts only the new rows, so the view keeps its delegates and its
-// scroll position; anything else resets the model.
+// The committed transcript rows as a list model for the conversation list. It owns the row
+// cache and shows its rows without copying them: segments appended to the transcript become
+// inserted rows, so the view keeps its delegates and scroll position; a rebuild resets the model.
 
 #include "QuorFeatures/workspace/models/conversation_rows.h"
 
@@ -30,19 +30,24 @@ class ConversationRowListModel : public QAbstractListModel {
     TranslationLanguageRole,
   };
 
-  explicit ConversationRowListModel(QObject* parent = nullptr);
+  ConversationRowListModel(const Localizer& localizer, QString language,
+                           QTimeZone timeZone = QTimeZone::systemTimeZone(),
+                           QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  // Shows the cache's rows; within one of its generations rows only grow by appends.
-  void setRows(const ConversationRowCache& cache);
-  const std::vector<ConversationRowModel>& rows() const { return rows_; }
+  // Brings the rows up to date with the transcript (the cache's rules).
+  void refresh(const std::vector<TranscriptSegment>& segments, bool showOriginal,
+               const ConversationRowModel::StartLookup& start);
+  const std::vector<ConversationRowModel>& rows() const { return cache_.cachedRows(); }
+  const ConversationRowCache& cache() const { return cache_; }
 
  private:
-  std::vector<ConversationRowModel> rows_;
-  std::size_t generation_ = 0;
+  ConversationRowCache cache_;
+  // Rows the views know of; the cache may hold more only inside refresh.
+  std::size_t shown_ = 0;
 };
 
 }  // namespace quor

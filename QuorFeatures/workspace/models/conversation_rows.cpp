@@ -161,10 +161,14 @@ const std::vector<ConversationRowModel>& ConversationRowCache::rows(
   return rows_;
 }
 
-void ConversationRowCache::clear() {
-  if (rows_.empty()) return;
-  rows_.clear();
-  ++generation_;
+void ConversationRowCache::clear() { rows_.clear(); }
+
+bool ConversationRowCache::needsRebuild(const std::vector<TranscriptSegment>& segments,
+                                        bool showOriginal) const {
+  const std::size_t n = rows_.size();
+  if (n == 0) return false;
+  if (showOriginal_ != showOriginal || segments.empty() || segments.size() < n) return true;
+  return rows_.back().id != segments[n - 1].id;
 }
 
 void ConversationRowCache::append(const std::vector<TranscriptSegment>& segments, std::size_t from,

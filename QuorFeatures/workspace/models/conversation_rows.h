@@ -72,13 +72,12 @@ class ConversationRowCache {
                                                 bool showOriginal,
                                                 const ConversationRowModel::StartLookup& start);
 
+  // Whether `rows` with these arguments would drop the cached rows instead of only appending.
+  bool needsRebuild(const std::vector<TranscriptSegment>& segments, bool showOriginal) const;
   // The rows as the last call left them.
   const std::vector<ConversationRowModel>& cachedRows() const { return rows_; }
   // Rows built since creation (a measure of the work the cache saved).
   std::size_t builtRows() const { return built_; }
-  // Counts the times the cached rows were emptied or replaced: rows of one generation only
-  // ever grow by appends.
-  std::size_t generation() const { return generation_; }
 
  private:
   void clear();
@@ -91,7 +90,6 @@ class ConversationRowCache {
   std::optional<bool> showOriginal_{};
   std::vector<ConversationRowModel> rows_{};
   std::size_t built_ = 0;
-  std::size_t generation_ = 0;
 };
 
 }  // namespace quor

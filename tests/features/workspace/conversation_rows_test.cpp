@@ -175,12 +175,11 @@ namespace quor {
 namespace {
 
 TEST_F(RowCacheTest, TheListModelInsertsAppendsAndResetsOnARebuild) {
-  ConversationRowListModel model;
+  ConversationRowListModel model(localizer, QStringLiteral("en"), zone);
   QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
   QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
   const auto show = [&](const std::vector<TranscriptSegment>& list, bool showOriginal) {
-    cache.rows(list, showOriginal, start);
-    model.setRows(cache);
+    model.refresh(list, showOriginal, start);
   };
   auto list = segments(3);
   list[2].translation.reset();  // the same row whatever showOriginal says
@@ -193,6 +192,7 @@ TEST_F(RowCacheTest, TheListModelInsertsAppendsAndResetsOnARebuild) {
   EXPECT_EQ(inserted[1][1].toInt(), 3);
   EXPECT_EQ(inserted[1][2].toInt(), 4);
   EXPECT_EQ(reset.count(), 0);
+  EXPECT_EQ(model.cache().builtRows(), 5u);
 
   show(list, true);  // every row rebuilt, though the last ones look the same
   EXPECT_EQ(reset.count(), 1);
