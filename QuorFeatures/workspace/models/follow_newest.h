@@ -1,0 +1,47 @@
+#pragma once
+
+// Whether the transcript keeps its newest line in view. Scrolling up by hand stops following;
+// scrolling back to within 28 points of the bottom, the jump button or a cleared transcript
+// resumes it. While user scrolls are in progress no automatic scroll happens; reports may
+// overlap (a live scroll and wheel follow-ups), so they are counted and the last to end
+// performs the deferred scroll.
+
+#include "QuorFeatures/workspace/models/scroll_metrics.h"
+
+#include <cstddef>
+#include <functional>
+
+namespace quor {
+
+class FollowNewest {
+ public:
+  static constexpr double kNearBottom = 28;
+
+  // Scrolls the bottom anchor into view, without animation.
+  explicit FollowNewest(std::function<void()> scrollToBottom);
+
+  bool followsNewest() const { return follows_; }
+  bool userScrolling() const { return scrolling_ > 0; }
+  // Called when following changes (shows or hides the jump button).
+  std::function<void()> onFollowingChanged = [] {};
+
+  // Something that can move the bottom changed: new rows, a growing live line, a resize.
+  void contentChanged();
+  void segmentCountChanged(std::size_t count);
+  void jumpToLatest();
+
+  void began();
+  void scrolled(const ScrollMetrics& previous, const ScrollMetrics& current);
+  void ended();
+  void stopped();
+
+ private:
+  void setFollows(bool follows);
+  void scrollIfFollowing();
+
+  std::function<void()> scrollToBottom_;
+  bool follows_ = true;
+  std::size_t scrolling_ = 0;
+};
+
+}  // namespace quor

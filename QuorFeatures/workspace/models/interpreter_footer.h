@@ -1,0 +1,49 @@
+#pragma once
+
+// The interpreter popover's footer: its button (start, stop, install or update the virtual
+// microphone, open the system-audio settings) and the reason line of a block, from whether
+// interpreting is on and the first block that keeps it from starting.
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quor {
+
+// Why interpreting cannot start, the first that applies, as the interpreter model reports it.
+enum class InterpreterBlock {
+  invalidPair,
+  noDirection,
+  virtualMicMissing,
+  virtualMicOutdated,
+  systemAudioDenied
+};
+
+struct InterpreterFooter {
+  enum class Action { start, stop, promptDriver, openSystemAudioSettings };
+
+  QString titleKey{};
+  Action action = Action::start;
+  bool isEnabled = true;
+  std::optional<QString> reasonKey{};
+
+  static InterpreterFooter make(bool enabled, std::optional<InterpreterBlock> block);
+
+  bool operator==(const InterpreterFooter&) const = default;
+};
+
+// What the footer's button reaches of the interpreter model.
+struct InterpreterFooterTarget {
+  std::function<QCoro::Task<void>()> start;
+  std::function<QCoro::Task<void>()> stop;
+  std::function<void(bool)> setConfigPresented;
+  std::function<void()> openSystemAudioSettings;
+};
+
+// Runs the button's action; the model operations run as tasks that nobody awaits.
+void perform(InterpreterFooter::Action action, const InterpreterFooterTarget& target);
+
+}  // namespace quor
