@@ -1,5 +1,6 @@
 #include "interpreter_model.h"
 
+#include "core/async/resume.h"
 #include "core/async/sleep.h"
 #include "core/text/text.h"
 
@@ -19,6 +20,15 @@ void logEvent(E event) {
   interpreterLog(InterpreterEvent{std::move(event)});
 }
 
+// Lets the main-thread work already under way finish first, as a task started from it would.
+struct Later {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) {
+    detail::Waker::forCurrentThread(handle)->wake(true);
+  }
+  void await_resume() const noexcept {}
+};
+
 std::int64_t wholeMs(Duration d) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
@@ -37,17 +47,39 @@ bool invalid(const LanguagePair& pair) {
 }
 
 QCoro::Task<void> playInto(std::shared_ptr<InterpreterAudioOutput> output, SynthesizedSpeech speech,
-                           InterpreterRoute route, std::shared_ptr<std::optional<bool>> result) {
+                           InterpreterRoute route, AsyncStream<bool>::Continuation done) {
   auto playing = output->play(std::move(speech), route);
   const bool played = co_await std::move(playing);
-  *result = played;
+  done.yield(played);
+}
+
+// At the deadline the output is told to drop the route's speech, which ends a play that stalled;
+// the play counts as not played even if the output never answers.
+QCoro::Task<void> watchStall(Clock& clock, Instant deadline,
+                             std::shared_ptr<InterpreterAudioOutput> output, InterpreterRoute route,
+                             AsyncStream<bool>::Continuation done, CancellationToken token) {
+  auto waiting = sleepUntil(clock, deadline, token);
+  const bool due = co_await std::move(waiting);
+  if (!due) co_return;
+  done.yield(false);
+  auto stopping = output->stop(route);
+  co_await std::move(stopping);
 }
 
 TaskHandle startPlay(std::shared_ptr<InterpreterAudioOutput> output, SynthesizedSpeech speech,
-                     InterpreterRoute route, std::shared_ptr<std::optional<bool>> result) {
+                     InterpreterRoute route, AsyncStream<bool>::Continuation done) {
   return TaskHandle::start([output = std::move(output), speech = std::move(speech), route,
-                            result = std::move(result)](CancellationToken) mutable {
-    return playInto(output, std::move(speech), route, result);
+                            done = std::move(done)](CancellationToken) mutable {
+    return playInto(output, std::move(speech), route, done);
+  });
+}
+
+TaskHandle startStallWatch(Clock& clock, Instant deadline,
+                           std::shared_ptr<InterpreterAudioOutput> output, InterpreterRoute route,
+                           AsyncStream<bool>::Continuation done) {
+  return TaskHandle::start([&clock, deadline, output = std::move(output), route,
+                            done = std::move(done)](CancellationToken token) {
+    return watchStall(clock, deadline, output, route, done, std::move(token));
   });
 }
 
@@ -186,6 +218,7 @@ void InterpreterModel::startLoop(InterpreterRoute r) {
 
 QCoro::Task<void> InterpreterModel::runLoop(Self self, InterpreterRoute r, std::int64_t id,
                                             CancellationToken token) {
+  co_await Later{};
   for (;;) {
     if (!self || token.isCancelled()) break;
     OutputPtr output = self->output_ ? self->output_() : nullptr;
@@ -277,6 +310,7 @@ void InterpreterModel::prefetch(InterpreterRoute r, std::int64_t id, Duration ah
 QCoro::Task<void> InterpreterModel::prepare(Self self, InterpreterRoute r, Duration ahead,
                                             std::shared_ptr<Preparation> into,
                                             CancellationToken token) {
+  co_await Later{};
   if (!self || token.isCancelled()) {
     into->done = true;
     co_return;
@@ -336,6 +370,7 @@ QCoro::Task<void> InterpreterModel::playPrepared(Self self, Prepared prepared, I
     played = played || ok;
   }
   logEvent(Event::RouteEnd{r});
+  if (!self || token.isCancelled()) co_return;
   if (!played && !wasSpeaking && self) {
     self->setSpeaking(r, false);
     auto quiet = output->setSpeaking(false, r);
@@ -357,20 +392,13 @@ QCoro::Task<bool> InterpreterModel::boundedPlay(Self self, OutputPtr output,
   const Instant deadline =
       clock.now() + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)) +
       playStallAllowance;
-  auto result = std::make_shared<std::optional<bool>>();
-  const TaskHandle player = startPlay(output, std::move(speech), r, result);
-  while (!result->has_value()) {
-    if (token.isCancelled()) co_return false;
-    if (clock.now() >= deadline) {
-      // The output stopped rendering: drop what it holds, which also ends the play.
-      auto stopping = output->stop(r);
-      co_await std::move(stopping);
-      co_return false;
-    }
-    auto napping = sleep(clock, playPoll, token);
-    co_await std::move(napping);
-  }
-  const bool played = **result;
+  auto [finished, done] = AsyncStream<bool>::make();
+  const TaskHandle player = startPlay(output, std::move(speech), r, done);
+  const TaskHandle watch = startStallWatch(clock, deadline, output, r, done);
+  done = {};
+  auto waiting = finished.next(token);
+  const auto result = co_await std::move(waiting);
+  const bool played = result.value_or(false);
   co_return played;
 }
 

@@ -102,7 +102,6 @@ class InterpreterModel : public QObject {
   // A play whose output stops rendering is given up this long after its speech should have
   // ended, so a stalled output cannot block its route for ever.
   static constexpr Duration playStallAllowance = std::chrono::seconds(2);
-  static constexpr Duration playPoll = std::chrono::milliseconds(5);
 
   InterpreterModel(InterpreterSession& session, SettingsStore& settings,
                    DesktopSettingsStore& desktop, VirtualMicDriver& virtualMic,
@@ -125,6 +124,9 @@ class InterpreterModel : public QObject {
   bool routeChipVisible() const;
   std::optional<InterpreterBlock> blockedReason() const;
   const std::vector<InterpreterNotice>& notices() const { return notices_; }
+  QStringList noticeTexts() const;
+  QString originalLevelText() const;
+  QString blockedReasonText() const;
   const std::set<InterpreterRoute>& speakingRoutes() const { return speakingRoutes_; }
   bool isConfigPresented() const { return isConfigPresented_; }
   void setConfigPresented(bool presented);
@@ -215,10 +217,6 @@ class InterpreterModel : public QObject {
   // Runs a short output task that outlives the call.
   void chore(std::function<QCoro::Task<void>(OutputPtr)> work);
   void keep(TaskHandle task);
-
-  QString originalLevelText() const;
-  QString blockedReasonText() const;
-  QStringList noticeTexts() const;
 
   InterpreterSession& session_;
   SettingsStore& settings_;
