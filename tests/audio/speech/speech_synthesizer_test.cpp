@@ -210,6 +210,15 @@ TEST(EspeakSpeechSynthesizer, VoicesByLanguageAndFasterRateIsShorter) {
   EXPECT_TRUE(synthesizer->canSpeak("vi"));
   EXPECT_FALSE(synthesizer->canSpeak("km"));
   EXPECT_FALSE(synthesizer->canSpeak(LanguageCode()));
+  {
+    // Without a voice for the language the default voice still speaks.
+    auto out = std::make_shared<Outcome>();
+    auto task = read(synthesizer->synthesize("Hello.", "km", 1.0f), out);
+    ASSERT_TRUE(testing::pumpUntil([&] { return out->done; }));
+    ASSERT_EQ(out->elements.size(), 1u);
+    ASSERT_TRUE(out->elements[0].has_value());
+    EXPECT_GT(out->elements[0]->samples.size(), 48000u / 10);
+  }
 
   auto length = [&](float rate) {
     auto out = std::make_shared<Outcome>();
