@@ -1,0 +1,107 @@
+#include "QuorAudio/speech/espeak_speech_engine.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace quor {
+
+namespace {
+
+struct Library {
+  std::mutex mutex;  // one utterance at a time, whichever thread asks
+  int sampleRate = 0;
+  QStringList languages;
+};
+
+int synthCallback(short* wav, int count, espeak_EVENT* events) {
+  if (wav == nullptr) return 0;  // end of the utterance
+  const auto* sink = events ? static_cast<const SpeechEngine::Sink*>(events->user_data) : nullptr;
+  if (sink == nullptr) return 0;
+  const std::span<const std::int16_t> block(reinterpret_cast<const std::int16_t*>(wav),
+                                            static_cast<std::size_t>(std::max(count, 0)));
+  return (*sink)(block) ? 0 : 1;
+}
+
+Library& library() {
+  static Library* lib = [] {
+    auto* l = new Library;
+    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, 0);
+    if (rate > 0) {
+      l->sampleRate = rate;
+      espeak_SetSynthCallback(synthCallback);
+      const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+      for (const espeak_VOICE** v = voices; v && *v; ++v) {
+        // A list of (priority byte, name, NUL), ended by a zero priority.
+        const char* p = (*v)->languages;
+        while (p && *p != 0) {
+          const char* name = p + 1;
+          l->languages.append(QString::fromLatin1(name).toLower());
+          p = name + std::strlen(name) + 1;
+        }
+      }
+      l->languages.removeDuplicates();
+    }
+    return l;
+  }();
+  return *lib;
+}
+
+bool matches(const QString& voiceLanguage, const QString& code) {
+  if (voiceLanguage == code) return true;
+  const qsizetype dash = voiceLanguage.indexOf(u'-');
+  return dash > 0 && QStringView(voiceLanguage).left(dash) == code;
+}
+
+}  // namespace
+
+EspeakSpeechEngine::EspeakSpeechEngine() { library(); }
+
+bool EspeakSpeechEngine::isUsable() const { return library().sampleRate > 0; }
+
+double EspeakSpeechEngine::sampleRate() const { return library().sampleRate; }
+
+QStringList EspeakSpeechEngine::voiceLanguages() { return library().languages; }
+
+bool EspeakSpeechEngine::hasVoice(const LanguageCode& language) const {
+  const QString code = language.rawValue.toLower();
+  if (code.isEmpty()) return false;
+  const QStringList& all = library().languages;
+  return std::any_of(all.begin(), all.end(), [&](const QString& l) { return matches(l, code); });
+}
+
+int EspeakSpeechEngine::wordsPerMinute(float rate) {
+  const double wpm = static_cast<double>(rate) * normalWordsPerMinute;
+  if (!(wpm > 0)) return 0;  // espeak-ng applies its own floor
+  return static_cast<int>(std::lround(std::min(wpm, double(maximumWordsPerMinute))));
+}
+
+bool EspeakSpeechEngine::speak(const QString& text, const LanguageCode& language, float rate,
+                               const Sink& sink) {
+  Library& lib = library();
+  if (lib.sampleRate <= 0) return false;
+  std::lock_guard lock(lib.mutex);
+
+  const QByteArray code = language.rawValue.toLatin1();
+  espeak_VOICE spec{};
+  spec.languages = code.constData();
+  // Without a voice for the language the default voice speaks, not the one used last.
+  if (code.isEmpty() || espeak_SetVoiceByProperties(&spec) != EE_OK) {
+    espeak_SetVoiceByName("en");
+  }
+  espeak_SetParameter(espeakRATE, wordsPerMinute(rate), 0);
+
+  const QByteArray utf8 = text.toUtf8();
+  // espeak-ng's callback context is not const.
+  auto* context = const_cast<Sink*>(&sink);
+  const espeak_ERROR result = espeak_Synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1,
+                                           0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, context);
+  return result == EE_OK;
+}
+
+}  // namespace quor

@@ -1,0 +1,1 @@
+#include "QuorAudio/speech/speech_engine.h"
