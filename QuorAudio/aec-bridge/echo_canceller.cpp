@@ -11,7 +11,7 @@ namespace quor {
 namespace {
 constexpr const char* kCreateFailed = "aec3_create failed";
 
-AudioError createFailed() { return AudioError::configuration(QString::fromUtf8(kCreateFailed)); }
+DspError createFailed() { return DspError::configuration(kCreateFailed); }
 
 // Echo cancelling on, noise suppression off, high-pass on, no mobile mode, delay unset, default
 // delay filters.
@@ -20,7 +20,7 @@ Aec3Handle* makeProcessor() {
 }
 }  // namespace
 
-std::expected<std::unique_ptr<EchoCanceller>, AudioError> EchoCanceller::create() {
+std::expected<std::unique_ptr<EchoCanceller>, DspError> EchoCanceller::create() {
   auto* slot = quor_atomic_ptr_create(nullptr);
   auto* epoch = quor_atomic_int_create(0);
   auto* even = quor_atomic_int_create(0);
@@ -87,7 +87,7 @@ void EchoCanceller::swapIn(Aec3Handle* handle) {
 
 void EchoCanceller::disable() { swapIn(nullptr); }
 
-std::expected<void, AudioError> EchoCanceller::enable() {
+std::expected<void, DspError> EchoCanceller::enable() {
   auto* handle = makeProcessor();
   if (handle == nullptr) {
     disable();

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "QuorAudio/atomics/quor_atomics.h"
-#include "core/session/audio_source.h"
+#include "QuorAudio/pcm/dsp_error.h"
 
 namespace quor {
 
@@ -30,7 +30,7 @@ class EchoCanceller {
   static constexpr std::int64_t frameSamples = 480;
 
   // Enabled from the start.
-  static std::expected<std::unique_ptr<EchoCanceller>, AudioError> create();
+  static std::expected<std::unique_ptr<EchoCanceller>, DspError> create();
   ~EchoCanceller();
   EchoCanceller(const EchoCanceller&) = delete;
   EchoCanceller& operator=(const EchoCanceller&) = delete;
@@ -39,7 +39,7 @@ class EchoCanceller {
   void disable();
   // Installs a fresh processor (everything the old one adapted is gone); a failure leaves the
   // canceller disabled.
-  std::expected<void, AudioError> enable();
+  std::expected<void, DspError> enable();
   void reset();
   bool isEnabled() const;
 

@@ -7,7 +7,7 @@
 // the interpreter's speech "to me" and "to them", ducking the original sound while it speaks.
 
 #include "QuorAudio/atomics/atomic_cells.h"
-#include "QuorAudio/atomics/interpreter_renderer.h"
+#include "QuorAudio/capture/interpreter_renderer.h"
 #include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorAudio/capture/mac_capture_types.h"
 #include "core/async/async_stream.h"
