@@ -734,7 +734,7 @@ class Stream final : public AudioIoStream {
         reinterpret_cast<const float*>(static_cast<const std::uint8_t*>(data.data) + offset);
     if (config_.kind == Kind::input) {
       const auto channels = std::uint32_t(config_.channels);
-      std::uint32_t frames = size / (sizeof(float) * channels);
+      auto frames = static_cast<std::uint32_t>(size / (sizeof(float) * channels));
       while (frames > 0) {
         const std::uint32_t piece = std::min(frames, kMaxBlockFrames);
         const AudioBufferView view{in, channels, std::uint32_t(piece * channels * sizeof(float))};
