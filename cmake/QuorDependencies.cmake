@@ -12,7 +12,7 @@ find_package(OpenSSL REQUIRED)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
-if(NOT QUOR_TSAN)
+if(NOT QUOR_SANITIZED_SUBSET)
   find_package(benchmark REQUIRED)
 endif()
 

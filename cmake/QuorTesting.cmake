@@ -1,12 +1,19 @@
-# quor_add_gtest(<name> SOURCES ... [LIBS ...] [TSAN] [QT_MAIN] [ENVIRONMENT ...] [LABELS ...]
-#                [WRAPPER command ...])
+# quor_add_gtest(<name> SOURCES ... [LIBS ...] [TSAN] [NO_SANITIZER] [QT_MAIN] [ENVIRONMENT ...]
+#                [LABELS ...] [WRAPPER command ...])
 #   One GoogleTest executable. QT_MAIN gives it a QCoreApplication (tests/support/qt_test_main.cpp)
 #   so that coroutines and event loops run (GUI_MAIN a QGuiApplication, WIDGETS_MAIN a
-#   QApplication); WRAPPER runs the test through a command that starts what it needs (a
-#   private bus, a virtual display) and stops it again; TSAN also builds it in the thread-sanitised build.
+#   QApplication); WRAPPER runs the test through a command that starts what it needs (a private
+#   bus, a virtual display) and stops it again; TSAN also builds it in the thread-sanitised build;
+#   NO_SANITIZER keeps it out of the address-sanitised one (for tests that replace the allocator).
+#   LABELS name the test's group for `ctest -L` / `-LE` (unit, network, keyring, pipewire, gui); a
+#   test that names none is a unit test.
 function(quor_add_gtest name)
-  cmake_parse_arguments(ARG "TSAN;QT_MAIN;GUI_MAIN;WIDGETS_MAIN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS;WRAPPER" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;QT_MAIN;GUI_MAIN;WIDGETS_MAIN;NO_SANITIZER" "TIMEOUT"
+                        "SOURCES;LIBS;ENVIRONMENT;LABELS;WRAPPER" ${ARGN})
   if(QUOR_TSAN AND NOT ARG_TSAN)
+    return()
+  endif()
+  if(QUOR_ASAN AND ARG_NO_SANITIZER)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
@@ -21,6 +28,9 @@ function(quor_add_gtest name)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${ARG_LIBS})
   set(labels ${ARG_LABELS})
+  if(NOT labels)
+    set(labels unit)
+  endif()
   if(ARG_TSAN)
     list(APPEND labels tsan)
   endif()
@@ -32,11 +42,8 @@ function(quor_add_gtest name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
-  if(labels)
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
-  endif()
 endfunction()
 
 # quor_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [LIBS ...] [IMPORT_PATHS ...])
@@ -44,7 +51,7 @@ endfunction()
 #   QML modules (static plug-ins) are available.
 function(quor_add_qml_test name)
   cmake_parse_arguments(ARG "" "DIRECTORY" "LIBS;IMPORT_PATHS;SOURCES" ${ARGN})
-  if(QUOR_TSAN)
+  if(QUOR_SANITIZED_SUBSET)
     return()
   endif()
   if(NOT ARG_SOURCES)

@@ -11,7 +11,7 @@ namespace quor {
 namespace {
 constexpr const char* kCreateFailed = "aec3_create failed";
 
-AudioError createFailed() { return AudioError::configuration(QString::fromUtf8(kCreateFailed)); }
+DspError createFailed() { return DspError::configuration(kCreateFailed); }
 
 // Echo cancelling on, noise suppression off, high-pass on, no mobile mode, delay unset.
 Aec3Handle* makeProcessor(const std::optional<Aec3Tuning>& tuning) {
@@ -61,7 +61,7 @@ Aec3Tuning EchoCanceller::captureTuning() {
   return t;
 }
 
-std::expected<std::unique_ptr<EchoCanceller>, AudioError> EchoCanceller::create(
+std::expected<std::unique_ptr<EchoCanceller>, DspError> EchoCanceller::create(
     std::optional<Aec3Tuning> tuning) {
   auto* slot = quor_atomic_ptr_create(nullptr);
   auto* epoch = quor_atomic_int_create(0);
@@ -131,7 +131,7 @@ void EchoCanceller::swapIn(Aec3Handle* handle) {
 
 void EchoCanceller::disable() { swapIn(nullptr); }
 
-std::expected<void, AudioError> EchoCanceller::enable() {
+std::expected<void, DspError> EchoCanceller::enable() {
   auto* handle = makeProcessor(tuning_);
   if (handle == nullptr) {
     disable();

@@ -8,7 +8,7 @@
 
 #include "QuorAudio/aec-bridge/aec3_bridge.h"
 #include "QuorAudio/atomics/quor_atomics.h"
-#include "core/session/audio_source.h"
+#include "QuorAudio/pcm/dsp_error.h"
 
 namespace quor {
 
@@ -37,7 +37,7 @@ class EchoCanceller {
 
   // Enabled from the start. Without a tuning the processors have the library's default
   // configuration.
-  static std::expected<std::unique_ptr<EchoCanceller>, AudioError> create(
+  static std::expected<std::unique_ptr<EchoCanceller>, DspError> create(
       std::optional<Aec3Tuning> tuning = std::nullopt);
   ~EchoCanceller();
   EchoCanceller(const EchoCanceller&) = delete;
@@ -47,7 +47,7 @@ class EchoCanceller {
   void disable();
   // Installs a fresh processor (everything the old one adapted is gone); a failure leaves the
   // canceller disabled.
-  std::expected<void, AudioError> enable();
+  std::expected<void, DspError> enable();
   void reset();
   bool isEnabled() const;
 

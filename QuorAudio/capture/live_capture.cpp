@@ -65,7 +65,7 @@ std::expected<std::shared_ptr<LiveCapture>, AudioError> LiveCapture::create(Inpu
   std::shared_ptr<LiveCapture> self(new LiveCapture(std::move(inputs)));
   auto& s = *self;
   auto aec = EchoCanceller::create(s.in_.echoTuning);
-  if (!aec) return std::unexpected(aec.error());
+  if (!aec) return std::unexpected(toAudioError(aec.error()));
   s.aec_ = std::shared_ptr<EchoCanceller>(std::move(*aec));
   if (!s.in_.plan.createsEchoCanceller) s.aec_->disable();
   s.base_ = s.platform_->audioTime();
@@ -76,10 +76,11 @@ std::expected<std::shared_ptr<LiveCapture>, AudioError> LiveCapture::create(Inpu
       [renderers = s.in_.renderers] { return renderers->toMe.speech.isPlaying(); },
       [raw] { return raw->platform_->audioTime() - raw->base_; });
 
-  auto mixer = CaptureMixer::create([emitEvent = s.in_.emitEvent](AudioChunk chunk) {
-    emitEvent(AudioEvent{AudioEvent::Chunk{std::move(chunk)}});
-  });
-  if (!mixer) return std::unexpected(mixer.error());
+  auto mixer =
+      CaptureMixer::create([emitEvent = s.in_.emitEvent](std::span<const std::int16_t> samples) {
+        emitEvent(AudioEvent{AudioEvent::Chunk{AudioChunk::fromSamples(samples)}});
+      });
+  if (!mixer) return std::unexpected(toAudioError(mixer.error()));
   s.mixer_ = std::move(*mixer);
 
   s.tapBlocker_ = std::make_unique<FrameBlocker>(
@@ -193,7 +194,8 @@ std::expected<std::unique_ptr<AudioIoStream>, AudioError> LiveCapture::makeOutpu
 
 std::expected<void, AudioError> LiveCapture::startMicrophone(bool gatingOn) {
   if (!aec_->isEnabled()) {
-    if (auto enabled = aec_->enable(); !enabled) return enabled;
+    if (auto enabled = aec_->enable(); !enabled)
+      return std::unexpected(toAudioError(enabled.error()));
   }
   micProcessor_->restart(gatingOn);
   micFirstBufferAt_.store(0);
@@ -280,7 +282,7 @@ std::expected<void, AudioError> LiveCapture::startTap() {
   if (format.sampleRate != 48000.0) {
     auto resampler = MonoResampler::create(static_cast<std::int64_t>(std::ceil(format.sampleRate)),
                                            format.sampleRate);
-    if (!resampler) return std::unexpected(resampler.error());
+    if (!resampler) return std::unexpected(toAudioError(resampler.error()));
     tapResampler_ = std::move(*resampler);
   }
   tapStream_ = std::move(*stream);
@@ -427,13 +429,14 @@ MacCaptureTapStats LiveCapture::tapStats() {
 }
 
 std::optional<AudioError> LiveCapture::conversionFailure() {
-  std::optional<AudioError> failure;
+  std::optional<DspError> failure;
   if (tapStream_) {
     tapStream_->sync([&] { failure = mixer_->failureReport(); });
   } else {
     failure = mixer_->failureReport();
   }
-  return failure;
+  if (!failure) return std::nullopt;
+  return toAudioError(*failure);
 }
 
 void LiveCapture::teardown() {

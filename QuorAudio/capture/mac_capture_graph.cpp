@@ -223,57 +223,41 @@ QCoro::Task<std::expected<AudioEventStream, AudioError>> MacCaptureGraph::start(
                    claim = virtualMicClaim_] { return build(plan, renderers, emitter, claim); };
   auto built = co_await controlQueue_->run(std::move(buildJob));
 
-  auto finishRun = [&] {
-    std::lock_guard lock(lock_);
-    if (token_ == token) {
-      state_ = State::stopped;
-      continuation_.reset();
-      rtProducer_.reset();
+  // Ends this run unless a later start or a stop owns the graph by now.
+  auto abandonRun = [&] {
+    {
+      std::lock_guard lock(lock_);
+      if (token_ == token) {
+        state_ = State::stopped;
+        continuation_.reset();
+        rtProducer_.reset();
+      }
     }
+    producer.finish();
+    rtProducer.finish();
   };
   if (!built) {
-    finishRun();
-    producer.finish();
-    rtProducer.finish();
+    abandonRun();
     co_return std::unexpected(built.error());
   }
-  bool overtaken = false;
-  bool toThemConnected = false;
+  bool installed = false;
   {
     std::lock_guard lock(lock_);
-    if (token_ != token) {
-      overtaken = true;
-    } else {
+    if (token_ == token) {
       state_ = State::running;
-      pipeline_ = *built;
-      builtInterpreter_ = mode.interpreter;
-      builtMicrophone_ = microphone;
-      toThemConnected_ = toThemConnected = built->toThemConnected;
-      lastTapCallbacks_ = -1;
-      tapQuietTicks_ = 0;
-      tapStallReported_ = false;
+      installLocked(*built, mode.interpreter, microphone);
+      installed = true;
     }
   }
-  if (overtaken) {
+  if (!installed) {
     auto teardownJob = [pipeline = *built] { pipeline.teardown(); };
     co_await controlQueue_->run(std::move(teardownJob));
-    finishRun();
-    producer.finish();
-    rtProducer.finish();
+    abandonRun();
     co_return std::unexpected(AudioError::captureFailed(kStartCancelled));
   }
-  yieldEchoPath(producer, microphone);
-  if (mode.interpreter) announceVirtualMic(toThemConnected);
+  announceInstalled(&producer, mode.interpreter, microphone, built->toThemConnected);
   startMonitor();
-
-  bool modeChanged = false;
-  {
-    std::lock_guard lock(lock_);
-    modeChanged = mode_.interpreter != mode.interpreter || microphoneEnabled_ != microphone;
-    // A restart or output change that came while starting must not be lost.
-    if (!modeChanged && !pendingReasons_.empty() && !rebuildScheduled_) scheduleRebuildLocked();
-  }
-  if (modeChanged) requestRebuild(Reason::mode);
+  catchUpAfterInstall(mode.interpreter, microphone, true);
   co_return std::move(events);
 }
 
@@ -405,18 +389,11 @@ void MacCaptureGraph::rebuild() {
     return;
   }
   bool installed = false;
-  bool toThemConnected = false;
   std::optional<EventProducer> producer;
   {
     std::lock_guard lock(lock_);
     if (state_ == State::running && token_ == token) {
-      pipeline_ = *built;
-      builtInterpreter_ = interpreter;
-      builtMicrophone_ = microphone;
-      toThemConnected_ = toThemConnected = built->toThemConnected;
-      lastTapCallbacks_ = -1;
-      tapQuietTicks_ = 0;
-      tapStallReported_ = false;
+      installLocked(*built, interpreter, microphone);
       producer = continuation_;
       installed = true;
     }
@@ -429,14 +406,39 @@ void MacCaptureGraph::rebuild() {
   MacCaptureLog::record(MacCaptureLog::CaptureGraphRebuilt{has(Reason::restart)  ? Reason::restart
                                                            : has(Reason::output) ? Reason::output
                                                                                  : Reason::mode});
-  if (producer) yieldEchoPath(*producer, microphone);
+  announceInstalled(producer ? &*producer : nullptr, interpreter, microphone,
+                    built->toThemConnected);
+  catchUpAfterInstall(interpreter, microphone, false);
+}
+
+void MacCaptureGraph::installLocked(const MacCapturePipeline& built, bool interpreter,
+                                    bool microphone) {
+  pipeline_ = built;
+  builtInterpreter_ = interpreter;
+  builtMicrophone_ = microphone;
+  toThemConnected_ = built.toThemConnected;
+  lastTapCallbacks_ = -1;
+  tapQuietTicks_ = 0;
+  tapStallReported_ = false;
+}
+
+void MacCaptureGraph::announceInstalled(const EventProducer* producer, bool interpreter,
+                                        bool microphone, bool toThemConnected) {
+  if (producer != nullptr) yieldEchoPath(*producer, microphone);
   if (interpreter) announceVirtualMic(toThemConnected);
-  bool changed = false;
+}
+
+void MacCaptureGraph::catchUpAfterInstall(bool interpreter, bool microphone, bool started) {
+  bool modeChanged = false;
   {
     std::lock_guard lock(lock_);
-    changed = mode_.interpreter != interpreter || microphoneEnabled_ != microphone;
+    modeChanged = mode_.interpreter != interpreter || microphoneEnabled_ != microphone;
+    // While starting, a restart or output change only queues its reason; it must not be lost.
+    if (started && !modeChanged && !pendingReasons_.empty() && !rebuildScheduled_) {
+      scheduleRebuildLocked();
+    }
   }
-  if (changed) requestRebuild(Reason::mode);
+  if (modeChanged) requestRebuild(Reason::mode);
 }
 
 // ---- Listeners

@@ -7,7 +7,7 @@
 // the interpreter's speech "to me" and "to them", ducking the original sound while it speaks.
 
 #include "QuorAudio/atomics/atomic_cells.h"
-#include "QuorAudio/atomics/interpreter_renderer.h"
+#include "QuorAudio/capture/interpreter_renderer.h"
 #include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorAudio/capture/mac_capture_types.h"
 #include "core/async/async_stream.h"
@@ -94,6 +94,15 @@ class MacCaptureGraph final : public AudioSource,
   void snapToThemIfReadingMine(Duration now);
   void startRampLocked();
   void applyEnvelopesLocked(Duration now);
+  // A freshly built pipeline becomes the running one.
+  void installLocked(const MacCapturePipeline& built, bool interpreter, bool microphone);
+
+  // After an install (start or rebuild): the run's reader hears the new echo path and the virtual
+  // microphone's state, then a change that came while building is acted on.
+  void announceInstalled(const EventProducer* producer, bool interpreter, bool microphone,
+                         bool toThemConnected);
+  // started: after a start rather than a rebuild.
+  void catchUpAfterInstall(bool interpreter, bool microphone, bool started);
 
   MacCaptureSeams::Emit makeEmit(std::shared_ptr<AtomicInt> retired,
                                  RealtimeStream<AudioEvent>::Producer producer) const;

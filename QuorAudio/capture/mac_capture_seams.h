@@ -4,7 +4,7 @@
 // notifications, the clock, and the permission and device checks. The live seams work on an
 // AudioPlatform; tests can hand the controller substitutes.
 
-#include "QuorAudio/atomics/interpreter_renderer.h"
+#include "QuorAudio/capture/interpreter_renderer.h"
 #include "QuorAudio/capture/mac_capture_types.h"
 #include "QuorAudio/platform/audio_platform.h"
 #include "core/async/async_stream.h"

@@ -1,6 +1,7 @@
 #include "QuorAudio/dsp/capture_mixer.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace quor {
@@ -9,15 +10,15 @@ namespace {
 constexpr double kMixRate = 48000.0;
 }
 
-std::expected<std::unique_ptr<CaptureMixer>, AudioError> CaptureMixer::create(Emit onChunk,
-                                                                              Convert convert) {
+std::expected<std::unique_ptr<CaptureMixer>, DspError> CaptureMixer::create(Emit onChunk,
+                                                                            Convert convert) {
   std::unique_ptr<CaptureMixer> mixer(new CaptureMixer(std::move(onChunk), std::move(convert)));
   if (!mixer->convert_) {
     auto converter = PCMConverter::create(PcmFormat{kMixRate, 1, PcmSampleType::float32, false},
                                           static_cast<std::uint32_t>(bufferFrames));
     if (!converter) {
-      return std::unexpected(AudioError::configuration(
-          QStringLiteral("the mixed audio cannot be converted to 16 kHz mono")));
+      return std::unexpected(
+          DspError::configuration("the mixed audio cannot be converted to 16 kHz mono"));
     }
     mixer->converter_ = std::move(*converter);
     mixer->convert_ = [converter = mixer->converter_.get()](const PcmBufferList& list) {
@@ -68,12 +69,11 @@ void CaptureMixer::mix(const float* tap, std::int64_t count, const float* microp
   }
 }
 
-std::optional<AudioError> CaptureMixer::failureReport() {
+std::optional<DspError> CaptureMixer::failureReport() {
   if (failingMilliseconds_ < 1000 || reportedFailure_) return std::nullopt;
   reportedFailure_ = true;
-  return AudioError::captureFailed(QStringLiteral("the mixed audio could not be converted for ") +
-                                   QString::number(failingMilliseconds_ / 1000) +
-                                   QStringLiteral(" s"));
+  return DspError::captureFailed("the mixed audio could not be converted for " +
+                                 std::to_string(failingMilliseconds_ / 1000) + " s");
 }
 
 MacCaptureTapStats CaptureMixer::tapStats() const {

@@ -8,9 +8,9 @@
 #include <span>
 
 #include "QuorAudio/dsp/float_buffer.h"
+#include "QuorAudio/pcm/dsp_error.h"
 #include "QuorAudio/pcm/pcm_chunker.h"
 #include "QuorAudio/pcm/pcm_converter.h"
-#include "core/session/audio_source.h"
 
 namespace quor {
 
@@ -30,13 +30,13 @@ class CaptureMixer {
   using Emit = PCMChunker::Emit;
   // Stands in for the converter (tests inject failures through it).
   using Convert =
-      std::function<std::expected<std::span<const std::int16_t>, AudioError>(const PcmBufferList&)>;
+      std::function<std::expected<std::span<const std::int16_t>, DspError>(const PcmBufferList&)>;
 
   static constexpr std::int64_t bufferFrames = 9600;  // 200 ms
   static constexpr std::int64_t samplesPerChunk = 1600;
 
-  static std::expected<std::unique_ptr<CaptureMixer>, AudioError> create(Emit onChunk,
-                                                                         Convert convert = {});
+  static std::expected<std::unique_ptr<CaptureMixer>, DspError> create(Emit onChunk,
+                                                                       Convert convert = {});
 
   // Real-time safe apart from each completed chunk's bytes. tapOnly leaves the microphone out;
   // countTap is false for the idle feeder's silent blocks.
@@ -44,7 +44,7 @@ class CaptureMixer {
            bool countTap);
 
   // One report per run of conversion failures of a second or more.
-  std::optional<AudioError> failureReport();
+  std::optional<DspError> failureReport();
   MacCaptureTapStats tapStats() const;
 
  private:

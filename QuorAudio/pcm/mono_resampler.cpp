@@ -21,9 +21,7 @@ constexpr int kTableResolution = 512;
 // Leaves a little transition band below the lower Nyquist frequency.
 constexpr double kPassband = 0.95;
 
-AudioError configuration(const char* message) {
-  return AudioError::configuration(QString::fromUtf8(message));
-}
+DspError configuration(const char* message) { return DspError::configuration(message); }
 
 template <class T>
 std::unique_ptr<T[]> allocate(std::int64_t count) {
@@ -31,7 +29,7 @@ std::unique_ptr<T[]> allocate(std::int64_t count) {
 }
 }  // namespace
 
-std::expected<std::unique_ptr<MonoResampler>, AudioError> MonoResampler::create(
+std::expected<std::unique_ptr<MonoResampler>, DspError> MonoResampler::create(
     std::int64_t maxInputFrames, double inputSampleRate) {
   if (!(inputSampleRate > 0) || maxInputFrames <= 0) {
     return std::unexpected(configuration(kNoFrames));

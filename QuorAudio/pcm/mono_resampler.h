@@ -5,8 +5,8 @@
 #include <memory>
 #include <span>
 
+#include "QuorAudio/pcm/dsp_error.h"
 #include "QuorAudio/pcm/pcm_format.h"
-#include "core/session/audio_source.h"
 
 namespace quor {
 
@@ -17,8 +17,8 @@ class MonoResampler {
  public:
   static constexpr double outputSampleRate = 48000.0;
 
-  static std::expected<std::unique_ptr<MonoResampler>, AudioError> create(
-      std::int64_t maxInputFrames, double inputSampleRate);
+  static std::expected<std::unique_ptr<MonoResampler>, DspError> create(std::int64_t maxInputFrames,
+                                                                        double inputSampleRate);
   MonoResampler(const MonoResampler&) = delete;
   MonoResampler& operator=(const MonoResampler&) = delete;
 

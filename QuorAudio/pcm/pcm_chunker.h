@@ -6,18 +6,16 @@
 #include <span>
 
 #include "QuorAudio/pcm/pcm_format.h"
-#include "core/session/audio_source.h"
 
 namespace quor {
 
-// Cuts 16 kHz mono s16 samples into chunks of a fixed size, each with its bytes (little-endian),
-// its duration and its RMS level. A partial chunk is never emitted.
+// Cuts 16 kHz mono s16 samples into chunks of a fixed size. A partial chunk is never emitted.
 //
 // append runs on the audio path's own real-time thread: it stores samples in place and allocates
-// only the bytes of each completed chunk.
+// nothing; each completed chunk is lent to onChunk for the length of the call.
 class PCMChunker {
  public:
-  using Emit = std::function<void(AudioChunk)>;
+  using Emit = std::function<void(std::span<const std::int16_t>)>;
 
   // samplesPerChunk must be above 0; anything else stops the process.
   PCMChunker(std::int64_t samplesPerChunk, Emit onChunk);
@@ -38,7 +36,6 @@ class PCMChunker {
   const Emit emit_;
   std::unique_ptr<std::int16_t[]> storage_;
   std::int64_t filled_ = 0;
-  double sumOfSquares_ = 0;
 };
 
 }  // namespace quor

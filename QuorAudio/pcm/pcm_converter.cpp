@@ -27,9 +27,7 @@ constexpr std::size_t kOutputQuantum = 128;
 // Up to 768 kHz; beyond that soxr's multi-stage design is the cheaper one.
 constexpr double kMaxDecimation = 48;
 
-AudioError configuration(const char* message) {
-  return AudioError::configuration(QString::fromUtf8(message));
-}
+DspError configuration(const char* message) { return DspError::configuration(message); }
 
 template <class T>
 std::unique_ptr<T[]> allocate(std::size_t count) {
@@ -65,7 +63,7 @@ std::int16_t floatToS16(float sample) {
   return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
-std::expected<std::unique_ptr<PCMConverter>, AudioError> PCMConverter::create(
+std::expected<std::unique_ptr<PCMConverter>, DspError> PCMConverter::create(
     const PcmFormat& inputFormat, std::uint32_t maxInputFrames) {
   if (!(inputFormat.sampleRate > 0) || maxInputFrames == 0) {
     return std::unexpected(configuration(kNoFrames));
@@ -232,11 +230,9 @@ std::optional<std::size_t> PCMConverter::resample(std::size_t frames) {
   return produced;
 }
 
-std::expected<std::span<const std::int16_t>, AudioError> PCMConverter::convert(
+std::expected<std::span<const std::int16_t>, DspError> PCMConverter::convert(
     const PcmBufferList& buffer) {
-  const auto failed = [] {
-    return std::unexpected(AudioError::captureFailed(QString::fromUtf8(kNotConverted)));
-  };
+  const auto failed = [] { return std::unexpected(DspError::captureFailed(kNotConverted)); };
   if (buffer.frames > maxInputFrames_) return failed();
   const float* converted = nullptr;
   std::size_t produced = 0;

@@ -6,9 +6,9 @@
 #include <optional>
 #include <span>
 
+#include "QuorAudio/pcm/dsp_error.h"
 #include "QuorAudio/pcm/fir_decimator.h"
 #include "QuorAudio/pcm/pcm_format.h"
-#include "core/session/audio_source.h"
 
 struct soxr;
 
@@ -26,7 +26,7 @@ class PCMConverter {
  public:
   static constexpr double outputSampleRate = 16000.0;
 
-  static std::expected<std::unique_ptr<PCMConverter>, AudioError> create(
+  static std::expected<std::unique_ptr<PCMConverter>, DspError> create(
       const PcmFormat& inputFormat, std::uint32_t maxInputFrames);
   ~PCMConverter();
   PCMConverter(const PCMConverter&) = delete;
@@ -34,7 +34,7 @@ class PCMConverter {
 
   // Real-time safe. The view points into the converter's output area and is valid until the next
   // convert on this converter.
-  std::expected<std::span<const std::int16_t>, AudioError> convert(const PcmBufferList& buffer);
+  std::expected<std::span<const std::int16_t>, DspError> convert(const PcmBufferList& buffer);
 
   std::uint32_t outputCapacity() const { return outputCapacity_; }
   const PcmFormat& inputFormat() const { return format_; }

@@ -1,8 +1,8 @@
 #include "QuorAudio/pipewire/pipewire_audio_platform.h"
 
-#include "QuorAudio/pipewire/hardware_rules.h"
 #include "QuorAudio/platform/realtime_probe.h"
 #include "core/async/serial_executor.h"
+#include "core/interpreter/interpreter_routes.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
 
@@ -11,8 +11,6 @@
 #include <spa/param/audio/format-utils.h>
 #include <spa/pod/builder.h>
 #include <spa/utils/dict.h>
-
-#include "QuorAudio/pipewire/pipewire_api.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -30,14 +28,9 @@
 namespace quor {
 
 AudioError pipeWireFailure(int result, const QString& message) {
-  if (result == -EACCES || result == -EPERM) {
-    return hardware::halFailure(hardware::kPermissionsError, message);
-  }
-  return hardware::halFailure(result, message);
-}
-
-SystemAudioPermission triggerSystemAudioPermissionPrompt() {
-  return SystemAudioPermission::allowed;
+  if (result == -EACCES || result == -EPERM) return AudioError::permissionDenied();
+  return AudioError::captureFailed(message + QStringLiteral(" (") + QString::number(result) +
+                                   QStringLiteral(")"));
 }
 
 namespace {
@@ -741,7 +734,7 @@ class Stream final : public AudioIoStream {
         reinterpret_cast<const float*>(static_cast<const std::uint8_t*>(data.data) + offset);
     if (config_.kind == Kind::input) {
       const auto channels = std::uint32_t(config_.channels);
-      std::uint32_t frames = size / (sizeof(float) * channels);
+      auto frames = static_cast<std::uint32_t>(size / (sizeof(float) * channels));
       while (frames > 0) {
         const std::uint32_t piece = std::min(frames, kMaxBlockFrames);
         const AudioBufferView view{in, channels, std::uint32_t(piece * channels * sizeof(float))};
@@ -791,7 +784,7 @@ class Stream final : public AudioIoStream {
 
 Platform::Platform(PipeWirePlatformOptions options) : options_(options) {
   static const bool initialised = [] {
-    if (pipewire::api().loaded) pw_init(nullptr, nullptr);
+    pw_init(nullptr, nullptr);
     return true;
   }();
   (void)initialised;
@@ -815,7 +808,6 @@ Platform::~Platform() {
 }
 
 std::expected<void, AudioError> Platform::open() {
-  if (!pipewire::api().loaded) return std::unexpected(AudioError::unavailable());
   loop_ = pw_thread_loop_new("io.quortech.translate.audio", nullptr);
   if (loop_ == nullptr) {
     return std::unexpected(
@@ -1186,16 +1178,16 @@ std::optional<AudioDeviceDescription> Platform::describe(const Node& node) const
   const std::string bus = prop(all, PW_KEY_DEVICE_BUS);
   const std::string profile = prop(all, "device.profile.name") + prop(all, PW_KEY_NODE_NAME);
   if (api == "bluez5") {
-    description.transportType = hardware::kTransportBluetooth;
+    description.transportType = OutputKindPolicy::kBluetooth;
   } else if (api == "alsa") {
     if (profile.find("hdmi") != std::string::npos) {
-      description.transportType = hardware::kTransportHDMI;
+      description.transportType = OutputKindPolicy::kHdmi;
     } else if (profile.find("displayport") != std::string::npos) {
-      description.transportType = hardware::kTransportDisplayPort;
+      description.transportType = OutputKindPolicy::kDisplayPort;
     } else if (bus == "usb") {
-      description.transportType = hardware::kTransportUSB;
+      description.transportType = OutputKindPolicy::kUsb;
     } else if (bus == "pci" || bus.empty()) {
-      description.transportType = hardware::kTransportBuiltIn;
+      description.transportType = OutputKindPolicy::kBuiltIn;
     }
   }
   return description;

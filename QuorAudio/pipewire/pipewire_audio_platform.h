@@ -25,9 +25,4 @@ std::expected<std::unique_ptr<AudioPlatform>, AudioError> openPipeWireAudioPlatf
 // anything else a capture failure whose text ends in the result.
 AudioError pipeWireFailure(int result, const QString& message);
 
-enum class SystemAudioPermission { allowed, denied };
-
-// Nothing asks for permission to capture what other processes play here; capture is allowed.
-SystemAudioPermission triggerSystemAudioPermissionPrompt();
-
 }  // namespace quor

@@ -5,6 +5,7 @@
 // with real-time callbacks, and the audio service restarting. One small interface so the capture
 // graph runs unchanged on the real audio server and on the simulated one in tests.
 
+#include "QuorAudio/pcm/dsp_error.h"
 #include "QuorAudio/pcm/pcm_format.h"
 #include "core/async/clock.h"
 #include "core/session/audio_source.h"
@@ -18,6 +19,13 @@
 #include <optional>
 
 namespace quor {
+
+// The audio core's failures reach the engine as the AudioError of the same case.
+inline AudioError toAudioError(const DspError& error) {
+  const QString reason = QString::fromStdString(error.reason);
+  return error.kind == DspError::Kind::configuration ? AudioError::configuration(reason)
+                                                     : AudioError::captureFailed(reason);
+}
 
 using AudioDeviceId = std::uint32_t;
 

@@ -210,8 +210,10 @@ struct SystemAudioTapSource::State : std::enable_shared_from_this<SystemAudioTap
     auto ring = RealtimeStream<AudioChunk>::make(kChunkRing);
     io->chunks = ring.second;
     TapIO* raw = io.get();
-    io->chunker = std::make_unique<PCMChunker>(
-        samplesPerChunk, [raw](AudioChunk chunk) { raw->chunks->yield(std::move(chunk)); });
+    io->chunker =
+        std::make_unique<PCMChunker>(samplesPerChunk, [raw](std::span<const std::int16_t> samples) {
+          raw->chunks->yield(AudioChunk::fromSamples(samples));
+        });
     startPump(*pipeline, std::move(ring.first));
     if (auto started = pipeline->stream->start(); !started) {
       tearDown(*pipeline);
@@ -389,7 +391,7 @@ QCoro::Task<void> SystemAudioTapSource::stop() {
 }
 
 QCoro::Task<SystemAudioPermission> SystemAudioTapSource::triggerPermissionPrompt() {
-  co_return triggerSystemAudioPermissionPrompt();
+  co_return SystemAudioPermission::allowed;
 }
 
 void SystemAudioTapSource::drainQueues() {

@@ -4,7 +4,6 @@
 // 16 kHz mono chunks of 100 ms. It rebuilds its tap when the default output changes and reports
 // a denied permission when the tap hears only silence while another process plays.
 
-#include "QuorAudio/pipewire/pipewire_audio_platform.h"
 #include "QuorAudio/platform/audio_platform.h"
 #include "core/async/clock.h"
 #include "core/async/serial_executor.h"
@@ -16,6 +15,8 @@
 #include <memory>
 
 namespace quor {
+
+enum class SystemAudioPermission { allowed, denied };
 
 class SystemAudioTapSource final : public AudioSource {
  public:

@@ -34,13 +34,11 @@ std::unique_ptr<MicrophonePath> MicrophonePath::create(bool keepSamples, bool ca
   p->processor_ = std::make_unique<MicBlockProcessor>(
       p->aec_, p->ring_, nullptr, [] { return false; }, [] { return Duration{0}; });
   auto* raw = p.get();
-  auto mixer = CaptureMixer::create([raw](AudioChunk chunk) {
+  auto mixer = CaptureMixer::create([raw](std::span<const std::int16_t> chunk) {
     raw->chunks_ += 1;
     if (!raw->keep_) return;
     raw->emittedAfter_.push_back(raw->steps_ + 1);
-    const auto* s = reinterpret_cast<const std::int16_t*>(chunk.pcm.constData());
-    const auto n = static_cast<std::size_t>(chunk.pcm.size()) / 2;
-    for (std::size_t i = 0; i < n; ++i) raw->samples_.push_back(s[i] / 32768.0f);
+    for (const std::int16_t s : chunk) raw->samples_.push_back(s / 32768.0f);
   });
   if (!mixer) fail("the mixer cannot be made");
   p->mixer_ = std::move(*mixer);

@@ -10,9 +10,9 @@
 
 #include "QuorAudio/aec-bridge/echo_canceller.h"
 #include "QuorAudio/atomics/spsc_float_ring.h"
+#include "QuorAudio/capture/mic_block_processor.h"
 #include "QuorAudio/dsp/capture_mixer.h"
 #include "QuorAudio/dsp/drift_compensator.h"
-#include "QuorAudio/dsp/mic_block_processor.h"
 #include "bench/audio-echo/echo_room.h"
 
 namespace quor::echobench {

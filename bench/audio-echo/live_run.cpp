@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "QuorAudio/atomics/interpreter_renderer.h"
+#include "QuorAudio/capture/interpreter_renderer.h"
 #include "QuorAudio/capture/live_capture.h"
 #include "QuorAudio/platform/simulated_audio_platform.h"
 #include "core/interpreter/interpreter_routes.h"

@@ -51,7 +51,7 @@ BENCHMARK(DriftPull480);
 // 10 ms at 16 kHz: 160 samples, a chunk (and its byte copy) every tenth block.
 void ChunkerAppend160(benchmark::State& state) {
   std::int64_t chunks = 0;
-  quor::PCMChunker chunker(1600, [&chunks](quor::AudioChunk) { ++chunks; });
+  quor::PCMChunker chunker(1600, [&chunks](std::span<const std::int16_t>) { ++chunks; });
   std::vector<std::int16_t> block(160);
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::int16_t>(i * 100);
   for (auto _ : state) chunker.append(block);

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "QuorAudio/atomics/interpreter_renderer.h"
 #include "QuorAudio/atomics/quor_atomics.h"
 
 namespace quor {
@@ -64,16 +63,6 @@ TEST(AtomicGain, ReadsBackTheExactBitPattern) {
         << value;
     AtomicGain made(value);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(made.load()), std::bit_cast<std::uint32_t>(value));
-  }
-}
-
-TEST(InterpreterRenderer, StartsAtUnityGainWithNothingQueued) {
-  MacCaptureRenderers renderers;
-  for (auto* renderer : {&renderers.toMe, &renderers.toThem}) {
-    EXPECT_EQ(renderer->gain.load(), 1.0f);
-    EXPECT_EQ(renderer->speech.ring().capacity(), 96000);
-    EXPECT_EQ(renderer->speech.ring().count(), 0);
-    EXPECT_FALSE(renderer->speech.isPlaying());
   }
 }
 

@@ -11,7 +11,7 @@ namespace quor {
 namespace {
 
 struct Fixture {
-  std::vector<AudioChunk> chunks;
+  std::vector<std::vector<std::int16_t>> chunks;
   bool failing = false;
   std::vector<std::int16_t> converted;
   std::unique_ptr<CaptureMixer> mixer;
@@ -20,9 +20,10 @@ struct Fixture {
   explicit Fixture(bool realConverter = false) {
     CaptureMixer::Convert convert;
     if (!realConverter) {
-      convert = [this](const PcmBufferList& list)
-          -> std::expected<std::span<const std::int16_t>, AudioError> {
-        if (failing) return std::unexpected(AudioError::captureFailed("injected"));
+      convert =
+          [this](
+              const PcmBufferList& list) -> std::expected<std::span<const std::int16_t>, DspError> {
+        if (failing) return std::unexpected(DspError::captureFailed("injected"));
         const auto* samples = static_cast<const float*>(list.buffers[0].data);
         converted.clear();
         for (std::uint32_t i = 0; i < list.frames; i += 3)
@@ -30,16 +31,19 @@ struct Fixture {
         return std::span<const std::int16_t>(converted);
       };
     }
-    auto made = CaptureMixer::create([this](AudioChunk c) { chunks.push_back(std::move(c)); },
-                                     std::move(convert));
+    auto made = CaptureMixer::create(
+        [this](std::span<const std::int16_t> c) { chunks.emplace_back(c.begin(), c.end()); },
+        std::move(convert));
     EXPECT_TRUE(made.has_value());
     mixer = std::move(*made);
   }
 
-  std::int16_t firstSample(std::size_t chunk) const {
-    const auto& pcm = chunks[chunk].pcm;
-    return static_cast<std::int16_t>(static_cast<std::uint8_t>(pcm[0]) |
-                                     (static_cast<std::uint8_t>(pcm[1]) << 8));
+  std::int16_t firstSample(std::size_t chunk) const { return chunks[chunk][0]; }
+
+  double rms(std::size_t chunk) const {
+    double sum = 0;
+    for (const std::int16_t s : chunks[chunk]) sum += double(s) * s;
+    return std::sqrt(sum / double(chunks[chunk].size())) / 32768.0;
   }
 };
 
@@ -58,8 +62,7 @@ TEST(CaptureMixer, AddsAtUnityAndClamps) {
     f.mixer->mix(tap.data(), 4800, microphone.data(), c.tapOnly, true);
     ASSERT_EQ(f.chunks.size(), 1u);
     EXPECT_EQ(f.firstSample(0), c.sample) << c.tap << " " << c.microphone;
-    EXPECT_EQ(f.chunks[0].pcm.size(), 3200);
-    EXPECT_EQ(f.chunks[0].durationMs, 100);
+    EXPECT_EQ(f.chunks[0].size(), 1600u);
   }
 }
 
@@ -93,8 +96,7 @@ TEST(CaptureMixer, ReportsEachRunOfConversionFailuresOnce) {
     if (auto report = f.mixer->failureReport()) {
       ++reports;
       EXPECT_EQ(i, 99);
-      EXPECT_EQ(*report,
-                AudioError::captureFailed("the mixed audio could not be converted for 1 s"));
+      EXPECT_EQ(*report, DspError::captureFailed("the mixed audio could not be converted for 1 s"));
     }
   }
   EXPECT_EQ(reports, 1);
@@ -127,7 +129,7 @@ TEST(CaptureMixer, ConvertsToSixteenKilohertzChunks) {
   // A second of audio less the resampler's delay: nine whole chunks and part of a tenth.
   ASSERT_GE(f.chunks.size(), 9u);
   EXPECT_LE(f.chunks.size(), 10u);
-  EXPECT_NEAR(f.chunks[5].rms, 0.5 / std::sqrt(2.0), 0.002);
+  EXPECT_NEAR(f.rms(5), 0.5 / std::sqrt(2.0), 0.002);
 }
 
 }  // namespace

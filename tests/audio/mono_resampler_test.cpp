@@ -29,7 +29,7 @@ TEST(MonoResampler, RefusesInputsWithoutFrames) {
   for (const auto& c : {Case{480, 0}, Case{0, 44100}, Case{-1, 44100}, Case{480, -8000}}) {
     auto made = MonoResampler::create(c.frames, c.rate);
     ASSERT_FALSE(made.has_value());
-    EXPECT_EQ(made.error(), (AudioError::configuration("the input has no frames to resample")));
+    EXPECT_EQ(made.error(), (DspError::configuration("the input has no frames to resample")));
   }
 }
 

@@ -41,7 +41,7 @@ TEST(PCMConverter, RefusesFormatsWithoutFrames) {
     auto made =
         PCMConverter::create(format(c.rate, c.channels, PcmSampleType::float32, true), c.maxFrames);
     ASSERT_FALSE(made.has_value());
-    EXPECT_EQ(made.error(), (AudioError::configuration(c.message)));
+    EXPECT_EQ(made.error(), (DspError::configuration(c.message)));
   }
 }
 
@@ -259,7 +259,7 @@ TEST(PCMConverter, MalformedBufferFailsAndLeavesTheConverterUsable) {
   auto converter = make(format(48000, 1, PcmSampleType::float32, true), 480);
   const std::vector<float> samples(960, 0.1f);
   const AudioBufferView view{samples.data(), 1, 960 * 4};
-  const auto failure = AudioError::captureFailed("the audio buffer could not be converted");
+  const auto failure = DspError::captureFailed("the audio buffer could not be converted");
   auto tooLong = converter->convert({{&view, 1}, 960});
   ASSERT_FALSE(tooLong.has_value());
   EXPECT_EQ(tooLong.error(), failure);

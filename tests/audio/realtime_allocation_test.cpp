@@ -12,15 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "QuorAudio/aec-bridge/echo_canceller.h"
-#include "QuorAudio/atomics/speech_playback_buffer.h"
 #include "QuorAudio/atomics/spsc_float_ring.h"
+#include "QuorAudio/capture/mic_block_processor.h"
+#include "QuorAudio/capture/speech_playback_buffer.h"
 #include "QuorAudio/dsp/capture_mixer.h"
 #include "QuorAudio/dsp/drift_compensator.h"
-#include "QuorAudio/dsp/mic_block_processor.h"
 #include "QuorAudio/dsp/signal_path.h"
 #include "QuorAudio/pcm/mono_resampler.h"
 #include "QuorAudio/pcm/pcm_chunker.h"
 #include "QuorAudio/pcm/pcm_converter.h"
+#include "core/session/audio_source.h"
 #include "tests/audio/signal_helpers.h"
 
 extern "C" {
@@ -168,23 +169,28 @@ TEST(RealtimeAllocation, ConversionOfAnySizeInAnyOrderAllocatesNothing) {
 }
 
 TEST(RealtimeAllocation, ChunksAllocateOnlyTheirBytes) {
+  // The chunker lends each chunk out: cutting allocates nothing.
   int chunks = 0;
-  PCMChunker chunker(1600, [&chunks](AudioChunk) { ++chunks; });
+  PCMChunker chunker(1600, [&chunks](std::span<const std::int16_t>) { ++chunks; });
   std::vector<std::int16_t> samples(160, 1000);
   EXPECT_EQ(allocationsIn([&] {
-              for (int i = 0; i < 9; ++i) chunker.append(samples);
+              for (int i = 0; i < 10; ++i) chunker.append(samples);
             }),
             0);
-  EXPECT_EQ(allocationsIn([&] { chunker.append(samples); }), 1);
   EXPECT_EQ(chunks, 1);
 
-  auto mixer = std::move(*CaptureMixer::create([&chunks](AudioChunk) { ++chunks; }));
+  // The capture turns each into the engine's chunk, whose bytes are the one allocation.
+  auto mixer = std::move(*CaptureMixer::create([&chunks](std::span<const std::int16_t> chunk) {
+    const AudioChunk made = AudioChunk::fromSamples(chunk);
+    chunks += made.durationMs > 0 ? 1 : 0;
+  }));
   std::vector<float> tap(480, 0.1f);
   mixer->mix(tap.data(), 480, tap.data(), false, true);
   // 10 ms blocks: at most one chunk, so at most one allocation, per block.
   for (int i = 0; i < 50; ++i) {
     EXPECT_LE(allocationsIn([&] { mixer->mix(tap.data(), 480, tap.data(), false, true); }), 1);
   }
+  EXPECT_GT(chunks, 1);
 }
 
 // Counted from the very first frame of every processor: the one the canceller starts with, one

@@ -35,7 +35,8 @@ TEST(LiveCapture, TapSignalBecomesTheSameChunksAsTheMixerAlone) {
   capture->teardown();
 
   std::vector<AudioChunk> expected;
-  auto mixer = CaptureMixer::create([&](AudioChunk c) { expected.push_back(std::move(c)); });
+  auto mixer = CaptureMixer::create(
+      [&](std::span<const std::int16_t> c) { expected.push_back(AudioChunk::fromSamples(c)); });
   ASSERT_TRUE(mixer.has_value());
   std::vector<float> block(480);
   for (std::int64_t b = 0; b < 100; ++b) {

@@ -1,4 +1,4 @@
-#include "QuorAudio/dsp/mic_block_processor.h"
+#include "QuorAudio/capture/mic_block_processor.h"
 
 #include <chrono>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "QuorAudio/atomics/speech_playback_buffer.h"
+#include "QuorAudio/capture/speech_playback_buffer.h"
 
 #include <algorithm>
 #include <chrono>

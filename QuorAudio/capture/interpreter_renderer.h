@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "QuorAudio/atomics/atomic_cells.h"
-#include "QuorAudio/atomics/speech_playback_buffer.h"
+#include "QuorAudio/capture/speech_playback_buffer.h"
 
 namespace quor {
 

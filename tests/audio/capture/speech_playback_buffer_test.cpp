@@ -1,4 +1,5 @@
-#include "QuorAudio/atomics/speech_playback_buffer.h"
+#include "QuorAudio/capture/speech_playback_buffer.h"
+#include "QuorAudio/capture/interpreter_renderer.h"
 
 #include <atomic>
 #include <chrono>
@@ -147,6 +148,16 @@ TEST(SpeechPlaybackBuffer, RenderWalksLargeBlocksInScratchPieces) {
   EXPECT_EQ(buffer.render(block), 9000);
   EXPECT_EQ(block[8999], 1.0f);
   EXPECT_EQ(block[9000], 0.0f);
+}
+
+TEST(InterpreterRenderer, StartsAtUnityGainWithNothingQueued) {
+  MacCaptureRenderers renderers;
+  for (auto* renderer : {&renderers.toMe, &renderers.toThem}) {
+    EXPECT_EQ(renderer->gain.load(), 1.0f);
+    EXPECT_EQ(renderer->speech.ring().capacity(), 96000);
+    EXPECT_EQ(renderer->speech.ring().count(), 0);
+    EXPECT_FALSE(renderer->speech.isPlaying());
+  }
 }
 
 }  // namespace
