@@ -4,8 +4,8 @@
 // still has one. It never fails: whoever asks gets a configuration.
 
 #include "api/api_client.h"
-#include "core/defaults/user_defaults.h"
 #include "core/config/app_config.h"
+#include "core/defaults/user_defaults.h"
 
 #include <QString>
 

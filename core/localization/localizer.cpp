@@ -60,7 +60,8 @@ bool Localizer::addTable(const QString& language, const QByteArray& bytes) {
       entry.text = json::toQString(*it);
     } else if (it->is_object()) {
       for (auto form = it->begin(); form != it->end(); ++form) {
-        if (form->is_string()) entry.plural.insert(QString::fromStdString(form.key()), json::toQString(*form));
+        if (form->is_string())
+          entry.plural.insert(QString::fromStdString(form.key()), json::toQString(*form));
       }
       if (entry.plural.isEmpty()) continue;
     } else {

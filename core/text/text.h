@@ -10,9 +10,9 @@
 // - whiteSpaceProperty: the Unicode White_Space property, which the clause chunker uses to tell
 //   white-space characters apart.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
-#include <QByteArray>
 
 #include <optional>
 #include <vector>

@@ -112,9 +112,9 @@ void expectTone(const Recorder& recorder, double low, double high, double freque
   EXPECT_TRUE(recorder.levelWithin(low, high, 9600)) << recorder.rms(9600).value_or(-1);
   if (!std::isnan(frequency)) {
     // A loaded machine may drop a cycle now and then; a wrong frequency never settles.
-    EXPECT_TRUE(eventually(
-        [&] { return std::abs(recorder.crossingsPerSecond(9600) - 2 * frequency) <= 20; }))
-        << recorder.crossingsPerSecond(9600);
+    EXPECT_TRUE(eventually([&] {
+      return std::abs(recorder.crossingsPerSecond(9600) - 2 * frequency) <= 20;
+    })) << recorder.crossingsPerSecond(9600);
   }
 }
 

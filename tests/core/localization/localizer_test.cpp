@@ -1,7 +1,7 @@
 #include "core/localization/localizer.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 using quor::Localizer;
 
@@ -34,7 +34,8 @@ TEST(Localizer, PluralFormsFollowTheLanguagesRules) {
       {"vi", 1, "1 phiên"},   {"vi", 5, "5 phiên"},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(l.pluralIn(r.language, "test.sessions", r.count), r.expected) << r.language << r.count;
+    EXPECT_EQ(l.pluralIn(r.language, "test.sessions", r.count), r.expected)
+        << r.language << r.count;
   }
 }
 
@@ -42,7 +43,8 @@ TEST(Localizer, PlaceholdersArePositionalAndReplacedOnce) {
   EXPECT_EQ(Localizer::substitute("%2 before %1", {"a", "b"}), "b before a");
   EXPECT_EQ(Localizer::substitute("%1 and %2", {"%2", "x"}), "%2 and x");
   EXPECT_EQ(Localizer::substitute("100% sure, %3", {"a"}), "100% sure, %3");
-  EXPECT_EQ(Localizer::substitute("%10", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"}), "ten");
+  EXPECT_EQ(Localizer::substitute("%10", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"}),
+            "ten");
 }
 
 TEST(Localizer, LanguageChangesOnlyToSupportedLanguages) {

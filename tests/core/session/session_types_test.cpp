@@ -157,7 +157,9 @@ class IdleConnection : public ChannelConnection {
  public:
   AsyncStream<ChannelEvent>& events() override { return stream_; }
   QCoro::Task<ChannelSendResult> sendAudio(QByteArray) override { co_return ChannelSendResult{}; }
-  QCoro::Task<ChannelSendResult> sendControl(ControlMessage) override { co_return ChannelSendResult{}; }
+  QCoro::Task<ChannelSendResult> sendControl(ControlMessage) override {
+    co_return ChannelSendResult{};
+  }
   QCoro::Task<ChannelSendResult> endAudio() override { co_return ChannelSendResult{}; }
   void close() override {}
 

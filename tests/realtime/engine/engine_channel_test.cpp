@@ -3,9 +3,9 @@
 #include "QuorRealtime/channel/soniox_channel.h"
 #include "QuorRealtime/engine/live_session_engine.h"
 #include "core/async/clock.h"
-#include "tests/support/event_loop.h"
 #include "tests/realtime/engine/engine_fakes.h"
 #include "tests/realtime/support/speech_test_server.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
