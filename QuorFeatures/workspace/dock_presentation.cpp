@@ -1,5 +1,7 @@
 #include "dock_presentation.h"
 
+#include "QuorFeatures/live/status_badge.h"
+
 #include <type_traits>
 
 namespace quor {
@@ -60,28 +62,15 @@ bool DockActions::isIconOnly(DockAction action) {
 }
 
 QString DockPresentation::failureKey(SessionFailure failure) {
+  // The dock words two failures for the desktop; the rest read as the status badge does.
   switch (failure) {
     case SessionFailure::permission:
       return QStringLiteral("desktop.failure.permission");
-    case SessionFailure::captureFailed:
-      return QStringLiteral("session.failure.captureFailed");
-    case SessionFailure::configuration:
-      return QStringLiteral("session.failure.configuration");
     case SessionFailure::network:
       return QStringLiteral("desktop.failure.network");
-    case SessionFailure::serverBusy:
-      return QStringLiteral("session.failure.serverBusy");
-    case SessionFailure::badRequest:
-    case SessionFailure::serviceUnavailable:
-      return QStringLiteral("session.failure.unavailable");
-    case SessionFailure::rateLimited:
-      return QStringLiteral("session.failure.rateLimited");
-    case SessionFailure::notSignedIn:
-      return QStringLiteral("session.failure.notSignedIn");
-    case SessionFailure::emailNotVerified:
-      return QStringLiteral("session.failure.emailNotVerified");
+    default:
+      return StatusBadge::failureKey(failure);
   }
-  return {};
 }
 
 namespace {
