@@ -24,7 +24,7 @@
  *
  *   context.modules = [
  *     { name = libpipewire-module-quor-virtualmic
- *       args = { quor.virtualmic.allowed-binary = /usr/bin/QuorTranslate } }
+ *       args = { quor.virtualmic.allowed-binary = /usr/bin/quortranslate } }
  *   ]
  */
 
@@ -51,7 +51,7 @@
 #include <vector>
 
 #ifndef QUOR_VIRTUALMIC_DEFAULT_BINARY
-#define QUOR_VIRTUALMIC_DEFAULT_BINARY "/usr/bin/QuorTranslate"
+#define QUOR_VIRTUALMIC_DEFAULT_BINARY "/usr/bin/quortranslate"
 #endif
 
 #define NAME "quor-virtualmic"
