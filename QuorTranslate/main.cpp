@@ -38,6 +38,8 @@ int main(int argc, char* argv[]) {
       {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
       {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container.localizer())},
       {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(container.panel())},
+      {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
+      {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},
   });
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;
