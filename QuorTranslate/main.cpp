@@ -2,6 +2,8 @@
 // floating subtitle panel. The program reads no command-line arguments of its own.
 
 #include "QuorDesign/text/ice_fonts.h"
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorTranslate/mac_container.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
