@@ -81,6 +81,7 @@ Window {
                     && !window.auth.hasVerification
             sourceComponent: Item {
                 DesktopAuthFlow {
+                    objectName: "authFlow"
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(520, parent.width)
                     height: parent.height

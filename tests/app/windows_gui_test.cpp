@@ -24,10 +24,12 @@
 #include <QQuickWindow>
 #include <QRasterWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 
 namespace quor {
 namespace {
@@ -267,6 +269,16 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   EXPECT_FALSE(pendingDeletion->property("active").toBool());
   settle();
   screenshot(window, QStringLiteral("signed-out"));
+  // Tab reaches the e-mail field first, and what is typed lands in it.
+  window->requestActivate();
+  ASSERT_TRUE(pumpUntil([&] { return window->isActive(); }));
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_TRUE(window->activeFocusItem());
+  for (const char c : std::string_view("ann@example.com")) QTest::keyClick(window, c);
+  auto* flow = window->findChild<QObject*>(QStringLiteral("authFlow"));
+  ASSERT_TRUE(flow);
+  EXPECT_EQ(flow->property("current").value<QObject*>()->property("email").toString(),
+            QStringLiteral("ann@example.com"));
 
   // Closing hides it; the application keeps running and opens it again.
   window->close();
