@@ -305,17 +305,19 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
 
   // The menu's session entries and the panel's lines come from the live session.
   QPointer<AuthModel> authModel = auth_;
-  auto* bridge = new LiveSessionBridge(
+  setSession(new LiveSessionBridge(
       session_, &localizer_, [desktop] { return desktop ? desktop->startContext() : std::nullopt; },
-      [authModel] { return authModel && authModel->hasVerification(); }, this);
+      this));
+  // A pending e-mail verification holds back the start and the settings.
+  MenuBarContent* menu = menu_;
   AppCommands* commandsForVerification = commands_;
-  auto verificationChanged = [bridge, commandsForVerification, authModel] {
-    commandsForVerification->setVerificationPending(authModel && authModel->hasVerification());
-    bridge->verificationChanged();
+  auto verificationChanged = [menu, commandsForVerification, authModel] {
+    const bool pending = authModel && authModel->hasVerification();
+    menu->setVerificationPending(pending);
+    commandsForVerification->setVerificationPending(pending);
   };
-  connect(auth_, &AuthModel::verificationChanged, bridge, verificationChanged);
+  connect(auth_, &AuthModel::verificationChanged, menu_, verificationChanged);
   verificationChanged();
-  setSession(bridge);
 
   // 44. Last, the update checker.
   AppCommands* commands = commands_;

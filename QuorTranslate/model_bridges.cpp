@@ -5,13 +5,11 @@
 namespace quor {
 
 LiveSessionBridge::LiveSessionBridge(LiveSessionModel* model, const Localizer* localizer,
-                                     StartContext startContext,
-                                     VerificationPending verificationPending, QObject* parent)
+                                     StartContext startContext, QObject* parent)
     : LiveSessionControls(parent),
       model_(model),
       localizer_(localizer),
-      startContext_(std::move(startContext)),
-      verificationPending_(std::move(verificationPending)) {
+      startContext_(std::move(startContext)) {
   if (!model) return;
   // The menu's entries depend on the state and on whether a start is allowed.
   connect(model, &LiveSessionModel::stateChanged, this, &LiveSessionControls::stateChanged);
@@ -26,9 +24,7 @@ SessionState LiveSessionBridge::state() const {
   return model_ ? model_->state() : SessionState{SessionState::Idle{}};
 }
 
-bool LiveSessionBridge::canStart() const {
-  return model_ && model_->canStart() && !(verificationPending_ && verificationPending_());
-}
+bool LiveSessionBridge::canStart() const { return model_ && model_->canStart(); }
 
 QString LiveSessionBridge::stateText() const { return StatusBadge::stateText(state(), localizer_); }
 

@@ -24,13 +24,9 @@ class LiveSessionBridge final : public LiveSessionControls {
  public:
   // The context a start hands over, read at each start.
   using StartContext = std::function<std::optional<SonioxContext>()>;
-  // Whether an e-mail verification is pending; no start then.
-  using VerificationPending = std::function<bool()>;
 
   LiveSessionBridge(LiveSessionModel* model, const Localizer* localizer, StartContext startContext,
-                    VerificationPending verificationPending, QObject* parent = nullptr);
-  // The pending verification changed: the menu reads its entries again.
-  void verificationChanged() { emit stateChanged(); }
+                    QObject* parent = nullptr);
 
   SessionState state() const override;
   bool canStart() const override;
@@ -46,7 +42,6 @@ class LiveSessionBridge final : public LiveSessionControls {
   QPointer<LiveSessionModel> model_;
   const Localizer* localizer_;
   StartContext startContext_;
-  VerificationPending verificationPending_;
 };
 
 class AccountBridge final : public AccountDeletionState, public LiveSessionAccount {

@@ -4,10 +4,13 @@
 
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/live/models/live_session_model.h"
+#include "QuorFeatures/live/status_badge.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "QuorTranslate/live_session_controls.h"
 #include "QuorTranslate/mac_container.h"
+#include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/model_bridges.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "api/auth/identity_functions.h"
@@ -308,6 +311,31 @@ TEST_F(ContainerUnderAWindowManager, QuitWithoutASessionEndsAtOnce) {
   EXPECT_EQ(terminations, 1);
   container->quit();
   EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(ContainerUnderAWindowManager, TheTrayMenuFollowsTheLiveSession) {
+  const QList<MenuEntry> entries = container->menu()->entries();
+  ASSERT_FALSE(entries.isEmpty());
+  // The status line is the session's own wording of its state.
+  EXPECT_EQ(entries.front().kind, MenuEntry::Kind::status);
+  EXPECT_EQ(entries.front().title,
+            StatusBadge::stateText(container->session()->state(), &container->localizer()));
+  EXPECT_EQ(container->session()->stateName(), QStringLiteral("idle"));
+  auto enabled = [&](MenuAction action) {
+    for (const MenuEntry& entry : container->menu()->entries()) {
+      if (entry.action == action) return entry.enabled;
+    }
+    ADD_FAILURE() << "no entry for the action";
+    return false;
+  };
+  EXPECT_TRUE(enabled(MenuAction::start));
+  EXPECT_FALSE(enabled(MenuAction::stop));
+  // A pending e-mail verification holds the start back.
+  container->auth()->setVerification(EmailVerification{QStringLiteral("ann@example.com"), {}});
+  EXPECT_FALSE(enabled(MenuAction::start));
+  EXPECT_FALSE(container->commands()->settingsEnabled());
+  container->auth()->setVerification(std::nullopt);
+  EXPECT_TRUE(enabled(MenuAction::start));
 }
 
 TEST_F(ContainerUnderAWindowManager, QuitStopsARunningSessionAndWaitsForItsEnd) {
