@@ -134,8 +134,6 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
     });
     gate_ = std::make_shared<EmailVerificationGate>(provider);
     auth = gate_;
-  } else {
-    log::info(Log::app(), "sign_in_unavailable");
   }
 
   // 5-7. The backend client reads the device token through the reader, set once the store exists.
