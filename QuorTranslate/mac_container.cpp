@@ -128,10 +128,15 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   std::shared_ptr<AuthProviding> auth;
   if (FirebaseBootstrap::configure(environment->firebasePlistName,
                                    QString::fromLatin1(FirebaseBootstrap::kBundle))) {
-    auto provider = std::make_shared<FirebaseAuthProvider>([self]() -> QObject* {
-      if (QWindow* focused = QGuiApplication::focusWindow()) return focused;
-      return self ? self->mainWindow_.data() : nullptr;
-    });
+    // The signed-in session is kept in the keyring, so a restart stays signed in.
+    FirebaseAuthProvider::Services identity;
+    identity.secureStore = std::make_shared<KeychainStore>(QString::fromLatin1(kKeychainService));
+    auto provider = std::make_shared<FirebaseAuthProvider>(
+        [self]() -> QObject* {
+          if (QWindow* focused = QGuiApplication::focusWindow()) return focused;
+          return self ? self->mainWindow_.data() : nullptr;
+        },
+        std::move(identity));
     gate_ = std::make_shared<EmailVerificationGate>(provider);
     auth = gate_;
   }
