@@ -1,14 +1,23 @@
 #include "QuorTranslate/mac_container.h"
 
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/accounts/models/desktop_pending_verification.h"
+#include "QuorFeatures/accounts/models/email_verification_gate.h"
+#include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/context_preset_catalog_store.h"
 #include "QuorFeatures/settings/models/custom_preset_store.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorFirebase/firebase_auth_provider.h"
+#include "QuorFirebase/firebase_bootstrap.h"
 #include "QuorRealtime/channel/soniox_channel.h"
 #include "QuorTranslate/interpreter_seams.h"
 #include "QuorTranslate/live_session_controls.h"
 #include "QuorTranslate/menu_bar_content.h"
+#include "QuorTranslate/model_bridges.h"
 #include "QuorTranslate/session_capture.h"
+#include "QuorTranslate/sign_out_cleanup.h"
 #include "QuorTranslate/status_item.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorUpdate/app_updater.h"
@@ -112,18 +121,29 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   if (!environment) stopProgram(environment.error());
   interfaceLanguageDomain_ = QString::fromLatin1(kKeychainService);
 
-  // 4. Sign-in: the identity service's adapter plugs in here; without it sign-in is off, requests
-  // carry no account token and the route is signed out.
+  // 4. Sign-in, decided once: only a configured identity service gives a provider, behind the
+  // e-mail verification gate. Without it requests carry no account token and the route stays
+  // signed out.
+  QPointer<MacContainer> self(this);
   std::shared_ptr<AuthProviding> auth;
-  std::shared_ptr<SignInState> signIn;
+  if (FirebaseBootstrap::configure(environment->firebasePlistName,
+                                   QString::fromLatin1(FirebaseBootstrap::kBundle))) {
+    // The signed-in session is kept in the keyring, so a restart stays signed in.
+    FirebaseAuthProvider::Services identity;
+    identity.secureStore = std::make_shared<KeychainStore>(QString::fromLatin1(kKeychainService));
+    auto provider = std::make_shared<FirebaseAuthProvider>(
+        [self]() -> QObject* {
+          if (QWindow* focused = QGuiApplication::focusWindow()) return focused;
+          return self ? self->mainWindow_.data() : nullptr;
+        },
+        std::move(identity));
+    gate_ = std::make_shared<EmailVerificationGate>(provider);
+    auth = gate_;
+  }
 
   // 5-7. The backend client reads the device token through the reader, set once the store exists.
   reader_ = std::make_shared<DeviceTokenReader>();
-  AuthHeaders headers = AuthHeaders::none();
-  std::shared_ptr<DeviceTokenReader> reader = reader_;
-  headers.deviceToken = [reader]() -> QCoro::Task<std::optional<QString>> {
-    co_return reader->current();
-  };
+  AuthHeaders headers{bearerFunction(auth), deviceTokenFunction(reader_)};
   APIClient api(environment->apiBaseURL, APIClient::urlSessionTransport(APIClient::sharedSession()),
                 std::move(headers));
   auto secureStore = std::make_shared<KeychainStore>(QString::fromLatin1(kKeychainService));
@@ -145,10 +165,9 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
 
   // 9. The preset stores.
   const QString caches = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  std::weak_ptr<AuthProviding> weakAuth = auth;
   catalog_ = ContextPresetCatalogStore::live(
       api, *deviceIdentity, caches + QStringLiteral("/context-presets.json"),
-      [signIn] { return signIn && signIn->hasCurrentUser(); });
+      [auth] { return auth && auth->currentUser().has_value(); });
   customPresets_ = std::make_unique<CustomPresetStore>(CustomPresetStore::defaultFilePath());
 
   // 10. Keep-awake and the subtitle presenter; the capture hub arrives with the interpreter.
@@ -177,8 +196,9 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
       [sleep](bool on) { sleep->setActive(on); });
   // Nothing asks for permission to capture on this platform.
   platform.requestMicrophonePermission = []() -> QCoro::Task<void> { co_return; };
-  auto reportNonFatal = [](const QString& name, const std::map<QString, QString>&) {
+  auto reportNonFatal = [](const QString& name, const std::map<QString, QString>& details) {
     log::error(Log::app(), "non_fatal name=%1", pub(name));
+    CrashReporter::record(name, details);
   };
   deps_.emplace(*environment, api, auth, deviceIdentity, appConfig, secureStore, settingsRef,
                 std::move(makeAudioSource), std::move(makeChannel), SessionPolicy::desktop(),
@@ -187,7 +207,17 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
 
   // 13-14. The assistant's reply stream and conversation store arrive with the assistant.
 
-  // 15. The app model; the account, live-session and sign-in models plug in beside it.
+  // 15. The account, the live session over it, the app model and the sign-in model.
+  account_ = new AccountModel(AccountServices::from(*deps_), &localizer_, &timeZoneID, this);
+  accountBridge_ = std::make_shared<AccountBridge>(account_);
+  LiveSessionSeams seams;
+  seams.account = accountBridge_;
+  seams.timeZone = &timeZoneID;
+  seams.localizer = &localizer_;
+  session_ = new LiveSessionModel(*deps_, std::move(seams), this);
+  // A pending deletion forbids starting.
+  connect(account_, &AccountModel::pendingDeletionAtChanged, session_,
+          &LiveSessionModel::accountChanged);
   AppModel::Services services;
   services.platform = environment->platform;
   services.appVersion = environment->appVersion;
@@ -200,8 +230,15 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
     auto ensuring = deviceIdentity->ensure();
     (void)co_await std::move(ensuring);
   };
-  services.signIn = signIn;
+  services.signIn = auth;
   app_ = new AppModel(std::move(services), this);
+  auth_ = new AuthModel(auth, &localizer_, this);
+
+  // 16. The held-back user of the gate puts the sign-in model into verification.
+  if (gate_) pendingVerification_ = new DesktopPendingVerification(auth_, gate_.get(), this);
+
+  // 24. The app model follows the account's scheduled deletion.
+  app_->setAccount(accountBridge_);
 
   // 18. The desktop settings.
   desktop_ = new DesktopSettingsStore(*standardDefaults_,
@@ -209,11 +246,28 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
                                       settings->settings(), this);
   desktop_->migrateSavedModel(*settings);
 
+  // 25-26. What a sign-out leaves behind is cleared before it, from either model.
+  signOutCleanup_ = new SignOutCleanup(desktop_, session_, auth_, this);
+  QPointer<SignOutCleanup> cleanup = signOutCleanup_;
+  auto willSignOut = [cleanup]() -> QCoro::Task<void> {
+    if (!cleanup) co_return;
+    auto running = cleanup->run();
+    co_await std::move(running);
+  };
+  auth_->onWillSignOut = willSignOut;
+  account_->onWillSignOut = willSignOut;
+
+  // 28. A deletion that becomes pending forgets the prepared topic; the value at start does not.
+  QPointer<DesktopSettingsStore> desktop = desktop_;
+  QPointer<AccountModel> account = account_;
+  connect(account_, &AccountModel::pendingDeletionAtChanged, desktop_, [desktop, account] {
+    if (desktop && account && account->hasPendingDeletion()) desktop->forgetAccountData();
+  });
+
   // 29. The subtitle panel, behind the presenter.
   panel_ = new SubtitlePanelController(engine, *standardDefaults_, settings, desktop_, this);
   panel_->setLocalizer(&localizer_);
   presenter_->setTarget(panel_);
-  panel_->setSession(session_);
 
   // 32. The interpreter's seams, as far as this build has them: without a valid packaged driver
   // version the build cannot run.
@@ -227,7 +281,6 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
 
   // The commands, the menu-bar item and its menu.
   commands_ = new AppCommands(this);
-  QPointer<MacContainer> self(this);
   menu_ = new MenuBarContent(
       presenter_.get(), &localizer_,
       [self] {
@@ -237,7 +290,6 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
         if (self) self->quit();
       },
       this);
-  menu_->setSession(session_);
   menu_->watchPanel();
   commands_->setMenu(menu_);
   commands_->onOpenSettings = [self] {
@@ -253,6 +305,22 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   // Without a tray host the window's menu carries the same commands; the tray icon itself is
   // made once the main window has drawn (wireMainWindow).
   commands_->setTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
+
+  // The menu's session entries and the panel's lines come from the live session.
+  QPointer<AuthModel> authModel = auth_;
+  setSession(new LiveSessionBridge(
+      session_, &localizer_, [desktop] { return desktop ? desktop->startContext() : std::nullopt; },
+      this));
+  // A pending e-mail verification holds back the start and the settings.
+  MenuBarContent* menu = menu_;
+  AppCommands* commandsForVerification = commands_;
+  auto verificationChanged = [menu, commandsForVerification, authModel] {
+    const bool pending = authModel && authModel->hasVerification();
+    menu->setVerificationPending(pending);
+    commandsForVerification->setVerificationPending(pending);
+  };
+  connect(auth_, &AuthModel::verificationChanged, menu_, verificationChanged);
+  verificationChanged();
 
   // 44. Last, the update checker.
   AppCommands* commands = commands_;
@@ -362,7 +430,7 @@ void MacContainer::restart() {
 }
 
 void MacContainer::setSession(LiveSessionControls* session) {
-  session_ = session;
+  controls_ = session;
   if (panel_) panel_->setSession(session);
   if (menu_) menu_->setSession(session);
 }
@@ -375,12 +443,12 @@ void MacContainer::quit() {
   auto end = [self] {
     if (self && self->terminate) self->terminate();
   };
-  if (!session_ || isFinished(session_->state())) {
+  if (!controls_ || isFinished(controls_->state())) {
     end();
     return;
   }
   // Stop first, so the text the service still commits is not lost; give up after a while.
-  QPointer<LiveSessionControls> session = session_;
+  QPointer<LiveSessionControls> session = controls_;
   auto* limit = new QTimer(this);
   limit->setSingleShot(true);
   auto once = std::make_shared<bool>(false);

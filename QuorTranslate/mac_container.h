@@ -4,14 +4,13 @@
 // long-lived service and model in a fixed order, hands each what it needs, wires them together
 // and keeps them for the life of the process. It does no feature work of its own.
 //
-// Features whose subsystems are not part of this build (sign-in and the account, the live
-// session, the interpreter, the assistant, sharing, the workspace) have seams here: their
-// objects are absent and so are their controls.
+// Features whose subsystems are not part of this build (the interpreter, the assistant,
+// sharing, the workspace) are absent here, and so are their controls.
 
 #include "QuorFeatures/app/models/app_model.h"
-#include "QuorTranslate/device_token_reader.h"
 #include "QuorTranslate/sleep_assertion.h"
 #include "QuorTranslate/subtitle_presenter_proxy.h"
+#include "api/auth/identity_functions.h"
 #include "api/services/dependencies.h"
 #include "core/async/task.h"
 #include "core/config/changelog.h"
@@ -33,7 +32,14 @@ class QQmlEngine;
 
 namespace quor {
 
+class AccountBridge;
+class AccountModel;
 class AppUpdater;
+class AuthModel;
+class DesktopPendingVerification;
+class EmailVerificationGate;
+class LiveSessionModel;
+class SignOutCleanup;
 class ContextPresetCatalogStore;
 class CustomPresetStore;
 class DesktopSettingsStore;
@@ -102,6 +108,9 @@ class MacContainer : public QObject {
   Localizer& localizer() { return localizer_; }
   const Dependencies& deps() const { return *deps_; }
   AppModel* app() const { return app_; }
+  AuthModel* auth() const { return auth_; }
+  AccountModel* account() const { return account_; }
+  LiveSessionModel* session() const { return session_; }
   SettingsStore* settings() const;
   DesktopSettingsStore* desktop() const { return desktop_; }
   SubtitlePresenterProxy& subtitlePresenter() { return *presenter_; }
@@ -122,7 +131,8 @@ class MacContainer : public QObject {
   // Stops a running session first, waiting a bounded time for the service's last words.
   void quit();
 
-  // Where the live-session feature plugs in: the menu's session entries and the panel's lines.
+  // What the menu's session entries and the panel's lines read; the live-session model's bridge
+  // unless a test replaces it.
   void setSession(LiveSessionControls* session);
   // How the process ends; replaceable for tests.
   std::function<void()> terminate = [] { QCoreApplication::quit(); };
@@ -145,11 +155,18 @@ class MacContainer : public QObject {
   SleepAssertion* sleep_ = nullptr;
   std::shared_ptr<SubtitlePresenterProxy> presenter_;
   std::optional<Dependencies> deps_;
+  // Present only when the identity service is configured.
+  std::shared_ptr<EmailVerificationGate> gate_;
+  AccountModel* account_ = nullptr;
+  std::shared_ptr<AccountBridge> accountBridge_;
+  LiveSessionModel* session_ = nullptr;
   AppModel* app_ = nullptr;
+  AuthModel* auth_ = nullptr;
+  DesktopPendingVerification* pendingVerification_ = nullptr;
+  SignOutCleanup* signOutCleanup_ = nullptr;
   DesktopSettingsStore* desktop_ = nullptr;
   SubtitlePanelController* panel_ = nullptr;
-  // The live-session feature plugs in here when it is built.
-  QPointer<LiveSessionControls> session_;
+  QPointer<LiveSessionControls> controls_;
   MenuBarContent* menu_ = nullptr;
   StatusItem* status_ = nullptr;
   AppCommands* commands_ = nullptr;

@@ -2,6 +2,8 @@
 // floating subtitle panel. The program reads no command-line arguments of its own.
 
 #include "QuorDesign/text/ice_fonts.h"
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorTranslate/mac_container.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
@@ -38,6 +40,8 @@ int main(int argc, char* argv[]) {
       {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
       {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container.localizer())},
       {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(container.panel())},
+      {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
+      {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},
   });
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;

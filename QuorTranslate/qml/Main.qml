@@ -1,6 +1,7 @@
 import QtQuick
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Accounts
 
 // The main window "main". Its content follows the app model's route; closing it only hides it,
 // the menu-bar item keeps the application. Where no tray host runs, the same commands are in the
@@ -11,6 +12,8 @@ Window {
     required property var app
     required property var commands
     required property var localizer
+    property var auth: null
+    property var account: null
     property var subtitlePanel: null
 
     function tr(key) { return localizer ? localizer.text(key) : key }
@@ -70,7 +73,53 @@ Window {
             }
         }
 
-        // signedOut, ready and pendingDeletion: the sign-in screens, the workspace and the
-        // pending-deletion screen are placed here by their features.
+        // Signed out: the sign-in and sign-up screens.
+        Loader {
+            objectName: "signedOut"
+            anchors.fill: parent
+            active: window.app.route === "signedOut" && window.auth !== null
+                    && !window.auth.hasVerification
+            sourceComponent: Item {
+                DesktopAuthFlow {
+                    objectName: "authFlow"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(520, parent.width)
+                    height: parent.height
+                    auth: window.auth
+                    account: window.account
+                    localizer: window.localizer
+                }
+            }
+        }
+
+        // Signed out or ready, while an e-mail verification is pending.
+        Loader {
+            objectName: "verifyEmail"
+            anchors.fill: parent
+            active: (window.app.route === "signedOut" || window.app.route === "ready")
+                    && window.auth !== null && window.auth.hasVerification
+            sourceComponent: Item {
+                DesktopVerifyEmailView {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(520, parent.width)
+                    height: parent.height
+                    auth: window.auth
+                    localizer: window.localizer
+                }
+            }
+        }
+
+        Loader {
+            objectName: "pendingDeletion"
+            anchors.fill: parent
+            active: window.app.route === "pendingDeletion" && window.auth !== null
+            sourceComponent: PendingDeletionView {
+                auth: window.auth
+                account: window.account
+                localizer: window.localizer
+            }
+        }
+
+        // Ready without a pending verification: the workspace is placed here once it exists.
     }
 }

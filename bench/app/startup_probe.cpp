@@ -3,6 +3,8 @@
 // startup_bench runs it in a fresh process for every sample.
 
 #include "QuorDesign/text/ice_fonts.h"
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorTranslate/mac_container.h"
 
 #include <QApplication>
@@ -29,6 +31,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("app"), QVariant::fromValue<QObject*>(container->app())},
         {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container->commands())},
         {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container->localizer())},
+        {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container->auth())},
+        {QStringLiteral("account"), QVariant::fromValue<QObject*>(container->account())},
     });
     engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorTranslate/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 2;

@@ -2,13 +2,23 @@
 // window-manager state, click-through, its saved frame across a restart, and the main window's
 // sizes. With QUOR_SCREENSHOT_DIR set, the windows are saved there as PNG.
 
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/live/models/live_session_model.h"
+#include "QuorFeatures/live/status_badge.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "QuorTranslate/live_session_controls.h"
 #include "QuorTranslate/mac_container.h"
+#include "QuorTranslate/menu_bar_content.h"
+#include "QuorTranslate/model_bridges.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
+#include "api/auth/identity_functions.h"
+#include "api/http_transport.h"
 #include "core/defaults/user_defaults.h"
+#include "tests/api/support/backend_test_server.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/fake_auth_provider.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -17,10 +27,12 @@
 #include <QQuickWindow>
 #include <QRasterWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 
 namespace quor {
 namespace {
@@ -231,6 +243,8 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
       {QStringLiteral("app"), QVariant::fromValue<QObject*>(container.app())},
       {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
       {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container.localizer())},
+      {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
+      {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},
   });
   engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorTranslate/Main.qml")));
   ASSERT_FALSE(engine.rootObjects().isEmpty());
@@ -245,10 +259,29 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   // Decorated by the window manager.
   const QString extents = xprop(window, QStringLiteral("_NET_FRAME_EXTENTS"));
   EXPECT_FALSE(extents.contains(QStringLiteral("= 0, 0, 0, 0"))) << qPrintable(extents);
-  // The launch reached a route (no sign-in in this build: signed out).
+  // The launch reached a route (no sign-in in this build: signed out) and shows the sign-in
+  // screen, its e-mail field ready for the keyboard.
   ASSERT_TRUE(
       pumpUntil([&] { return container.app()->routeName() != QStringLiteral("launching"); }));
-  screenshot(window, QStringLiteral("main-window"));
+  EXPECT_EQ(container.app()->routeName(), QStringLiteral("signedOut"));
+  auto* signedOut = window->findChild<QObject*>(QStringLiteral("signedOut"));
+  ASSERT_TRUE(signedOut);
+  ASSERT_TRUE(pumpUntil([&] { return signedOut->property("item").value<QObject*>() != nullptr; }));
+  auto* pendingDeletion = window->findChild<QObject*>(QStringLiteral("pendingDeletion"));
+  ASSERT_TRUE(pendingDeletion);
+  EXPECT_FALSE(pendingDeletion->property("active").toBool());
+  settle();
+  screenshot(window, QStringLiteral("signed-out"));
+  // Tab reaches the e-mail field first, and what is typed lands in it.
+  window->requestActivate();
+  ASSERT_TRUE(pumpUntil([&] { return window->isActive(); }));
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_TRUE(window->activeFocusItem());
+  for (const char c : std::string_view("ann@example.com")) QTest::keyClick(window, c);
+  auto* flow = window->findChild<QObject*>(QStringLiteral("authFlow"));
+  ASSERT_TRUE(flow);
+  EXPECT_EQ(flow->property("current").value<QObject*>()->property("email").toString(),
+            QStringLiteral("ann@example.com"));
 
   // Closing hides it; the application keeps running and opens it again.
   window->close();
@@ -280,6 +313,31 @@ TEST_F(ContainerUnderAWindowManager, QuitWithoutASessionEndsAtOnce) {
   EXPECT_EQ(terminations, 1);
 }
 
+TEST_F(ContainerUnderAWindowManager, TheTrayMenuFollowsTheLiveSession) {
+  const QList<MenuEntry> entries = container->menu()->entries();
+  ASSERT_FALSE(entries.isEmpty());
+  // The status line is the session's own wording of its state.
+  EXPECT_EQ(entries.front().kind, MenuEntry::Kind::status);
+  EXPECT_EQ(entries.front().title,
+            StatusBadge::stateText(container->session()->state(), &container->localizer()));
+  EXPECT_EQ(container->session()->stateName(), QStringLiteral("idle"));
+  auto enabled = [&](MenuAction action) {
+    for (const MenuEntry& entry : container->menu()->entries()) {
+      if (entry.action == action) return entry.enabled;
+    }
+    ADD_FAILURE() << "no entry for the action";
+    return false;
+  };
+  EXPECT_TRUE(enabled(MenuAction::start));
+  EXPECT_FALSE(enabled(MenuAction::stop));
+  // A pending e-mail verification holds the start back.
+  container->auth()->setVerification(EmailVerification{QStringLiteral("ann@example.com"), {}});
+  EXPECT_FALSE(enabled(MenuAction::start));
+  EXPECT_FALSE(container->commands()->settingsEnabled());
+  container->auth()->setVerification(std::nullopt);
+  EXPECT_TRUE(enabled(MenuAction::start));
+}
+
 TEST_F(ContainerUnderAWindowManager, QuitStopsARunningSessionAndWaitsForItsEnd) {
   FakeSession session;
   container->setSession(&session);
@@ -300,6 +358,63 @@ TEST_F(ContainerUnderAWindowManager, QuitGivesUpOnASessionThatDoesNotEnd) {
   container->quit();
   EXPECT_TRUE(pumpUntil([&] { return terminations == 1; }, 8s));
   container->setSession(nullptr);
+}
+
+// A signed-in user whose account the backend reports as scheduled for deletion: the launch's
+// refresh moves the route, and the window shows the pending-deletion screen.
+TEST(PendingDeletionUnderAWindowManager, TheRefreshAtLaunchShowsThePendingDeletionScreen) {
+  Localizer localizer;
+  auto provider = std::make_shared<test::FakeAuthProvider>();
+  AuthUser user;
+  user.uid = QStringLiteral("u1");
+  user.email = QStringLiteral("ann@example.com");
+  user.providers = {SignInMethod::google};
+  provider->user = user;
+  test::BackendTestServer backend;
+  backend.enqueue(
+      "GET", "/api/v2/me",
+      test::ScriptedAnswer::json(
+          409,
+          R"({"error":"ACCOUNT_DELETION_PENDING","message":"m","deletion_scheduled_at":"2027-01-30T14:30:00Z"})"));
+  AuthHeaders headers{bearerFunction(provider),
+                      []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+  APIClient api(backend.baseURL(), APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
+                headers);
+  AccountModel account(AccountServices{provider, api, nullptr, {}}, &localizer,
+                       [] { return QStringLiteral("UTC"); });
+  AuthModel auth(provider, &localizer);
+  AppModel::Services services;
+  services.platform = QStringLiteral("macos");
+  services.appVersion = QStringLiteral("1.0");
+  services.refreshConfig = []() -> QCoro::Task<AppConfig> { co_return AppConfig::defaults(); };
+  services.ensureDeviceToken = []() -> QCoro::Task<void> { co_return; };
+  services.signIn = provider;
+  AppModel app(std::move(services));
+  app.setAccount(std::make_shared<AccountBridge>(&account));
+  AppCommands commands;
+
+  QQmlApplicationEngine engine;
+  engine.setInitialProperties({
+      {QStringLiteral("app"), QVariant::fromValue<QObject*>(&app)},
+      {QStringLiteral("commands"), QVariant::fromValue<QObject*>(&commands)},
+      {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&localizer)},
+      {QStringLiteral("auth"), QVariant::fromValue<QObject*>(&auth)},
+      {QStringLiteral("account"), QVariant::fromValue<QObject*>(&account)},
+  });
+  engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorTranslate/Main.qml")));
+  ASSERT_FALSE(engine.rootObjects().isEmpty());
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  window->show();
+  QCoro::waitFor(app.launch());
+  EXPECT_EQ(app.routeName(), QStringLiteral("pendingDeletion"));
+  auto* screen = window->findChild<QObject*>(QStringLiteral("pendingDeletion"));
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(pumpUntil([&] { return screen->property("item").value<QObject*>() != nullptr; }));
+  EXPECT_FALSE(
+      window->findChild<QObject*>(QStringLiteral("signedOut"))->property("active").toBool());
+  ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+  settle();
+  screenshot(window, QStringLiteral("pending-deletion"));
 }
 
 TEST(BlockedScreenUnderAWindowManager, Screenshot) {

@@ -11,6 +11,7 @@
 
 #include "QuorFeatures/app/models/app_seams.h"
 #include "core/async/task.h"
+#include "core/auth/auth_providing.h"
 #include "core/config/app_config.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -77,7 +78,7 @@ class AppModel : public QObject {
     // Returns the stored device token or registers the device; the answer is not used.
     std::function<QCoro::Task<void>()> ensureDeviceToken;
     // None when sign-in is not configured.
-    std::shared_ptr<SignInState> signIn;
+    std::shared_ptr<AuthProviding> signIn;
   };
 
   explicit AppModel(Services services, QObject* parent = nullptr);
@@ -108,7 +109,7 @@ class AppModel : public QObject {
   void setRoute(Route route);
   // A route derived after an await: never written over a block.
   void setDerivedAfterAwait();
-  bool hasUser() const { return services_.signIn && services_.signIn->hasCurrentUser(); }
+  bool hasUser() const { return services_.signIn && services_.signIn->currentUser().has_value(); }
   void observeSignIn();
   QCoro::Task<void> signInChanged(bool present);
 

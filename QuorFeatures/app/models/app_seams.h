@@ -1,22 +1,13 @@
 #pragma once
 
-// What the app model needs of sign-in and of the account, as small interfaces their owners
-// implement: the sign-in service's current user and its changes, and the account's refresh and
-// scheduled deletion.
-
-#include "QuorFeatures/settings/models/topic_seams.h"
+// What the app model needs of the account, as a small interface its owner implements: the
+// account's refresh and scheduled deletion.
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 
 namespace quor {
-
-class SignInState : public AccountStates {
- public:
-  // Whether a user is signed in now (a user held back for e-mail verification is not).
-  virtual bool hasCurrentUser() const = 0;
-};
 
 class AccountDeletionState {
  public:

@@ -1,5 +1,6 @@
 #include "QuorFeatures/app/models/app_model.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/fake_auth_provider.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -17,19 +18,14 @@ namespace {
 using namespace std::chrono_literals;
 using testing::pumpUntil;
 
-struct FakeSignIn final : SignInState {
-  bool signedIn = false;
-  AsyncStream<std::optional<AuthUser>>::Continuation producer;
-  AsyncStream<std::optional<AuthUser>> authStates() override {
-    auto [stream, continuation] = AsyncStream<std::optional<AuthUser>>::make();
-    producer = continuation;
-    return std::move(stream);
+// The scripted provider with a switch for who is signed in; change() also tells the streams.
+struct FakeSignIn final : test::FakeAuthProvider {
+  void setSignedIn(bool present) {
+    user = present ? std::optional<AuthUser>(AuthUser{QStringLiteral("u1")}) : std::nullopt;
   }
-  bool hasCurrentUser() const override { return signedIn; }
   void change(bool present) {
-    signedIn = present;
-    producer.yield(present ? std::optional<AuthUser>(AuthUser{QStringLiteral("u1")})
-                           : std::nullopt);
+    setSignedIn(present);
+    announce(user);
   }
 };
 
@@ -165,7 +161,7 @@ TEST(AppModelRoute, LaunchDerivesTheRouteFromSignInAndDeletion) {
   };
   for (const Case& c : cases) {
     Fixture f(c.withSignIn);
-    f.signIn->signedIn = c.signedIn;
+    f.signIn->setSignedIn(c.signedIn);
     f.account->pending = c.pendingDeletion;
     EXPECT_EQ(f.model->currentRoute().kind, Route::Kind::launching) << c.name;
     EXPECT_EQ(f.launch().kind, c.expected) << c.name;
@@ -176,7 +172,7 @@ TEST(AppModelRoute, LaunchDerivesTheRouteFromSignInAndDeletion) {
 
 TEST(AppModelRoute, ABlockedLaunchFetchesNoTokenAndForegroundLiftsIt) {
   Fixture f;
-  f.signIn->signedIn = true;
+  f.signIn->setSignedIn(true);
   f.backend->answers = {{killSwitch(QStringLiteral("maintenance")), 0ms},
                         {AppConfig::defaults(), 0ms}};
   EXPECT_EQ(f.launch(), Route::blocked(BlockReason::killSwitch(QStringLiteral("maintenance"))));
@@ -191,7 +187,7 @@ TEST(AppModelRoute, ABlockedLaunchFetchesNoTokenAndForegroundLiftsIt) {
   testing::drainEvents();
   EXPECT_EQ(f.model->currentRoute().kind, Route::Kind::blocked);
 
-  f.signIn->signedIn = true;
+  f.signIn->setSignedIn(true);
   f.account->pending = false;
   EXPECT_EQ(f.foreground().kind, Route::Kind::ready);
   // The re-evaluation refreshes the account but does not ensure the device token.
@@ -201,7 +197,7 @@ TEST(AppModelRoute, ABlockedLaunchFetchesNoTokenAndForegroundLiftsIt) {
 
 TEST(AppModelRoute, SignInChangesMoveTheRouteOnceReady) {
   Fixture f;
-  f.signIn->signedIn = true;
+  f.signIn->setSignedIn(true);
   ASSERT_EQ(f.launch().kind, Route::Kind::ready);
   const int registrations = f.backend->registrations;
   const int fetches = f.backend->fetches;
@@ -224,7 +220,7 @@ TEST(AppModelRoute, SignInChangesMoveTheRouteOnceReady) {
 
 TEST(AppModelRoute, AnEqualRouteNotifiesNoOne) {
   Fixture f;
-  f.signIn->signedIn = true;
+  f.signIn->setSignedIn(true);
   f.launch();
   QSignalSpy changes(f.model.get(), &AppModel::routeChanged);
   f.account->setPending(false);
@@ -234,7 +230,7 @@ TEST(AppModelRoute, AnEqualRouteNotifiesNoOne) {
 
 TEST(AppModelRoute, AStaleLaunchNeverLiftsANewerBlock) {
   Fixture f;
-  f.signIn->signedIn = true;
+  f.signIn->setSignedIn(true);
   // The launch's answer (not blocked) comes late; the foreground's (kill switch) first.
   f.backend->answers = {{AppConfig::defaults(), 300ms}, {killSwitch(std::nullopt), 0ms}};
   bool launched = false;
