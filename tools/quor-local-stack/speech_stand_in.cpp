@@ -68,7 +68,7 @@ std::vector<test::ServerStep> SpeechSession::operator()(const test::ReceivedMess
     state_ = State::ended;
     if (note_) note_("stream finished after " + std::to_string(audioMs()) + " ms of audio");
     std::vector<test::ServerStep> steps = frames(conversation_.finish());
-    steps.push_back(test::step::Close{1000, {}});
+    steps.emplace_back(test::step::Close{1000, {}});
     return steps;
   }
   const auto control = nlohmann::json::parse(message.data, nullptr, false);
@@ -104,7 +104,7 @@ std::vector<test::ServerStep> SpeechSession::refuse(const std::string& message) 
 
 std::vector<test::ServerStep> SpeechSession::frames(std::vector<std::string> texts) {
   std::vector<test::ServerStep> steps;
-  for (auto& text : texts) steps.push_back(test::step::SendText{std::move(text)});
+  for (auto& text : texts) steps.emplace_back(test::step::SendText{std::move(text)});
   return steps;
 }
 

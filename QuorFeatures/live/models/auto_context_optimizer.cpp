@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <limits>
+#include <ranges>
 #include <utility>
 
 namespace quor {
@@ -16,8 +17,8 @@ std::optional<QString> autoContextExcerpt(const QList<TranscriptSegment>& segmen
   if (maxChars <= 0) return std::nullopt;
   QStringList collected;
   qint64 total = 0;
-  for (auto it = segments.crbegin(); it != segments.crend(); ++it) {
-    QString text = text::trimmed(it->original.text);
+  for (const TranscriptSegment& segment : segments | std::views::reverse) {
+    QString text = text::trimmed(segment.original.text);
     if (text.isEmpty()) continue;
     total += text::scalarCount(text) + (collected.isEmpty() ? 0 : 1);
     collected.prepend(std::move(text));
