@@ -67,6 +67,11 @@ struct Rig {
   }
   FakeConnection& connection(std::size_t index) { return *channel->connections.at(index); }
 
+  // Declared first so it goes last: the engine's and the log's cancellations resume their
+  // coroutines through the event loop, which must run once more for their frames to end.
+  struct DrainAtEnd {
+    ~DrainAtEnd() { drainEvents(); }
+  } drainAtEnd;
   ManualClock clock;
   TestTicks ticks;
   std::shared_ptr<FakeChannel> channel = std::make_shared<FakeChannel>();
