@@ -2,6 +2,8 @@
 // machine without the network. It prints the addresses and runs until SIGINT or SIGTERM.
 //   quor-local-stack [--backend-port N] [--speech-port N] [--recording FILE]
 //                    [--identity-emulator CMD] [--identity-host HOST:PORT]
+// With an emulator it also creates a verified demo account there and prints its e-mail and
+// password.
 
 #include "tools/quor-local-stack/backend_stand_in.h"
 #include "tools/quor-local-stack/recorded_conversation.h"
@@ -9,9 +11,16 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,6 +55,84 @@ std::optional<quint16> portOption(const QCommandLineParser& parser, const QStrin
   const uint port = parser.value(name).toUInt(&ok);
   if (!ok || port > 65535) return std::nullopt;
   return static_cast<quint16>(port);
+}
+
+// The emulator's project and key; the local build's identity options name the same.
+constexpr auto kIdentityProject = "demo-quor";
+constexpr auto kIdentityKey = "fake-api-key";
+constexpr auto kDemoEmail = "demo@quortranslate.test";
+constexpr auto kDemoPassword = "demo-password";
+
+// One request to the emulator, waited for: status (0 when unreachable) and JSON body.
+std::pair<int, QJsonObject> identityCall(QNetworkAccessManager& network, const QString& host,
+                                         const QString& path, const QJsonObject& body,
+                                         bool owner = false) {
+  QNetworkRequest request(QUrl(QStringLiteral("http://%1%2").arg(host, path)));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+  request.setTransferTimeout(10'000);
+  // The emulator takes this bearer as its administrator.
+  if (owner) request.setRawHeader("Authorization", "Bearer owner");
+  QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const auto answer = QJsonDocument::fromJson(reply->readAll()).object();
+  reply->deleteLater();
+  return {status, answer};
+}
+
+// Waits for the emulator, then signs the demo account up (or finds it from an earlier run) and
+// marks its address verified through the emulator's admin update.
+bool createDemoAccount(const QString& host, const QProcess& emulator, QString* why) {
+  QNetworkAccessManager network;
+  const QString key = QString::fromLatin1(kIdentityKey);
+  const QJsonObject credentials{
+      {"email", kDemoEmail}, {"password", kDemoPassword}, {"returnSecureToken", true}};
+  QDeadlineTimer deadline(90'000);
+  std::pair<int, QJsonObject> signUp;
+  while (true) {
+    if (emulator.state() != QProcess::Running) {
+      *why = QStringLiteral("the identity emulator ended before it answered");
+      return false;
+    }
+    signUp = identityCall(
+        network, host,
+        QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=%1").arg(key),
+        QJsonObject{{"email", kDemoEmail},
+                    {"password", kDemoPassword},
+                    {"displayName", "Demo"},
+                    {"returnSecureToken", true}});
+    if (signUp.first != 0) break;
+    if (deadline.hasExpired()) {
+      *why = QStringLiteral("the identity emulator did not answer on %1").arg(host);
+      return false;
+    }
+    QThread::msleep(250);
+  }
+  QString uid = signUp.second.value("localId").toString();
+  if (signUp.first != 200) {
+    const auto signIn = identityCall(
+        network, host,
+        QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=%1")
+            .arg(key),
+        credentials);
+    uid = signIn.second.value("localId").toString();
+  }
+  if (uid.isEmpty()) {
+    *why = QStringLiteral("the demo account could not be created (status %1)").arg(signUp.first);
+    return false;
+  }
+  const auto verified =
+      identityCall(network, host,
+                   QStringLiteral("/identitytoolkit.googleapis.com/v1/projects/%1/accounts:update")
+                       .arg(QString::fromLatin1(kIdentityProject)),
+                   QJsonObject{{"localId", uid}, {"emailVerified", true}}, true);
+  if (verified.first != 200) {
+    *why = QStringLiteral("the demo account could not be verified (status %1)").arg(verified.first);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -127,6 +214,12 @@ int main(int argc, char** argv) {
     QObject::connect(&emulator, &QProcess::finished, &app, [](int code) {
       fail(QStringLiteral("the identity emulator ended (status %1)").arg(code));
     });
+    QString why;
+    if (!createDemoAccount(parser.value(QStringLiteral("identity-host")), emulator, &why)) {
+      emulator.kill();
+      emulator.waitForFinished(5'000);
+      return fail(why);
+    }
   }
 
   say(QStringLiteral("backend  %1").arg(backend.baseURL().toString()));
@@ -134,6 +227,8 @@ int main(int argc, char** argv) {
   if (emulator.state() != QProcess::NotRunning) {
     say(QStringLiteral("identity FIREBASE_AUTH_EMULATOR_HOST=%1")
             .arg(parser.value(QStringLiteral("identity-host"))));
+    say(QStringLiteral("identity demo account %1, password %2")
+            .arg(QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword)));
   }
   say(QStringLiteral("ready (Ctrl+C stops)"));
 

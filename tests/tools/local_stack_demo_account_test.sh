@@ -1,0 +1,44 @@
+#!/bin/sh
+# The local stack with the identity emulator on free loopback ports: once it says ready, the demo
+# account it printed signs in with its password and its address is verified.
+set -eu
+stack=$1
+firebase=$2/node_modules/.bin/firebase
+[ -x "$firebase" ] || { echo "firebase-tools is not installed; run scripts/setup" >&2; exit 1; }
+dir=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+set -- $(python3 -c 'import socket
+s=[socket.socket() for _ in range(4)]
+[x.bind(("127.0.0.1",0)) for x in s]
+print(*[x.getsockname()[1] for x in s])')
+cat >"$dir/firebase.json" <<JSON
+{"emulators": {"auth": {"host": "127.0.0.1", "port": $1}, "hub": {"host": "127.0.0.1", "port": $2},
+  "logging": {"host": "127.0.0.1", "port": $3}, "eventarc": {"host": "127.0.0.1", "port": $4},
+  "ui": {"enabled": false}}}
+JSON
+host=127.0.0.1:$1
+"$stack" --backend-port 0 --speech-port 0 --identity-host "$host" --identity-emulator \
+  "env HOME='$dir' FIREBASE_CLI_DISABLE_UPDATE_CHECK=true '$firebase' emulators:start --only auth --project demo-quor --config '$dir/firebase.json' >'$dir/emulator.log' 2>&1" \
+  >"$dir/stack.log" 2>&1 &
+pid=$!
+for _ in $(seq 600); do
+  grep -q '^ready' "$dir/stack.log" && break
+  kill -0 "$pid" 2>/dev/null || { cat "$dir/stack.log" >&2; exit 1; }
+  sleep 0.2
+done
+account=$(sed -n 's/^identity demo account \(.*\), password \(.*\)$/\1 \2/p' "$dir/stack.log")
+[ -n "$account" ] || { cat "$dir/stack.log" >&2; exit 1; }
+email=${account% *}
+password=${account#* }
+api=http://$host/identitytoolkit.googleapis.com/v1
+curl -sf -H 'Content-Type: application/json' "$api/accounts:signInWithPassword?key=fake-api-key" \
+  -d "{\"email\":\"$email\",\"password\":\"$password\",\"returnSecureToken\":true}" | grep -q idToken
+curl -sf -H 'Content-Type: application/json' -H 'Authorization: Bearer owner' \
+  "$api/projects/demo-quor/accounts:lookup" -d "{\"email\":[\"$email\"]}" |
+  grep -q '"emailVerified": *true'
+echo "demo account $email signs in, verified"
