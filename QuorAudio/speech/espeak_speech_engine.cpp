@@ -88,10 +88,10 @@ bool EspeakSpeechEngine::speak(const QString& text, const LanguageCode& language
   std::lock_guard lock(lib.mutex);
 
   const QByteArray code = language.rawValue.toLatin1();
-  espeak_VOICE spec{};
-  spec.languages = code.constData();
+  espeak_VOICE wanted{};
+  wanted.languages = code.constData();
   // Without a voice for the language the default voice speaks, not the one used last.
-  if (code.isEmpty() || espeak_SetVoiceByProperties(&spec) != EE_OK) {
+  if (code.isEmpty() || espeak_SetVoiceByProperties(&wanted) != EE_OK) {
     espeak_SetVoiceByName("en");
   }
   espeak_SetParameter(espeakRATE, wordsPerMinute(rate), 0);
