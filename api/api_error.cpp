@@ -22,6 +22,23 @@ QString APIError::loggableCode(const QString& code) {
   return code;
 }
 
+QString logDescription(const APIError& error) {
+  if (const auto* transport = error.as<APIError::Transport>()) {
+    return QStringLiteral("TRANSPORT_%1").arg(transport->code);
+  }
+  if (error.as<APIError::Decoding>()) return QStringLiteral("DECODING");
+  if (error.as<APIError::Unauthorized>()) return QStringLiteral("UNAUTHORIZED");
+  if (const auto* server = error.as<APIError::Server>()) {
+    return QStringLiteral("%1 %2").arg(server->status).arg(APIError::loggableCode(server->code));
+  }
+  if (const auto* deletion = error.as<APIError::AccountDeletion>()) {
+    return QStringLiteral("%1 %2")
+        .arg(deletion->status)
+        .arg(APIError::loggableCode(deletion->code));
+  }
+  return error.caseName();
+}
+
 QString toString(const APIError& error) {
   return std::visit(
       [](const auto& e) -> QString {

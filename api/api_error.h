@@ -91,6 +91,10 @@ struct APIError {
 // A description for logs (never marked public: it may carry server text).
 QString toString(const APIError& error);
 
+// The one-line text of a failure that a public log line may carry: "TRANSPORT_<code>", "DECODING",
+// "UNAUTHORIZED", or "<status> <loggable code>".
+QString logDescription(const APIError& error);
+
 // The standard reason phrase of an HTTP status ("Not Found"); a generic text for unknown ones.
 QString httpReasonPhrase(int status);
 

@@ -73,18 +73,6 @@ bool AccountModel::sameUser(const QString& uid) const {
   return user && user->uid == uid;
 }
 
-QString AccountModel::logDescription(const APIError& error) {
-  if (const auto* t = error.as<APIError::Transport>())
-    return QStringLiteral("TRANSPORT_%1").arg(t->code);
-  if (error.as<APIError::Decoding>()) return QStringLiteral("DECODING");
-  if (error.as<APIError::Unauthorized>()) return QStringLiteral("UNAUTHORIZED");
-  if (const auto* s = error.as<APIError::Server>())
-    return QStringLiteral("%1 %2").arg(s->status).arg(s->code);
-  if (const auto* d = error.as<APIError::AccountDeletion>())
-    return QStringLiteral("%1 %2").arg(d->status).arg(d->code);
-  return {};
-}
-
 QCoro::Task<APIResult<EmptyResponse>> AccountModel::fetchAccount() {
   QPointer<AccountModel> self(this);
   const APIClient api = services_.api;

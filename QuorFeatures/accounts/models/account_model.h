@@ -88,8 +88,6 @@ class AccountModel : public QObject {
   QCoro::Task<void> requestDeletion();
   QCoro::Task<void> cancelDeletion();
 
-  static QString logDescription(const APIError& error);
-
   // For views: each starts the operation and returns at once.
   Q_INVOKABLE void startRefresh() { (void)refresh(); }
   Q_INVOKABLE void startRequestDeletion() { (void)requestDeletion(); }

@@ -59,23 +59,6 @@ AutoContextConfig delayAfter(const AutoContextConfig& config, const QString& key
   return copy;
 }
 
-QString apiFailureLogText(const APIError& error) {
-  if (const auto* transport = error.as<APIError::Transport>()) {
-    return QStringLiteral("TRANSPORT_%1").arg(transport->code);
-  }
-  if (error.as<APIError::Decoding>()) return QStringLiteral("DECODING");
-  if (error.as<APIError::Unauthorized>()) return QStringLiteral("UNAUTHORIZED");
-  if (const auto* server = error.as<APIError::Server>()) {
-    return QStringLiteral("%1 %2").arg(server->status).arg(APIError::loggableCode(server->code));
-  }
-  if (const auto* deletion = error.as<APIError::AccountDeletion>()) {
-    return QStringLiteral("%1 %2")
-        .arg(deletion->status)
-        .arg(APIError::loggableCode(deletion->code));
-  }
-  return error.caseName();
-}
-
 AutoContextOptimizer::AutoContextOptimizer(AutoContextConfig config, ClockReading clock,
                                            std::function<bool()> isEnabled,
                                            std::function<QList<TranscriptSegment>()> segments,
@@ -201,7 +184,7 @@ void AutoContextOptimizer::handleResult(std::expected<SonioxContext, APIError> r
   if (cancelled) return;
   phase_ = Done{};
   log::notice(Log::autoContext(), "auto_context request failed: %1",
-              pub(apiFailureLogText(result.error())));
+              pub(logDescription(result.error())));
 }
 
 }  // namespace quor

@@ -42,9 +42,6 @@ std::optional<QString> autoContextExcerpt(const QList<TranscriptSegment>& segmen
 AutoContextConfig delayAfter(const AutoContextConfig& config, const QString& key,
                              const QStringList& arguments);
 
-// The one-line text of a backend failure for log lines.
-QString apiFailureLogText(const APIError& error);
-
 class AutoContextOptimizer {
  public:
   using ClockReading = std::function<Duration()>;

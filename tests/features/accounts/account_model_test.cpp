@@ -249,10 +249,10 @@ TEST_F(AccountFixture, CancelDeletionClearsThenRefreshesWhileBusy) {
 }
 
 TEST(AccountLogDescription, Cases) {
-  EXPECT_EQ(AccountModel::logDescription(APIError::transport(-1009)), "TRANSPORT_-1009");
-  EXPECT_EQ(AccountModel::logDescription(APIError::decoding("x")), "DECODING");
-  EXPECT_EQ(AccountModel::logDescription(APIError::unauthorized()), "UNAUTHORIZED");
-  EXPECT_EQ(AccountModel::logDescription(APIError::server(429, "RATE", "m")), "429 RATE");
+  EXPECT_EQ(logDescription(APIError::transport(-1009)), "TRANSPORT_-1009");
+  EXPECT_EQ(logDescription(APIError::decoding("x")), "DECODING");
+  EXPECT_EQ(logDescription(APIError::unauthorized()), "UNAUTHORIZED");
+  EXPECT_EQ(logDescription(APIError::server(429, "RATE", "m")), "429 RATE");
 }
 
 }  // namespace
