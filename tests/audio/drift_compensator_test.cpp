@@ -1,6 +1,9 @@
 #include "QuorAudio/dsp/drift_compensator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,36 +48,63 @@ TEST(DriftCompensator, PrimesThenCorrectsThenUnderflows) {
   EXPECT_EQ(std::vector<float>(out.begin() + 1, out.end()), std::vector<float>(479, 0.0f));
 }
 
-TEST(DriftCompensator, InsertsOrRemovesOneMiddleSample) {
+// Primes at exactly the target, then pulls from a ring of the given fill (the compensator keeps
+// its primed state across rings; only the fill matters).
+struct Primed {
+  DriftCompensator drift{960, 240, 480};
+  std::vector<float> out = std::vector<float>(480);
+  Primed() {
+    auto ring = ringHolding(960);
+    drift.pull(*ring, out.data(), 480);
+  }
+};
+
+TEST(DriftCompensator, InsertsAMiddleSampleAtOnceWhenLow) {
   struct Case {
     std::int64_t fill;
     std::int64_t consumed;
   };
-  for (const auto& c : {Case{1300, 481}, Case{700, 479}, Case{1200, 480}, Case{720, 480},
+  // Below the target is low: a slower producer will take a whole block more before long.
+  for (const auto& c : {Case{700, 479}, Case{1300, 480}, Case{1200, 480}, Case{959, 479},
                         Case{960, 480}, Case{480, 479}}) {
-    DriftCompensator drift(960, 240, 480);
-    auto ring = ringHolding(960);
-    std::vector<float> out(480);
-    drift.pull(*ring, out.data(), 480);  // primes at exactly the target
-    ring->discard(ring->count());
-    ring = ringHolding(c.fill);
-    // The compensator keeps its primed state across rings; only the fill matters now.
-    drift.pull(*ring, out.data(), 480);
+    Primed p;
+    auto ring = ringHolding(c.fill);
+    p.drift.pull(*ring, p.out.data(), 480);
     EXPECT_EQ(c.fill - ring->count(), c.consumed) << c.fill;
-    if (c.consumed == 481) {
-      EXPECT_EQ(out[238], 239.0f);
-      EXPECT_EQ(out[239], (240.0f + 241.0f) * 0.5f);
-      EXPECT_EQ(out[240], 242.0f);
-      EXPECT_EQ(out[479], 481.0f);
-    } else if (c.consumed == 479) {
-      EXPECT_EQ(out[240], 241.0f);
-      EXPECT_EQ(out[241], 241.0f);
-      EXPECT_EQ(out[479], 479.0f);
+    if (c.consumed == 479) {
+      EXPECT_EQ(p.out[240], 241.0f);
+      EXPECT_EQ(p.out[241], 241.0f);
+      EXPECT_EQ(p.out[479], 479.0f);
     } else {
-      EXPECT_EQ(out, numbered(1, 480)) << c.fill;
+      EXPECT_EQ(p.out, numbered(1, 480)) << c.fill;
     }
-    EXPECT_EQ(drift.corrections(), c.consumed == 480 ? 0 : 1) << c.fill;
+    EXPECT_EQ(p.drift.corrections(), c.consumed == 480 ? 0 : 1) << c.fill;
   }
+}
+
+// A fill that is too high takes a sample away only once it has stayed so for the whole
+// look-back: a single high fill is a delivery that came early, not drift.
+TEST(DriftCompensator, RemovesAMiddleSampleOnceTheFillStaysHigh) {
+  Primed p;
+  SPSCFloatRing ring(4800);
+  ring.write(numbered(1, 1300));
+  float written = 1300;
+  int pulls = 0;
+  while (p.drift.corrections() == 0 && pulls < 1000) {
+    ++pulls;
+    p.drift.pull(ring, p.out.data(), 480);
+    if (p.drift.corrections() > 0) break;
+    ring.write(numbered(written + 1, 480));  // back to 1300 before the next pull
+    written += 480;
+  }
+  EXPECT_GT(pulls, 150);
+  EXPECT_LT(pulls, 250);
+  const float first = 1.0f + 480.0f * static_cast<float>(pulls - 1);
+  EXPECT_EQ(p.out[0], first);
+  EXPECT_EQ(p.out[238], first + 238);
+  EXPECT_EQ(p.out[239], first + 239.5f);  // the two middle samples averaged
+  EXPECT_EQ(p.out[240], first + 241);
+  EXPECT_EQ(p.out[479], first + 480);  // built from 481 samples
 }
 
 TEST(DriftCompensator, OverflowResynchronisesToTheTarget) {
@@ -112,7 +142,7 @@ TEST(DriftCompensator, OddCountsAreSilenceAndLeaveTheRingAlone) {
 }
 
 // Producer 200 ppm fast: once the fill has drifted up to the tolerance, about 9.6 corrections a
-// second, and never a resync.
+// second (taken back to the target in runs of up to 240), and never a resync.
 TEST(DriftCompensator, HoldsASteadyClockOffset) {
   DriftCompensator drift;
   SPSCFloatRing ring(4800);
@@ -120,7 +150,7 @@ TEST(DriftCompensator, HoldsASteadyClockOffset) {
   std::vector<float> out(480);
   double owed = 0;
   std::int64_t correctionsAt30s = 0;
-  for (int i = 0; i < 6000; ++i) {  // 60 s
+  for (int i = 0; i < 15000; ++i) {  // 150 s
     if (i == 3000) correctionsAt30s = drift.corrections();
     owed += 480 * 1.0002;
     const auto n = static_cast<std::int64_t>(owed);
@@ -133,7 +163,85 @@ TEST(DriftCompensator, HoldsASteadyClockOffset) {
     }
   }
   EXPECT_EQ(drift.resyncs(), 0);
-  EXPECT_NEAR(static_cast<double>(drift.corrections() - correctionsAt30s), 30 * 9.6, 5);
+  EXPECT_NEAR(static_cast<double>(drift.corrections() - correctionsAt30s), 120 * 9.6, 240);
+}
+
+// A device with its own clock and block size whose callbacks come late by up to a jitter, cut
+// into 480-sample blocks as the capture cuts it (a partial block waits for the next callback),
+// drained in 480-sample pulls every 10 ms.
+struct Producer {
+  double rate = 48000;  // samples reaching the ring per second of the consumer's clock
+  std::int64_t block = 480;
+  double jitterMs = 0;
+};
+
+struct Run {
+  std::int64_t corrections = 0;  // in the last two minutes
+  std::int64_t resyncs = 0;
+  std::int64_t highestFill = 0;  // before a pull, after the first ten seconds
+};
+
+Run run(const Producer& producer, double seconds) {
+  DriftCompensator drift;
+  SPSCFloatRing ring(4800);
+  std::vector<float> block(480, 0.25f);
+  std::int64_t held = 0;
+  std::vector<float> out(480);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> late(0.0, producer.jitterMs);
+  const double period = static_cast<double>(producer.block) / producer.rate * 1000.0;
+  double nextDelivery = period + late(random);
+  std::int64_t delivered = 0;
+  Run r;
+  std::int64_t correctionsAtMinute = 0;
+  for (int pull = 0; pull < static_cast<int>(seconds * 100); ++pull) {
+    const double now = pull * 10.0;
+    while (nextDelivery <= now) {
+      held += producer.block;
+      for (; held >= 480; held -= 480) ring.write(block);
+      ++delivered;
+      nextDelivery = static_cast<double>(delivered + 1) * period + late(random);
+    }
+    if (pull == 6000) correctionsAtMinute = drift.corrections();
+    if (now >= 10000) r.highestFill = std::max(r.highestFill, ring.count());
+    drift.pull(ring, out.data(), 480);
+  }
+  r.corrections = drift.corrections() - correctionsAtMinute;
+  r.resyncs = drift.resyncs();
+  return r;
+}
+
+// Devices that deliver more than a block at a time, or slip a whole block past a pull now and
+// then: the ring never runs dry, nothing is corrected on the devices' rhythm, and the fill stays
+// within the tolerance and one delivery of its target.
+TEST(DriftCompensator, BurstyProducersNeitherRunDryNorFollowTheirRhythm) {
+  struct Case {
+    const char* name;
+    Producer producer;
+    double ppm;
+    std::int64_t burst;  // the largest delivery, after cutting into blocks
+  };
+  for (const auto& c : {
+           Case{"1024 frames", {48000, 1024, 0}, 0, 1440},
+           Case{"1024 frames, 3 ms late", {48000, 1024, 3}, 0, 1440},
+           Case{"1024 frames, 3 ms late, +150 ppm", {48000 * 1.00015, 1024, 3}, 150, 1440},
+           Case{"1024 frames, 3 ms late, -150 ppm", {48000 * 0.99985, 1024, 3}, -150, 1440},
+           Case{"44.1 kHz in 512 frames, 1 ms late, +60 ppm", {48000 * 1.00006, 557, 1}, 60, 960},
+           Case{"480 frames, 2 ms late", {48000, 480, 2}, 0, 960},
+           Case{"480 frames, -150 ppm", {48000 * 0.99985, 480, 0}, -150, 480},
+           Case{"480 frames, 1 ms late, -60 ppm", {48000 * 0.99994, 480, 1}, -60, 960},
+       }) {
+    const auto r = run(c.producer, 180);
+    EXPECT_EQ(r.resyncs, 0) << c.name;
+    // Drift shows as whole blocks slipping past a pull, each made good a sample at a time; a
+    // late callback now and then moves the low point a little more.
+    const double drifted = std::abs(c.ppm) * 1e-6 * 48000 * 120;
+    EXPECT_LE(static_cast<double>(r.corrections), drifted + 480 + 30) << c.name;
+    if (c.ppm == 0) {
+      EXPECT_LE(r.corrections, 30) << c.name;
+    }
+    EXPECT_LE(r.highestFill, 960 + 240 + 480 + c.burst) << c.name;
+  }
 }
 
 }  // namespace

@@ -97,27 +97,40 @@ TEST(LiveCapture, MicrophoneDriftIsHeldWithoutResyncsAfterPriming) {
   struct Case {
     double ppm;
     std::int64_t block;
+    double rate = 48000;
+    Duration jitter{};
   };
-  for (const Case c : {Case{200, 480}, Case{-200, 480}, Case{200, 512}, Case{-200, 256}}) {
+  for (const Case c : {Case{200, 480}, Case{-200, 480}, Case{200, 512}, Case{-200, 256},
+                       Case{150, 1024, 48000, 3ms}, Case{-150, 1024, 48000, 3ms},
+                       Case{60, 512, 44100, 1ms}, Case{0, 1024, 48000, 3ms}}) {
     CaptureRig rig;
-    const auto drifting = rig.sim->addDevice(test::microphoneConfig("drifting", c.ppm, c.block));
+    auto config = test::microphoneConfig("drifting", c.ppm, c.block);
+    config.sampleRate = c.rate;
+    config.jitter = c.jitter;
+    const auto drifting = rig.sim->addDevice(config);
     rig.sim->setDefaultInput(drifting);
     rig.sim->setInputSignal(drifting, ScriptedSignal::tone(300, 0.2f));
     auto capture = rig.make(MacCapturePlan::derive(false, true, OutputKind::local, false));
     ASSERT_TRUE(capture->start().has_value());
     rig.sim->advance(1s);
     const auto primed = capture->micToTapDrift();
-    // The fill drifts out of its 240-sample tolerance within 25 s; from then on it is held.
-    rig.sim->advance(30s);
-    const auto settled = capture->micToTapDrift();
-    rig.sim->advance(20s);
+    rig.sim->advance(9s);
+    const auto held = capture->micToTapDrift();
+    // Drift reaches the ring a whole block at a time, as a delivery slips past a pull: at 200 ppm
+    // one block every 50 s, at 60 ppm one every 167 s.
+    rig.sim->advance(61s);
     const auto after = capture->micToTapDrift();
-    EXPECT_EQ(after.resyncs, primed.resyncs) << c.ppm << " ppm, block " << c.block;
-    // One sample a correction; 200 ppm is 9.6 samples a second on average, but the phase of
-    // the two clocks makes any short window uneven.
-    EXPECT_GT(after.corrections, settled.corrections) << c.ppm << " ppm, block " << c.block;
-    EXPECT_LT(after.corrections - primed.corrections, 50 * 20) << c.ppm << " ppm";
-    EXPECT_NEAR(static_cast<double>(rig.chunkCount()), 510, 1);
+    const auto name = QString("%1 ppm, block %2 at %3 Hz").arg(c.ppm).arg(c.block).arg(c.rate);
+    EXPECT_EQ(after.resyncs, primed.resyncs) << name.toStdString();
+    // A block slipped is made good a sample at a time; a device without drift is never corrected
+    // on its own rhythm.
+    if (std::abs(c.ppm) >= 150) {
+      EXPECT_GT(after.corrections, primed.corrections) << name.toStdString();
+    }
+    const double drifted = std::abs(c.ppm) * 1e-6 * 48000 * 61;
+    EXPECT_LT(static_cast<double>(after.corrections - held.corrections), drifted + 480 + 30)
+        << name.toStdString();
+    EXPECT_NEAR(static_cast<double>(rig.chunkCount()), 710, 1) << name.toStdString();
     capture->teardown();
   }
 }
