@@ -104,6 +104,50 @@ Rectangle {
 }
 )";
 
+// The other views, for looking at them.
+constexpr auto kGallery = R"(
+import QtQuick
+import QuorDesign
+import QuorFeatures.Workspace
+Rectangle {
+    width: 1100
+    height: 820
+    color: IceColor.canvas
+    Rectangle {
+        x: 24; y: 24; width: 680; height: 520; radius: 18
+        color: IceColor.surface
+        WelcomeSceneFitting { anchors.fill: parent; anchors.margins: 20; isNarrow: true; localizer: benchLocalizer }
+    }
+    InterpreterConfigView {
+        x: 740; y: 24
+        localizer: benchLocalizer
+        interpreter: QtObject {
+            property bool isEnabled: false
+            property bool readsTheirs: true
+            property bool readsMine: true
+            property bool showsMicNote: true
+            property string blockedReason: "virtualMicMissing"
+            property bool isConfigPresented: true
+        }
+    }
+    ConversationRow {
+        x: 24; y: 570; width: 1052
+        row: ({ rowID: "r", speakerLabel: "Speaker 1", languageName: "Arabic", time: "14:05:09",
+                originalText: "مرحبا بالجميع، شكرا لانضمامكم", originalLanguage: "ar",
+                translationText: "Hello everyone, thanks for joining", translationLanguage: "en" })
+        isDiscussed: true
+        localizer: benchLocalizer
+    }
+    ConversationRow {
+        x: 24; y: 700; width: 1052
+        row: ({ rowID: "s", speakerLabel: "Speaker 2", languageName: "English", time: "14:05:12",
+                originalText: "Thank you, glad to be here", originalLanguage: "en",
+                translationText: "شكرا، سعيد بوجودي هنا", translationLanguage: "ar" })
+        localizer: benchLocalizer
+    }
+}
+)";
+
 struct Rig {
   Rig() {
     settings = std::make_shared<SettingsStore>(defaults, QStringLiteral("settings.v2"),
@@ -279,6 +323,14 @@ int main(int argc, char** argv) {
         [&] { r.list->setProperty("contentY", r.list->property("contentY").toDouble() - 900); });
     r.settle(10);
     r.view.grabWindow().save(args[at + 1] + QStringLiteral("/list-scrolled.png"));
+    QQmlComponent gallery(r.view.engine());
+    gallery.setData(kGallery, QUrl(QStringLiteral("qrc:/bench/Gallery.qml")));
+    auto* views = qobject_cast<QQuickItem*>(gallery.create());
+    if (!views) qFatal("%s", qPrintable(gallery.errorString()));
+    views->setParentItem(r.view.contentItem());
+    views->setZ(10);
+    r.settle(30);
+    r.view.grabWindow().save(args[at + 1] + QStringLiteral("/views.png"));
     return 0;
   }
   benchmark::Initialize(&argc, argv);
