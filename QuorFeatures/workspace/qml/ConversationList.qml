@@ -79,6 +79,7 @@ FocusScope {
         anchors.fill: parent
         clip: true
         model: listState.rows
+        // A reused row keeps its old height for a moment, which moves the end under a scrolling user.
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
         activeFocusOnTab: false
