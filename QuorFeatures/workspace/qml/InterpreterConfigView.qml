@@ -34,6 +34,12 @@ FocusScope {
 
     function tr(key) { return localizer ? localizer.text(key) : key }
 
+    // Each opening starts the switches from the model's settings.
+    function resetSwitches() {
+        theirs.isOn = theirs.value
+        mine.isOn = mine.value
+    }
+
     function performFooter() {
         if (!interpreter || !footer.isEnabled)
             return

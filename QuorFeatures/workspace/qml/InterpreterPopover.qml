@@ -43,7 +43,10 @@ Popup {
 
     function activeFocusItem() { return popup.parent ? popup.parent.Window.activeFocusItem : null }
 
-    onAboutToShow: _focusBeforeOpen = activeFocusItem()
+    onAboutToShow: {
+        _focusBeforeOpen = activeFocusItem()
+        view.resetSwitches()
+    }
     onOpened: view.forceActiveFocus(Qt.PopupFocusReason)
     onClosed: {
         if (interpreter && interpreter.isConfigPresented)

@@ -13,6 +13,8 @@ Item {
     readonly property bool isEnglish: style === "english"
 
     implicitWidth: row.implicitWidth + 34
+    // Part of the illustration, which is decoration.
+    Accessible.ignored: true
     implicitHeight: row.implicitHeight + 26
 
     IceShadowBox {
@@ -44,6 +46,7 @@ Item {
                 textFormat: Text.PlainText
                 font: IceTextStyle.welcomeTag
                 color: root.isEnglish ? IceColor.accent : IceColor.surface
+                Accessible.ignored: true
             }
         }
         Text {
@@ -52,6 +55,7 @@ Item {
             textFormat: Text.PlainText
             font: IceTextStyle.welcomeBubble
             color: root.isEnglish ? IceColor.ink : IceColor.surface
+            Accessible.ignored: true
         }
     }
 }

@@ -43,7 +43,12 @@ void LanguageBarModel::setSession(LiveSessionModel* session) {
 
 void LanguageBarModel::setLocalizer(Localizer* localizer) {
   if (localizer_ == localizer) return;
+  if (localizer_) disconnect(localizer_, nullptr, this, nullptr);
   localizer_ = localizer;
+  // The automatic option is titled in the interface language.
+  if (localizer) {
+    connect(localizer, &Localizer::languageChanged, this, &LanguageBarModel::rebuildOptions);
+  }
   emit localizerChanged();
   rebuildOptions();
 }

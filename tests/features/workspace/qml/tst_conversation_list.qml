@@ -20,10 +20,21 @@ Item {
         function run(action, segment) {}
     }
 
+    // Something else in the same window, below the list.
+    Rectangle {
+        id: elsewhere
+        y: 320
+        width: window.width
+        height: window.height - 320
+        z: 1
+        color: "transparent"
+    }
+
     Component {
         id: listComponent
         ConversationList {
-            anchors.fill: parent
+            width: window.width
+            height: 320
             session: testSession
             style: ({ size: 19, fontKey: "system", colour: "ink", showOriginal: true })
             assistant: fakeAssistant
@@ -97,6 +108,51 @@ Item {
             verify(list.listState.followsNewest)
             verify(!list.jumpButton.visible)
             tryVerify(() => atBottom(list.list), 2000)
+        }
+
+        function test_wheelElsewhereReportsNothing() {
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 2000)
+            let began = 0
+            const count = () => ++began
+            list.observer.began.connect(count)
+            mouseWheel(elsewhere, 100, 50, 0, 240)
+            wait(100)
+            compare(began, 0)
+            verify(list.listState.followsNewest)
+            mouseWheel(list.list, 100, 50, 0, 240)
+            verify(began > 0)
+            list.observer.began.disconnect(count)
+        }
+
+        function test_jumpGivesTheKeyboardBackToTheTranscript() {
+            testSetup.commit(30)
+            mouseWheel(list.list, 100, 100, 0, 240)
+            tryVerify(() => list.jumpButton.visible, 2000)
+            list.jumpButton.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            verify(!list.jumpButton.visible)
+            verify(list.activeFocus)
+        }
+
+        function test_showOriginalRebuildsTheRows() {
+            testSetup.commit(3)
+            tryVerify(() => list.list.itemAtIndex(2) !== null)
+            verify(list.list.itemAtIndex(0).row.originalText !== undefined)
+            list.style = { size: 19, fontKey: "system", colour: "ink", showOriginal: false }
+            tryVerify(() => list.list.itemAtIndex(2) !== null)
+            // Translated rows lose their original; the untranslated one keeps it.
+            let untranslated = 0
+            for (let i = 0; i < 3; ++i) {
+                const row = list.list.itemAtIndex(i).row
+                if (row.translationText === undefined) {
+                    ++untranslated
+                    verify(row.originalText !== undefined)
+                } else {
+                    compare(row.originalText, undefined)
+                }
+            }
+            compare(untranslated, 1)
         }
 
         function test_clearingTheTranscriptResumesFollowing() {

@@ -143,6 +143,20 @@ Item {
             compare(interpreter.calls, ["mine:true"])
         }
 
+        function test_reopeningStartsTheSwitchesFromTheModel() {
+            present()
+            // A flip the model did not take...
+            mouseClick(popover.view.theirsSwitch.toggle)
+            compare(interpreter.calls, ["theirs:false"])
+            verify(!popover.view.theirsSwitch.toggle.checked)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !popover.visible)
+            // ...is gone the next time.
+            present()
+            verify(popover.view.theirsSwitch.toggle.checked)
+            compare(interpreter.calls, ["theirs:false"])
+        }
+
         function test_micNoteWhileMineIsOnAndTheMicrophoneOff() {
             present()
             const note = findChild(popover.view, "desktop.interpreter.micNote")
