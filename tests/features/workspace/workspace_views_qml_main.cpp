@@ -2,11 +2,7 @@
 // interpreter popover: the design, settings, live and workspace modules' static plug-ins, and one
 // idle live session model with real settings stores, which the tests fill through `testSetup`.
 
-#include "QuorFeatures/live/models/live_session_model.h"
-#include "QuorFeatures/settings/models/settings_store.h"
-#include "core/defaults/user_defaults.h"
-#include "core/localization/localizer.h"
-#include "core/secure/secure_store.h"
+#include "tests/features/workspace/workspace_view_rig.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
@@ -24,20 +20,6 @@ Q_IMPORT_QML_PLUGIN(QuorFeatures_WorkspacePlugin)
 
 namespace quor {
 namespace {
-
-class NullChannel final : public TranslationChannel {
- public:
-  QCoro::Task<std::expected<OpenedConnection, ChannelError>> connect(SessionRequest,
-                                                                     SessionCredential) override {
-    co_return std::unexpected(ChannelError::connectFailed(CloseReason::network));
-  }
-};
-
-class QuietPath final : public NetworkPathMonitor {
- public:
-  void start(std::function<void(bool)>) override {}
-  void cancel() override {}
-};
 
 std::optional<SessionState> stateNamed(const QString& name) {
   if (name == u"idle") return SessionState{SessionState::Idle{}};
@@ -57,73 +39,32 @@ class WorkspaceViewsSetup : public QObject {
 
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
-    settings = std::make_shared<SettingsStore>(defaults, QStringLiteral("settings.v2"),
-                                               QStringLiteral("macos"));
-    AppEnvironment environment;
-    environment.apiBaseURL = QUrl(QStringLiteral("https://backend.invalid"));
-    environment.proxyWebSocketURL = QUrl(QStringLiteral("wss://speech.invalid/ws"));
-    APIClient api(environment.apiBaseURL,
-                  APIClient::urlSessionTransport(APIClient::sharedSession()), AuthHeaders::none());
-    auto secure = std::make_shared<InMemorySecureStore>();
-    PlatformCapabilities platform(
-        QStringLiteral("macos"), SubtitleSurface::panel, [] { return true; }, [](bool) {});
-    Dependencies deps(
-        environment, api, nullptr,
-        std::make_shared<DeviceIdentityStore>(api, secure, QStringLiteral("macos"),
-                                              QStringLiteral("1.0"),
-                                              [] { return QStringLiteral("UTC"); }),
-        std::make_shared<AppConfigService>(api, std::make_shared<InMemoryDefaults>(),
-                                           QStringLiteral("appConfig.v1")),
-        secure, settings, [](AudioSourceKind) { return std::shared_ptr<AudioSource>(); },
-        [] { return std::make_shared<NullChannel>(); }, SessionPolicy::desktop(),
-        std::move(platform), {}, nullptr, {});
-    deps.autoContextTicks = [] { return AsyncStream<Tick>(); };
-    session = std::make_unique<LiveSessionModel>(
-        std::move(deps),
-        LiveSessionSeams{nullptr, std::make_shared<QuietPath>(), &clock, {}, {}, &localizer});
-
+    rig = std::make_unique<testing::WorkspaceViewRig>();
+    session = rig->session.get();
+    settings = rig->settings.get();
     QQmlContext* context = engine->rootContext();
-    context->setContextProperty(QStringLiteral("testSession"), session.get());
-    context->setContextProperty(QStringLiteral("testLocalizer"), &localizer);
+    context->setContextProperty(QStringLiteral("testSession"), session);
+    context->setContextProperty(QStringLiteral("testLocalizer"), &rig->localizer);
     context->setContextProperty(QStringLiteral("testSetup"), this);
     // Where the views write pictures of themselves when asked (looking at them by eye).
     context->setContextProperty(QStringLiteral("testShotDir"),
                                 qEnvironmentVariable("QUOR_SHOT_DIR"));
   }
 
-  void cleanupTestCase() { session.reset(); }
+  void cleanupTestCase() { rig.reset(); }
 
   // An empty transcript, no live line, the idle state and the default language pair.
   Q_INVOKABLE void reset() {
-    session->apply(SessionUpdate::live(std::nullopt));
-    setState(QStringLiteral("idle"));
-    QCoro::waitFor(session->newSession());
-    session->apply(SessionUpdate::transcriptReset());
+    rig->clear();
     settings->update([](AppSettings& s) {
       s.pair = {SourceLanguage::automatic(), LanguageCode("en")};
       s.recentLanguages.clear();
     });
   }
 
-  // Commits `count` segments; every third has no translation, speakers cycle through three.
+  // Commits `count` segments; every third has no translation.
   Q_INVOKABLE void commit(int count, const QString& originalLanguage = QStringLiteral("en")) {
-    QList<TranscriptSegment> segments;
-    for (int i = 0; i < count; ++i) {
-      const int n = next_++;
-      TranscriptSegment s;
-      s.id = QUuid::createUuid();
-      s.speaker = QString::number(n % 3);
-      s.original = {QStringLiteral("Line %1 of what was said in the meeting today").arg(n),
-                    LanguageCode::fromRaw(originalLanguage)};
-      if (n % 3 != 2) {
-        s.translation =
-            CaptionText{QStringLiteral("Dòng %1 của điều đã nói").arg(n), LanguageCode("vi")};
-      }
-      s.startMs = n * 1000;
-      s.endMs = n * 1000 + 900;
-      segments.append(s);
-    }
-    session->apply(SessionUpdate::committed(segments));
+    rig->commit(count, originalLanguage);
   }
 
   Q_INVOKABLE void setLiveLine(const QString& text) {
@@ -159,12 +100,9 @@ class WorkspaceViewsSetup : public QObject {
   }
 
  public:
-  ManualClock clock;
-  InMemoryDefaults defaults;
-  Localizer localizer;
-  std::shared_ptr<SettingsStore> settings;
-  std::unique_ptr<LiveSessionModel> session;
-  int next_ = 0;
+  std::unique_ptr<testing::WorkspaceViewRig> rig;
+  LiveSessionModel* session = nullptr;
+  SettingsStore* settings = nullptr;
 };
 
 }  // namespace quor
