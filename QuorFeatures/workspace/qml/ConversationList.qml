@@ -26,6 +26,7 @@ FocusScope {
     readonly property alias list: list
     readonly property alias jumpButton: jumpButton
     readonly property alias observer: observer
+    readonly property alias scrollBar: scrollBar
 
     readonly property bool showOriginal: style && style.showOriginal !== undefined ? !!style.showOriginal : true
     readonly property var rowStyle: ({

@@ -125,6 +125,29 @@ Item {
             list.observer.began.disconnect(count)
         }
 
+        function test_draggingTheScrollBarIsAUserScroll() {
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 2000)
+            const bar = list.scrollBar
+            let began = 0, ended = 0
+            const onBegan = () => ++began
+            const onEnded = () => ++ended
+            list.observer.began.connect(onBegan)
+            list.observer.ended.connect(onEnded)
+            const x = bar.width / 2
+            mousePress(bar, x, bar.height - 10)
+            verify(list.listState.userScrolling)
+            mouseMove(bar, x, bar.height / 2)
+            mouseRelease(bar, x, bar.height / 2)
+            compare(began, 1)
+            compare(ended, 1)
+            verify(!list.listState.userScrolling)
+            verify(!list.listState.followsNewest)
+            verify(!atBottom(list.list))
+            list.observer.began.disconnect(onBegan)
+            list.observer.ended.disconnect(onEnded)
+        }
+
         function test_jumpGivesTheKeyboardBackToTheTranscript() {
             testSetup.commit(30)
             mouseWheel(list.list, 100, 100, 0, 240)
