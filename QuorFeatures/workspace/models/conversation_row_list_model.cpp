@@ -59,7 +59,7 @@ QHash<int, QByteArray> ConversationRowListModel::roleNames() const {
           {TranslationLanguageRole, "translationLanguage"}};
 }
 
-void ConversationRowListModel::refresh(const std::vector<TranscriptSegment>& segments,
+void ConversationRowListModel::refresh(std::span<const TranscriptSegment> segments,
                                        bool showOriginal,
                                        const ConversationRowModel::StartLookup& start) {
   if (cache_.needsRebuild(segments, showOriginal)) {

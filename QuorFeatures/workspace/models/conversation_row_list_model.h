@@ -39,7 +39,7 @@ class ConversationRowListModel : public QAbstractListModel {
   QHash<int, QByteArray> roleNames() const override;
 
   // Brings the rows up to date with the transcript (the cache's rules).
-  void refresh(const std::vector<TranscriptSegment>& segments, bool showOriginal,
+  void refresh(std::span<const TranscriptSegment> segments, bool showOriginal,
                const ConversationRowModel::StartLookup& start);
   const std::vector<ConversationRowModel>& rows() const { return cache_.cachedRows(); }
   const ConversationRowCache& cache() const { return cache_; }

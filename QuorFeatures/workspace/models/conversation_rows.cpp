@@ -141,7 +141,7 @@ ConversationRowCache::ConversationRowCache(const Localizer& localizer, QString l
     : localizer_(localizer), language_(std::move(language)), timeZone_(std::move(timeZone)) {}
 
 const std::vector<ConversationRowModel>& ConversationRowCache::rows(
-    const std::vector<TranscriptSegment>& segments, bool showOriginal,
+    std::span<const TranscriptSegment> segments, bool showOriginal,
     const ConversationRowModel::StartLookup& start) {
   if (showOriginal_ != showOriginal) {
     showOriginal_ = showOriginal;
@@ -163,7 +163,7 @@ const std::vector<ConversationRowModel>& ConversationRowCache::rows(
 
 void ConversationRowCache::clear() { rows_.clear(); }
 
-bool ConversationRowCache::needsRebuild(const std::vector<TranscriptSegment>& segments,
+bool ConversationRowCache::needsRebuild(std::span<const TranscriptSegment> segments,
                                         bool showOriginal) const {
   const std::size_t n = rows_.size();
   if (n == 0) return false;
@@ -171,7 +171,7 @@ bool ConversationRowCache::needsRebuild(const std::vector<TranscriptSegment>& se
   return rows_.back().id != segments[n - 1].id;
 }
 
-void ConversationRowCache::append(const std::vector<TranscriptSegment>& segments, std::size_t from,
+void ConversationRowCache::append(std::span<const TranscriptSegment> segments, std::size_t from,
                                   bool showOriginal,
                                   const ConversationRowModel::StartLookup& start) {
   if (from >= segments.size()) return;

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -68,12 +69,12 @@ class ConversationRowCache {
   ConversationRowCache(const Localizer& localizer, QString language,
                        QTimeZone timeZone = QTimeZone::systemTimeZone());
 
-  const std::vector<ConversationRowModel>& rows(const std::vector<TranscriptSegment>& segments,
+  const std::vector<ConversationRowModel>& rows(std::span<const TranscriptSegment> segments,
                                                 bool showOriginal,
                                                 const ConversationRowModel::StartLookup& start);
 
   // Whether `rows` with these arguments would drop the cached rows instead of only appending.
-  bool needsRebuild(const std::vector<TranscriptSegment>& segments, bool showOriginal) const;
+  bool needsRebuild(std::span<const TranscriptSegment> segments, bool showOriginal) const;
   // The rows as the last call left them.
   const std::vector<ConversationRowModel>& cachedRows() const { return rows_; }
   // Rows built since creation (a measure of the work the cache saved).
@@ -81,7 +82,7 @@ class ConversationRowCache {
 
  private:
   void clear();
-  void append(const std::vector<TranscriptSegment>& segments, std::size_t from, bool showOriginal,
+  void append(std::span<const TranscriptSegment> segments, std::size_t from, bool showOriginal,
               const ConversationRowModel::StartLookup& start);
 
   const Localizer& localizer_;

@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QuorDesign
+import QuorFeatures.Workspace
+
+// The workspace's running transcript: one row per committed segment, the line still being
+// spoken, a status tail and the bottom anchor. It keeps the newest line in view until the user
+// scrolls up; then a pill brings it back. Rows are built only for the visible region.
+FocusScope {
+    id: root
+
+    // The live session model.
+    property var session: null
+    // {size, fontKey, colour, showOriginal}, for example a TranscriptDisplayModel.
+    property var style: null
+    // The assistant panel model (focus.segmentID, account.pendingDeletionAt, chat.canSend,
+    // ask(segment), run(action, segment)); without one the rows offer no actions.
+    property var assistant: null
+    // The fast actions model (`enabled`: [{id, icon, name}]).
+    property var actions: null
+    property var localizer: null
+
+    signal openAssistant()
+
+    readonly property alias listState: listState
+    readonly property alias list: list
+    readonly property alias jumpButton: jumpButton
+    readonly property alias observer: observer
+    readonly property alias scrollBar: scrollBar
+
+    readonly property bool showOriginal: style && style.showOriginal !== undefined ? !!style.showOriginal : true
+    readonly property var rowStyle: ({
+        size: style && style.size ? style.size : 19,
+        fontKey: style && style.fontKey ? style.fontKey : "system",
+        colour: style && style.colour ? style.colour : "ink"
+    })
+    readonly property string focusedSegmentID: assistant && assistant.focus && assistant.focus.segmentID
+                                                ? normalizedID(assistant.focus.segmentID) : ""
+    readonly property bool isBusy: !assistant
+        || (assistant.account && assistant.account.pendingDeletionAt !== undefined
+            && assistant.account.pendingDeletionAt !== null && assistant.account.pendingDeletionAt !== "")
+        || !(assistant.chat && assistant.chat.canSend)
+    readonly property var enabledActions: actions && actions.enabled ? actions.enabled : []
+
+    function tr(key) { return localizer ? localizer.text(key) : key }
+    function normalizedID(id) { return String(id).replace(/[{}]/g, "").toLowerCase() }
+
+    function askAbout(rowID) {
+        if (!assistant || !listState.hasSegment(rowID))
+            return
+        root.openAssistant()
+        assistant.ask(listState.segment(rowID))
+    }
+    function runOn(action, rowID) {
+        if (!assistant || !listState.hasSegment(rowID))
+            return
+        root.openAssistant()
+        assistant.run(action, listState.segment(rowID))
+    }
+
+    // The bottom anchor to the bottom edge; the list's estimate of the rows above may leave the
+    // first positioning a little short of the end.
+    function scrollToEnd() {
+        list.positionViewAtEnd()
+        const end = list.originY + list.contentHeight - list.height
+        if (end > list.originY && Math.abs(end - list.contentY) > 0.5)
+            list.contentY = end
+    }
+
+    ConversationListState {
+        id: listState
+        session: root.session
+        showOriginal: root.showOriginal
+        localizer: root.localizer
+        onScrollToBottom: root.scrollToEnd()
+    }
+
+    ListView {
+        id: list
+        anchors.fill: parent
+        clip: true
+        model: listState.rows
+        // A reused row keeps its old height for a moment, which moves the end under a scrolling user.
+        reuseItems: false
+        boundsBehavior: Flickable.StopAtBounds
+        activeFocusOnTab: false
+        AccessibilityID.id: "desktop.list"
+
+        onContentHeightChanged: listState.contentChanged()
+        onOriginYChanged: listState.contentChanged()
+        onHeightChanged: listState.contentChanged()
+
+        ScrollBar.vertical: ScrollBar {
+            id: scrollBar
+            policy: ScrollBar.AsNeeded
+            onPressedChanged: observer.scrollBarPressed(pressed)
+            onPositionChanged: observer.scrollBarMoved()
+        }
+
+        // Inside the scrolled content, so the list is the Flickable it observes.
+        UserScrollObserver {
+            id: observer
+            onBegan: listState.began()
+            onScrolled: (previous, current) => listState.scrolled(previous, current)
+            onEnded: listState.ended()
+            onStopped: listState.stopped()
+        }
+
+        header: Rectangle {
+            width: ListView.view ? ListView.view.width : 0
+            height: 1
+            color: IceColor.line
+        }
+
+        delegate: ConversationRow {
+            id: rowView
+            required property string rowID
+            required property var speakerLabel
+            required property var languageName
+            required property var time
+            required property var originalText
+            required property var originalLanguage
+            required property var translationText
+            required property var translationLanguage
+
+            width: ListView.view ? ListView.view.width : 0
+            row: ({ rowID: rowID, speakerLabel: speakerLabel, languageName: languageName, time: time,
+                    originalText: originalText, originalLanguage: originalLanguage,
+                    translationText: translationText, translationLanguage: translationLanguage })
+            style: root.rowStyle
+            actions: root.enabledActions
+            isDiscussed: root.focusedSegmentID !== "" && root.focusedSegmentID === rowID
+            isBusy: root.isBusy
+            target: listState.target
+            canAsk: root.assistant !== null && listState.hasSegment(rowID)
+            canRun: canAsk
+            localizer: root.localizer
+            onAsk: root.askAbout(rowID)
+            onRun: (action) => root.runOn(action, rowID)
+        }
+
+        footer: Column {
+            width: ListView.view ? ListView.view.width : 0
+
+            ConversationRow {
+                id: liveRow
+                objectName: "liveRow"
+                visible: listState.hasLiveRow
+                width: parent.width
+                height: visible ? implicitHeight : 0
+                row: listState.liveRow
+                style: root.rowStyle
+                target: listState.target
+                localizer: root.localizer
+            }
+
+            Item {
+                id: tail
+                visible: listState.tailKey !== ""
+                width: parent.width
+                height: visible ? tailRow.implicitHeight + 24 : 0
+                Accessible.role: Accessible.StaticText
+                Accessible.name: visible ? root.tr(listState.tailKey) : ""
+                AccessibilityID.id: "desktop.tail"
+                Row {
+                    id: tailRow
+                    x: IceDesktop.rowCardPadding.leading
+                    y: 20
+                    spacing: 7
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 5
+                        height: 5
+                        radius: 2.5
+                        color: IceColor.accent
+                    }
+                    Text {
+                        text: tail.visible ? root.tr(listState.tailKey) : ""
+                        textFormat: Text.PlainText
+                        font: IceTextStyle.rowMeta
+                        color: IceColor.muted
+                        Accessible.ignored: true
+                    }
+                }
+            }
+
+            // The bottom anchor the list scrolls into view.
+            Item {
+                objectName: "desktop.list.bottom"
+                width: parent.width
+                height: 1
+            }
+        }
+    }
+
+    JumpToLatestButton {
+        id: jumpButton
+        visible: !listState.followsNewest
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 8
+        localizer: root.localizer
+        onClicked: {
+            const hadFocus = activeFocus
+            listState.jumpToLatest()
+            // The pill goes away; the keyboard stays in the transcript.
+            if (hadFocus)
+                root.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+}

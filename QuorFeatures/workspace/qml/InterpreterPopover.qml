@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Window
+import QuorDesign
+import QuorFeatures.Workspace
+
+// The interpreter's settings hanging from its dock control, shown while the model presents
+// them. Escape or a click outside closes it (the model hears of it); the keyboard goes back to
+// where it was.
+Popup {
+    id: popup
+
+    property var interpreter: null
+    property var localizer: null
+    readonly property alias view: view
+
+    signal openSystemAudioSettings()
+
+    property Item _focusBeforeOpen: null
+
+    function sync() {
+        const presented = !!(interpreter && interpreter.isConfigPresented)
+        if (presented && !opened)
+            open()
+        else if (!presented && (opened || visible))
+            close()
+    }
+
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: -height - 8
+    padding: 0
+    modal: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onInterpreterChanged: sync()
+    Component.onCompleted: sync()
+    Connections {
+        target: popup.interpreter
+        ignoreUnknownSignals: true
+        function onIsConfigPresentedChanged() { popup.sync() }
+    }
+
+    function activeFocusItem() { return popup.parent ? popup.parent.Window.activeFocusItem : null }
+
+    onAboutToShow: {
+        _focusBeforeOpen = activeFocusItem()
+        view.resetSwitches()
+    }
+    onOpened: view.forceActiveFocus(Qt.PopupFocusReason)
+    onClosed: {
+        if (interpreter && interpreter.isConfigPresented)
+            interpreter.isConfigPresented = false
+        const previous = _focusBeforeOpen
+        _focusBeforeOpen = null
+        // Unless a click outside has already given the keyboard to something else.
+        const now = activeFocusItem()
+        if (previous && (!now || now === popup.parent.Window.contentItem || view.activeFocus))
+            previous.forceActiveFocus(Qt.PopupFocusReason)
+    }
+
+    background: Item {
+        IceShadowBox {
+            anchors.fill: parent
+            shadow: IceShadow.card
+            cornerRadius: IceRadius.menuCard
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: IceRadius.menuCard
+            color: IceColor.surface
+            border.width: 1
+            border.color: IceColor.line
+        }
+    }
+
+    contentItem: InterpreterConfigView {
+        id: view
+        interpreter: popup.interpreter
+        localizer: popup.localizer
+        cornerRadius: IceRadius.menuCard
+        onOpenSystemAudioSettings: popup.openSystemAudioSettings()
+    }
+}

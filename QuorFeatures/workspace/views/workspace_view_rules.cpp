@@ -1,0 +1,89 @@
+#include "workspace_view_rules.h"
+
+#include "QuorFeatures/settings/language_names.h"
+#include "QuorFeatures/workspace/models/interpreter_footer.h"
+#include "core/session/languages.h"
+
+#include <QLocale>
+
+#include <array>
+#include <utility>
+
+namespace quor {
+
+namespace {
+
+std::optional<InterpreterBlock> blockNamed(const QString& name) {
+  static constexpr std::array<std::pair<const char*, InterpreterBlock>, 5> names{{
+      {"invalidPair", InterpreterBlock::invalidPair},
+      {"noDirection", InterpreterBlock::noDirection},
+      {"virtualMicMissing", InterpreterBlock::virtualMicMissing},
+      {"virtualMicOutdated", InterpreterBlock::virtualMicOutdated},
+      {"systemAudioDenied", InterpreterBlock::systemAudioDenied},
+  }};
+  for (const auto& [text, block] : names) {
+    if (name == QLatin1String(text)) return block;
+  }
+  return std::nullopt;
+}
+
+QString actionName(InterpreterFooter::Action action) {
+  switch (action) {
+    case InterpreterFooter::Action::stop:
+      return QStringLiteral("stop");
+    case InterpreterFooter::Action::promptDriver:
+      return QStringLiteral("promptDriver");
+    case InterpreterFooter::Action::openSystemAudioSettings:
+      return QStringLiteral("openSystemAudioSettings");
+    case InterpreterFooter::Action::start:
+      break;
+  }
+  return QStringLiteral("start");
+}
+
+// Each word's first letter upper-case, the rest lower-case, by the language's rules.
+QString capitalizedWords(const QString& text, const QLocale& locale) {
+  QString out;
+  bool atWordStart = true;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QString piece = text.mid(i, length);
+    const bool letter = piece.at(0).isLetterOrNumber() || piece.at(0).isHighSurrogate();
+    out += letter ? (atWordStart ? locale.toUpper(piece) : locale.toLower(piece)) : piece;
+    atWordStart = !letter;
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+WorkspaceViewRules::WorkspaceViewRules(QObject* parent)
+    : QObject(parent), reduceMotion_(qEnvironmentVariableIntValue("QUOR_REDUCE_MOTION") == 1) {}
+
+void WorkspaceViewRules::setReduceMotion(bool on) {
+  if (reduceMotion_ == on) return;
+  reduceMotion_ = on;
+  emit reduceMotionChanged();
+}
+
+QVariantMap WorkspaceViewRules::interpreterFooter(bool enabled, const QString& block) const {
+  const InterpreterFooter footer = InterpreterFooter::make(enabled, blockNamed(block));
+  return {
+      {QStringLiteral("titleKey"), footer.titleKey},
+      {QStringLiteral("action"), actionName(footer.action)},
+      {QStringLiteral("isEnabled"), footer.isEnabled},
+      {QStringLiteral("reasonKey"), footer.reasonKey ? QVariant(*footer.reasonKey) : QVariant()}};
+}
+
+bool WorkspaceViewRules::isRightToLeft(const QString& languageCode) const {
+  return !languageCode.isEmpty() && LanguageCode::fromRaw(languageCode).isRightToLeft();
+}
+
+QString WorkspaceViewRules::actionLanguageName(const QString& code,
+                                               const QString& interfaceLanguage) const {
+  const QString name = LanguageNames::localizedName(LanguageCode::fromRaw(code), interfaceLanguage);
+  return capitalizedWords(name.isEmpty() ? code : name, QLocale(interfaceLanguage));
+}
+
+}  // namespace quor

@@ -1,0 +1,48 @@
+#pragma once
+
+// The small rules the workspace's views read from QML: the interpreter popover's footer, the
+// writing direction of a caption's language, the language name in a fast action's title, and
+// whether decorative motion may run.
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace quor {
+
+class WorkspaceViewRules : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(WorkspaceViewRules)
+  QML_SINGLETON
+  // The desktop offers no reduce-motion setting of its own: QUOR_REDUCE_MOTION=1 turns it on.
+  Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+
+ public:
+  explicit WorkspaceViewRules(QObject* parent = nullptr);
+  static WorkspaceViewRules* create(QQmlEngine*, QJSEngine*) { return new WorkspaceViewRules; }
+
+  bool reduceMotion() const { return reduceMotion_; }
+  void setReduceMotion(bool on);
+
+  // {titleKey, action, isEnabled, reasonKey}; `block` is the interpreter's block name, empty for
+  // none; action is "start", "stop", "promptDriver" or "openSystemAudioSettings".
+  Q_INVOKABLE QVariantMap interpreterFooter(bool enabled, const QString& block) const;
+  // False for an empty or unknown code.
+  Q_INVOKABLE bool isRightToLeft(const QString& languageCode) const;
+  // The language's name in the interface language, every word capitalised; the code itself
+  // (capitalised) when the locale data cannot name it.
+  Q_INVOKABLE QString actionLanguageName(const QString& code,
+                                         const QString& interfaceLanguage) const;
+
+ signals:
+  void reduceMotionChanged();
+
+ private:
+  bool reduceMotion_ = false;
+};
+
+}  // namespace quor

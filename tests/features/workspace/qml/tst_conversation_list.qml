@@ -1,0 +1,242 @@
+import QtQuick
+import QtTest
+import QuorFeatures.Workspace
+
+// The running transcript over a real live session model: rows arrive as inserts, the list
+// keeps the newest line in view, and a user who scrolled up is left where they are.
+Item {
+    id: window
+    width: 700
+    height: 420
+
+    property var asked: []
+
+    QtObject {
+        id: fakeAssistant
+        property var focus: null
+        property QtObject account: QtObject { property var pendingDeletionAt: null }
+        property QtObject chat: QtObject { property bool canSend: true }
+        function ask(segment) { window.asked.push(segment) }
+        function run(action, segment) {}
+    }
+
+    // Something else in the same window, below the list.
+    Rectangle {
+        id: elsewhere
+        y: 320
+        width: window.width
+        height: window.height - 320
+        z: 1
+        color: "transparent"
+    }
+
+    Component {
+        id: listComponent
+        ConversationList {
+            width: window.width
+            height: 320
+            session: testSession
+            style: ({ size: 19, fontKey: "system", colour: "ink", showOriginal: true })
+            assistant: fakeAssistant
+            localizer: testLocalizer
+        }
+    }
+
+    TestCase {
+        name: "ConversationList"
+        when: windowShown
+
+        property var list: null
+
+        function init() {
+            testSetup.reset()
+            window.asked = []
+            list = createTemporaryObject(listComponent, window)
+            verify(list)
+            waitForRendering(list)
+        }
+
+        function distanceFromEnd(view) {
+            return view.originY + view.contentHeight - view.height - view.contentY
+        }
+        function atBottom(view) { return Math.abs(distanceFromEnd(view)) < 2 }
+
+        function test_appendsRowsIncrementally() {
+            testSetup.commit(5)
+            compare(list.list.count, 5)
+            tryVerify(() => list.list.itemAtIndex(0) !== null)
+            const first = list.list.itemAtIndex(0)
+            let resets = 0
+            const onReset = () => ++resets
+            list.listState.rows.modelReset.connect(onReset)
+            testSetup.commit(1)
+            compare(list.list.count, 6)
+            compare(resets, 0)
+            // The rows already shown keep their delegates.
+            compare(list.list.itemAtIndex(0), first)
+            list.listState.rows.modelReset.disconnect(onReset)
+        }
+
+        function test_followsTheNewestLine() {
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 2000)
+            testSetup.commit(3)
+            tryVerify(() => atBottom(list.list), 2000)
+            testSetup.setLiveLine("still being said, and it grows and grows into a longer line")
+            tryVerify(() => atBottom(list.list), 2000)
+            verify(list.listState.followsNewest)
+            verify(!list.jumpButton.visible)
+        }
+
+        function test_scrollingUpStopsFollowingAndJumpResumes() {
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 2000)
+            verify(list.observer.isAttached)
+            mouseWheel(list.list, 100, 100, 0, 240)
+            tryVerify(() => !list.listState.followsNewest, 2000)
+            verify(list.jumpButton.visible)
+            // Wait for the wheel's follow-up to settle, then new content must not move the view.
+            tryVerify(() => !list.listState.userScrolling, 2000)
+            verify(!atBottom(list.list))
+            const fromEnd = distanceFromEnd(list.list)
+            testSetup.commit(4)
+            wait(50)
+            // The rows above stay where they are: the end moved away by the new rows.
+            verify(distanceFromEnd(list.list) > fromEnd + 100)
+
+            mouseClick(list.jumpButton)
+            verify(list.listState.followsNewest)
+            verify(!list.jumpButton.visible)
+            tryVerify(() => atBottom(list.list), 2000)
+        }
+
+        function test_wheelElsewhereReportsNothing() {
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 2000)
+            let began = 0
+            const count = () => ++began
+            list.observer.began.connect(count)
+            mouseWheel(elsewhere, 100, 50, 0, 240)
+            wait(100)
+            compare(began, 0)
+            verify(list.listState.followsNewest)
+            mouseWheel(list.list, 100, 50, 0, 240)
+            verify(began > 0)
+            list.observer.began.disconnect(count)
+        }
+
+        function test_draggingTheScrollBarIsAUserScroll() {
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 2000)
+            const bar = list.scrollBar
+            let began = 0, ended = 0
+            const onBegan = () => ++began
+            const onEnded = () => ++ended
+            list.observer.began.connect(onBegan)
+            list.observer.ended.connect(onEnded)
+            const x = bar.width / 2
+            mousePress(bar, x, bar.height - 10)
+            verify(list.listState.userScrolling)
+            mouseMove(bar, x, bar.height / 2)
+            mouseRelease(bar, x, bar.height / 2)
+            compare(began, 1)
+            compare(ended, 1)
+            verify(!list.listState.userScrolling)
+            verify(!list.listState.followsNewest)
+            verify(!atBottom(list.list))
+            list.observer.began.disconnect(onBegan)
+            list.observer.ended.disconnect(onEnded)
+        }
+
+        function test_jumpGivesTheKeyboardBackToTheTranscript() {
+            testSetup.commit(30)
+            mouseWheel(list.list, 100, 100, 0, 240)
+            tryVerify(() => list.jumpButton.visible, 2000)
+            list.jumpButton.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            verify(!list.jumpButton.visible)
+            verify(list.activeFocus)
+        }
+
+        function test_showOriginalRebuildsTheRows() {
+            testSetup.commit(3)
+            tryVerify(() => list.list.itemAtIndex(2) !== null)
+            verify(list.list.itemAtIndex(0).row.originalText !== undefined)
+            list.style = { size: 19, fontKey: "system", colour: "ink", showOriginal: false }
+            tryVerify(() => list.list.itemAtIndex(2) !== null)
+            // Translated rows lose their original; the untranslated one keeps it.
+            let untranslated = 0
+            for (let i = 0; i < 3; ++i) {
+                const row = list.list.itemAtIndex(i).row
+                if (row.translationText === undefined) {
+                    ++untranslated
+                    verify(row.originalText !== undefined)
+                } else {
+                    compare(row.originalText, undefined)
+                }
+            }
+            compare(untranslated, 1)
+        }
+
+        function test_clearingTheTranscriptResumesFollowing() {
+            testSetup.commit(30)
+            mouseWheel(list.list, 100, 100, 0, 240)
+            tryVerify(() => !list.listState.followsNewest, 2000)
+            testSetup.reset()
+            compare(list.list.count, 0)
+            verify(list.listState.followsNewest)
+        }
+
+        function test_tailFollowsTheState_data() {
+            return [
+                { tag: "idle", state: "idle", key: "" },
+                { tag: "connecting", state: "connecting", key: "desktop.tail.connecting" },
+                { tag: "reconnecting", state: "reconnecting", key: "desktop.tail.connecting" },
+                { tag: "live", state: "live", key: "desktop.tail.live" },
+                { tag: "paused", state: "paused", key: "desktop.tail.paused" },
+                { tag: "stopping", state: "stopping", key: "desktop.tail.stopping" },
+                { tag: "ended", state: "ended", key: "desktop.tail.ended" },
+            ]
+        }
+        function test_tailFollowsTheState(data) {
+            testSetup.setState(data.state)
+            compare(list.listState.tailKey, data.key)
+        }
+
+        function test_liveRowHasNoActions() {
+            testSetup.commit(1)
+            testSetup.setLiveLine("being said")
+            verify(list.listState.hasLiveRow)
+            const live = findChild(list.list.footerItem, "liveRow")
+            verify(live && live.visible)
+            verify(!live.canAsk)
+            verify(!live.activeFocusOnTab)
+            testSetup.setLiveLine("")
+            verify(!list.listState.hasLiveRow)
+        }
+
+        function test_spaceOnACommittedRowAsksAboutItsSegment() {
+            testSetup.commit(2)
+            tryVerify(() => list.list.itemAtIndex(1) !== null)
+            const row = list.list.itemAtIndex(1)
+            verify(row.canAsk && row.canRun)
+            row.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(window.asked.length, 1)
+            compare(window.asked[0].id, row.row.rowID)
+            verify(String(window.asked[0].original).startsWith("Line "))
+        }
+
+        function test_busyAssistantMakesEveryRowBusy() {
+            testSetup.commit(2)
+            tryVerify(() => list.list.itemAtIndex(0) !== null)
+            verify(!list.list.itemAtIndex(0).isBusy)
+            fakeAssistant.chat.canSend = false
+            verify(list.list.itemAtIndex(0).isBusy)
+            fakeAssistant.chat.canSend = true
+            fakeAssistant.account.pendingDeletionAt = "2026-12-31"
+            verify(list.list.itemAtIndex(1).isBusy)
+            fakeAssistant.account.pendingDeletionAt = null
+        }
+    }
+}

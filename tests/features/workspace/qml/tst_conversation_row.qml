@@ -1,0 +1,205 @@
+import QtQuick
+import QtTest
+import QuorDesign
+import QuorFeatures.Workspace
+
+// One transcript row on its own: the actions shown on hover and focus, Space asking, the busy
+// state passing Space on, and captions laid out by their language.
+Item {
+    id: window
+    width: 640
+    height: 400
+
+    property int asks: 0
+    property var runs: []
+    property int passedOn: 0
+
+    readonly property var plainRow: ({
+        rowID: "0b6f2a4e-0000-4000-8000-000000000001", speakerLabel: "Speaker 1",
+        languageName: "English", time: "14:05:09",
+        originalText: "Good morning everyone", originalLanguage: "en",
+        translationText: "Chào buổi sáng mọi người", translationLanguage: "vi"
+    })
+
+    Component {
+        id: rowComponent
+        // Keys a row passes on land here.
+        FocusScope {
+            property alias row: row
+            width: window.width
+            height: row.height
+            Keys.onPressed: (event) => { if (event.key === Qt.Key_Space) ++window.passedOn }
+            ConversationRow {
+                id: row
+                width: parent.width
+                row: window.plainRow
+                style: ({ size: 19, fontKey: "system", colour: "ink" })
+                actions: [{ id: "summary", icon: "doc.on.doc", name: "Summarise in {my_language}" },
+                          { id: "reply", icon: "no.such.icon", name: "Reply" }]
+                target: "vi"
+                canAsk: true
+                canRun: true
+                localizer: testLocalizer
+                onAsk: ++window.asks
+                onRun: (action) => window.runs.push(action.id)
+            }
+        }
+    }
+
+    Component {
+        id: captionComponent
+        DesktopCaptionText { width: 300 }
+    }
+
+    TestCase {
+        name: "ConversationRow"
+        when: windowShown
+
+        function make(properties) {
+            window.asks = 0
+            window.runs = []
+            window.passedOn = 0
+            const holder = createTemporaryObject(rowComponent, window)
+            for (const key in properties)
+                holder.row[key] = properties[key]
+            waitForRendering(holder)
+            return holder.row
+        }
+
+        function test_hoverRevealsTheActions() {
+            const row = make({})
+            verify(!row.cluster.visible)
+            mouseMove(row, row.width / 2, row.height / 2)
+            tryVerify(() => row.cluster.visible)
+            mouseMove(window, 5, window.height - 2)
+            tryVerify(() => !row.cluster.visible)
+        }
+
+        function test_focusRevealsTheActionsAndTabKeepsThem() {
+            const row = make({})
+            row.forceActiveFocus(Qt.TabFocusReason)
+            verify(row.cluster.visible)
+            keyClick(Qt.Key_Tab)
+            const ask = findChild(row.cluster, "desktop.row.ask")
+            verify(ask.activeFocus)
+            // The row lost focus to its own cluster: the cluster stays.
+            verify(!row.isFocused)
+            verify(row.cluster.visible)
+            compare(row.cluster.focused, "ask")
+            keyClick(Qt.Key_Space)
+            compare(window.asks, 1)
+            keyClick(Qt.Key_Tab)
+            compare(row.cluster.focused, "action:summary")
+            keyClick(Qt.Key_Space)
+            compare(window.runs, ["summary"])
+        }
+
+        function test_spaceOnTheRowAsks() {
+            const row = make({})
+            row.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(window.asks, 1)
+            compare(window.passedOn, 0)
+        }
+
+        function test_spaceWhileBusyIsPassedOn() {
+            const row = make({ isBusy: true })
+            row.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(window.asks, 0)
+            compare(window.passedOn, 1)
+            const ask = findChild(row.cluster, "desktop.row.ask")
+            verify(!ask.enabled)
+            compare(ask.opacity, 0.4)
+        }
+
+        function test_rowWithoutRunAnswersSpaceButShowsNoCluster() {
+            const row = make({ canRun: false })
+            verify(row.activeFocusOnTab)
+            verify(!row.cluster)
+            row.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(window.asks, 1)
+        }
+
+        function test_rowWithoutAskIsNotFocusable() {
+            const row = make({ canAsk: false, canRun: false })
+            verify(!row.activeFocusOnTab)
+        }
+
+        function test_actionTitlesNameTheTargetLanguage() {
+            const row = make({})
+            compare(row.cluster.title(row.actions[0]), "Summarise in Vietnamese")
+            compare(row.cluster.symbol("no.such.icon"), "sparkles")
+            compare(WorkspaceViewRules.actionLanguageName("qx", "en"), "Qx")
+        }
+
+        function test_trailingRoomForTheActions() {
+            const both = make({})
+            compare(findChild(both, "rowOriginal").width, both.width - 48)
+            const untranslated = make({ row: Object.assign({}, window.plainRow,
+                                                           { translationText: undefined }) })
+            compare(findChild(untranslated, "rowOriginal").width, untranslated.width - 48 - 18)
+            const plain = make({ canAsk: false, canRun: false,
+                                 row: Object.assign({}, window.plainRow, { translationText: undefined }) })
+            compare(findChild(plain, "rowOriginal").width, plain.width - 48)
+        }
+
+        function test_noSpeakerShowsNoSpeakerButKeepsTheTime() {
+            const row = make({ row: Object.assign({}, window.plainRow, { speakerLabel: undefined }) })
+            verify(!findChild(row, "rowSpeaker").visible)
+            const time = findChild(row, "rowTime")
+            verify(time.visible)
+            compare(time.x + time.width, row.width - 48)
+        }
+
+        function test_discussedRowIsACard() {
+            const row = make({ isDiscussed: true })
+            const card = findChild(row, "rowCard")
+            compare(card.radius, 15)
+            compare(card.color, IceColor.accentTint)
+            compare(card.y, 7)
+            verify(!findChild(row, "rowDivider").visible)
+            verify(findChild(row, "desktop.row.discussing").visible)
+        }
+
+        function test_captionDirectionFollowsItsLanguage_data() {
+            return [
+                { tag: "arabic", language: "ar", text: "مرحبا بالجميع", rtl: true },
+                { tag: "hebrew", language: "he", text: "שלום לכולם", rtl: true },
+                { tag: "english", language: "en", text: "Hello everyone", rtl: false },
+                { tag: "unknown code", language: "qx", text: "مرحبا", rtl: false },
+                { tag: "no language", language: undefined, text: "مرحبا", rtl: false },
+            ]
+        }
+        function test_captionDirectionFollowsItsLanguage(data) {
+            const caption = createTemporaryObject(captionComponent, window,
+                                                  { caption: { text: data.text, language: data.language } })
+            compare(caption.isRightToLeft, data.rtl)
+            compare(caption.textItem.effectiveHorizontalAlignment,
+                    data.rtl ? Text.AlignRight : Text.AlignLeft)
+        }
+
+        function test_captionColours_data() {
+            return [
+                { tag: "plain ignores the colour", colour: "teal", emphasized: false, rgb: "#52697b" },
+                { tag: "ink", colour: "ink", emphasized: true, rgb: "#20374d" },
+                { tag: "teal", colour: "teal", emphasized: true, rgb: "#006f80" },
+                { tag: "purple", colour: "purple", emphasized: true, rgb: "#7a2fd0" },
+                { tag: "orange draws like ink", colour: "orange", emphasized: true, rgb: "#20374d" },
+                { tag: "red draws like ink", colour: "red", emphasized: true, rgb: "#20374d" },
+            ]
+        }
+        function test_captionColours(data) {
+            const caption = createTemporaryObject(captionComponent, window,
+                { caption: { text: "x" }, colour: data.colour, emphasized: data.emphasized })
+            compare(String(caption.textItem.color), data.rgb)
+        }
+
+        function test_originalIsThreeQuartersOfTheTranslation() {
+            const row = make({})
+            const original = findChild(row, "rowOriginal")
+            compare(original.size, 14.25)
+        }
+    }
+}
