@@ -164,8 +164,10 @@ WorkspaceModel::WorkspaceModel(LiveSessionModel* session, DesktopSettingsStore* 
     for (auto signal : {&LiveSessionModel::stateChanged, &LiveSessionModel::segmentsChanged,
                         &LiveSessionModel::canStartChanged, &LiveSessionModel::liveLineChanged}) {
       connect(session_, signal, this, &WorkspaceModel::sessionViewChanged);
+      connect(session_, signal, this, &WorkspaceModel::updatePresentation);
     }
   }
+  shown_ = presentation();
   if (notice_) {
     connect(notice_, &DesktopPermissionNotice::isDismissedChanged, this,
             &WorkspaceModel::permissionChanged);
@@ -182,7 +184,14 @@ DockPresentation WorkspaceModel::presentation() const {
                                 session_->canStart());
 }
 
-QVariantMap WorkspaceModel::dock() const { return DockViews::view(presentation(), false); }
+void WorkspaceModel::updatePresentation() {
+  DockPresentation next = presentation();
+  if (next == shown_) return;
+  shown_ = std::move(next);
+  emit dockChanged();
+}
+
+QVariantMap WorkspaceModel::dock() const { return DockViews::view(shown_, shareAvailable()); }
 
 bool WorkspaceModel::isLive() const {
   return session_ && session_->state().is<SessionState::Live>();

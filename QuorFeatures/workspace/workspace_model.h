@@ -55,8 +55,10 @@ class WorkspaceModel : public QObject {
   Q_PROPERTY(quor::LiveSessionModel* session READ session CONSTANT)
   Q_PROPERTY(QObject* desktop READ desktopObject CONSTANT)
   Q_PROPERTY(QObject* contextPulse READ contextPulse CONSTANT)
-  Q_PROPERTY(QVariantMap dock READ dock NOTIFY sessionViewChanged)
-  Q_PROPERTY(bool controlsLocked READ controlsLocked NOTIFY sessionViewChanged)
+  // Notifies only when the presentation changed, so the dock keeps its buttons (and their
+  // focus) while the transcript grows.
+  Q_PROPERTY(QVariantMap dock READ dock NOTIFY dockChanged)
+  Q_PROPERTY(bool controlsLocked READ controlsLocked NOTIFY dockChanged)
   Q_PROPERTY(bool isLive READ isLive NOTIFY sessionViewChanged)
   Q_PROPERTY(bool isPausedByUser READ isPausedByUser NOTIFY sessionViewChanged)
   Q_PROPERTY(bool showsWelcome READ showsWelcome NOTIFY sessionViewChanged)
@@ -80,7 +82,7 @@ class WorkspaceModel : public QObject {
 
   QVariantMap dock() const;
   DockPresentation presentation() const;
-  bool controlsLocked() const { return presentation().controlsLocked; }
+  bool controlsLocked() const { return shown_.controlsLocked; }
   bool isLive() const;
   bool isPausedByUser() const;
   bool showsWelcome() const;
@@ -123,6 +125,7 @@ class WorkspaceModel : public QObject {
 
  signals:
   void sessionViewChanged();
+  void dockChanged();
   void permissionChanged();
   void interpreterChanged();
   void microphoneChanged();
@@ -130,6 +133,7 @@ class WorkspaceModel : public QObject {
 
  private:
   void start();
+  void updatePresentation();
   void newSession();
   void setMicrophoneStatus(MicrophonePermission status);
   bool canRequestMicrophone() const;
@@ -147,6 +151,7 @@ class WorkspaceModel : public QObject {
   QMetaObject::Connection microphoneConnections_[2];
   SubtitlePresenting* presenter_ = nullptr;
   MicrophonePermission microphoneStatus_;
+  DockPresentation shown_;
   bool isRequestingMicrophone_ = false;
   std::vector<TaskHandle> tasks_;
 };

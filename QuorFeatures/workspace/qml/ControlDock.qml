@@ -124,10 +124,11 @@ Item {
             Layout.minimumWidth: root.isNarrow ? 0 : 12
         }
 
-        // The button block.
-        RowLayout {
+        // The button block (positioners: the buttons come and go with the presentation).
+        Row {
             id: buttons
             objectName: "buttonBlock"
+            Layout.alignment: Qt.AlignVCenter
             spacing: root.isNarrow ? 6 : 8
 
             Repeater {
@@ -135,8 +136,9 @@ Item {
                 delegate: dockButton
             }
 
-            RowLayout {
+            Row {
                 objectName: "toggles"
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: root.isNarrow ? 6 : 8
 
                 DockIconButton {
@@ -186,6 +188,7 @@ Item {
         Loader {
             id: slot
             required property var modelData
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             sourceComponent: modelData.iconOnly ? iconButton : labelButton
 
             Component {

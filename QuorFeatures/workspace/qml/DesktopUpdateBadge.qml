@@ -18,8 +18,12 @@ T.AbstractButton {
 
     readonly property bool hovering: hoverHandler.hovered
 
-    implicitWidth: row.implicitWidth + 22
-    implicitHeight: row.implicitHeight + 10
+    leftPadding: 11
+    rightPadding: 11
+    topPadding: 5
+    bottomPadding: 5
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: tr("desktop.update.badge")

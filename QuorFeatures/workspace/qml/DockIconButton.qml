@@ -89,7 +89,8 @@ T.AbstractButton {
             anchors.centerIn: parent
             visible: control.image === null
             name: control.symbol
-            size: 17
+            // The glyph's drawn extent, as a 17-point symbol draws it.
+            size: 15
             color: control.iconColor
         }
         Loader {

@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 import QuorDesign
 import QuorFeatures.App
 
 // The workspace's stack of interpreter notices, one card per notice in the model's order.
 // Notices are "headphones", "missingVoice:<code>" and "virtualMicGone".
-ColumnLayout {
+Column {
     id: root
 
     property var notices: []
@@ -25,7 +24,7 @@ ColumnLayout {
         InterpreterNoticeCard {
             required property string modelData
             readonly property bool isVoice: modelData.startsWith("missingVoice:")
-            Layout.fillWidth: true
+            width: root.width
             tone: modelData === "headphones" ? "info" : isVoice ? "warning" : "error"
             systemImage: modelData === "headphones" ? "headphones" : isVoice ? "waveform" : "mic.slash"
             message: modelData === "headphones" ? root.tr("desktop.notice.headphones")

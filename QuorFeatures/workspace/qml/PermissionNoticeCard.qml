@@ -76,12 +76,16 @@ FocusScope {
                 wrapMode: Text.Wrap
             }
 
+            Column {
+                id: rowColumn
+                Layout.fillWidth: true
+                spacing: 12
             Repeater {
                 model: root.rows
                 RowLayout {
                     required property var modelData
                     objectName: modelData.rowIdentifier
-                    Layout.fillWidth: true
+                    width: rowColumn.width
                     spacing: 12
                     Accessible.role: Accessible.Grouping
                     Accessible.name: root.tr(modelData.descriptionKey)
@@ -103,6 +107,7 @@ FocusScope {
                     Item { Layout.minimumWidth: 8 }
                     PermissionButton { row: modelData }
                 }
+            }
             }
         }
     }
@@ -129,6 +134,8 @@ FocusScope {
                 elide: Text.ElideRight
             }
             Item { Layout.minimumWidth: 8 }
+            Row {
+                spacing: 12
             Repeater {
                 model: root.rows
                 Item {
@@ -144,6 +151,7 @@ FocusScope {
                         row: parent.modelData
                     }
                 }
+            }
             }
             Loader { sourceComponent: closeButton }
         }

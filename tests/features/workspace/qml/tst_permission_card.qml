@@ -25,6 +25,8 @@ TestCase {
     function make(props) {
         const card = createTemporaryObject(cardComponent, testCase, props)
         verify(card)
+        // The rows are placed when the card is first drawn.
+        waitForRendering(card)
         return card
     }
 
