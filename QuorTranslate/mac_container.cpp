@@ -47,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ranges>
 
 namespace quor {
 
@@ -359,16 +360,14 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   buildWorkspace(AccountFormatting::versionText(environment->appVersion, environment->buildNumber));
 
   // 44. Last, the update checker, reporting to the update model.
-  AppCommands* commands = commands_;
   QPointer<AppUpdateModel> update = update_;
   updater_ = new AppUpdater(
       makeUpdateFramework(info, localizer_),
       [update](const QString& version, std::function<void()> installNow) {
         if (update) update->updateReady(version, std::move(installNow));
       },
-      [commands, update](bool canCheck) {
+      [update](bool canCheck) {
         if (update) update->setCanCheckForUpdates(canCheck);
-        commands->setCanCheckForUpdates(update && update->canCheckForUpdates());
       },
       this);
   QPointer<AppUpdater> updater = updater_;
@@ -413,6 +412,11 @@ void MacContainer::buildWorkspace(const QString& currentVersion) {
         co_await std::move(stopping);
       },
       ContinuousClock::shared(), this);
+  // The menu's check command follows the model: the framework can check and a checker is there.
+  QPointer<AppUpdateModel> update = update_;
+  connect(update_, &AppUpdateModel::canCheckForUpdatesChanged, commands_, [commands, update] {
+    commands->setCanCheckForUpdates(update && update->canCheckForUpdates());
+  });
 
   QPointer<AuthModel> auth = auth_;
   auto verificationPending = [auth] { return auth && auth->hasVerification(); };
@@ -448,7 +452,7 @@ MacContainer::~MacContainer() {
   // The models and windows hold the stores and the defaults the members own, so they go first,
   // newest first.
   const QObjectList owned = children();
-  for (auto it = owned.crbegin(); it != owned.crend(); ++it) delete *it;
+  for (QObject* child : std::ranges::reverse_view(owned)) delete child;
 }
 
 SettingsStore* MacContainer::settings() const { return deps_ ? deps_->settings().get() : nullptr; }

@@ -14,8 +14,12 @@ Item {
     property var pulse: null
     property bool reduceMotion: false
 
-    property bool _shownValue: isApplied
+    // The value last seen, so a change knows where it came from; the value the badge is first
+    // shown with is no change.
+    property bool _shownValue: false
+    property bool _shown: false
     readonly property bool pulsing: isApplied && pulse !== null && pulse.isPulsing
+    readonly property alias capsule: capsule
 
     function tr(key) { return localizer ? localizer.text(key) : key }
 
@@ -25,13 +29,48 @@ Item {
     Accessible.name: tr(isApplied ? "desktop.badge.applied" : "desktop.badge.notApplied")
     AccessibilityID.id: AccessibilityIDs.desktop.badge
 
+    Component.onCompleted: {
+        _shownValue = isApplied
+        _shown = true
+    }
     onIsAppliedChanged: {
+        if (!_shown)
+            return
         if (pulse)
             pulse.appliedChanged(_shownValue, isApplied, reduceMotion)
         _shownValue = isApplied
     }
     onReduceMotionChanged: if (reduceMotion && pulse) pulse.stopPulse()
     Component.onDestruction: if (pulse) pulse.stopPulse()
+
+    // Up quickly, back slowly; a pulse that is cut short (the context went, reduced motion came
+    // on) snaps back at once.
+    onPulsingChanged: {
+        grow.stop()
+        settle.stop()
+        if (pulsing)
+            grow.start()
+        else if (isApplied && !reduceMotion)
+            settle.start()
+        else
+            capsule.scale = 1
+    }
+    NumberAnimation {
+        id: grow
+        target: capsule
+        property: "scale"
+        to: 1.08
+        duration: 160
+        easing.type: Easing.OutQuad
+    }
+    NumberAnimation {
+        id: settle
+        target: capsule
+        property: "scale"
+        to: 1
+        duration: 240
+        easing.type: Easing.InOutQuad
+    }
 
     Rectangle {
         id: capsule
@@ -43,10 +82,6 @@ Item {
         color: root.isApplied ? IceColor.badgeAppliedBackground : IceColor.surfaceSoft
         border.width: 1
         border.color: root.isApplied ? IceColor.badgeAppliedBorder : IceColor.line
-        scale: root.pulsing ? 1.08 : 1
-        Behavior on scale {
-            NumberAnimation { duration: root.pulsing ? 160 : 240; easing.type: root.pulsing ? Easing.OutQuad : Easing.InOutQuad }
-        }
 
         Rectangle {
             objectName: "glow"

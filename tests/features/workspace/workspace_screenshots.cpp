@@ -71,6 +71,16 @@ TranscriptSegment segment(const QString& speaker, const QString& original,
   return s;
 }
 
+// Repeaters' and loaders' items are found through the item tree, not the object tree.
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+  if (!item) return nullptr;
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems()) {
+    if (QQuickItem* found = findItem(child, name)) return found;
+  }
+  return nullptr;
+}
+
 // The route the shell shows, as the app model names it.
 class FakeApp : public QObject {
   Q_OBJECT
@@ -147,6 +157,7 @@ int main(int argc, char** argv) {
                                    segment("2", "Shall we go over the delivery schedule?",
                                            "Chúng ta xem lại lịch giao hàng nhé?")}}});
   };
+  QQuickItem* root = nullptr;
   struct Shot {
     const char* name;
     int width;
@@ -192,14 +203,21 @@ int main(int argc, char** argv) {
          account->deletionAt.reset();
          session.accountChanged();
          QCoro::waitFor(session.newSession());
+         session.apply({SessionUpdate::TranscriptReset{}});
          state({SessionState::Idle{}});
        }},
-      {"14-update-confirmation", 1360,
+      {"14-start-focused-by-keyboard", 1360,
+       [&] {
+         if (auto* start = findItem(root, QStringLiteral("desktop.dock.start"))) {
+           start->forceActiveFocus(Qt::TabFocusReason);
+         }
+       }},
+      {"15-update-confirmation", 1360,
        [&] {
          state({SessionState::Live{}});
          update.badgeTapped();
        }},
-      {"15-blocked", 1360,
+      {"16-blocked", 1360,
        [&] {
          update.setConfirmingInstall(false);
          app.route = "blocked";
@@ -222,7 +240,7 @@ int main(int argc, char** argv) {
       workspace: Component { WorkspaceView { workspace: shotWorkspace; navigation: shotNavigation
         localizer: shotLocalizer } } })",
                 QUrl(QStringLiteral("qrc:/workspace_screenshots.qml")));
-  auto* root = qobject_cast<QQuickItem*>(scene.create(context));
+  root = qobject_cast<QQuickItem*>(scene.create(context));
   if (!root) {
     for (const auto& error : scene.errors())
       std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
@@ -234,6 +252,7 @@ int main(int argc, char** argv) {
     shot.prepare();
     view.resize(shot.width, 826);
     view.show();
+    view.requestActivate();
     QEventLoop settle;
     QTimer::singleShot(400, &settle, &QEventLoop::quit);
     settle.exec();
