@@ -131,6 +131,7 @@ class MacContainer : public QObject {
   AppUpdateModel* update() const { return update_; }
   DesktopPermissionNotice* permissionNotice() const { return permissionNotice_; }
   WorkspaceModel* workspace() const { return workspace_; }
+  DesktopSignOutCleanup* signOutCleanup() const { return signOutCleanup_; }
 
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);

@@ -83,6 +83,14 @@ Item {
         border.width: 1
         border.color: root.isApplied ? IceColor.badgeAppliedBorder : IceColor.line
 
+        // The soft shadow of an applied context, under the capsule.
+        IceShadowBox {
+            z: -1
+            anchors.fill: parent
+            visible: root.isApplied
+            cornerRadius: height / 2
+            shadow: ({ color: IceColor.withOpacity(IceColor.accent, 0.3), radius: 7, offsetY: 0 })
+        }
         Rectangle {
             objectName: "glow"
             anchors.fill: parent

@@ -99,7 +99,6 @@ T.AbstractButton {
             height: 17
             active: control.image !== null
             sourceComponent: control.image
-            property color tint: control.iconColor
         }
     }
 }
