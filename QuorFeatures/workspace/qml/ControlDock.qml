@@ -36,6 +36,26 @@ Item {
 
     function tr(key) { return localizer ? localizer.text(key) : key }
 
+    // A button that had the keyboard's focus went with the state (start, pause, ...): the focus
+    // moves to the button that takes its place, else to the subtitles toggle, so it stays in the
+    // dock.
+    function _refocus() {
+        Qt.callLater(() => {
+            if (!root || !subtitlesToggle || root.activeFocus || !root.visible)
+                return
+            for (const repeater of [trailingButtons, leadingButtons]) {
+                for (let i = 0; i < repeater.count; ++i) {
+                    const holder = repeater.itemAt(i)
+                    if (holder && holder.item && holder.item.enabled) {
+                        holder.item.forceActiveFocus(Qt.TabFocusReason)
+                        return
+                    }
+                }
+            }
+            subtitlesToggle.forceActiveFocus(Qt.TabFocusReason)
+        })
+    }
+
     readonly property color statusColor: presentation.tone === "transitional" ? IceColor.warningText
         : presentation.tone === "danger" ? IceColor.danger : IceColor.ink
     readonly property bool routeChipShown: interpreter !== null && interpreter.routeChipVisible === true
@@ -132,6 +152,7 @@ Item {
             spacing: root.isNarrow ? 6 : 8
 
             Repeater {
+                id: leadingButtons
                 model: root.presentation.leading
                 delegate: dockButton
             }
@@ -142,6 +163,7 @@ Item {
                 spacing: root.isNarrow ? 6 : 8
 
                 DockIconButton {
+                    id: subtitlesToggle
                     objectName: AccessibilityIDs.desktop.dockSubtitles
                     localizer: root.localizer
                     name: tr("desktop.floatingSubtitles")
@@ -177,6 +199,7 @@ Item {
             }
 
             Repeater {
+                id: trailingButtons
                 model: root.presentation.trailing
                 delegate: dockButton
             }
@@ -190,6 +213,7 @@ Item {
             required property var modelData
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             sourceComponent: modelData.iconOnly ? iconButton : labelButton
+            Component.onDestruction: if (item && item.activeFocus) root._refocus()
 
             Component {
                 id: iconButton

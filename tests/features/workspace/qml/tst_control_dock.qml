@@ -132,4 +132,15 @@ TestCase {
         wait(50)
         compare(findChild(subtitles, "face").color, Qt.rgba(1, 1, 1, 1))
     }
+
+    function test_theKeyboardFocusStaysInTheDockWhenItsButtonGoes() {
+        const dock = make(testSetup.dockView("live", false, false, false))
+        find(dock, "desktop.dock.pause").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        compare(dock.performed, ["pause"])
+        dock.presentation = testSetup.dockView("paused", false, false, false)
+        tryVerify(() => find(dock, "desktop.dock.resume").activeFocus)
+        dock.presentation = testSetup.dockView("stopping", false, false, false)
+        tryVerify(() => find(dock, "desktop.dock.subtitles").activeFocus)
+    }
 }
