@@ -1,5 +1,6 @@
 #include "QuorTranslate/mac_container.h"
 
+#include "QuorFeatures/accounts/account_formatting.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorFeatures/accounts/models/desktop_pending_verification.h"
@@ -9,6 +10,12 @@
 #include "QuorFeatures/settings/models/custom_preset_store.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorFeatures/workspace/desktop_actions.h"
+#include "QuorFeatures/workspace/models/app_update_model.h"
+#include "QuorFeatures/workspace/models/desktop_navigation.h"
+#include "QuorFeatures/workspace/models/desktop_permission_notice.h"
+#include "QuorFeatures/workspace/models/desktop_sign_out_cleanup.h"
+#include "QuorFeatures/workspace/workspace_model.h"
 #include "QuorFirebase/firebase_auth_provider.h"
 #include "QuorFirebase/firebase_bootstrap.h"
 #include "QuorRealtime/channel/soniox_channel.h"
@@ -17,7 +24,6 @@
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/model_bridges.h"
 #include "QuorTranslate/session_capture.h"
-#include "QuorTranslate/sign_out_cleanup.h"
 #include "QuorTranslate/status_item.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorUpdate/app_updater.h"
@@ -41,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ranges>
 
 namespace quor {
 
@@ -246,9 +253,35 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
                                       settings->settings(), this);
   desktop_->migrateSavedModel(*settings);
 
-  // 25-26. What a sign-out leaves behind is cleared before it, from either model.
-  signOutCleanup_ = new SignOutCleanup(desktop_, session_, auth_, this);
-  QPointer<SignOutCleanup> cleanup = signOutCleanup_;
+  // 25-26. What a sign-out leaves behind is cleared before it, from either model, and again when
+  // the signed-in user goes by another road; the session's part has a time limit.
+  QPointer<DesktopSettingsStore> desktopForCleanup = desktop_;
+  QPointer<AuthModel> authForCleanup = auth_;
+  QPointer<LiveSessionModel> sessionForCleanup = session_;
+  DesktopSignOutCleanup::Dependencies cleanupSteps;
+  cleanupSteps.forgetAccountData = [desktopForCleanup] {
+    if (desktopForCleanup) desktopForCleanup->forgetAccountData();
+  };
+  cleanupSteps.clearVerification = [authForCleanup] {
+    if (authForCleanup) authForCleanup->setVerification(std::nullopt);
+  };
+  cleanupSteps.handleSignedOut = [sessionForCleanup]() -> QCoro::Task<void> {
+    if (!sessionForCleanup) co_return;
+    auto signingOut = sessionForCleanup->handleSignedOut();
+    co_await std::move(signingOut);
+  };
+  // The assistant is not part of this build.
+  cleanupSteps.assistantSignedOut = [] {};
+  cleanupSteps.isSignedIn = [authForCleanup] {
+    return authForCleanup && authForCleanup->hasUser();
+  };
+  cleanupSteps.hasProfile = [authForCleanup] {
+    return authForCleanup && authForCleanup->profile().has_value();
+  };
+  signOutCleanup_ =
+      new DesktopSignOutCleanup(std::move(cleanupSteps), ContinuousClock::shared(), this);
+  connect(auth_, &AuthModel::userChanged, signOutCleanup_, &DesktopSignOutCleanup::noteUserChanged);
+  QPointer<DesktopSignOutCleanup> cleanup = signOutCleanup_;
   auto willSignOut = [cleanup]() -> QCoro::Task<void> {
     if (!cleanup) co_return;
     auto running = cleanup->run();
@@ -322,20 +355,96 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   connect(auth_, &AuthModel::verificationChanged, menu_, verificationChanged);
   verificationChanged();
 
-  // 44. Last, the update checker.
-  AppCommands* commands = commands_;
+  // --- The main window's own models: navigation, the update model, the permission notice and
+  // the workspace's view of the session (buildWorkspace). ---
+  buildWorkspace(AccountFormatting::versionText(environment->appVersion, environment->buildNumber));
+
+  // 44. Last, the update checker, reporting to the update model.
+  QPointer<AppUpdateModel> update = update_;
   updater_ = new AppUpdater(
       makeUpdateFramework(info, localizer_),
-      [self](const QString& version, std::function<void()> installNow) {
-        if (!self) return;
-        self->pendingInstall_ = std::move(installNow);
-        log::info(Log::update(), "update_ready %1", pub(version));
+      [update](const QString& version, std::function<void()> installNow) {
+        if (update) update->updateReady(version, std::move(installNow));
       },
-      [commands](bool canCheck) { commands->setCanCheckForUpdates(canCheck); }, this);
+      [update](bool canCheck) {
+        if (update) update->setCanCheckForUpdates(canCheck);
+      },
+      this);
   QPointer<AppUpdater> updater = updater_;
-  commands_->onCheckForUpdates = [updater] {
+  update_->attachChecker([updater] {
     if (updater) updater->checkForUpdates();
+  });
+  commands_->onCheckForUpdates = [update] {
+    if (update) update->checkForUpdates();
   };
+}
+
+// --- Workspace: the main window's navigation, update model, permission notice and the
+// workspace model with the desktop actions it calls. ---
+void MacContainer::buildWorkspace(const QString& currentVersion) {
+  QPointer<MacContainer> self(this);
+  QPointer<AppModel> app = app_;
+  navigation_ = new DesktopNavigation(this);
+  // Leaving the settings pages checks the block reason and the route again.
+  navigation_->setOnLeaveSettings([self, app] {
+    if (!self || !app) return;
+    self->spawn([app](CancellationToken) -> QCoro::Task<void> {
+      if (!app) co_return;
+      auto evaluating = app->onForeground();
+      co_await std::move(evaluating);
+    });
+  });
+  // The settings command is off while a workspace drawer is open.
+  AppCommands* commands = commands_;
+  QPointer<DesktopNavigation> navigation = navigation_;
+  connect(navigation_, &DesktopNavigation::drawerChanged, commands_, [commands, navigation] {
+    commands->setDrawerOpen(navigation && navigation->drawer().has_value());
+  });
+
+  permissionNotice_ = new DesktopPermissionNotice(this);
+
+  QPointer<LiveSessionModel> session = session_;
+  update_ = new AppUpdateModel(
+      currentVersion, [session] { return session ? session->state() : SessionState{}; },
+      [session]() -> QCoro::Task<void> {
+        if (!session) co_return;
+        auto stopping = session->stop();
+        co_await std::move(stopping);
+      },
+      ContinuousClock::shared(), this);
+  // The menu's check command follows the model: the framework can check and a checker is there.
+  QPointer<AppUpdateModel> update = update_;
+  connect(update_, &AppUpdateModel::canCheckForUpdatesChanged, commands_, [commands, update] {
+    commands->setCanCheckForUpdates(update && update->canCheckForUpdates());
+  });
+
+  QPointer<AuthModel> auth = auth_;
+  auto verificationPending = [auth] { return auth && auth->hasVerification(); };
+  auto openWindow = [self] {
+    if (self) self->openMainWindow();
+  };
+  DesktopActions actions;
+  actions.openSettings =
+      settingsOpener(verificationPending, openWindow, navigation_, SettingsPage::general);
+  actions.openAccountSettings =
+      settingsOpener(verificationPending, openWindow, navigation_, SettingsPage::account);
+  actions.openPrivacyPane = &DesktopPlatform::openPrivacyPane;
+  actions.openSpokenContent = &DesktopPlatform::openSpokenContent;
+  actions.microphoneStatus = &DesktopPlatform::microphoneStatus;
+  actions.restartApp = [self] {
+    if (self) self->restart();
+  };
+  // A new assistant conversation; the assistant is not part of this build.
+  actions.newSession = [] {};
+  actions.verifyEmail = [auth] {
+    if (!auth) return;
+    if (const auto profile = auth->profile()) auth->promptVerification(*profile);
+  };
+  actions.interfaceLanguageDefaults = standardDefaults_.get();
+  actions.interfaceLanguageDomain = interfaceLanguageDomain_;
+  workspace_ = new WorkspaceModel(session_, desktop_, permissionNotice_, navigation_,
+                                  std::move(actions), ContinuousClock::shared(), this);
+  workspace_->setSubtitlePresenter(panel_, panel_);
 }
 
 MacContainer::~MacContainer() {
@@ -343,7 +452,7 @@ MacContainer::~MacContainer() {
   // The models and windows hold the stores and the defaults the members own, so they go first,
   // newest first.
   const QObjectList owned = children();
-  for (auto it = owned.crbegin(); it != owned.crend(); ++it) delete *it;
+  for (QObject* child : std::ranges::reverse_view(owned)) delete child;
 }
 
 SettingsStore* MacContainer::settings() const { return deps_ ? deps_->settings().get() : nullptr; }
@@ -413,12 +522,8 @@ void MacContainer::openMainWindow() {
 }
 
 void MacContainer::restart() {
-  if (pendingInstall_) {
-    log::info(Log::update(), "update_install_now");
-    auto install = pendingInstall_;
-    install();
-    return;
-  }
+  // A waiting update install takes over the restart.
+  if (update_ && update_->installIfPending()) return;
   // The new instance must read what this one wrote.
   standardDefaults_->flush();
   if (configDefaults_) configDefaults_->flush();

@@ -5,7 +5,7 @@
 // and keeps them for the life of the process. It does no feature work of its own.
 //
 // Features whose subsystems are not part of this build (the interpreter, the assistant,
-// sharing, the workspace) are absent here, and so are their controls.
+// sharing, the settings pages) are absent here, and so are their controls.
 
 #include "QuorFeatures/app/models/app_model.h"
 #include "QuorTranslate/sleep_assertion.h"
@@ -33,6 +33,11 @@ class QQmlEngine;
 namespace quor {
 
 class AccountBridge;
+class AppUpdateModel;
+class DesktopNavigation;
+class DesktopPermissionNotice;
+class DesktopSignOutCleanup;
+class WorkspaceModel;
 class AccountModel;
 class AppUpdater;
 class AuthModel;
@@ -121,6 +126,12 @@ class MacContainer : public QObject {
   const ChangelogState& changelog() const { return changelog_; }
   const QString& interfaceLanguageDomain() const { return interfaceLanguageDomain_; }
   AppUpdater* updater() const { return updater_; }
+  // The main window's own models.
+  DesktopNavigation* navigation() const { return navigation_; }
+  AppUpdateModel* update() const { return update_; }
+  DesktopPermissionNotice* permissionNotice() const { return permissionNotice_; }
+  WorkspaceModel* workspace() const { return workspace_; }
+  DesktopSignOutCleanup* signOutCleanup() const { return signOutCleanup_; }
 
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
@@ -139,6 +150,7 @@ class MacContainer : public QObject {
 
  private:
   void wireMainWindow();
+  void buildWorkspace(const QString& currentVersion);
   // Keeps a started task until it finishes; the container's end cancels what is left.
   template <TaskBody Body>
   void spawn(Body body) {
@@ -163,7 +175,11 @@ class MacContainer : public QObject {
   AppModel* app_ = nullptr;
   AuthModel* auth_ = nullptr;
   DesktopPendingVerification* pendingVerification_ = nullptr;
-  SignOutCleanup* signOutCleanup_ = nullptr;
+  DesktopSignOutCleanup* signOutCleanup_ = nullptr;
+  DesktopNavigation* navigation_ = nullptr;
+  AppUpdateModel* update_ = nullptr;
+  DesktopPermissionNotice* permissionNotice_ = nullptr;
+  WorkspaceModel* workspace_ = nullptr;
   DesktopSettingsStore* desktop_ = nullptr;
   SubtitlePanelController* panel_ = nullptr;
   QPointer<LiveSessionControls> controls_;
@@ -173,7 +189,6 @@ class MacContainer : public QObject {
   ChangelogState changelog_;
   QString interfaceLanguageDomain_;
   AppUpdater* updater_ = nullptr;
-  std::function<void()> pendingInstall_;
   QPointer<QQuickWindow> mainWindow_;
   bool quitting_ = false;
   bool firstFrameSeen_ = false;

@@ -4,6 +4,9 @@
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/workspace/models/app_update_model.h"
+#include "QuorFeatures/workspace/models/desktop_navigation.h"
+#include "QuorFeatures/workspace/workspace_model.h"
 #include "QuorTranslate/mac_container.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
@@ -42,6 +45,9 @@ int main(int argc, char* argv[]) {
       {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(container.panel())},
       {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
       {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},
+      {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(container.navigation())},
+      {QStringLiteral("update"), QVariant::fromValue<QObject*>(container.update())},
+      {QStringLiteral("workspace"), QVariant::fromValue<QObject*>(container.workspace())},
   });
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;

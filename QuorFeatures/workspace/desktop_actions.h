@@ -5,6 +5,7 @@
 
 #include "QuorFeatures/settings/permission_states.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
+#include "core/config/changelog.h"
 #include "core/defaults/user_defaults.h"
 #include "core/session/audio_source.h"
 
@@ -15,8 +16,6 @@
 namespace quor {
 
 class AppUpdateModel;
-
-enum class ChangelogState { entries, unavailable };
 
 struct ClickThrough {
   std::function<bool()> get = [] { return false; };
@@ -40,7 +39,7 @@ struct DesktopActions {
   UserDefaults* interfaceLanguageDefaults = nullptr;
   QString interfaceLanguageDomain{};
   Action openWebsite = [] {};
-  std::function<ChangelogState()> changelog = [] { return ChangelogState::unavailable; };
+  std::function<ChangelogState()> changelog = [] { return ChangelogState::unavailable(); };
 };
 
 // The settings window's privacy-pane addresses. The Linux desktop has no such panes; the

@@ -2,6 +2,7 @@ import QtQuick
 import QuorDesign
 import QuorFeatures.App
 import QuorFeatures.Accounts
+import QuorFeatures.Workspace
 
 // The main window "main". Its content follows the app model's route; closing it only hides it,
 // the menu-bar item keeps the application. Where no tray host runs, the same commands are in the
@@ -15,6 +16,10 @@ Window {
     property var auth: null
     property var account: null
     property var subtitlePanel: null
+    // The main window's own models; a window without them shows no workspace.
+    property var navigation: null
+    property var update: null
+    property var workspace: null
 
     function tr(key) { return localizer ? localizer.text(key) : key }
 
@@ -45,81 +50,28 @@ Window {
                                                            localizer: window.localizer })
     }
 
-    Item {
-        id: root
+    DesktopShellView {
+        id: shell
         objectName: AccessibilityIDs.mac.main
         anchors.fill: parent
         anchors.topMargin: menu.item ? menu.item.height : 0
         Accessible.role: Accessible.Grouping
         Accessible.name: objectName
+        app: window.app
+        auth: window.auth
+        account: window.account
+        localizer: window.localizer
+        navigation: window.navigation
+        update: window.update
+        workspace: window.workspace && window.navigation ? workspaceView : null
+    }
 
-        // Launching: a progress indicator.
-        IceSpinner {
-            objectName: "launching"
-            anchors.centerIn: parent
-            visible: window.app.route === "launching"
-            Accessible.role: Accessible.Indicator
-            Accessible.name: window.tr("app.launching")
+    Component {
+        id: workspaceView
+        WorkspaceView {
+            workspace: window.workspace
+            navigation: window.navigation
+            localizer: window.localizer
         }
-
-        Loader {
-            objectName: "blocked"
-            anchors.fill: parent
-            active: window.app.route === "blocked"
-            sourceComponent: BlockedView {
-                kind: window.app.blockKind
-                payload: window.app.blockPayload
-                localizer: window.localizer
-            }
-        }
-
-        // Signed out: the sign-in and sign-up screens.
-        Loader {
-            objectName: "signedOut"
-            anchors.fill: parent
-            active: window.app.route === "signedOut" && window.auth !== null
-                    && !window.auth.hasVerification
-            sourceComponent: Item {
-                DesktopAuthFlow {
-                    objectName: "authFlow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(520, parent.width)
-                    height: parent.height
-                    auth: window.auth
-                    account: window.account
-                    localizer: window.localizer
-                }
-            }
-        }
-
-        // Signed out or ready, while an e-mail verification is pending.
-        Loader {
-            objectName: "verifyEmail"
-            anchors.fill: parent
-            active: (window.app.route === "signedOut" || window.app.route === "ready")
-                    && window.auth !== null && window.auth.hasVerification
-            sourceComponent: Item {
-                DesktopVerifyEmailView {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(520, parent.width)
-                    height: parent.height
-                    auth: window.auth
-                    localizer: window.localizer
-                }
-            }
-        }
-
-        Loader {
-            objectName: "pendingDeletion"
-            anchors.fill: parent
-            active: window.app.route === "pendingDeletion" && window.auth !== null
-            sourceComponent: PendingDeletionView {
-                auth: window.auth
-                account: window.account
-                localizer: window.localizer
-            }
-        }
-
-        // Ready without a pending verification: the workspace is placed here once it exists.
     }
 }

@@ -84,6 +84,15 @@ QCoro::Task<void> AppUpdateModel::confirmInstall() {
   co_await std::move(waiting);
 }
 
+void AppUpdateModel::confirmInstallNow() {
+  if (!isConfirmingInstall_) return;
+  confirming_ = TaskHandle::start([self = QPointer(this)](CancellationToken) -> QCoro::Task<void> {
+    if (!self) co_return;
+    auto confirming = self->confirmInstall();
+    co_await std::move(confirming);
+  });
+}
+
 QCoro::Task<void> AppUpdateModel::awaitSessionEnd(QPointer<AppUpdateModel> self) {
   if (self->stopSession_) {
     auto stopping = self->stopSession_();

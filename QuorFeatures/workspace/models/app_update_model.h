@@ -6,6 +6,7 @@
 // hand-off runs. Each hand-off runs at most once. Also says whether a manual check can start.
 
 #include "core/async/clock.h"
+#include "core/async/task.h"
 #include "core/session/session_types.h"
 
 #include <qcoro/qcorotask.h>
@@ -53,6 +54,8 @@ class AppUpdateModel : public QObject {
 
   Q_INVOKABLE void badgeTapped();
   QCoro::Task<void> confirmInstall();
+  // The dialog's confirm: runs confirmInstall to its end on its own.
+  Q_INVOKABLE void confirmInstallNow();
   Q_INVOKABLE void cancelInstall() { setConfirmingInstall(false); }
   // The restart action: true when a hand-off is stored (and then it takes over).
   bool installIfPending();
@@ -91,6 +94,7 @@ class AppUpdateModel : public QObject {
   bool lastCanCheck_ = false;
   bool hasChecker_ = false;
   std::optional<int> openingKey_{};
+  TaskHandle confirming_{};
 };
 
 }  // namespace quor

@@ -65,4 +65,32 @@ void DesktopNavigation::backToSession(std::optional<DesktopDrawerKind> openingDr
   }
 }
 
+namespace {
+std::optional<DesktopDrawerKind> drawerFrom(const QString& name) {
+  if (name == u"display") return DesktopDrawerKind::display;
+  if (name == u"context") return DesktopDrawerKind::context;
+  return std::nullopt;
+}
+}  // namespace
+
+QString DesktopNavigation::routeName() const {
+  return route_.page ? rawValue(*route_.page) : QStringLiteral("workspace");
+}
+
+QString DesktopNavigation::drawerName() const {
+  if (!drawer_) return {};
+  return *drawer_ == DesktopDrawerKind::display ? QStringLiteral("display")
+                                                : QStringLiteral("context");
+}
+
+void DesktopNavigation::setDrawerName(const QString& name) { setDrawer(drawerFrom(name)); }
+
+void DesktopNavigation::openPage(const QString& page) {
+  if (const auto found = settingsPageFrom(page)) open(*found);
+}
+
+void DesktopNavigation::backToSessionOpening(const QString& drawer) {
+  backToSession(drawerFrom(drawer));
+}
+
 }  // namespace quor

@@ -4,6 +4,7 @@
 // workspace at most one drawer. One instance lives for the process; every write of an equal
 // value is stored silently, so views redraw only on a real change.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -36,6 +37,13 @@ enum class DesktopDrawerKind { display, context };
 
 class DesktopNavigation : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Built by the application")
+  // "workspace" or the settings page's raw value.
+  Q_PROPERTY(QString routeName READ routeName NOTIFY routeChanged)
+  Q_PROPERTY(bool showsWorkspace READ showsWorkspace NOTIFY routeChanged)
+  // "display", "context" or empty; writing an unknown name closes the drawer.
+  Q_PROPERTY(QString drawerName READ drawerName WRITE setDrawerName NOTIFY drawerChanged)
 
  public:
   using LeaveHook = std::function<void()>;
@@ -57,6 +65,15 @@ class DesktopNavigation : public QObject {
   // Leaves the settings pages for the workspace with `openingDrawer` (none closes any drawer);
   // the leave hook runs after both stores, and only when a settings page was left.
   void backToSession(std::optional<DesktopDrawerKind> openingDrawer = std::nullopt);
+
+  // The views' forms of the above.
+  QString routeName() const;
+  bool showsWorkspace() const { return route_.isWorkspace(); }
+  QString drawerName() const;
+  void setDrawerName(const QString& name);
+  Q_INVOKABLE void openPage(const QString& page);
+  Q_INVOKABLE void resetRoute() { reset(); }
+  Q_INVOKABLE void backToSessionOpening(const QString& drawer);
 
  signals:
   void routeChanged();

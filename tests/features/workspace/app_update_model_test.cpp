@@ -157,5 +157,24 @@ TEST(AppUpdateModel, ManualChecksNeedAReportAndAChecker) {
   EXPECT_EQ(checks, 1);
 }
 
+TEST(AppUpdateModel, TheDialogsConfirmStopsTheSessionAndInstallsOnceItHasEnded) {
+  Updates u;
+  u.state = {SessionState::Live{}};
+  u.ready();
+  u.model.badgeTapped();
+  ASSERT_TRUE(u.model.isConfirmingInstall());
+  u.model.confirmInstallNow();
+  EXPECT_FALSE(u.model.isConfirmingInstall());
+  u.model.confirmInstallNow();  // closed: a second confirm does nothing
+  EXPECT_EQ(u.stops, 1);
+  EXPECT_EQ(u.installs, 0);  // still stopping
+  for (int i = 0; i < 20 && u.installs == 0; ++i) {
+    testing::drainEvents();
+    u.clock.advance(AppUpdateModel::kSessionEndPoll);
+  }
+  EXPECT_EQ(u.installs, 1);
+  EXPECT_EQ(u.stops, 1);
+}
+
 }  // namespace
 }  // namespace quor

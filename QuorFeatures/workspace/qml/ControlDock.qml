@@ -1,0 +1,245 @@
+import QtQuick
+import QtQuick.Layouts
+import QuorDesign
+import QuorFeatures.App
+
+// The floating bar at the bottom of the workspace from which a live session is run: the level
+// meter, the status line with the context badge, a second line and the route chip on the left;
+// the presentation's buttons on the right, split around the first share button, with the
+// subtitles, interpreter and microphone toggles in their midst. It holds no state: it draws
+// `presentation` and forwards every press.
+Item {
+    id: root
+
+    // The dock's presentation (statusKey, secondLineKey, tone, leading, trailing).
+    property var presentation: ({ statusKey: "", secondLineKey: "", tone: "normal",
+                                  leading: [], trailing: [] })
+    property real level: 0
+    property bool isLive: false
+    property bool isContextApplied: false
+    property var contextPulse: null
+    property bool reduceMotion: false
+    property bool isNarrow: false
+    property var localizer: null
+    // The interpreter model, or null when the build has none (its control is then absent).
+    property var interpreter: null
+    // The microphone switch model, or null (its toggle is then absent).
+    property var microphone: null
+    property bool subtitlesAvailable: false
+    property bool subtitlesVisible: false
+
+    // The press of a presentation button, by action name.
+    signal perform(string action)
+    signal toggleSubtitles()
+    signal toggleMicrophone()
+    signal openSystemAudioSettings()
+
+    function tr(key) { return localizer ? localizer.text(key) : key }
+
+    // A button that had the keyboard's focus went with the state (start, pause, ...): the focus
+    // moves to the button that takes its place, else to the subtitles toggle, so it stays in the
+    // dock.
+    function _refocus() {
+        Qt.callLater(() => {
+            if (!root || !subtitlesToggle || root.activeFocus || !root.visible)
+                return
+            for (const repeater of [trailingButtons, leadingButtons]) {
+                for (let i = 0; i < repeater.count; ++i) {
+                    const holder = repeater.itemAt(i)
+                    if (holder && holder.item && holder.item.enabled) {
+                        holder.item.forceActiveFocus(Qt.TabFocusReason)
+                        return
+                    }
+                }
+            }
+            subtitlesToggle.forceActiveFocus(Qt.TabFocusReason)
+        })
+    }
+
+    readonly property color statusColor: presentation.tone === "transitional" ? IceColor.warningText
+        : presentation.tone === "danger" ? IceColor.danger : IceColor.ink
+    readonly property bool routeChipShown: interpreter !== null && interpreter.routeChipVisible === true
+
+    implicitWidth: bar.implicitWidth + 2 * bar.horizontalInset
+    implicitHeight: bar.implicitHeight + 28
+    Accessible.role: Accessible.Grouping
+    AccessibilityID.id: AccessibilityIDs.desktop.dock
+
+    IceShadowBox {
+        anchors.fill: parent
+        shadow: IceShadow.card
+        cornerRadius: 22
+    }
+    Rectangle {
+        objectName: "dockFill"
+        anchors.fill: parent
+        radius: 22
+        color: IceColor.surface
+        border.width: 1
+        border.color: IceColor.line
+    }
+
+    RowLayout {
+        id: bar
+        readonly property real horizontalInset: root.isNarrow ? 12 : 17
+        anchors.fill: parent
+        anchors.leftMargin: horizontalInset
+        anchors.rightMargin: horizontalInset
+        anchors.topMargin: 14
+        anchors.bottomMargin: 14
+        spacing: root.isNarrow ? 10 : 20
+
+        // The status block.
+        RowLayout {
+            objectName: "statusBlock"
+            spacing: root.isNarrow ? 9 : 13
+            Layout.fillWidth: false
+
+            MiniWave {
+                level: root.level
+                isLive: root.isLive
+                isNarrow: root.isNarrow
+            }
+
+            ColumnLayout {
+                spacing: 2
+
+                RowLayout {
+                    spacing: 8
+                    Text {
+                        objectName: AccessibilityIDs.desktop.dockStatus
+                        text: root.tr(root.presentation.statusKey)
+                        textFormat: Text.PlainText
+                        font: IceTextStyle.dockStatus
+                        color: root.statusColor
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    ContextBadge {
+                        isApplied: root.isContextApplied
+                        pulse: root.contextPulse
+                        reduceMotion: root.reduceMotion
+                        localizer: root.localizer
+                    }
+                }
+                Text {
+                    objectName: "dockSecondLine"
+                    visible: root.presentation.secondLineKey.length > 0
+                    Layout.maximumWidth: 360
+                    text: visible ? root.tr(root.presentation.secondLineKey) : ""
+                    textFormat: Text.PlainText
+                    font: IceTextStyle.dockMeta
+                    color: IceColor.muted
+                    wrapMode: Text.Wrap
+                }
+                RouteChip {
+                    visible: root.routeChipShown
+                    localizer: root.localizer
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: root.isNarrow ? 0 : 12
+        }
+
+        // The button block (positioners: the buttons come and go with the presentation).
+        Row {
+            id: buttons
+            objectName: "buttonBlock"
+            Layout.alignment: Qt.AlignVCenter
+            spacing: root.isNarrow ? 6 : 8
+
+            Repeater {
+                id: leadingButtons
+                model: root.presentation.leading
+                delegate: dockButton
+            }
+
+            Row {
+                objectName: "toggles"
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: root.isNarrow ? 6 : 8
+
+                DockIconButton {
+                    id: subtitlesToggle
+                    objectName: AccessibilityIDs.desktop.dockSubtitles
+                    localizer: root.localizer
+                    name: tr("desktop.floatingSubtitles")
+                    symbol: "captions.bubble"
+                    role: root.subtitlesVisible ? "active" : "plain"
+                    isOn: root.subtitlesAvailable && root.subtitlesVisible
+                    isNarrow: root.isNarrow
+                    enabled: root.subtitlesAvailable
+                    onClicked: root.toggleSubtitles()
+                }
+                Loader {
+                    active: root.interpreter !== null
+                    visible: active
+                    sourceComponent: InterpreterControl {
+                        interpreter: root.interpreter
+                        localizer: root.localizer
+                        isNarrow: root.isNarrow
+                        onOpenSystemAudioSettings: () => root.openSystemAudioSettings()
+                    }
+                }
+                DockIconButton {
+                    readonly property bool on: root.microphone !== null && root.microphone.isOn === true
+                    objectName: AccessibilityIDs.desktop.dockMicrophone
+                    visible: root.microphone !== null
+                    localizer: root.localizer
+                    name: tr("desktop.microphone")
+                    symbol: on ? "mic.fill" : "mic.slash"
+                    role: on ? "active" : "quiet"
+                    isOn: on
+                    isNarrow: root.isNarrow
+                    onClicked: root.toggleMicrophone()
+                }
+            }
+
+            Repeater {
+                id: trailingButtons
+                model: root.presentation.trailing
+                delegate: dockButton
+            }
+        }
+    }
+
+    Component {
+        id: dockButton
+        Loader {
+            id: slot
+            required property var modelData
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            sourceComponent: modelData.iconOnly ? iconButton : labelButton
+            Component.onDestruction: if (item && item.activeFocus) root._refocus()
+
+            Component {
+                id: iconButton
+                DockIconButton {
+                    objectName: slot.modelData.identifier
+                    localizer: root.localizer
+                    name: root.tr(slot.modelData.titleKey)
+                    symbol: slot.modelData.symbol
+                    role: slot.modelData.role
+                    isNarrow: root.isNarrow
+                    enabled: slot.modelData.enabled
+                    onClicked: root.perform(slot.modelData.action)
+                }
+            }
+            Component {
+                id: labelButton
+                DockLabelButton {
+                    objectName: slot.modelData.identifier
+                    text: root.tr(slot.modelData.titleKey)
+                    symbol: slot.modelData.symbol
+                    isPrimary: slot.modelData.primary
+                    horizontalSpace: root.isNarrow ? 10 : 14
+                    enabled: slot.modelData.enabled
+                    onClicked: root.perform(slot.modelData.action)
+                }
+            }
+        }
+    }
+}

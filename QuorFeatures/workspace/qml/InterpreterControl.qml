@@ -1,0 +1,40 @@
+import QtQuick
+import QuorDesign
+import QuorFeatures.App
+
+// The interpreter's dock button: shows whether interpreting is on and opens or closes the
+// interpreter popover, which hangs from it.
+DockIconButton {
+    id: control
+
+    // The interpreter model; the control is only built while it exists.
+    required property var interpreter
+    // Opens the system-audio privacy settings for the popover.
+    property var onOpenSystemAudioSettings: null
+
+    readonly property bool interpreting: interpreter ? interpreter.isEnabled : false
+
+    name: tr("desktop.interpreter")
+    role: interpreting ? "live" : "quiet"
+    isOn: interpreting
+    image: Component {
+        IceSymbol {
+            name: control.interpreting ? "character.bubble" : "bubble.left.and.bubble.right"
+            size: 17
+            color: control.iconColor
+        }
+    }
+    AccessibilityID.id: AccessibilityIDs.desktop.dockInterpreter
+    onClicked: if (interpreter) interpreter.toggleConfigNow()
+
+    // The popover, above the button (the dock sits at the window's bottom).
+    InterpreterPopover {
+        objectName: "interpreterPopover"
+        interpreter: control.interpreter
+        localizer: control.localizer
+        onOpenSystemAudioSettings: {
+            if (control.onOpenSystemAudioSettings)
+                control.onOpenSystemAudioSettings()
+        }
+    }
+}

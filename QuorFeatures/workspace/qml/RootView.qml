@@ -1,0 +1,103 @@
+import QtQuick
+import QuorDesign
+import QuorFeatures.App
+import QuorFeatures.Accounts
+
+// What the application shows for its route: the launch indicator, the sign-in flow, the e-mail
+// verification, the pending deletion, the blocked screen, or, when ready, the ready content.
+// Every screen but the ready content sits centred, at most 520 wide, on the canvas.
+Item {
+    id: root
+
+    // The AppModel, AuthModel (may be null without an identity service) and AccountModel.
+    required property var app
+    property var auth: null
+    property var account: null
+    property var localizer: null
+    // Built when the application is ready and no verification is pending.
+    property Component ready: null
+
+    readonly property string route: app.route
+    readonly property bool verificationPending: auth !== null && auth.hasVerification
+    readonly property bool showsReady: route === "ready" && !verificationPending
+    readonly property alias readyItem: readyLoader.item
+
+    function tr(key) { return localizer ? localizer.text(key) : key }
+
+    Rectangle {
+        anchors.fill: parent
+        color: IceColor.canvas
+        visible: !root.showsReady
+    }
+
+    IceSpinner {
+        objectName: "launching"
+        anchors.centerIn: parent
+        visible: root.route === "launching"
+        Accessible.role: Accessible.Indicator
+        Accessible.name: root.tr("app.launching")
+    }
+
+    Loader {
+        objectName: "blocked"
+        anchors.fill: parent
+        active: root.route === "blocked"
+        sourceComponent: BlockedView {
+            kind: root.app.blockKind
+            payload: root.app.blockPayload
+            localizer: root.localizer
+        }
+    }
+
+    Loader {
+        objectName: "signedOut"
+        anchors.fill: parent
+        active: root.route === "signedOut" && root.auth !== null && !root.verificationPending
+        sourceComponent: Item {
+            DesktopAuthFlow {
+                objectName: "authFlow"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(520, parent.width)
+                height: parent.height
+                auth: root.auth
+                account: root.account
+                localizer: root.localizer
+            }
+        }
+    }
+
+    Loader {
+        objectName: "verifyEmail"
+        anchors.fill: parent
+        active: (root.route === "signedOut" || root.route === "ready") && root.verificationPending
+        sourceComponent: Item {
+            DesktopVerifyEmailView {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(520, parent.width)
+                height: parent.height
+                auth: root.auth
+                localizer: root.localizer
+            }
+        }
+    }
+
+    Loader {
+        objectName: "pendingDeletion"
+        anchors.fill: parent
+        active: root.route === "pendingDeletion" && root.auth !== null
+        sourceComponent: PendingDeletionView {
+            auth: root.auth
+            account: root.account
+            localizer: root.localizer
+        }
+    }
+
+    // The ready content stays loaded while settings pages show above it.
+    Loader {
+        id: readyLoader
+        objectName: "ready"
+        anchors.fill: parent
+        active: root.showsReady && root.ready !== null
+        sourceComponent: root.ready
+    }
+}

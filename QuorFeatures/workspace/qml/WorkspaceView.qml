@@ -1,0 +1,286 @@
+import QtQuick
+import QtQuick.Layouts
+import QuorDesign
+import QuorFeatures.App
+import QuorFeatures.Live
+
+// The main window's working surface: the language bar, the notices, the welcome scene or the
+// transcript, the control dock and, over them, the open drawer. It holds no session logic: it
+// places the children and wires their callbacks to the workspace model's operations.
+Item {
+    id: root
+
+    TranscriptDisplayModel {
+        id: transcriptDisplay
+        desktop: root.workspace ? root.workspace.desktop : null
+    }
+
+    // The WorkspaceModel.
+    required property var workspace
+    // The DesktopNavigation.
+    required property var navigation
+    property var localizer: null
+    property var settings: null
+    property var topics: null
+    property bool reduceMotion: false
+
+    readonly property var session: workspace.session
+    readonly property bool isNarrow: width <= 1150
+    readonly property bool drawerOpen: navigation.drawerName !== ""
+    readonly property var interpreter: workspace.interpreter
+    readonly property var notices: interpreter ? interpreter.notices : []
+    readonly property bool showsWelcome: workspace.showsWelcome
+    readonly property var permissionRows: workspace.permissionRows
+    readonly property bool showsNotices: workspace.isPausedByUser || session.showNoAudioHint
+                                         || notices.length > 0
+    readonly property alias dock: dock
+
+    function tr(key) { return localizer ? localizer.text(key) : key }
+
+    // Permission changes made in the system's settings show when the user comes back.
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive)
+                root.workspace.refreshMicrophoneStatus()
+        }
+    }
+
+    // The working layer; inert while a drawer is open.
+    RowLayout {
+        id: workingLayer
+        objectName: "workingLayer"
+        anchors.fill: parent
+        spacing: 0
+        enabled: !root.drawerOpen
+
+        Item {
+            id: mainColumn
+            objectName: "mainColumn"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    GradientStop { position: 0; color: IceColor.surface }
+                    GradientStop { position: 0.5; color: IceColor.surface }
+                    GradientStop { position: 1; color: IceColor.surfaceSoft }
+                }
+            }
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.leftMargin: root.isNarrow ? 25 : 38
+                anchors.rightMargin: anchors.leftMargin
+                spacing: 0
+
+                LanguageBar {
+                    id: languageBar
+                    Layout.fillWidth: true
+                    Layout.topMargin: 28
+                    Layout.bottomMargin: 22
+                    session: root.session
+                    isLocked: root.workspace.controlsLocked
+                    localizer: root.localizer
+                }
+                Rectangle {
+                    objectName: "languageBarDivider"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: IceColor.line
+                }
+
+                ColumnLayout {
+                    objectName: "noticeStack"
+                    visible: root.showsNotices
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 8
+                    spacing: 8
+
+                    IceNoticeCard {
+                        Layout.fillWidth: true
+                        visible: root.workspace.isPausedByUser
+                        tone: "info"
+                        systemImage: "pause.circle"
+                        message: root.tr("desktop.pausedNotice")
+                        AccessibilityID.id: AccessibilityIDs.desktop.pausedNotice
+                    }
+                    InterpreterNoticeBand {
+                        Layout.fillWidth: true
+                        visible: root.notices.length > 0
+                        notices: root.notices
+                        localizer: root.localizer
+                        languageName: (code) => root.workspace.noticeLanguageName(code)
+                        onOpenSpokenContent: root.workspace.openSpokenContent()
+                        onOpenAudioSettings: root.workspace.openAudioSettings()
+                    }
+                    RowLayout {
+                        objectName: "noAudioHint"
+                        visible: root.session.showNoAudioHint
+                        Layout.fillWidth: true
+                        spacing: 6
+                        IceSymbol {
+                            name: "speaker.slash"
+                            size: 13
+                            color: IceColor.muted
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: root.tr("session.noAudio")
+                            textFormat: Text.PlainText
+                            font: IceTextStyle.small
+                            color: IceColor.muted
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+
+                Loader {
+                    objectName: "permissionBanner"
+                    active: root.showsWelcome && root.permissionRows.length > 0
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.topMargin: 12
+                    sourceComponent: permissionCard
+                    onLoaded: item.style = "banner"
+                }
+
+                // The transcript area: the welcome scene while idle with nothing said, else the
+                // conversation with the permission card over its top.
+                Item {
+                    id: transcriptArea
+                    objectName: "transcriptArea"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    // The most detailed welcome scene whose height fits.
+                    Item {
+                        id: welcome
+                        objectName: "welcome"
+                        anchors.fill: parent
+                        visible: root.showsWelcome
+                        readonly property var details: ["full", "withoutFeatures", "headline",
+                                                        "artAndKicker", "artOnly"]
+                        readonly property int fitting: {
+                            for (let i = 0; i < scenes.count; ++i) {
+                                const scene = scenes.itemAt(i)
+                                if (scene && scene.implicitHeight <= height)
+                                    return i
+                            }
+                            return details.length - 1
+                        }
+                        Repeater {
+                            id: scenes
+                            model: welcome.details
+                            WelcomeScene {
+                                required property string modelData
+                                required property int index
+                                anchors.fill: parent
+                                visible: welcome.visible && index === welcome.fitting
+                                isNarrow: root.isNarrow
+                                detail: modelData
+                                localizer: root.localizer
+                            }
+                        }
+                    }
+
+                    Loader {
+                        objectName: "conversation"
+                        anchors.fill: parent
+                        active: !root.showsWelcome
+                        sourceComponent: ConversationList {
+                            session: root.session
+                            style: transcriptDisplay
+                            assistant: null
+                            actions: null
+                            localizer: root.localizer
+                        }
+                    }
+
+                    Loader {
+                        objectName: "permissionCardOverlay"
+                        active: !root.showsWelcome && root.permissionRows.length > 0
+                        anchors.top: parent.top
+                        anchors.topMargin: 16
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        sourceComponent: permissionCard
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: dock.implicitHeight + 27
+                    ControlDock {
+                        id: dock
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.topMargin: 14
+                        presentation: root.workspace.dock
+                        level: root.session.level
+                        isLive: root.workspace.isLive
+                        isContextApplied: root.session.isContextApplied
+                        contextPulse: root.workspace.contextPulse
+                        reduceMotion: root.reduceMotion
+                        isNarrow: root.isNarrow
+                        localizer: root.localizer
+                        interpreter: root.interpreter
+                        microphone: root.workspace.microphone
+                        subtitlesAvailable: root.workspace.subtitlesAvailable
+                        subtitlesVisible: root.workspace.subtitlesVisible
+                        onPerform: (action) => root.workspace.perform(action)
+                        onToggleSubtitles: root.workspace.toggleSubtitles()
+                        onToggleMicrophone: root.workspace.toggleMicrophone()
+                        onOpenSystemAudioSettings: root.workspace.performPermission("systemAudio", "openSettings")
+                    }
+                }
+            }
+
+            AutoContextToast {
+                session: root.session
+                localizer: root.localizer
+                bottomInset: 80
+            }
+        }
+    }
+
+    Component {
+        id: permissionCard
+        PermissionNoticeCard {
+            rows: root.permissionRows
+            isRequestingMicrophone: root.workspace.isRequestingMicrophone
+            bannerMessageKey: root.workspace.permissionBannerKey
+            localizer: root.localizer
+            onPerform: (kind, action) => root.workspace.performPermission(kind, action)
+            onDismiss: root.workspace.dismissPermission()
+        }
+    }
+
+    // The drawer layer, the only live one while a drawer is open.
+    Loader {
+        objectName: "drawerLayer"
+        anchors.fill: parent
+        active: root.navigation.drawerName === "display"
+        sourceComponent: TranscriptDisplayDrawer {
+            desktop: root.workspace.desktop
+            localizer: root.localizer
+            onClosed: root.workspace.closeDrawer()
+        }
+    }
+    Loader {
+        objectName: "contextDrawerLayer"
+        anchors.fill: parent
+        active: root.navigation.drawerName === "context" && root.topics !== null
+        sourceComponent: ContextDrawer {
+            desktop: root.workspace.desktop
+            settings: root.settings
+            topics: root.topics
+            session: root.session
+            localizer: root.localizer
+            onClosed: root.workspace.closeDrawer()
+        }
+    }
+}

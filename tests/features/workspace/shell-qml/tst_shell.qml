@@ -1,0 +1,133 @@
+import QtQuick
+import QtTest
+import QuorFeatures.Workspace
+
+TestCase {
+    id: testCase
+    name: "DesktopShell"
+    when: windowShown
+    visible: true
+    width: 1200
+    height: 800
+
+    QtObject {
+        id: fakeApp
+        property string route: "ready"
+        property string blockKind: ""
+        property var blockPayload: null
+    }
+
+    Component {
+        id: shellComponent
+        DesktopShellView {
+            anchors.fill: parent
+            app: fakeApp
+            navigation: testNavigation
+            update: testUpdate
+            localizer: testLocalizer
+            workspace: Component { Item { objectName: "fakeWorkspace" } }
+        }
+    }
+
+    function make(sessionRunning) {
+        fakeApp.route = "ready"
+        testSetup.reset(sessionRunning)
+        const shell = createTemporaryObject(shellComponent, testCase)
+        verify(shell)
+        tryVerify(() => shell.titlebar.updateBadge !== null)
+        return shell
+    }
+
+    function test_returnOnTheBadgeInstallsWhenNoSessionRuns() {
+        const shell = make(false)
+        const badge = shell.titlebar.updateBadge
+        badge.forceActiveFocus(Qt.TabFocusReason)
+        compare(findChild(badge, "badgeFocusRing").visible, true)
+        keyClick(Qt.Key_Return)
+        compare(testSetup.installCount(), 1)
+        keyClick(Qt.Key_Space)
+        compare(testSetup.installCount(), 1)
+        verify(!shell.updateConfirmation.isPresented)
+    }
+
+    function test_theKeyThatOpenedTheQuestionNeverAnswersIt() {
+        const shell = make(true)
+        const badge = shell.titlebar.updateBadge
+        badge.forceActiveFocus(Qt.TabFocusReason)
+        keyPress(Qt.Key_Return)
+        verify(testUpdate.isConfirmingInstall)
+        // Held down: the question waits, and more presses of the key go nowhere.
+        verify(!shell.updateConfirmation.isPresented)
+        keyPress(Qt.Key_Return)
+        keyPress(Qt.Key_Return)
+        compare(testSetup.stopCount(), 0)
+        keyRelease(Qt.Key_Return)
+        tryVerify(() => shell.updateConfirmation.isPresented)
+        compare(testSetup.installCount(), 0)
+        // A new press answers it: the session stops first, then the update installs once.
+        keyClick(Qt.Key_Return)
+        tryVerify(() => testSetup.installCount() === 1)
+        compare(testSetup.stopCount(), 1)
+    }
+
+    function test_returnConfirmsAStopThenOneInstall() {
+        const shell = make(true)
+        mouseClick(shell.titlebar.updateBadge)
+        tryVerify(() => shell.updateConfirmation.isPresented)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => testSetup.installCount() === 1)
+        compare(testSetup.stopCount(), 1)
+        verify(!testUpdate.isConfirmingInstall)
+        tryVerify(() => !shell.updateConfirmation.isPresented)
+        keyClick(Qt.Key_Return)
+        compare(testSetup.installCount(), 1)
+    }
+
+    function test_escapeCancelsKeepsTabInsideAndGivesFocusBack() {
+        const shell = make(true)
+        const badge = shell.titlebar.updateBadge
+        badge.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => shell.updateConfirmation.isPresented)
+        const dialog = shell.updateConfirmation
+        for (let i = 0; i < 4; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(dialog.cancelButton.activeFocus || dialog.confirmButton.activeFocus, "tab " + i)
+        }
+        keyClick(Qt.Key_Escape)
+        verify(!testUpdate.isConfirmingInstall)
+        tryVerify(() => !dialog.isPresented)
+        compare(testSetup.stopCount(), 0)
+        compare(testSetup.installCount(), 0)
+        tryVerify(() => badge.activeFocus)
+        // A later click asks again.
+        mouseClick(badge)
+        tryVerify(() => dialog.isPresented)
+    }
+
+    function test_anOpenDrawerDisablesTheTitleBar() {
+        const shell = make(false)
+        verify(shell.titlebar.enabled)
+        testNavigation.drawerName = "display"
+        verify(!shell.titlebar.enabled)
+        testNavigation.drawerName = ""
+        verify(shell.titlebar.enabled)
+    }
+
+    function test_leavingTheReadyStateResetsTheNavigation() {
+        const shell = make(false)
+        verify(findChild(shell, "fakeWorkspace"))
+        testNavigation.openPage("audio")
+        testNavigation.drawerName = "context"
+        // Without settings pages in the build the workspace stays.
+        verify(findChild(shell, "fakeWorkspace"))
+        fakeApp.route = "launching"
+        compare(testNavigation.routeName, "workspace")
+        compare(testNavigation.drawerName, "")
+        verify(findChild(shell, "launching").visible)
+        tryVerify(() => !findChild(shell, "fakeWorkspace"))
+        // Only the brand and the badge are left in the title bar.
+        verify(!shell.titlebar.showsAccountControls)
+        verify(shell.titlebar.updateBadge !== null)
+    }
+}

@@ -1,0 +1,199 @@
+// Qt Quick Test runner for the workspace's and the shell's views: the modules' static plug-ins,
+// a navigation, an update model over a session state the tests set, and the dock presentations
+// and permission rows the views are fed, handed to the tests as context properties.
+
+#include "QuorFeatures/live/models/live_session_model.h"
+#include "QuorFeatures/settings/models/desktop_settings_store.h"
+#include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorFeatures/workspace/models/app_update_model.h"
+#include "QuorFeatures/workspace/models/desktop_navigation.h"
+#include "QuorFeatures/workspace/workspace_model.h"
+#include "core/defaults/user_defaults.h"
+#include "core/localization/localizer.h"
+#include "core/secure/secure_store.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_AppPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_AccountsPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_LivePlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_WorkspacePlugin)
+
+namespace quor {
+namespace {
+
+class NullChannel final : public TranslationChannel {
+ public:
+  QCoro::Task<std::expected<OpenedConnection, ChannelError>> connect(SessionRequest,
+                                                                     SessionCredential) override {
+    co_return std::unexpected(ChannelError::connectFailed(CloseReason::network));
+  }
+};
+
+class QuietPath final : public NetworkPathMonitor {
+ public:
+  void start(std::function<void(bool)>) override {}
+  void cancel() override {}
+};
+
+}  // namespace
+
+class WorkspaceViewsSetup : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    update = std::make_unique<AppUpdateModel>(
+        QStringLiteral("2.4 (120)"), [this] { return state; },
+        [this]() -> QCoro::Task<void> {
+          ++stops;
+          state = {SessionState::Ended{}};
+          co_return;
+        },
+        clock);
+    settings = std::make_shared<SettingsStore>(defaults, QStringLiteral("settings.v2"),
+                                               QStringLiteral("macos"));
+    desktop = std::make_unique<DesktopSettingsStore>(desktopDefaults, QStringLiteral("desktop.v1"),
+                                                     settings->settings());
+    AppEnvironment environment;
+    environment.apiBaseURL = QUrl(QStringLiteral("https://backend.invalid"));
+    environment.proxyWebSocketURL = QUrl(QStringLiteral("wss://speech.invalid/ws"));
+    APIClient api(environment.apiBaseURL,
+                  APIClient::urlSessionTransport(APIClient::sharedSession()), AuthHeaders::none());
+    auto secure = std::make_shared<InMemorySecureStore>();
+    PlatformCapabilities platform(
+        QStringLiteral("macos"), SubtitleSurface::panel, [] { return true; }, [](bool) {});
+    Dependencies deps(
+        environment, api, nullptr,
+        std::make_shared<DeviceIdentityStore>(api, secure, QStringLiteral("macos"),
+                                              QStringLiteral("1.0"),
+                                              [] { return QStringLiteral("UTC"); }),
+        std::make_shared<AppConfigService>(api, std::make_shared<InMemoryDefaults>(),
+                                           QStringLiteral("appConfig.v1")),
+        secure, settings, [](AudioSourceKind) { return std::shared_ptr<AudioSource>(); },
+        [] { return std::make_shared<NullChannel>(); }, SessionPolicy::desktop(),
+        std::move(platform), {}, nullptr, {});
+    deps.autoContextTicks = [] { return AsyncStream<Tick>(); };
+    session = std::make_unique<LiveSessionModel>(
+        std::move(deps),
+        LiveSessionSeams{nullptr, std::make_shared<QuietPath>(), &clock, {}, {}, &localizer});
+    DesktopActions actions;
+    actions.microphoneStatus = [this] { return microphone; };
+    workspace = std::make_unique<WorkspaceModel>(session.get(), desktop.get(), &notice, &navigation,
+                                                 actions, clock);
+
+    QQmlContext* context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("testWorkspace"), workspace.get());
+    context->setContextProperty(QStringLiteral("testLocalizer"), &localizer);
+    context->setContextProperty(QStringLiteral("testNavigation"), &navigation);
+    context->setContextProperty(QStringLiteral("testUpdate"), update.get());
+    context->setContextProperty(QStringLiteral("testSetup"), this);
+    context->setContextProperty(QStringLiteral("testShotDir"),
+                                qEnvironmentVariable("QUOR_SHOT_DIR"));
+  }
+
+  void cleanupTestCase() {
+    update.reset();
+    workspace.reset();
+    session.reset();
+    desktop.reset();
+  }
+
+ public:
+  // A ready update, the session idle or live, nothing installed yet.
+  Q_INVOKABLE void reset(bool sessionRunning) {
+    update->setConfirmingInstall(false);
+    state = sessionRunning ? SessionState{SessionState::Live{}} : SessionState{};
+    installs = 0;
+    stops = 0;
+    update->updateReady(QStringLiteral("2.5"), [this] { ++installs; });
+    navigation.reset();
+  }
+  Q_INVOKABLE int installCount() const { return installs; }
+
+  // The workspace's session in a state by case name, with or without a committed line, and the
+  // microphone's permission.
+  Q_INVOKABLE void setSession(const QString& name, bool withSegment) {
+    if (withSegment && session->segments().isEmpty()) {
+      TranscriptSegment line;
+      line.id = QUuid::createUuid();
+      line.original = CaptionText{QStringLiteral("Hello"), LanguageCode("en")};
+      session->apply({SessionUpdate::State{{SessionState::Live{}}}});
+      session->apply({SessionUpdate::Committed{{line}}});
+    }
+    if (!withSegment && !session->segments().isEmpty()) {
+      session->apply({SessionUpdate::State{SessionState{}}});
+      QCoro::waitFor(session->newSession());
+      // What the engine answers a transcript reset with.
+      session->apply({SessionUpdate::TranscriptReset{}});
+    }
+    session->apply({SessionUpdate::State{stateNamed(name)}});
+  }
+  Q_INVOKABLE void commitLine() {
+    TranscriptSegment line;
+    line.id = QUuid::createUuid();
+    line.original = CaptionText{QStringLiteral("And more"), LanguageCode("en")};
+    session->apply({SessionUpdate::Committed{{line}}});
+  }
+  Q_INVOKABLE int segmentCount() const { return session->segmentCount(); }
+  Q_INVOKABLE void setMicrophoneDenied(bool denied) {
+    microphone = denied ? MicrophonePermission::denied : MicrophonePermission::authorized;
+    workspace->refreshMicrophoneStatus();
+  }
+  Q_INVOKABLE int stopCount() const { return stops; }
+
+  static SessionState stateNamed(const QString& state) {
+    if (state == u"live") return {SessionState::Live{}};
+    if (state == u"paused") return {SessionState::Paused{}};
+    if (state == u"interrupted") return {SessionState::Paused{PauseReason::interruption}};
+    if (state == u"connecting") return {SessionState::Connecting{}};
+    if (state == u"stopping") return {SessionState::Stopping{}};
+    if (state == u"failed") return {SessionState::Failed{SessionFailure::network}};
+    if (state == u"ended") return {SessionState::Ended{}};
+    return {};
+  }
+
+  // The dock's presentation for a state by case name ("live", "failed", ...).
+  Q_INVOKABLE QVariantMap dockView(const QString& state, bool hasTranscript, bool canStart,
+                                   bool share) const {
+    return DockViews::view(DockPresentation::make(stateNamed(state), hasTranscript, canStart),
+                           share);
+  }
+
+  // Permission rows for a denied microphone, with system audio denied too when asked.
+  Q_INVOKABLE QVariantList permissionRows(bool request, bool systemAudio, bool requesting) const {
+    const auto rows = DesktopPermissionNotice::rows(
+        request ? MicrophonePermission::notDetermined : MicrophonePermission::denied,
+        systemAudio ? SystemAudioPermission::denied : SystemAudioPermission::granted, request);
+    return PermissionViews::rows(rows, requesting);
+  }
+
+  ManualClock clock;
+  Localizer localizer;
+  InMemoryDefaults defaults;
+  InMemoryDefaults desktopDefaults;
+  std::shared_ptr<SettingsStore> settings;
+  std::unique_ptr<DesktopSettingsStore> desktop;
+  std::unique_ptr<LiveSessionModel> session;
+  MicrophonePermission microphone = MicrophonePermission::authorized;
+  DesktopPermissionNotice notice;
+  std::unique_ptr<WorkspaceModel> workspace;
+  DesktopNavigation navigation;
+  SessionState state{};
+  int installs = 0;
+  int stops = 0;
+  std::unique_ptr<AppUpdateModel> update;
+};
+
+}  // namespace quor
+
+QUICK_TEST_MAIN_WITH_SETUP(workspace, quor::WorkspaceViewsSetup)
+
+#include "workspace_qml_main.moc"
