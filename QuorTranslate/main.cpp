@@ -4,6 +4,7 @@
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorTranslate/mac_container.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
       {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(container.panel())},
       {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
       {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},
+      {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(container.virtualMic())},
   });
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;

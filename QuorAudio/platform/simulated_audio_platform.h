@@ -42,6 +42,7 @@ class ScriptedSignal {
 
 struct SimulatedDeviceConfig {
   QString uid;
+  QString modelUID;
   std::optional<std::uint32_t> transportType;
   int inputChannels = 0;
   int outputChannels = 0;

@@ -2,6 +2,7 @@ import QtQuick
 import QuorDesign
 import QuorFeatures.App
 import QuorFeatures.Accounts
+import QuorFeatures.VirtualMic
 
 // The main window "main". Its content follows the app model's route; closing it only hides it,
 // the menu-bar item keeps the application. Where no tray host runs, the same commands are in the
@@ -15,6 +16,7 @@ Window {
     property var auth: null
     property var account: null
     property var subtitlePanel: null
+    property var virtualMic: null
 
     function tr(key) { return localizer ? localizer.text(key) : key }
 
@@ -121,5 +123,17 @@ Window {
         }
 
         // Ready without a pending verification: the workspace is placed here once it exists.
+
+        // The virtual microphone's install or update prompt, over the whole content.
+        Loader {
+            objectName: "virtualMicPrompt"
+            anchors.fill: parent
+            z: 1000
+            active: window.virtualMic !== null
+            sourceComponent: VirtualMicPrompt {
+                virtualMic: window.virtualMic
+                localizer: window.localizer
+            }
+        }
     }
 }
