@@ -191,13 +191,14 @@ void VirtualMicFeedCoordinator::defaultInputChanged() {
 }
 
 void VirtualMicFeedCoordinator::inputChangedJob() {
-  ++generation_;
   const auto uid = ops_.inputUID();
+  // Nothing changed: this must not cancel a debounced start that is still pending.
   if (uid && lastInputUID_ && *uid == *lastInputUID_) {
     std::lock_guard lock(inputChangeLock_);
     inputChangePending_ = false;
     return;
   }
+  ++generation_;
   lastInputUID_ = uid;
   waitingForInput_ = false;
   if (running_ && !interpreterLive_) {

@@ -53,11 +53,13 @@ void PassthroughSignal::receive(const PcmBufferList& buffers) {
 }
 
 void PassthroughSignal::render(float* output, std::int64_t frames) {
+  if (frames <= 0) return;
+  // Equal blocks of at most 480 frames: a request just above a block (481) is not left with a
+  // one-frame tail, which the compensator would serve as silence.
+  const std::int64_t blocks = (frames + blockFrames - 1) / blockFrames;
   std::int64_t done = 0;
-  while (done < frames) {
-    std::int64_t block = std::min(blockFrames, frames - done);
-    // Never leave a single frame for the last block: the compensator serves that as silence.
-    if (frames - done - block == 1) --block;
+  for (std::int64_t i = 0; i < blocks; ++i) {
+    const std::int64_t block = (frames - done) / (blocks - i);
     drift.pull(ring, output + done, block);
     done += block;
   }
