@@ -1043,10 +1043,14 @@ void Platform::onNodeInfo(void* data, const pw_node_info* info) {
   auto* node = static_cast<Node*>(data);
   Platform* self = node->owner;
   const bool wasDevice = node->isSink() || node->isSource();
+  const std::string modelUID = prop(node->props, kModelUIDKey);
   if ((info->change_mask & PW_NODE_CHANGE_MASK_PROPS) != 0) mergeProps(node->props, info->props);
   node->state = info->state;
   node->hasInfo = true;
-  if (!wasDevice && (node->isSink() || node->isSource()) && self->ready_) {
+  const bool isDevice = node->isSink() || node->isSource();
+  // The registry announces a node without its own properties; a model identifier that arrives
+  // with the node's info changes what the device list says.
+  if (isDevice && self->ready_ && (!wasDevice || prop(node->props, kModelUIDKey) != modelUID)) {
     self->notify(AudioPlatformSignal::devicesChanged);
   }
   self->graphChanged();

@@ -188,8 +188,7 @@ TEST_F(FeedCoordinator, ClaimsHandTheDeviceOverAndBack) {
   logs();
   EXPECT_TRUE(coordinator->claim(VirtualMicClaim::acquire()));
   EXPECT_FALSE(coordinator->isRunning());
-  EXPECT_EQ(logs(),
-            std::vector<Log::Event>{Log::PassthroughStop{PassthroughStopReason::handover}});
+  EXPECT_EQ(logs(), std::vector<Log::Event>{Log::PassthroughStop{PassthroughStopReason::handover}});
   // Given back cleanly: the passthrough returns after the debounce.
   EXPECT_TRUE(coordinator->claim(VirtualMicClaim::release(true)));
   settle();
@@ -211,8 +210,8 @@ TEST_F(FeedCoordinator, UncleanReleaseKeepsThePassthroughOff) {
   settle();
   EXPECT_FALSE(coordinator->isRunning());
   EXPECT_EQ(fake.starts, 1);
-  EXPECT_EQ(logs(), std::vector<Log::Event>{
-                        Log::PassthroughStop{PassthroughStopReason::handoverTimeout}});
+  EXPECT_EQ(logs(),
+            std::vector<Log::Event>{Log::PassthroughStop{PassthroughStopReason::handoverTimeout}});
   coordinator->systemDidWake();
   EXPECT_TRUE(coordinator->isRunning());
 }

@@ -1,8 +1,8 @@
 // The microphone passthrough: on the simulated server it carries a microphone tone into the
 // virtual microphone; with fake engines, its refusals, its clean-up and the blocks it pulls.
 
-#include "QuorAudio/virtualmic/virtual_mic_passthrough.h"
 #include "QuorAudio/platform/simulated_audio_platform.h"
+#include "QuorAudio/virtualmic/virtual_mic_passthrough.h"
 #include "core/interpreter/virtual_mic.h"
 
 #include <gtest/gtest.h>
@@ -161,8 +161,8 @@ TEST(Passthrough, CarriesAMicrophoneToneIntoTheVirtualMicrophone) {
   auto sim = std::make_shared<SimulatedAudioPlatform>();
   sim->addDevice({"speakers", std::nullopt, 0, 2, 48000, 0, 480, {}});
   const auto mic = sim->addDevice({"mic", std::nullopt, 2, 0, 44100, 0, 441, {}});
-  const auto virtualMic =
-      sim->addDevice({VirtualMicStatus::deviceUID.toString(), std::nullopt, 2, 2, 48000, 0, 480, {}});
+  const auto virtualMic = sim->addDevice(
+      {VirtualMicStatus::deviceUID.toString(), std::nullopt, 2, 2, 48000, 0, 480, {}});
   sim->setDefaultInput(mic);
   sim->setInputSignal(mic, ScriptedSignal::tone(440, 0.4f));
   std::vector<Log::Event> logs;

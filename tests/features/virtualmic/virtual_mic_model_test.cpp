@@ -43,8 +43,7 @@ struct Rig {
   int tests = 0;
   std::unique_ptr<VirtualMicModel> model;
 
-  explicit Rig(std::optional<std::int64_t> version, std::int64_t bundled = 3)
-      : installed(version) {
+  explicit Rig(std::optional<std::int64_t> version, std::int64_t bundled = 3) : installed(version) {
     VirtualMicModel::Seams seams;
     seams.installedVersion = [this] { return installed; };
     seams.openPackage = [this](VirtualMicPackage package) {
