@@ -56,14 +56,41 @@ Tags Known(const LoopbackRing& ring, const std::int64_t* tag, std::int64_t t, st
   if (ring.knownStart < ring.knownEnd && t >= ring.knownStart && t + count <= ring.knownEnd)
     return Tags::All;
   if (t >= ring.highWaterMark) return Tags::None;
+  // A whole second known: every slot holds one of its times, so no other time matches (and the
+  // slots' tags are not kept up to date then).
+  if (ring.tagsDeferred) return Tags::None;
   return Scan(tag, t, count);
 }
 
+// Calls run(slot, t, i, count, tags) for the pieces of frames [t0, t0 + n): the ring's contiguous
+// runs, cut where the known span starts and ends, so each piece lies wholly in it or outside.
+template <typename Run>
+void ForEachPiece(const LoopbackRing& ring, std::int64_t t0, std::int64_t n, Run run) {
+  ForEachRun(t0, n, [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count) {
+    std::int64_t cuts[4] = {t, t + count, t + count, t + count};
+    int pieces = 1;
+    for (const std::int64_t edge : {ring.knownStart, ring.knownEnd}) {
+      if (ring.knownStart < ring.knownEnd && edge > cuts[pieces - 1] && edge < t + count) {
+        cuts[pieces++] = edge;
+      }
+    }
+    cuts[pieces] = t + count;
+    for (int p = 0; p < pieces; ++p) {
+      const std::int64_t offset = cuts[p] - t;
+      const std::int64_t length = cuts[p + 1] - cuts[p];
+      const std::int64_t* tag = &ring.tags[std::size_t(slot + offset)];
+      run(slot + offset, cuts[p], i + offset, length, Known(ring, tag, cuts[p], length));
+    }
+  });
+}
+
 void WriteRun(std::int64_t* __restrict tag, float* __restrict out, const float* __restrict in,
-              std::int64_t t, std::int64_t count, Tags known) {
+              std::int64_t t, std::int64_t count, Tags known, bool keepTags) {
   switch (known) {
     case Tags::None:
-      for (std::int64_t k = 0; k < count; ++k) tag[k] = t + k;
+      if (keepTags) {
+        for (std::int64_t k = 0; k < count; ++k) tag[k] = t + k;
+      }
       std::memcpy(out, in, std::size_t(count) * LoopbackRing::kChannels * sizeof(float));
       return;
     case Tags::All:
@@ -124,26 +151,49 @@ void ClearRun(const std::int64_t* __restrict tag, float* __restrict s, std::int6
 void LoopbackRing::Write(double sampleTime, const float* frames, std::uint32_t frameCount) {
   const std::int64_t t0 = Truncate(sampleTime);
   const std::int64_t n = frameCount;
+  if (n == 0) return;
+  const std::int64_t end = t0 + n;
+  // The span known to carry its times after this write: grown by the write when the two join,
+  // keeping its newest second when the write runs on past its end (the times it drops share
+  // their slots with the write's); otherwise this write's own last second.
+  const bool joins = knownStart < knownEnd && t0 <= knownEnd && end >= knownStart && n <= kFrames;
+  std::int64_t nextStart = std::max(t0, end - kFrames);
+  std::int64_t nextEnd = end;
+  bool slides = false;
+  if (joins && t0 >= knownStart) {
+    nextEnd = std::max(knownEnd, end);
+    nextStart = std::max(knownStart, nextEnd - kFrames);
+    slides = true;
+  } else if (joins && std::max(knownEnd, end) - t0 <= kFrames) {
+    nextStart = t0;
+    nextEnd = std::max(knownEnd, end);
+  }
+  // A span that leaves times behind hands their tags back to the slots first.
+  if (!slides) WriteDeferredTags();
   // A write longer than the ring overwrites its own first frames; trust no span while it runs.
   if (n > kFrames) knownStart = knownEnd = 0;
-  ForEachRun(t0, n, [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count) {
-    std::int64_t* tag = &tags[std::size_t(slot)];
-    WriteRun(tag, &samples[std::size_t(slot * kChannels)], frames + i * kChannels, t, count,
-             Known(*this, tag, t, count));
-  });
-  if (n == 0) return;
-  // The span known to carry its times grows by this write while it stays within one second (no
-  // two of its times then share a slot); otherwise it is this write's own last second.
-  const std::int64_t end = t0 + n;
-  const bool joins = knownStart < knownEnd && t0 <= knownEnd && end >= knownStart;
-  if (joins && std::max(knownEnd, end) - std::min(knownStart, t0) <= kFrames) {
-    knownStart = std::min(knownStart, t0);
-    knownEnd = std::max(knownEnd, end);
-  } else {
-    knownStart = std::max(t0, end - kFrames);
-    knownEnd = end;
-  }
+  // A steady writer keeps a whole second known: its slots' tags are then not needed.
+  const bool defers = slides && nextEnd - nextStart == kFrames;
+  ForEachPiece(
+      *this, t0, n,
+      [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count, Tags known) {
+        WriteRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)],
+                 frames + i * kChannels, t, count, known, !defers);
+      });
+  knownStart = nextStart;
+  knownEnd = nextEnd;
+  tagsDeferred = defers || (slides && tagsDeferred);
   if (end > highWaterMark) highWaterMark = end;
+}
+
+void LoopbackRing::WriteDeferredTags() {
+  if (!tagsDeferred) return;
+  tagsDeferred = false;
+  ForEachRun(knownStart, knownEnd - knownStart,
+             [&](std::int64_t slot, std::int64_t t, std::int64_t, std::int64_t count) {
+               std::int64_t* tag = &tags[std::size_t(slot)];
+               for (std::int64_t k = 0; k < count; ++k) tag[k] = t + k;
+             });
 }
 
 void LoopbackRing::Read(double sampleTime, float* frames, std::uint32_t frameCount) {
@@ -154,12 +204,12 @@ void LoopbackRing::Read(double sampleTime, float* frames, std::uint32_t frameCou
   if (!sameCycle) {
     // What the previous cycle served is spent: clear it, unless a newer time took the slot.
     if (served) {
-      ForEachRun(servedStart, requestCount,
-                 [&](std::int64_t slot, std::int64_t t, std::int64_t, std::int64_t count) {
-                   const std::int64_t* tag = &tags[std::size_t(slot)];
-                   ClearRun(tag, &samples[std::size_t(slot * kChannels)], t, count,
-                            Known(*this, tag, t, count));
-                 });
+      ForEachPiece(
+          *this, servedStart, requestCount,
+          [&](std::int64_t slot, std::int64_t t, std::int64_t, std::int64_t count, Tags known) {
+            ClearRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)], t, count,
+                     known);
+          });
     }
     const std::int64_t end = t0 + n;
     const std::int64_t hw = highWaterMark;
@@ -168,12 +218,12 @@ void LoopbackRing::Read(double sampleTime, float* frames, std::uint32_t frameCou
     requestCount = frameCount;
     served = true;
   }
-  ForEachRun(servedStart, n,
-             [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count) {
-               const std::int64_t* tag = &tags[std::size_t(slot)];
-               ReadRun(tag, &samples[std::size_t(slot * kChannels)], frames + i * kChannels, t,
-                       count, Known(*this, tag, t, count));
-             });
+  ForEachPiece(
+      *this, servedStart, n,
+      [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count, Tags known) {
+        ReadRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)],
+                frames + i * kChannels, t, count, known);
+      });
 }
 
 void LoopbackRing::Reset() {
@@ -182,6 +232,7 @@ void LoopbackRing::Reset() {
   highWaterMark = 0;
   knownStart = 0;
   knownEnd = 0;
+  tagsDeferred = false;
   served = false;
   requestStart = 0;
   requestCount = 0;

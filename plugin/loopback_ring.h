@@ -35,6 +35,10 @@ struct LoopbackRing {
   // are then copied without looking at every tag.
   std::int64_t knownStart = 0;
   std::int64_t knownEnd = 0;
+  // While a whole second is known, the tags of its slots are left stale (every slot holds one of
+  // its times); they are written back before the span moves elsewhere.
+  bool tagsDeferred = false;
+  void WriteDeferredTags();
 
   // The cycle last read: its requested start and count, and the sample times it was served.
   bool served = false;
