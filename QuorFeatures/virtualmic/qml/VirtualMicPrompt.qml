@@ -8,7 +8,7 @@ IceConfirmDialog {
 
     required property var virtualMic
     property var localizer: null
-    readonly property bool isUpdate: virtualMic.promptKind === "update"
+    readonly property bool isUpdate: virtualMic !== null && virtualMic.promptKind === "update"
 
     function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
 
@@ -31,11 +31,9 @@ IceConfirmDialog {
     identifier: "desktop.prompt.virtualMic"
 
     // Presented exactly while the model has a prompt; every way the dialog closes dismisses it.
-    Component.onCompleted: isPresented = virtualMic.promptKind !== ""
-    Connections {
-        target: root.virtualMic
-        function onPromptChanged() { root.isPresented = root.virtualMic.promptKind !== "" }
-    }
+    readonly property bool wanted: virtualMic !== null && virtualMic.promptKind !== ""
+    onWantedChanged: isPresented = wanted
+    Component.onCompleted: isPresented = wanted
     onIsPresentedChanged: {
         if (!isPresented && virtualMic.promptKind !== "")
             virtualMic.dismissPrompt()
