@@ -43,6 +43,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ranges>
 #include <cstdio>
 #include <cstdlib>
 
@@ -394,7 +395,7 @@ MacContainer::~MacContainer() {
   // The models and windows hold the stores and the defaults the members own, so they go first,
   // newest first.
   const QObjectList owned = children();
-  for (auto it = owned.crbegin(); it != owned.crend(); ++it) delete *it;
+  for (QObject* child : std::ranges::reverse_view(owned)) delete child;
 }
 
 SettingsStore* MacContainer::settings() const { return deps_ ? deps_->settings().get() : nullptr; }
