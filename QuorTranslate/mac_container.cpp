@@ -43,9 +43,9 @@
 #include <QTimer>
 
 #include <chrono>
-#include <ranges>
 #include <cstdio>
 #include <cstdlib>
+#include <ranges>
 
 namespace quor {
 
