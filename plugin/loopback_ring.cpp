@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace quor {
 namespace {
@@ -34,7 +35,7 @@ void ForEachRun(std::int64_t t0, std::int64_t n, Run run) {
 // How many slots of a run carry their own sample time: none, all, or some. Runs are almost
 // always uniform (a first write, a second writer, a read of one write), and uniform runs are
 // plain copies.
-enum class Tags { None, All, Some };
+enum class Tags { None, All, Some, Spent };
 
 Tags Scan(const std::int64_t* __restrict tag, std::int64_t t, std::int64_t count) {
   bool any = false;
@@ -53,6 +54,9 @@ Tags Scan(const std::int64_t* __restrict tag, std::int64_t t, std::int64_t count
 // without a write holds silence, so treating it as not matching changes nothing). Otherwise the
 // tags are scanned.
 Tags Known(const LoopbackRing& ring, const std::int64_t* tag, std::int64_t t, std::int64_t count) {
+  // Frames served in an earlier cycle and not zeroed yet read as silence.
+  if (ring.spentStart < ring.spentEnd && t >= ring.spentStart && t + count <= ring.spentEnd)
+    return Tags::Spent;
   if (ring.knownStart < ring.knownEnd && t >= ring.knownStart && t + count <= ring.knownEnd)
     return Tags::All;
   if (t >= ring.highWaterMark) return Tags::None;
@@ -63,16 +67,22 @@ Tags Known(const LoopbackRing& ring, const std::int64_t* tag, std::int64_t t, st
 }
 
 // Calls run(slot, t, i, count, tags) for the pieces of frames [t0, t0 + n): the ring's contiguous
-// runs, cut where the known span starts and ends, so each piece lies wholly in it or outside.
+// runs, cut where the known and spent spans start and end, so each piece lies wholly in or outside
+// each.
 template <typename Run>
 void ForEachPiece(const LoopbackRing& ring, std::int64_t t0, std::int64_t n, Run run) {
   ForEachRun(t0, n, [&](std::int64_t slot, std::int64_t t, std::int64_t i, std::int64_t count) {
-    std::int64_t cuts[4] = {t, t + count, t + count, t + count};
+    std::int64_t cuts[6] = {t, t + count, t + count, t + count, t + count, t + count};
     int pieces = 1;
-    for (const std::int64_t edge : {ring.knownStart, ring.knownEnd}) {
-      if (ring.knownStart < ring.knownEnd && edge > cuts[pieces - 1] && edge < t + count) {
-        cuts[pieces++] = edge;
-      }
+    // The spent span lies within the known span, so the four edges come in this order.
+    const bool known = ring.knownStart < ring.knownEnd;
+    const bool spent = ring.spentStart < ring.spentEnd;
+    const std::pair<std::int64_t, bool> edges[] = {{ring.knownStart, known},
+                                                   {ring.spentStart, spent},
+                                                   {ring.spentEnd, spent},
+                                                   {ring.knownEnd, known}};
+    for (const auto& [edge, present] : edges) {
+      if (present && edge > cuts[pieces - 1] && edge < t + count) cuts[pieces++] = edge;
     }
     cuts[pieces] = t + count;
     for (int p = 0; p < pieces; ++p) {
@@ -96,6 +106,10 @@ void WriteRun(std::int64_t* __restrict tag, float* __restrict out, const float* 
     case Tags::All:
       for (std::int64_t k = 0; k < count * LoopbackRing::kChannels; ++k) out[k] += in[k];
       return;
+    case Tags::Spent:
+      // Silence under the write.
+      std::memcpy(out, in, std::size_t(count) * LoopbackRing::kChannels * sizeof(float));
+      return;
     case Tags::Some:
       for (std::int64_t k = 0; k < count; ++k) {
         const bool same = tag[k] == t + k;
@@ -112,6 +126,7 @@ void ReadRun(const std::int64_t* __restrict tag, const float* __restrict s, floa
   const std::size_t bytes = std::size_t(count) * LoopbackRing::kChannels * sizeof(float);
   switch (known) {
     case Tags::None:
+    case Tags::Spent:
       std::memset(out, 0, bytes);
       return;
     case Tags::All:
@@ -132,6 +147,7 @@ void ClearRun(const std::int64_t* __restrict tag, float* __restrict s, std::int6
               std::int64_t count, Tags known) {
   switch (known) {
     case Tags::None:
+    case Tags::Spent:
       return;
     case Tags::All:
       std::memset(s, 0, std::size_t(count) * LoopbackRing::kChannels * sizeof(float));
@@ -168,8 +184,24 @@ void LoopbackRing::Write(double sampleTime, const float* frames, std::uint32_t f
     nextStart = t0;
     nextEnd = std::max(knownEnd, end);
   }
-  // A span that leaves times behind hands their tags back to the slots first.
-  if (!slides) WriteDeferredTags();
+  // A span that leaves times behind hands their tags and their silence back to the slots first.
+  if (!slides) {
+    WriteDeferredTags();
+    ClearSpent(spentStart, spentEnd);
+    spentStart = spentEnd = 0;
+  } else if (t0 < spentEnd && end > spentStart) {
+    // New audio for spent times: what the write does not cover stays spent, in one piece.
+    const std::int64_t from = std::max(t0, spentStart);
+    const std::int64_t to = std::min(end, spentEnd);
+    ClearSpent(from, to);
+    if (from > spentStart && to < spentEnd) ClearSpent(to, spentEnd);
+    if (from > spentStart) {
+      spentEnd = from;
+    } else {
+      spentStart = to;
+    }
+    if (spentStart >= spentEnd) spentStart = spentEnd = 0;
+  }
   // A write longer than the ring overwrites its own first frames; trust no span while it runs.
   if (n > kFrames) knownStart = knownEnd = 0;
   // A steady writer keeps a whole second known: its slots' tags are then not needed.
@@ -183,7 +215,22 @@ void LoopbackRing::Write(double sampleTime, const float* frames, std::uint32_t f
   knownStart = nextStart;
   knownEnd = nextEnd;
   tagsDeferred = defers || (slides && tagsDeferred);
+  // Spent times the known span dropped share their slots with newer ones now: nothing to zero.
+  if (spentStart < spentEnd) {
+    spentStart = std::max(spentStart, knownStart);
+    if (spentStart >= spentEnd) spentStart = spentEnd = 0;
+  }
   if (end > highWaterMark) highWaterMark = end;
+}
+
+void LoopbackRing::ClearSpent(std::int64_t from, std::int64_t to) {
+  if (from >= to) return;
+  // Within the known span every slot carries its own time.
+  ForEachRun(from, to - from,
+             [&](std::int64_t slot, std::int64_t, std::int64_t, std::int64_t count) {
+               std::memset(&samples[std::size_t(slot * kChannels)], 0,
+                           std::size_t(count) * kChannels * sizeof(float));
+             });
 }
 
 void LoopbackRing::WriteDeferredTags() {
@@ -202,14 +249,30 @@ void LoopbackRing::Read(double sampleTime, float* frames, std::uint32_t frameCou
   const std::int64_t n = frameCount;
   const bool sameCycle = served && t0 == requestStart && frameCount == requestCount;
   if (!sameCycle) {
-    // What the previous cycle served is spent: clear it, unless a newer time took the slot.
+    // What the previous cycle served is spent: within the known span it just joins the spent
+    // span (zeroed when written again or left behind); elsewhere it is cleared now, unless a newer
+    // time took the slot.
     if (served) {
       ForEachPiece(
           *this, servedStart, requestCount,
           [&](std::int64_t slot, std::int64_t t, std::int64_t, std::int64_t count, Tags known) {
+            // A piece within the known span (spent or not) is left to the spent span.
+            if (knownStart < knownEnd && t >= knownStart && t + count <= knownEnd) return;
             ClearRun(&tags[std::size_t(slot)], &samples[std::size_t(slot * kChannels)], t, count,
                      known);
           });
+      const std::int64_t from = std::max(servedStart, knownStart);
+      const std::int64_t to = std::min(servedStart + std::int64_t(requestCount), knownEnd);
+      if (knownStart < knownEnd && from < to) {
+        if (spentStart < spentEnd && from <= spentEnd && to >= spentStart) {
+          spentStart = std::min(spentStart, from);
+          spentEnd = std::max(spentEnd, to);
+        } else {
+          ClearSpent(spentStart, spentEnd);
+          spentStart = from;
+          spentEnd = to;
+        }
+      }
     }
     const std::int64_t end = t0 + n;
     const std::int64_t hw = highWaterMark;
@@ -233,6 +296,8 @@ void LoopbackRing::Reset() {
   knownStart = 0;
   knownEnd = 0;
   tagsDeferred = false;
+  spentStart = 0;
+  spentEnd = 0;
   served = false;
   requestStart = 0;
   requestCount = 0;
