@@ -1,5 +1,13 @@
 #include "QuorTranslate/interpreter_seams.h"
 
+#include "QuorAudio/virtualmic/virtual_mic_test_player.h"
+#include "QuorFeatures/interpreter/interpreter_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
 #include <espeak-ng/speak_lib.h>
 
 #include <cstring>
@@ -56,6 +64,47 @@ TestSentence testSentence(const QString& preferredLanguage) {
     return {QStringLiteral("vi"), QStringLiteral("Đây là câu đọc thử của QuorTranslate.")};
   }
   return {QStringLiteral("en"), QStringLiteral("This is a test sentence from QuorTranslate.")};
+}
+
+QString virtualMicPackageFolder() {
+#ifdef QUOR_VIRTUALMIC_PACKAGE_FOLDER
+  return QStringLiteral(QUOR_VIRTUALMIC_PACKAGE_FOLDER);
+#else
+  return QStringLiteral("../lib/quortranslate/virtualmic");
+#endif
+}
+
+bool openVirtualMicPackage(bool install, const QString& packageFolder) {
+  const QString folder =
+      QDir::isAbsolutePath(packageFolder)
+          ? packageFolder
+          : QCoreApplication::applicationDirPath() + QLatin1Char('/') + packageFolder;
+  const QString program =
+      QDir(folder).filePath(install ? QStringLiteral("QuorVirtualMic-Install")
+                                    : QStringLiteral("QuorVirtualMic-Uninstall"));
+  const QFileInfo info(program);
+  if (!info.isFile() || !info.isExecutable()) return false;
+  return QProcess::startDetached(info.absoluteFilePath(), {});
+}
+
+QCoro::Task<void> playVirtualMicTest(SpeechSynthesizing& synthesizer, VirtualMicProbe probe,
+                                     QString interfaceLanguage) {
+  const TestSentence sentence = testSentence(interfaceLanguage);
+  auto utterances = synthesizer.synthesize(sentence.text, LanguageCode(sentence.language), 1.0f);
+  while (true) {
+    auto next = co_await utterances.next();
+    if (!next) break;
+    if (!*next) {
+      interpreterLog({InterpreterEvent::RouteError{InterpreterRoute::toThem}});
+      break;
+    }
+    VirtualMicTestPlayer player(probe);
+    auto playing = player.play(std::move(**next));
+    if (auto played = co_await std::move(playing); !played) {
+      interpreterLog({InterpreterEvent::RouteError{InterpreterRoute::toThem}});
+      break;
+    }
+  }
 }
 
 }  // namespace quor::InterpreterSeams

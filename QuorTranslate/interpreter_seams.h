@@ -5,8 +5,13 @@
 // the virtual microphone packaged with the build, and the virtual microphone's test sentence.
 // The capture hub's closures (output, microphone, feed) join when the interpreter is built.
 
+#include "QuorAudio/capture/mac_capture_seams.h"
+#include "core/interpreter/interpreter_interfaces.h"
+
 #include <QString>
 #include <QVariant>
+
+#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>
@@ -26,5 +31,18 @@ struct TestSentence {
   QString text;
 };
 TestSentence testSentence(const QString& preferredLanguage);
+
+// The shipped install and remove programs of the virtual microphone, beside the application
+// ("QuorVirtualMic-Install" or "QuorVirtualMic-Uninstall" in `packageFolder`, which is relative
+// to the application's folder unless absolute). True when it was found and started.
+bool openVirtualMicPackage(bool install, const QString& packageFolder);
+// The folder this build installs them to, as seen from the installed application.
+QString virtualMicPackageFolder();
+
+// The test action: the test sentence in the interface language at the normal rate, each
+// utterance played into the virtual microphone by its own test player. Failures are logged in
+// the interpreter's category as a route error of "to them".
+QCoro::Task<void> playVirtualMicTest(SpeechSynthesizing& synthesizer, VirtualMicProbe probe,
+                                     QString interfaceLanguage);
 
 }  // namespace quor::InterpreterSeams

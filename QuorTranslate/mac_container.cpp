@@ -1,5 +1,6 @@
 #include "QuorTranslate/mac_container.h"
 
+#include "QuorAudio/speech/apple_speech_synthesizer.h"
 #include "QuorFeatures/accounts/account_formatting.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
@@ -10,6 +11,7 @@
 #include "QuorFeatures/settings/models/custom_preset_store.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorFeatures/workspace/desktop_actions.h"
 #include "QuorFeatures/workspace/models/app_update_model.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
@@ -26,8 +28,10 @@
 #include "QuorTranslate/session_capture.h"
 #include "QuorTranslate/status_item.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
+#include "QuorTranslate/virtual_mic_wiring.h"
 #include "QuorUpdate/app_updater.h"
 #include "QuorUpdate/feed_update_framework.h"
+#include "core/async/sleep.h"
 #include "core/config/app_environment.h"
 #include "core/log/log.h"
 #include "core/secure/keychain_store.h"
@@ -58,6 +62,10 @@ constexpr char kKeychainService[] = "io.quortech.translate";
 constexpr char kChangelogResource[] = ":/quor/changelog.json";
 // How long a quit waits for a running session to hand over its last committed text.
 constexpr auto kQuitStopLimit = std::chrono::seconds(5);
+
+QCoro::Task<void> sleepOnContinuousClock(std::chrono::milliseconds duration) {
+  (void)co_await sleep(ContinuousClock::shared(), duration);
+}
 
 [[noreturn]] void stopProgram(const QString& message) {
   std::fprintf(stderr, "%s\n", qPrintable(message));
@@ -309,6 +317,46 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
     stopProgram(QStringLiteral("QUORVirtualMicVersion must be a decimal integer"));
   }
 
+  // --- The virtual microphone: probe, feed coordinator, driver model and its test phrase. ---
+  virtualMicProbe_ = openVirtualMicProbe();
+  feedCoordinator_ = VirtualMicFeedCoordinator::live(virtualMicProbe_);
+  testSynthesizer_ = AppleSpeechSynthesizer::live(48000.0);
+  {
+    const VirtualMicProbe probe = virtualMicProbe_;
+    SpeechSynthesizing* synthesizer = testSynthesizer_.get();
+    const Localizer* texts = &localizer_;
+    VirtualMicModel::Seams seams;
+    seams.installedVersion = [probe] { return probe.installedVersion(); };
+    seams.openPackage = [](VirtualMicPackage package) {
+      return InterpreterSeams::openVirtualMicPackage(package == VirtualMicPackage::install,
+                                                     InterpreterSeams::virtualMicPackageFolder());
+    };
+    seams.playTest = [synthesizer, probe, texts] {
+      return InterpreterSeams::playVirtualMicTest(*synthesizer, probe, texts->language());
+    };
+    seams.sleep = &sleepOnContinuousClock;
+    virtualMic_ = new VirtualMicModel(
+        InterpreterSeams::bundledDriverVersion(info.value(QStringLiteral("QUORVirtualMicVersion")))
+            .value_or(0),
+        info.value(QStringLiteral("CFBundleShortVersionString")).toString(), *desktop_,
+        std::move(seams), this);
+    // Every change of the device list reaches the model with the version then installed.
+    QPointer<VirtualMicModel> model = virtualMic_;
+    spawn([model, probe](CancellationToken token) -> QCoro::Task<void> {
+      auto changes = probe.changes();
+      while (auto version = co_await changes.next(token)) {
+        if (!model) co_return;
+        model->deviceChanged(*version);
+      }
+    });
+    // Each activation looks again, and notices an install the audio server has not loaded.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, virtualMic_,
+            [model](Qt::ApplicationState state) {
+              if (state == Qt::ApplicationActive && model) model->requestAppBecameActive();
+            });
+  }
+  // --- End of the virtual microphone. ---
+
   // 40. The release notes.
   changelog_ = Changelog::load(environment->changelogData);
 
@@ -354,6 +402,9 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   };
   connect(auth_, &AuthModel::verificationChanged, menu_, verificationChanged);
   verificationChanged();
+
+  // The virtual microphone's launch check, once the rest is built.
+  virtualMic_->appLaunched();
 
   // --- The main window's own models: navigation, the update model, the permission notice and
   // the workspace's view of the session (buildWorkspace). ---

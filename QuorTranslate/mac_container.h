@@ -7,6 +7,7 @@
 // Features whose subsystems are not part of this build (the interpreter, the assistant,
 // sharing, the settings pages) are absent here, and so are their controls.
 
+#include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorFeatures/app/models/app_model.h"
 #include "QuorTranslate/sleep_assertion.h"
 #include "QuorTranslate/subtitle_presenter_proxy.h"
@@ -54,6 +55,9 @@ class SettingsStore;
 class StatusItem;
 class SubtitlePanelController;
 class UpdateFramework;
+class VirtualMicFeedCoordinator;
+class VirtualMicModel;
+class SpeechSynthesizing;
 
 // The application-wide commands the main window and the tray reach.
 class AppCommands : public QObject {
@@ -132,6 +136,12 @@ class MacContainer : public QObject {
   DesktopPermissionNotice* permissionNotice() const { return permissionNotice_; }
   WorkspaceModel* workspace() const { return workspace_; }
   DesktopSignOutCleanup* signOutCleanup() const { return signOutCleanup_; }
+  // The virtual microphone: its driver model (the main window's "virtualMic") and the feed
+  // coordinator that the capture hub claims it through.
+  VirtualMicModel* virtualMic() const { return virtualMic_; }
+  const std::shared_ptr<VirtualMicFeedCoordinator>& feedCoordinator() const {
+    return feedCoordinator_;
+  }
 
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
@@ -193,6 +203,11 @@ class MacContainer : public QObject {
   bool quitting_ = false;
   bool firstFrameSeen_ = false;
   std::vector<TaskHandle> tasks_;
+  // The virtual microphone.
+  VirtualMicProbe virtualMicProbe_;
+  std::shared_ptr<VirtualMicFeedCoordinator> feedCoordinator_;
+  std::unique_ptr<SpeechSynthesizing> testSynthesizer_;
+  VirtualMicModel* virtualMic_ = nullptr;
 };
 
 // The framework the build configuration asks for: the signed feed when a feed address and key

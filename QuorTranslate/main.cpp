@@ -7,6 +7,7 @@
 #include "QuorFeatures/workspace/models/app_update_model.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
 #include "QuorFeatures/workspace/workspace_model.h"
+#include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorTranslate/mac_container.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
@@ -48,6 +49,7 @@ int main(int argc, char* argv[]) {
       {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(container.navigation())},
       {QStringLiteral("update"), QVariant::fromValue<QObject*>(container.update())},
       {QStringLiteral("workspace"), QVariant::fromValue<QObject*>(container.workspace())},
+      {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(container.virtualMic())},
   });
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;

@@ -35,6 +35,15 @@ struct LoopbackRing {
   // are then copied without looking at every tag.
   std::int64_t knownStart = 0;
   std::int64_t knownEnd = 0;
+  // While a whole second is known, the tags of its slots are left stale (every slot holds one of
+  // its times); they are written back before the span moves elsewhere.
+  bool tagsDeferred = false;
+  void WriteDeferredTags();
+  // Served frames of earlier cycles within the known span, silent but not yet zeroed: a read of
+  // them gives silence, and they are zeroed only when written again or left behind by the span.
+  std::int64_t spentStart = 0;
+  std::int64_t spentEnd = 0;
+  void ClearSpent(std::int64_t from, std::int64_t to);
 
   // The cycle last read: its requested start and count, and the sample times it was served.
   bool served = false;

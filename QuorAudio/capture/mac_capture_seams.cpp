@@ -1,6 +1,8 @@
 #include "QuorAudio/capture/mac_capture_seams.h"
 
 #include "QuorAudio/capture/live_capture.h"
+#include "core/async/serial_executor.h"
+#include "core/interpreter/virtual_mic.h"
 
 namespace quor {
 
@@ -12,23 +14,44 @@ std::optional<AudioDeviceId> VirtualMicProbe::deviceID() const {
   return id;
 }
 
-AsyncStream<std::optional<AudioDeviceId>> VirtualMicProbe::changes() const {
-  auto [stream, continuation] =
-      AsyncStream<std::optional<AudioDeviceId>>::make(StreamBuffering::newest(1));
-  continuation.yield(deviceID());
-  if (platform) {
-    // The watch sees the producer weakly; the termination handler owns both, so the stream
-    // lives until its reader goes and then ends the watch.
-    auto probe = *this;
-    auto producer =
-        std::make_shared<AsyncStream<std::optional<AudioDeviceId>>::Continuation>(continuation);
-    std::weak_ptr<AsyncStream<std::optional<AudioDeviceId>>::Continuation> weakProducer = producer;
-    auto watch = platform->watch(AudioPlatformSignal::devicesChanged, [probe, weakProducer] {
-      if (auto p = weakProducer.lock()) p->yield(probe.deviceID());
-    });
-    auto held = std::make_shared<std::unique_ptr<AudioPlatformWatch>>(std::move(watch));
-    continuation.setOnTermination([held, producer](StreamTermination) mutable { held->reset(); });
+std::optional<std::int64_t> VirtualMicProbe::installedVersion() const {
+  const auto id = deviceID();
+  if (!id || !platform) return std::nullopt;
+  const auto description = platform->device(*id);
+  if (!description) return std::nullopt;
+  return VirtualMicStatus::version(description->modelUID);
+}
+
+AsyncStream<std::optional<std::int64_t>> VirtualMicProbe::changes() const {
+  using Stream = AsyncStream<std::optional<std::int64_t>>;
+  auto [stream, continuation] = Stream::make(StreamBuffering::newest(1));
+  if (!platform) {
+    continuation.finish();
+    return std::move(stream);
   }
+  // The watch sees the producer weakly; the termination handler owns the producer, the queue
+  // and the watch, so all three live until the reader goes.
+  auto queue =
+      std::make_shared<SerialExecutor>(QStringLiteral("io.quortech.translate.virtualmic.probe"));
+  auto producer = std::make_shared<Stream::Continuation>(continuation);
+  std::weak_ptr<Stream::Continuation> weakProducer = producer;
+  std::weak_ptr<SerialExecutor> weakQueue = queue;
+  auto probe = *this;
+  auto watch =
+      platform->watch(AudioPlatformSignal::devicesChanged, [probe, weakProducer, weakQueue] {
+        auto q = weakQueue.lock();
+        if (!q) return;
+        q->submit([probe, weakProducer] {
+          if (auto p = weakProducer.lock()) p->yield(probe.installedVersion());
+        });
+      });
+  auto held = std::make_shared<std::unique_ptr<AudioPlatformWatch>>(std::move(watch));
+  continuation.setOnTermination([held, producer, queue](StreamTermination) mutable {
+    held->reset();
+    producer.reset();
+    // The last job may still hold the queue's thread; it ends with the stream.
+    queue.reset();
+  });
   return std::move(stream);
 }
 

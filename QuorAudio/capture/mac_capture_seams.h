@@ -32,8 +32,13 @@ struct VirtualMicProbe {
   std::function<std::optional<AudioDeviceId>()> lookup;
 
   std::optional<AudioDeviceId> deviceID() const;
-  // The device, once at the start and again on every change of the device list; newest 1.
-  AsyncStream<std::optional<AudioDeviceId>> changes() const;
+  // The driver version in the device's model identifier; none without a device or a readable
+  // version.
+  std::optional<std::int64_t> installedVersion() const;
+  // The installed version after every change of the device list, newest 1; nothing at the start
+  // (readers ask once themselves). Read on the queue "io.quortech.translate.virtualmic.probe";
+  // a probe without a platform ends the stream at once.
+  AsyncStream<std::optional<std::int64_t>> changes() const;
 };
 
 // One signal per platform notification, keeping only the newest; the watch ends with the

@@ -113,7 +113,8 @@ void DriftCompensator::pull(SPSCFloatRing& ring, float* destination, std::int64_
   } else if (low < target_) {
     // One sample short: the middle sample is repeated.
     ring.read(into(s, count - 1));
-    for (std::int64_t i = 0; i <= h; ++i) destination[i] = s[i];
+    // Only count - 1 samples were read: a block of two repeats its one sample.
+    for (std::int64_t i = 0; i <= h; ++i) destination[i] = s[std::min(i, count - 2)];
     for (std::int64_t i = h + 1; i < count; ++i) destination[i] = s[i - 1];
     ++corrections_;
     --slipped_;

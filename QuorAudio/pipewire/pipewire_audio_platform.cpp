@@ -44,6 +44,11 @@ constexpr std::uint64_t kReconnectNanoseconds = 200'000'000;
 using Props = std::map<std::string, std::string, std::less<>>;
 
 constexpr std::string_view kMuteSinkPrefix = "quor-tap-mute-";
+// A virtual device's model identifier, published as a node property.
+constexpr char kModelUIDKey[] = "quor.virtualmic.model-uid";
+// A virtual source's output side: a sink of this class in the source's node group, which the
+// session manager never offers as a device.
+constexpr std::string_view kInternalSinkClass = "Audio/Sink/Internal";
 
 void mergeProps(Props& props, const spa_dict* dict) {
   if (dict == nullptr) return;
@@ -223,6 +228,8 @@ class Platform final : public AudioPlatform {
   void notify(AudioPlatformSignal signal);
   std::optional<AudioDeviceDescription> describe(const Node& node) const;
   std::optional<AudioDeviceId> nodeNamed(const std::string& name, bool sink) const;
+  // The node name of a virtual source's output side; none for any other source.
+  std::optional<std::string> outputSideOf(const Node& source) const;
   bool roundtrip();
 
   PipeWirePlatformOptions options_;
@@ -832,7 +839,11 @@ std::expected<void, AudioError> Platform::open() {
 }
 
 bool Platform::connectCore() {
-  core_ = pw_context_connect(context_, nullptr, 0);
+  pw_properties* props = pw_properties_new(PW_KEY_APP_NAME, "QuorTranslate", nullptr);
+  if (!options_.applicationId.empty()) {
+    pw_properties_set(props, PW_KEY_APP_ID, options_.applicationId.c_str());
+  }
+  core_ = pw_context_connect(context_, props, 0);
   if (core_ == nullptr) return false;
   static const pw_core_events coreEvents = [] {
     pw_core_events e{};
@@ -1032,10 +1043,14 @@ void Platform::onNodeInfo(void* data, const pw_node_info* info) {
   auto* node = static_cast<Node*>(data);
   Platform* self = node->owner;
   const bool wasDevice = node->isSink() || node->isSource();
+  const std::string modelUID = prop(node->props, kModelUIDKey);
   if ((info->change_mask & PW_NODE_CHANGE_MASK_PROPS) != 0) mergeProps(node->props, info->props);
   node->state = info->state;
   node->hasInfo = true;
-  if (!wasDevice && (node->isSink() || node->isSource()) && self->ready_) {
+  const bool isDevice = node->isSink() || node->isSource();
+  // The registry announces a node without its own properties; a model identifier that arrives
+  // with the node's info changes what the device list says.
+  if (isDevice && self->ready_ && (!wasDevice || prop(node->props, kModelUIDKey) != modelUID)) {
     self->notify(AudioPlatformSignal::devicesChanged);
   }
   self->graphChanged();
@@ -1125,6 +1140,17 @@ std::optional<AudioDeviceId> Platform::nodeNamed(const std::string& name, bool s
   return std::nullopt;
 }
 
+std::optional<std::string> Platform::outputSideOf(const Node& source) const {
+  const std::string group = prop(source.props, PW_KEY_NODE_GROUP);
+  if (group.empty()) return std::nullopt;
+  for (const auto& [id, node] : nodes_) {
+    if (node->mediaClass() == kInternalSinkClass && prop(node->props, PW_KEY_NODE_GROUP) == group) {
+      return prop(node->props, PW_KEY_NODE_NAME);
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<AudioDeviceId> Platform::defaultOutputDevice() {
   pw_thread_loop_lock(loop_);
   const auto id = nodeNamed(defaultSink_, true);
@@ -1152,6 +1178,7 @@ std::optional<AudioDeviceDescription> Platform::describe(const Node& node) const
   AudioDeviceDescription description;
   description.id = node.id;
   description.uid = QString::fromStdString(prop(node.props, PW_KEY_NODE_NAME));
+  description.modelUID = QString::fromStdString(prop(node.props, kModelUIDKey));
   int in = 0;
   int monitors = 0;
   int out = 0;
@@ -1275,6 +1302,8 @@ std::expected<std::unique_ptr<AudioIoStream>, AudioError> Platform::openOutput(
     std::optional<std::string> name;
     if (const auto it = nodes_.find(*device); it != nodes_.end() && it->second->isSink()) {
       name = prop(it->second->props, PW_KEY_NODE_NAME);
+    } else if (it != nodes_.end() && it->second->isSource()) {
+      name = outputSideOf(*it->second);
     }
     pw_thread_loop_unlock(loop_);
     if (!name || name->empty()) return std::unexpected(AudioError::unavailable());

@@ -9,12 +9,16 @@
 #include <chrono>
 #include <expected>
 #include <memory>
+#include <string>
 
 namespace quor {
 
 struct PipeWirePlatformOptions {
   // How long start() waits for a stream to run, and the first connection for the server's state.
   std::chrono::milliseconds startTimeout{5000};
+  // The application id the server records for our connection; the virtual microphone accepts
+  // output only from its own application's id.
+  std::string applicationId = "io.quortech.translate";
 };
 
 // Connects to the session's PipeWire server; unavailable when there is none.

@@ -37,6 +37,8 @@ struct AudioDeviceDescription {
   int inputChannels = 0;
   int outputChannels = 0;
   double sampleRate = 48000;
+  // The model identifier the device publishes; empty when it has none.
+  QString modelUID;
   bool operator==(const AudioDeviceDescription&) const = default;
 };
 
@@ -120,7 +122,8 @@ class AudioPlatform {
       std::optional<AudioDeviceId> device, std::int64_t bufferFrames, AudioInputCallback io,
       std::function<void()> configurationChanged) = 0;
   // 48 kHz mono float; none plays on the default output and follows it, a device pins the
-  // stream to that device only (it never moves elsewhere).
+  // stream to that device only (it never moves elsewhere). A virtual source that has an output
+  // side (the virtual microphone) is played into through that side.
   virtual std::expected<std::unique_ptr<AudioIoStream>, AudioError> openOutput(
       std::optional<AudioDeviceId> device, std::int64_t bufferFrames,
       AudioRenderCallback render) = 0;

@@ -697,7 +697,7 @@ std::optional<AudioDeviceDescription> SimulatedAudioPlatform::device(AudioDevice
   if (it == core_->devices.end()) return std::nullopt;
   const auto& c = it->second.config;
   return AudioDeviceDescription{
-      id, c.uid, c.transportType, c.inputChannels, c.outputChannels, c.sampleRate};
+      id, c.uid, c.transportType, c.inputChannels, c.outputChannels, c.sampleRate, c.modelUID};
 }
 
 bool SimulatedAudioPlatform::anyOtherProcessPlaying() {

@@ -51,6 +51,7 @@ struct SimulatedDeviceConfig {
   std::int64_t blockFrames = 480;
   // Each callback comes up to this much after its block is complete.
   Duration jitter{};
+  QString modelUID{};
 };
 
 // Sound of the default output that reaches the default input: a first reflection after `delay`

@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 58> kTable{{
+constexpr std::array<SymbolGlyph, 60> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -32,12 +32,14 @@ constexpr std::array<SymbolGlyph, 58> kTable{{
     {"pause.circle", "pause_circle_outline", 0xe036},
     {"pause.fill", "pause", 0xe034},
     {"play.fill", "play_arrow", 0xe037},
+    {"play", "play_arrow", 0xe037},
     {"stop.fill", "stop", 0xe047},
     {"gearshape", "settings", 0xe8b8},
     {"arrow.left.arrow.right", "swap_horiz", 0xe8d4},
     {"arrow.clockwise", "refresh", 0xe5d5},
     {"arrow.triangle.2.circlepath", "sync", 0xe627},
     {"arrow.down.circle", "download", 0xf090},
+    {"arrow.down.to.line", "vertical_align_bottom", 0xe258},
     {"envelope", "mail_outline", 0xe0e1},
     {"envelope.fill", "mail", 0xe158},
     {"lock", "lock_outline", 0xe899},

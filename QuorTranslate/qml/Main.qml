@@ -3,6 +3,7 @@ import QuorDesign
 import QuorFeatures.App
 import QuorFeatures.Accounts
 import QuorFeatures.Workspace
+import QuorFeatures.VirtualMic
 
 // The main window "main". Its content follows the app model's route; closing it only hides it,
 // the menu-bar item keeps the application. Where no tray host runs, the same commands are in the
@@ -20,6 +21,7 @@ Window {
     property var navigation: null
     property var update: null
     property var workspace: null
+    property var virtualMic: null
 
     function tr(key) { return localizer ? localizer.text(key) : key }
 
@@ -64,6 +66,18 @@ Window {
         navigation: window.navigation
         update: window.update
         workspace: window.workspace && window.navigation ? workspaceView : null
+    }
+
+    // The virtual microphone's install or update prompt, over the whole content.
+    Loader {
+        objectName: "virtualMicPrompt"
+        anchors.fill: shell
+        z: 1000
+        active: window.virtualMic !== null
+        sourceComponent: VirtualMicPrompt {
+            virtualMic: window.virtualMic
+            localizer: window.localizer
+        }
     }
 
     Component {

@@ -121,3 +121,43 @@ BENCHMARK(BM_LoopbackRingQuantum)->Arg(256)->Arg(1024)->Arg(2048);
 BENCHMARK(BM_PlainRingCopy)->Arg(256)->Arg(1024)->Arg(2048);
 
 }  // namespace
+
+namespace {
+
+// Quanta the ring was not tuned on (odd sizes, two writers of the same times, a writer that
+// skips ahead now and then), beside the plain copy of the same frames.
+void BM_VirtualMicUntunedQuanta(benchmark::State& state) {
+  const auto n = std::uint32_t(state.range(0));
+  auto* driver = kit::Driver::FromReference(
+      QuorVirtualMicEntryPoint(nullptr, &kit::kAudioServerPlugInTypeUuid));
+  kit::Device& device = *driver->GetPlugin().GetDevices().front();
+  device.StartIO();
+  const auto first =
+      device.AddClient({.clientId = 7, .processId = 1, .bundleId = virtualmic::kReleaseWriterID});
+  const auto second =
+      device.AddClient({.clientId = 9, .processId = 1, .bundleId = virtualmic::kReleaseWriterID});
+  const auto reader = device.AddClient({.clientId = 8, .processId = 2, .bundleId = "reader"});
+  auto in = Tone(n);
+  std::vector<float> out(std::size_t(n) * 2);
+  double t = 0;
+  std::int64_t cycle = 0;
+  for (auto _ : state) {
+    device.WriteOutput(first, t, in.data(), n, 2);
+    device.WriteOutput(second, t, in.data(), n, 2);
+    device.ReadInput(reader, t - n, out.data(), n);
+    t += n;
+    if (++cycle % 997 == 0) t += 4801;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  device.RemoveClient(first);
+  device.RemoveClient(second);
+  device.RemoveClient(reader);
+  device.StopIO();
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(n));
+}
+
+BENCHMARK(BM_VirtualMicUntunedQuanta)->Arg(333)->Arg(480)->Arg(4096);
+BENCHMARK(BM_PlainCopy)->Arg(333)->Arg(480)->Arg(4096);
+
+}  // namespace

@@ -3,12 +3,16 @@
 // itself the allowed writer). Each iteration sends one click and times it from the writer's
 // callback to the recorder's callback that first sees it. Target: at most one quantum + 10 ms.
 
+#include "QuorAudio/capture/mac_capture_seams.h"
+#include "QuorAudio/pipewire/pipewire_audio_platform.h"
 #include "tests/audio/pipewire/pipewire_test_support.h"
 #include "tests/plugin/pipewire/virtualmic_pipewire_support.h"
 
 #include <benchmark/benchmark.h>
+
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
+#include <QCoreApplication>
 
 #include <unistd.h>
 
@@ -192,6 +196,92 @@ void BM_WriteToRecorderLatency(benchmark::State& state) {
 BENCHMARK(BM_WriteToRecorderLatency)
     ->Arg(256)
     ->Arg(1024)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// The same click written the way the application writes: through our audio platform's output
+// pinned to the virtual microphone (480-frame blocks, as the passthrough and the interpreter ask
+// for), read by a plain recorder of the source.
+void BM_PlatformWriteToRecorderLatency(benchmark::State& state) {
+  // The platform's notification queue runs a Qt event loop.
+  static int argc = 1;
+  static char name[] = "plugin_virtualmic_latency_bench";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication application(argc, argv);
+  if (!LoadModule()) {
+    state.SkipWithError("the module did not load");
+    return;
+  }
+  auto opened = quor::openPipeWireAudioPlatform();
+  if (!opened) {
+    state.SkipWithError("no PipeWire");
+    return;
+  }
+  const quor::VirtualMicProbe probe{std::shared_ptr<quor::AudioPlatform>(std::move(*opened)), {}};
+  const auto device = probe.deviceID();
+  if (!device) {
+    state.SkipWithError("the virtual microphone was not found");
+    return;
+  }
+  Loop l;
+  auto output = probe.platform->openOutput(*device, 480, [&l](float* out, std::int64_t frames) {
+    std::fill_n(out, frames, 0.0F);
+    if (l.armed.load() && l.sent.load() == 0) {
+      std::fill_n(out, std::min<std::int64_t>(frames, 16), 0.9F);
+      l.sent.store(Now());
+    }
+  });
+  if (!output || !(*output)->start()) {
+    state.SkipWithError("the output did not start");
+    return;
+  }
+  pw_init(nullptr, nullptr);
+  l.loop = pw_thread_loop_new("latency", nullptr);
+  l.context = pw_context_new(pw_thread_loop_get_loop(l.loop), nullptr, 0);
+  pw_thread_loop_lock(l.loop);
+  pw_thread_loop_start(l.loop);
+  l.core = pw_context_connect(l.context, nullptr, 0);
+  l.reader = pw_stream_new(
+      l.core, "latency recorder",
+      pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
+                        PW_KEY_TARGET_OBJECT, kSource, PW_KEY_NODE_LATENCY, "480/48000", nullptr));
+  pw_stream_add_listener(l.reader, &l.readerListener, &kReaderEvents, &l);
+  Connect(l.reader, PW_DIRECTION_INPUT);
+  pw_thread_loop_unlock(l.loop);
+  std::this_thread::sleep_for(1s);
+
+  for (auto _ : state) {
+    l.sent.store(0);
+    l.received.store(0);
+    std::this_thread::sleep_for(50ms);
+    l.armed.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (l.received.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    l.armed.store(false);
+    if (l.received.load() == 0) {
+      state.SkipWithError("the click never reached the recorder");
+      break;
+    }
+    state.SetIterationTime(double(l.received.load() - l.sent.load()) / 1e9);
+  }
+  const double quantumMs = l.quantum.load() / 48.0;
+  state.counters["quantum_ms"] = quantumMs;
+  state.counters["target_ms"] = quantumMs + 10;
+
+  (*output)->stop();
+  pw_thread_loop_lock(l.loop);
+  pw_stream_destroy(l.reader);
+  pw_core_disconnect(l.core);
+  pw_thread_loop_unlock(l.loop);
+  pw_thread_loop_stop(l.loop);
+  pw_context_destroy(l.context);
+  pw_thread_loop_destroy(l.loop);
+}
+
+BENCHMARK(BM_PlatformWriteToRecorderLatency)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);

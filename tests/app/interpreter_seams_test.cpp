@@ -1,6 +1,11 @@
 #include "QuorTranslate/interpreter_seams.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +65,30 @@ TEST(InterpreterSeams, HasVoiceAgreesWithEspeakNg) {
     }
     EXPECT_EQ(InterpreterSeams::hasVoice(QString::fromLatin1(code)), listed) << code;
   }
+}
+
+// The shipped programs are started from the package folder; anything missing or not executable
+// opens nothing.
+TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(true, folder));
+  QFile install(dir.filePath(QStringLiteral("QuorVirtualMic-Install")));
+  ASSERT_TRUE(install.open(QIODevice::WriteOnly));
+  install.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/installed\"\n");
+  install.close();
+  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(true, folder)) << "not executable";
+  install.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  EXPECT_TRUE(InterpreterSeams::openVirtualMicPackage(true, folder));
+  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(false, folder));
+  const QString marker = dir.filePath(QStringLiteral("installed"));
+  for (int i = 0; i < 100 && !QFile::exists(marker); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(QFile::exists(marker));
+  // The installed application finds them beside its own folder.
+  EXPECT_TRUE(InterpreterSeams::virtualMicPackageFolder().endsWith(
+      QStringLiteral("/quortranslate/virtualmic")));
 }
 
 }  // namespace

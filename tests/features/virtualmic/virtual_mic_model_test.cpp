@@ -1,0 +1,188 @@
+// The driver model: its states from the installed version, the once-per-build prompt, the
+// install and remove packages, the restart an install may need, and the test phrase.
+
+#include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
+#include "QuorFeatures/settings/models/settings_store.h"
+#include "core/async/sleep.h"
+#include "core/defaults/user_defaults.h"
+#include "tests/support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quor {
+namespace {
+
+using namespace std::chrono_literals;
+using State = VirtualMicState;
+using Prompt = VirtualMicPrompt;
+
+QStringList lines;
+void capture(QtMsgType, const QMessageLogContext& context, const QString& message) {
+  if (QByteArray(context.category) == "io.quortech.translate.interpreter") lines << message;
+}
+
+QCoro::Task<void> sleepOn(Clock* clock, std::chrono::milliseconds duration) {
+  (void)co_await sleep(*clock, duration);
+}
+
+struct Rig {
+  InMemoryDefaults defaults;
+  SettingsStore settings{defaults, "settings.v2", "linux", {"en"}};
+  DesktopSettingsStore desktop{defaults, "desktop.v1", settings.settings()};
+  ManualClock clock;
+  std::optional<std::int64_t> installed;
+  bool packageOpens = true;
+  std::vector<VirtualMicPackage> opened;
+  int tests = 0;
+  std::unique_ptr<VirtualMicModel> model;
+
+  explicit Rig(std::optional<std::int64_t> version, std::int64_t bundled = 3) : installed(version) {
+    VirtualMicModel::Seams seams;
+    seams.installedVersion = [this] { return installed; };
+    seams.openPackage = [this](VirtualMicPackage package) {
+      opened.push_back(package);
+      return packageOpens;
+    };
+    Clock* c = &clock;
+    seams.playTest = [this, c] {
+      ++tests;
+      return sleepOn(c, 1s);
+    };
+    seams.sleep = [c](std::chrono::milliseconds d) { return sleepOn(c, d); };
+    model = std::make_unique<VirtualMicModel>(bundled, "2.4.0", desktop, std::move(seams));
+  }
+  void activate() {
+    model->requestAppBecameActive();
+    testing::drainEvents();
+    clock.advance(10s);
+    testing::drainEvents();
+  }
+};
+
+class VirtualMicModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lines.clear();
+    previous_ = qInstallMessageHandler(capture);
+  }
+  void TearDown() override { qInstallMessageHandler(previous_); }
+  QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(VirtualMicModelTest, StateFollowsTheInstalledVersion) {
+  struct Case {
+    std::optional<std::int64_t> version;
+    State state;
+    QString name;
+    std::optional<Prompt> prompt;
+  };
+  const Case cases[] = {
+      {std::nullopt, {State::NotInstalled{}}, "notInstalled", Prompt{Prompt::Install{}}},
+      {3, {State::Installed{3}}, "installed", std::nullopt},
+      {2, {State::Outdated{2, 3}}, "outdated", Prompt{Prompt::Update{2, 3}}},
+      {4, {State::Outdated{4, 3}}, "outdated", Prompt{Prompt::Update{4, 3}}},
+  };
+  for (const auto& c : cases) {
+    Rig rig(c.version);
+    EXPECT_EQ(rig.model->driverState(), c.state);
+    EXPECT_EQ(rig.model->stateName(), c.name);
+    EXPECT_EQ(rig.model->isReady(), c.name == "installed");
+    rig.model->appLaunched();
+    EXPECT_EQ(rig.model->prompt(), c.prompt) << c.name.toStdString();
+  }
+  EXPECT_TRUE(lines.isEmpty()) << "the constructor and an unchanged launch log nothing";
+}
+
+TEST_F(VirtualMicModelTest, DismissingRemembersTheBuildsVersion) {
+  Rig rig(std::nullopt);
+  rig.model->appLaunched();
+  ASSERT_TRUE(rig.model->prompt());
+  rig.model->dismissPrompt();
+  EXPECT_FALSE(rig.model->prompt());
+  EXPECT_EQ(rig.desktop.settings().virtualMicPromptedVersion, 3);
+  // The same build launched again does not prompt; the interpreter's request still does.
+  rig.model->appLaunched();
+  EXPECT_FALSE(rig.model->prompt());
+  rig.model->requestPrompt();
+  EXPECT_EQ(rig.model->prompt(), Prompt{Prompt::Install{}});
+  // Confirming opens the installer and dismisses as well.
+  rig.model->confirmPrompt();
+  EXPECT_FALSE(rig.model->prompt());
+  EXPECT_TRUE(rig.model->installPending());
+  EXPECT_EQ(rig.opened, std::vector<VirtualMicPackage>{VirtualMicPackage::install});
+  // Another build prompts again.
+  VirtualMicModel other(4, "2.5.0", rig.desktop, {});
+  other.appLaunched();
+  EXPECT_EQ(other.prompt(), Prompt{Prompt::Install{}});
+}
+
+TEST_F(VirtualMicModelTest, InstallIsPendingUntilTheBundledVersionIsReported) {
+  Rig rig(std::nullopt);
+  rig.packageOpens = false;
+  rig.model->install();
+  EXPECT_FALSE(rig.model->installPending());
+  rig.packageOpens = true;
+  rig.model->install();
+  EXPECT_TRUE(rig.model->installPending());
+  rig.model->deviceChanged(2);
+  EXPECT_TRUE(rig.model->installPending());
+  rig.model->deviceChanged(3);
+  EXPECT_FALSE(rig.model->installPending());
+  EXPECT_EQ(lines, (QStringList{"virtual_mic_state outdated", "virtual_mic_state installed"}));
+  // Remove only opens the package; the state follows the device.
+  rig.model->uninstall();
+  EXPECT_EQ(rig.opened.back(), VirtualMicPackage::uninstall);
+  EXPECT_EQ(rig.model->stateName(), "installed");
+}
+
+TEST_F(VirtualMicModelTest, AnInstallTheServerHasNotLoadedNeedsARestart) {
+  Rig rig(std::nullopt);
+  rig.model->install();
+  rig.activate();
+  EXPECT_EQ(rig.model->driverState(), State{State::NeedsRestart{}});
+  EXPECT_EQ(lines, QStringList{"virtual_mic_state needsRestart"});
+  // A missing device keeps it; the bundled version clears it with the pending install.
+  rig.model->deviceChanged(std::nullopt);
+  rig.activate();
+  EXPECT_EQ(rig.model->stateName(), "needsRestart");
+  rig.model->deviceChanged(3);
+  EXPECT_EQ(rig.model->driverState(), State{State::Installed{3}});
+  EXPECT_FALSE(rig.model->installPending());
+  // Without a pending install, or when the driver appears during the wait, no restart is due.
+  Rig idle(std::nullopt);
+  idle.activate();
+  EXPECT_EQ(idle.model->stateName(), "notInstalled");
+  Rig arriving(std::nullopt);
+  arriving.model->install();
+  arriving.model->requestAppBecameActive();
+  testing::drainEvents();
+  arriving.installed = 2;
+  arriving.clock.advance(10s);
+  testing::drainEvents();
+  EXPECT_EQ(arriving.model->driverState(), (State{State::Outdated{2, 3}}));
+}
+
+TEST_F(VirtualMicModelTest, TestPlaybackDoesNotOverlapItself) {
+  Rig rig(3);
+  rig.model->requestTestPlayback();
+  testing::drainEvents();
+  EXPECT_TRUE(rig.model->isTestPlaying());
+  rig.model->requestTestPlayback();
+  testing::drainEvents();
+  EXPECT_EQ(rig.tests, 1);
+  rig.clock.advance(1s);
+  EXPECT_TRUE(testing::pumpUntil([&] { return !rig.model->isTestPlaying(); }));
+  rig.model->requestTestPlayback();
+  testing::drainEvents();
+  EXPECT_EQ(rig.tests, 2);
+}
+
+}  // namespace
+}  // namespace quor
