@@ -55,7 +55,8 @@ CommittedText recordingText(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return text;
   for (const QByteArray& line : file.readAll().split('\n')) {
     const QJsonObject frame = QJsonDocument::fromJson(line).object();
-    for (const QJsonValue& value : frame.value(QStringLiteral("tokens")).toArray()) {
+    const QJsonArray tokens = frame.value(QStringLiteral("tokens")).toArray();
+    for (const auto& value : tokens) {
       const QJsonObject token = value.toObject();
       const QString piece = token.value(QStringLiteral("text")).toString();
       if (!token.value(QStringLiteral("is_final")).toBool() || piece.startsWith(u'<')) continue;
