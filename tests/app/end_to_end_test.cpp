@@ -174,17 +174,14 @@ TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
   road->shoot(road->mainWindow(), QStringLiteral("02-signed-in.png"));
 
   // A session from the menu, and its subtitles.
-  ASSERT_TRUE(menu.click(start));
-  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(pause); }, 20s))
+  const auto live = [&] { return menu.isEnabled(pause); };
+  ASSERT_TRUE(menu.clickUntil(start, live, 20s))
       << "the session did not go live; the menu: " << menu.describe().toStdString();
-  ASSERT_TRUE(menu.click(show));
   QString panel;
-  ASSERT_TRUE(pumpUntil(
-      [&] {
-        panel = findWindow(QStringLiteral("QuorTranslate subtitles"));
-        return !panel.isEmpty();
-      },
-      10s));
+  ASSERT_TRUE(menu.clickUntil(show, [&] {
+    panel = findWindow(QStringLiteral("QuorTranslate subtitles"));
+    return !panel.isEmpty();
+  }));
   road->playSpeech();
   settleFor(6s);
   road->shoot(panel, QStringLiteral("03-panel-6s.png"));
@@ -202,8 +199,8 @@ TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
   EXPECT_GT(changedPixels(later, latest), 500);
 
   // Stop: the session ends and its transcript is written.
-  ASSERT_TRUE(menu.click(stop));
-  ASSERT_TRUE(pumpUntil([&] { return !menu.isEnabled(stop) && menu.isEnabled(start); }, 20s))
+  ASSERT_TRUE(menu.clickUntil(
+      stop, [&] { return !menu.isEnabled(stop) && menu.isEnabled(start); }, 20s))
       << menu.describe().toStdString();
   // The service's last words follow the end; the file settles once they are written.
   QString transcript;
@@ -222,14 +219,12 @@ TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
 
   // A second session, and quit from the menu while it runs: the quit stops it first and waits for
   // the service's last words, then the program ends by itself and leaves that session's text.
-  ASSERT_TRUE(menu.click(start));
-  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(pause); }, 20s))
-      << menu.describe().toStdString();
+  ASSERT_TRUE(menu.clickUntil(start, live, 20s)) << menu.describe().toStdString();
   road->playSpeech();
   settleFor(5s);
-  ASSERT_TRUE(menu.click(quit));
   QProcess& app = road->app();
-  ASSERT_TRUE(pumpUntil([&] { return app.state() == QProcess::NotRunning; }, 20s))
+  ASSERT_TRUE(menu.clickUntil(
+      quit, [&] { return app.state() == QProcess::NotRunning; }, 20s))
       << "the application did not end after quit";
   road->stopSpeech();
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);

@@ -118,6 +118,15 @@ bool TrayMenu::click(const QString& label, std::chrono::milliseconds within) con
   return call(event).type() == QDBusMessage::ReplyMessage;
 }
 
+bool TrayMenu::clickUntil(const QString& label, const std::function<bool()>& done,
+                          std::chrono::milliseconds each) const {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!click(label, each)) return done();
+    if (pumpUntil(done, each)) return true;
+  }
+  return false;
+}
+
 void settleFor(std::chrono::milliseconds time) {
   pumpUntil([] { return false; }, time);
 }
@@ -313,20 +322,25 @@ QString AppRoad::startApp(const QStringList& arguments) {
   if (!pumpUntil([&] { return !watcher_.itemService().isEmpty(); }, 15s)) {
     return QStringLiteral("the menu-bar item did not register with the tray host");
   }
+  // The item may register before its menu is exported: ask until the menu answers.
   QDBusMessage getMenu = QDBusMessage::createMethodCall(
       watcher_.itemService(), QStringLiteral("/StatusNotifierItem"),
       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   getMenu << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
-  const QDBusMessage reply = call(getMenu);
-  const QString path = qvariant_cast<QDBusObjectPath>(
-                           qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant())
-                           .path();
-  if (path.isEmpty())
-    return QStringLiteral("the menu-bar item has no menu: ") + reply.errorMessage();
-  menu_ = TrayMenu(watcher_.itemService(), path);
-  if (!pumpUntil([&] { return !menu_.entries().isEmpty(); }, 10s)) {
-    return QStringLiteral("the menu-bar item's menu stays empty");
-  }
+  QString why;
+  const bool answered = pumpUntil(
+      [&] {
+        const QDBusMessage reply = call(getMenu);
+        const QString path = qvariant_cast<QDBusObjectPath>(
+                                 qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant())
+                                 .path();
+        why = reply.errorMessage();
+        if (path.isEmpty()) return false;
+        menu_ = TrayMenu(watcher_.itemService(), path);
+        return !menu_.entries().isEmpty();
+      },
+      15s);
+  if (!answered) return QStringLiteral("the menu-bar item's menu did not answer: ") + why;
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace quor::testing {
@@ -77,6 +78,10 @@ class TrayMenu {
   // Clicks the entry once it is there and enabled; false when it never was.
   bool click(const QString& label,
              std::chrono::milliseconds within = std::chrono::seconds(10)) const;
+  // Clicks until `done` holds (a few times at most): a click that lands while the menu is being
+  // rebuilt names an entry that is gone, and the menu drops it.
+  bool clickUntil(const QString& label, const std::function<bool()>& done,
+                  std::chrono::milliseconds each = std::chrono::seconds(10)) const;
 
  private:
   QString service_;
