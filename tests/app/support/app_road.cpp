@@ -317,8 +317,13 @@ QString AppRoad::startApp(const QStringList& arguments) {
         return !mainWindow_.isEmpty() || app_.state() == QProcess::NotRunning;
       },
       30s);
-  if (mainWindow_.isEmpty())
-    return QStringLiteral("no main window:\n") + log(QStringLiteral("app.log"));
+  if (mainWindow_.isEmpty()) {
+    const bool ended = app_.state() == QProcess::NotRunning;
+    return QStringLiteral("no main window (the application %1):\n")
+               .arg(ended ? QStringLiteral("ended with status %1").arg(app_.exitCode())
+                          : QStringLiteral("runs")) +
+           log(QStringLiteral("app.log"));
+  }
   if (!pumpUntil([&] { return !watcher_.itemService().isEmpty(); }, 15s)) {
     return QStringLiteral("the menu-bar item did not register with the tray host");
   }
