@@ -1,6 +1,6 @@
 #pragma once
 
-// The road a user takes with the installed application, driven from outside as a desktop would:
+// The road a user takes with the application, driven from outside as a desktop would drive it:
 // the local stack (backend and speech-service stand-ins, the identity emulator with its demo
 // account) on free loopback ports, the application built for tests (quortranslate_test_build)
 // told where they listen, and speech another process plays into the private PipeWire's
