@@ -128,9 +128,15 @@ void AppCommands::setDrawerOpen(bool on) {
   emit settingsEnabledChanged();
 }
 
-MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent) {
+MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
+                           const BuildConfiguration& configuration)
+    : QObject(parent) {
   // 1-3. The build configuration and the release notes.
-  const QVariantMap info = loadInfoDictionary();
+  QVariantMap info = loadInfoDictionary();
+  for (auto it = configuration.infoOverrides.cbegin(); it != configuration.infoOverrides.cend();
+       ++it) {
+    info.insert(it.key(), it.value());
+  }
   const std::optional<QByteArray> notes = releaseNotes();
   auto environment = AppEnvironment::forStartUp(info, QString::fromLatin1(kPlatform), notes);
   if (!environment) stopProgram(environment.error());
@@ -141,8 +147,10 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent) : QObject(parent
   // signed out.
   QPointer<MacContainer> self(this);
   std::shared_ptr<AuthProviding> auth;
-  if (FirebaseBootstrap::configure(environment->firebasePlistName,
-                                   QString::fromLatin1(FirebaseBootstrap::kBundle))) {
+  const QString identityFolder = configuration.identityFolder.isEmpty()
+                                     ? QString::fromLatin1(FirebaseBootstrap::kBundle)
+                                     : configuration.identityFolder;
+  if (FirebaseBootstrap::configure(environment->firebasePlistName, identityFolder)) {
     // The signed-in session is kept in the keyring, so a restart stays signed in.
     FirebaseAuthProvider::Services identity;
     identity.secureStore = std::make_shared<KeychainStore>(QString::fromLatin1(kKeychainService));

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSize>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -110,8 +111,17 @@ class MacContainer : public QObject {
   static constexpr QSize initialWindowSize{1360, 880};
   static constexpr QSize minimumWindowSize{1024, 700};
 
+  // Where the build configuration is read: the application's resources. A build made for tests
+  // may replace keys of the info dictionary and read the identity options from another folder,
+  // so that it reaches services the test started.
+  struct BuildConfiguration {
+    QVariantMap infoOverrides;
+    QString identityFolder;  // empty: the resources' folder
+  };
+
   // Stops the program when the build configuration lacks its required keys.
-  explicit MacContainer(QQmlEngine& engine, QObject* parent = nullptr);
+  explicit MacContainer(QQmlEngine& engine, QObject* parent = nullptr,
+                        const BuildConfiguration& configuration = {});
   ~MacContainer() override;
 
   Localizer& localizer() { return localizer_; }

@@ -1,25 +1,58 @@
 // The desktop application: one container, the main window "main", the menu-bar item and the
-// floating subtitle panel. The program reads no command-line arguments of its own.
+// floating subtitle panel.
+//   quortranslate [--export-transcript PATH] [URL...]
 
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorFeatures/workspace/models/app_update_model.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
 #include "QuorFeatures/workspace/workspace_model.h"
+#include "QuorFirebase/firebase_auth_provider.h"
+#include "QuorTranslate/command_line.h"
 #include "QuorTranslate/mac_container.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
+#include "QuorTranslate/transcript_export.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
+#include <cstdio>
+#include <memory>
+
+#ifdef QUOR_TEST_BUILD_CONFIGURATION
+#include "core/config/app_environment.h"
+
+#include <QDir>
+#include <QFile>
+#endif
+
 namespace {
+
 constexpr char kMainComponent[] = "qrc:/qt-project.org/imports/QuorTranslate/Main.qml";
+
+#ifdef QUOR_TEST_BUILD_CONFIGURATION
+// Only in the build the end-to-end test makes: the folder named by QUOR_TEST_CONFIGURATION holds
+// "Info.json" (keys that replace the built-in ones) and the identity options it names.
+quor::MacContainer::BuildConfiguration testBuildConfiguration() {
+  quor::MacContainer::BuildConfiguration configuration;
+  const QString folder = qEnvironmentVariable("QUOR_TEST_CONFIGURATION");
+  if (folder.isEmpty()) return configuration;
+  QFile info(QDir(folder).filePath(QStringLiteral("Info.json")));
+  if (info.open(QIODevice::ReadOnly)) {
+    configuration.infoOverrides = quor::infoDictionaryFromJson(info.readAll());
+  }
+  configuration.identityFolder = folder;
+  return configuration;
 }
+#endif
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // Other windows are placed and kept above only where the application talks to X11 directly.
@@ -33,11 +66,34 @@ int main(int argc, char* argv[]) {
   QApplication::setDesktopFileName(QStringLiteral("io.quortech.translate"));
   // The tray keeps the application running when the main window is closed.
   QApplication::setQuitOnLastWindowClosed(false);
+
+  const auto commandLine = quor::parseAppCommandLine(QApplication::arguments());
+  if (!commandLine) {
+    std::fprintf(stderr, "quortranslate: %s\n", qPrintable(commandLine.error()));
+    return 2;
+  }
+
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quor::design::IceFonts::ensureLoaded();
 
   QQmlApplicationEngine engine;
+#ifdef QUOR_TEST_BUILD_CONFIGURATION
+  quor::MacContainer container(engine, nullptr, testBuildConfiguration());
+#else
   quor::MacContainer container(engine);
+#endif
+
+  std::unique_ptr<quor::TranscriptExport> transcript;
+  if (commandLine->exportTranscriptPath) {
+    quor::LiveSessionModel* session = container.session();
+    transcript = std::make_unique<quor::TranscriptExport>(
+        [session] { return session->state(); }, [session] { return session->exportText(); },
+        *commandLine->exportTranscriptPath);
+    QObject::connect(session, &quor::LiveSessionModel::stateChanged, transcript.get(),
+                     &quor::TranscriptExport::sessionStateChanged);
+    QObject::connect(session, &quor::LiveSessionModel::segmentsChanged, transcript.get(),
+                     &quor::TranscriptExport::transcriptChanged);
+  }
 
   engine.setInitialProperties({
       {QStringLiteral("app"), QVariant::fromValue<QObject*>(container.app())},
@@ -56,5 +112,13 @@ int main(int argc, char* argv[]) {
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
   container.setMainWindow(window);
   container.openMainWindow();
-  return QApplication::exec();
+
+  // This platform registers no URL scheme (sign-in redirects come to a loopback listener), so a
+  // URL arrives only on the command line; the sign-in library drops what it does not know.
+  for (const QUrl& url : commandLine->openedURLs) (void)quor::FirebaseAuthProvider::handle(url);
+
+  const int status = QApplication::exec();
+  // The quit stopped a running session first; what it committed is written once more.
+  if (transcript) transcript->write();
+  return status;
 }

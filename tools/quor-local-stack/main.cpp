@@ -187,8 +187,11 @@ int main(int argc, char** argv) {
                    });
   std::unique_ptr<quor::stack::SpeechStandIn> speech;
   try {
-    speech = std::make_unique<quor::stack::SpeechStandIn>(tickets, std::move(*conversation),
-                                                          *speechPort);
+    // Each stream's start, refusal and end, so a run's log tells whether the client finished.
+    speech = std::make_unique<quor::stack::SpeechStandIn>(
+        tickets, std::move(*conversation), *speechPort, [](const std::string& line) {
+          say(QStringLiteral("speech   ") + QString::fromStdString(line));
+        });
   } catch (const std::exception& e) {
     return fail(QStringLiteral("speech service on port %1: %2")
                     .arg(*speechPort)

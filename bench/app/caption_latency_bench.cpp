@@ -1,0 +1,244 @@
+// From a token frame arriving at the speech channel to its text drawn in the floating subtitle
+// panel, against the panel's own redraw of a changed text, in one run. The socket path is the
+// real one: the loopback speech-service stand-in sends a frame, the speech channel, the engine,
+// the live-session model and its bridge carry it to the panel. The redraw alone hands the panel
+// changed lines directly. Both are timed the same way: from the change to the swap of the first
+// frame whose synchronisation began after the panel's lines held the new text (the panel shows
+// the translations). The target: the
+// socket path adds at most one frame interval.
+//
+// Run on a display, e.g. tests/app/with_window_manager.sh build/bench/app/caption_latency_bench
+// (the window is drawn through X11 as a user sees it).
+
+#include "QuorRealtime/channel/soniox_channel.h"
+#include "QuorTranslate/live_session_controls.h"
+#include "QuorTranslate/model_bridges.h"
+#include "QuorTranslate/subtitle_panel_controller.h"
+#include "core/localization/localizer.h"
+#include "tests/features/live/live_test_support.h"
+#include "tests/realtime/support/speech_test_server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace quor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using testing::pumpUntil;
+
+constexpr int kSamples = 60;
+
+QGuiApplication& application() {
+  static int argc = 1;
+  static char name[] = "caption_latency_bench";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QGuiApplication(argc, argv);
+  return *app;
+}
+
+// When each frame of a window began its synchronisation and when it was swapped; written on the
+// render thread.
+class FrameLog {
+ public:
+  explicit FrameLog(QQuickWindow* window) {
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [this] {
+          std::lock_guard lock(mutex_);
+          syncing_ = Clock::now();
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [this] {
+          std::lock_guard lock(mutex_);
+          frames_.push_back({syncing_, Clock::now()});
+        },
+        Qt::DirectConnection);
+  }
+
+  // The swap of the first frame synchronised at or after `changed`.
+  std::optional<Clock::time_point> drawnAfter(Clock::time_point changed) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [synced, swapped] : frames_) {
+      if (synced >= changed) return swapped;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Frame {
+    Clock::time_point synced;
+    Clock::time_point swapped;
+  };
+  mutable std::mutex mutex_;
+  Clock::time_point syncing_{};
+  std::vector<Frame> frames_;
+};
+
+// Lines the benchmark changes itself.
+class HandedLines final : public LiveSessionControls {
+ public:
+  SessionState state() const override { return {SessionState::Live{}}; }
+  bool canStart() const override { return false; }
+  QString stateText() const override { return {}; }
+  QList<design::SubtitleLine> subtitleLines() const override { return lines_; }
+  std::optional<QString> subtitleNotice() const override { return std::nullopt; }
+  void start() override {}
+  void pause() override {}
+  void resume() override {}
+  void stop() override {}
+
+  void setText(const QString& original, const QString& translation) {
+    design::SubtitleLine line;
+    line.id = QStringLiteral("live");
+    line.isLive = true;
+    line.original = {original, LanguageCode("en")};
+    line.translation = {translation, LanguageCode("vi")};
+    lines_ = {line};
+    emit subtitlesChanged();
+  }
+
+ private:
+  QList<design::SubtitleLine> lines_;
+};
+
+bool panelShows(const SubtitlePanelController& panel, const QString& text) {
+  return QString::fromUtf8(QJsonDocument::fromVariant(panel.lines()).toJson()).contains(text);
+}
+
+// Waits for the panel to hold `text` and for the frame that draws it; the time from `changed`.
+std::optional<double> drawnMs(const SubtitlePanelController& panel, const FrameLog& frames,
+                              const QString& text, Clock::time_point changed) {
+  Clock::time_point held{};
+  if (!pumpUntil(
+          [&] {
+            if (held == Clock::time_point{} && panelShows(panel, text)) held = Clock::now();
+            return held != Clock::time_point{};
+          },
+          5s)) {
+    return std::nullopt;
+  }
+  std::optional<Clock::time_point> drawn;
+  if (!pumpUntil([&] { return (drawn = frames.drawnAfter(held)).has_value(); }, 5s)) {
+    return std::nullopt;
+  }
+  return std::chrono::duration<double, std::milli>(*drawn - changed).count();
+}
+
+void report(benchmark::State& state, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  if (ms.empty()) return;
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  state.counters["frame_ms"] = screen ? 1000.0 / screen->refreshRate() : 0;
+}
+
+struct Panel {
+  Panel() {
+    panel.show();
+    pumpUntil([&] { return panel.window() && panel.window()->isExposed(); });
+    frames = std::make_unique<FrameLog>(panel.window());
+  }
+  InMemoryDefaults defaults;
+  QQmlEngine engine;
+  SubtitlePanelController panel{engine, defaults, nullptr, nullptr};
+  std::unique_ptr<FrameLog> frames;
+};
+
+void BM_PanelRedrawOfAChangedText(benchmark::State& state) {
+  application();
+  Panel rig;
+  HandedLines lines;
+  rig.panel.setSession(&lines);
+  std::vector<double> samples;
+  int n = 0;
+  for (auto _ : state) {
+    const QString text = QStringLiteral("Sample %1").arg(++n);
+    testing::pumpUntil([] { return false; }, 30ms);  // settled, as between two frames of speech
+    const auto changed = Clock::now();
+    lines.setText(text, QStringLiteral("Mẫu %1").arg(n));
+    const auto ms = drawnMs(rig.panel, *rig.frames, QStringLiteral("Mẫu %1").arg(n), changed);
+    if (!ms) {
+      state.SkipWithError("the panel did not draw the text");
+      break;
+    }
+    samples.push_back(*ms);
+    state.SetIterationTime(*ms / 1000.0);
+  }
+  rig.panel.setSession(nullptr);
+  report(state, samples);
+}
+
+void BM_TokenFrameToPanelPixels(benchmark::State& state) {
+  application();
+  test::SpeechTestServer speech;
+  test::ConnectionScript script;
+  script.steps = {test::step::AwaitMessages{1}};
+  speech.setScript(script);
+  auto channel = std::make_shared<SonioxChannel>(
+      []() -> QCoro::Task<RealtimeConfig> { co_return RealtimeConfig{}; });
+  testing::ModelRig model(channel, QUrl(QString::fromStdString(speech.url("/transcribe"))));
+  Localizer localizer;
+  LiveSessionBridge bridge(model.model.get(), &localizer, [] { return std::nullopt; });
+  Panel rig;
+  rig.panel.setSession(&bridge);
+  (void)model.model->start(std::nullopt);
+  if (!model.waitForState(SessionState{SessionState::Live{}}) || !speech.waitForMessages(0, 1)) {
+    state.SkipWithError("the session did not go live");
+    return;
+  }
+  std::vector<double> samples;
+  int n = 0;
+  for (auto _ : state) {
+    ++n;
+    const std::string original = "Sample " + std::to_string(n);
+    testing::pumpUntil([] { return false; }, 30ms);
+    const auto changed = Clock::now();
+    speech.perform(0, test::step::SendText{test::tokenFrame({{.text = original,
+                                                              .language = "en",
+                                                              .speaker = "1",
+                                                              .startMs = n * 1000,
+                                                              .endMs = n * 1000 + 500},
+                                                             {.text = "Mẫu " + std::to_string(n),
+                                                              .translationStatus = "translation",
+                                                              .language = "vi",
+                                                              .speaker = "1"}})});
+    const auto ms = drawnMs(rig.panel, *rig.frames, QStringLiteral("Mẫu %1").arg(n), changed);
+    if (!ms) {
+      state.SkipWithError("the panel did not draw the frame's text");
+      break;
+    }
+    samples.push_back(*ms);
+    state.SetIterationTime(*ms / 1000.0);
+  }
+  rig.panel.setSession(nullptr);
+  (void)model.model->stop();
+  model.waitForState(SessionState{SessionState::Ended{EndReason::user}});
+  report(state, samples);
+}
+
+BENCHMARK(BM_PanelRedrawOfAChangedText)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kSamples);
+BENCHMARK(BM_TokenFrameToPanelPixels)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kSamples);
+
+}  // namespace
+}  // namespace quor

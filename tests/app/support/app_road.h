@@ -1,0 +1,151 @@
+#pragma once
+
+// The road a user takes with the application, driven from outside as a desktop would drive it:
+// the local stack (backend and speech-service stand-ins, the identity emulator with its demo
+// account) on free loopback ports, the application built for tests (quortranslate_test_build)
+// told where they listen, and speech another process plays into the private PipeWire's
+// microphone. The road is the desktop's tray host: it answers as the StatusNotifierWatcher on the
+// session bus, so the application's menu-bar item comes up over D-Bus and its entries are clicked
+// through their DBusMenu, found by their titles. Sign-in is typed with the keyboard (xdotool).
+//
+// Run it inside tests/core/secure/with_keyring.sh, tests/audio/pipewire/with_pipewire.sh (on the
+// same bus) and tests/app/with_window_manager.sh. Each step returns what went wrong, or nothing.
+
+#include <QDBusContext>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace quor::testing {
+
+// What the StatusNotifierWatcher of a desktop's panel answers: a host is there, items register.
+class TrayWatcher : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+  Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+ public:
+  bool hostRegistered() const { return true; }
+  int protocolVersion() const { return 0; }
+  QStringList items() const { return items_; }
+  // The bus name of the item that registered last; its object is "/StatusNotifierItem".
+  QString itemService() const { return service_; }
+
+ public slots:
+  void RegisterStatusNotifierItem(const QString& serviceOrPath);
+  void RegisterStatusNotifierHost(const QString&) {}
+
+ signals:
+  void StatusNotifierItemRegistered(const QString& service);
+  void StatusNotifierItemUnregistered(const QString& service);
+  void StatusNotifierHostRegistered();
+
+ private:
+  QStringList items_;
+  QString service_;
+};
+
+// One entry of a DBusMenu layout.
+struct MenuNode {
+  int id = 0;
+  QVariantMap properties;
+  QList<MenuNode> children;
+
+  QString label() const { return properties.value(QStringLiteral("label")).toString(); }
+  bool enabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
+  bool visible() const { return properties.value(QStringLiteral("visible"), true).toBool(); }
+};
+
+// The application's menu-bar item, reached over its DBusMenu as a panel reaches it.
+class TrayMenu {
+ public:
+  TrayMenu() = default;
+  TrayMenu(QString service, QString path) : service_(std::move(service)), path_(std::move(path)) {}
+
+  QList<MenuNode> entries() const;
+  std::optional<MenuNode> entry(const QString& label) const;
+  bool isEnabled(const QString& label) const;
+  // The labels, "(off)" after disabled ones, for failure messages.
+  QString describe() const;
+  // Clicks the entry once it is there and enabled; false when it never was.
+  bool click(const QString& label,
+             std::chrono::milliseconds within = std::chrono::seconds(10)) const;
+  // Clicks until `done` holds (a few times at most): a click that lands while the menu is being
+  // rebuilt names an entry that is gone, and the menu drops it.
+  bool clickUntil(const QString& label, const std::function<bool()>& done,
+                  std::chrono::milliseconds each = std::chrono::seconds(10)) const;
+
+ private:
+  QString service_;
+  QString path_;
+};
+
+// Runs the calling thread's event loop for `time`.
+void settleFor(std::chrono::milliseconds time);
+// A program's standard output, trimmed, once it ended (killed after `timeoutMs`).
+QString runQuietly(const QString& program, const QStringList& args, int timeoutMs = 10000);
+// The first visible X window whose name is exactly `name`, as an X id; empty when none.
+QString findWindow(const QString& name);
+void stopProcess(QProcess& process);
+
+class AppRoad {
+ public:
+  struct Programs {
+    QString app;       // quortranslate_test_build
+    QString stack;     // quor-local-stack
+    QString firebase;  // the identity emulator's command (firebase-tools)
+  };
+
+  // Logs, screenshots and the configuration go to the folder `out`.
+  AppRoad(Programs programs, QString out);
+  ~AppRoad();
+  AppRoad(const AppRoad&) = delete;
+  AppRoad& operator=(const AppRoad&) = delete;
+
+  QString file(const QString& name) const;
+  QString log(const QString& name) const;
+  void shoot(const QString& window, const QString& name) const;
+
+  // The tray host, then the local stack with the emulator; waits for its demo account.
+  QString startStack();
+  // The speech (espeak-ng) and a sink whose sound the private microphone hears.
+  QString prepareSpeech();
+  // The application with `arguments`, until its main window and its menu-bar item are there.
+  QString startApp(const QStringList& arguments);
+  // Types the demo account into the sign-in screen and waits for the ready route.
+  QString signIn();
+  // Plays the speech over and over until stopSpeech().
+  void playSpeech();
+  void stopSpeech();
+
+  QProcess& app() { return app_; }
+  const TrayMenu& menu() const { return menu_; }
+  QString mainWindow() const { return mainWindow_; }
+  // How many speech streams the service saw end with the client's end of audio.
+  qsizetype finishedStreams() const;
+
+ private:
+  Programs programs_;
+  QString out_;
+  QList<quint16> ports_;
+  TrayWatcher watcher_;
+  bool watching_ = false;
+  QProcess stack_;
+  QProcess app_;
+  QProcess player_;
+  bool playing_ = false;
+  QString email_;
+  QString password_;
+  QString mainWindow_;
+  TrayMenu menu_;
+};
+
+}  // namespace quor::testing
