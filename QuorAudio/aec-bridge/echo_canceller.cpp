@@ -56,8 +56,8 @@ Aec3Tuning EchoCanceller::captureTuning() {
   t.nearendReverbDecay = .5f;
   t.dominantNearendEnrThreshold = .36f;
   t.dominantNearendTriggerBlocks = 8;
-  t.nearendMaskLow = {2.f, 3.f};
-  t.nearendMaskHigh = {.3f, .6f};
+  t.nearendMaskLow = {2.f, 3.f, {}};
+  t.nearendMaskHigh = {.3f, .6f, {}};
   return t;
 }
 
