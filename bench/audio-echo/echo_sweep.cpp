@@ -374,8 +374,9 @@ struct Signals {
   std::vector<float> mic;   // in the microphone's frames
   std::vector<float> echo;  // 16 kHz references, in the microphone's time
   std::vector<float> near;
-  double farStart = 0;   // seconds
-  double changeAt = -1;  // seconds, or -1
+  std::vector<float> micNear;  // the near end alone, in the microphone's frames
+  double farStart = 0;         // seconds
+  double changeAt = -1;        // seconds, or -1
 };
 
 Signals build(const Case& c) {
@@ -475,6 +476,7 @@ Signals build(const Case& c) {
   }
   s.echo = resampleDrifting(micEcho, c.mic.sampleRate, kOutRate, 0);
   s.near = resampleDrifting(micNear, c.mic.sampleRate, kOutRate, 0);
+  s.micNear = micNear;
   s.farStart = farStart;
   return s;
 }
@@ -534,37 +536,34 @@ std::vector<std::int64_t> pathLags(const Case& c, const Signals& s) {
   return lags;
 }
 
-Figures judge(const Signals& s, std::span<const float> out, const std::vector<std::int64_t>& lags,
-              bool dump = false) {
+// The near end through the capture with the far end too quiet to count as playing.
+std::vector<float> nearAlone(const Case& c, const Signals& s) {
+  std::mt19937 r(c.seed * 131u + 7u);
+  std::normal_distribution<double> quiet(0.0, 3e-5);
+  std::vector<float> far(s.far.size());
+  for (auto& v : far) v = static_cast<float>(quiet(r));
+  return captureChunks(c.mic, far, s.micNear, std::nullopt);
+}
+
+Figures judge(const Signals& s, std::span<const float> out, std::span<const float> nearOut,
+              const std::vector<std::int64_t>& lags, bool dump = false) {
   const std::size_t chunks = std::min(std::min(out.size(), s.near.size()) / kChunk, lags.size());
   const double farFloor = std::pow(10.0, -60 / 10.0) * kChunk;
   const double talkFloor = std::pow(10.0, -50 / 10.0) * kChunk;
   const double silentCeiling = std::pow(10.0, -90 / 10.0) * kChunk;
-  const auto energy = [&](const std::vector<float>& v, std::size_t begin) {
+  const auto energy = [&](std::span<const float> v, std::size_t begin) {
     double e = 0;
     for (std::size_t i = begin; i < begin + kChunk && i < v.size(); ++i)
       e += double{v[i]} * double{v[i]};
     return e;
   };
-  const auto crossAt = [&](std::size_t begin, std::int64_t lag) {
+  // The near end is judged against itself through the same capture with no echo: what the path
+  // does to it anyway (high-pass, band limit, the compensator's slips) is not the canceller's.
+  const auto cross = [&](std::size_t begin) {
     double x = 0;
-    for (std::size_t i = begin; i < begin + kChunk; ++i) {
-      const auto k = static_cast<std::int64_t>(i) - lag;
-      if (k >= 0 && static_cast<std::size_t>(k) < s.near.size()) {
-        x += double{out[i]} * double{s.near[static_cast<std::size_t>(k)]};
-      }
-    }
+    for (std::size_t i = begin; i < begin + kChunk && i < nearOut.size(); ++i)
+      x += double{out[i]} * double{nearOut[i]};
     return x;
-  };
-  // The true lag falls between samples: the projection's peak is interpolated from its
-  // neighbours, or half a sample would cost the highs of the near end a dB.
-  const auto cross = [&](std::size_t begin, std::int64_t lag) {
-    const double before = crossAt(begin, lag - 1);
-    const double at = crossAt(begin, lag);
-    const double after = crossAt(begin, lag + 1);
-    const double curvature = before - 2 * at + after;
-    if (curvature >= 0 || at < before || at < after) return at;
-    return at - (after - before) * (after - before) / (8 * curvature);
   };
   Figures f;
   struct Far {
@@ -581,15 +580,16 @@ Figures judge(const Signals& s, std::span<const float> out, const std::vector<st
     const double t = static_cast<double>(begin - lag) / kOutRate;
     const double e = energy(s.echo, begin - lag);
     const double n = energy(s.near, begin - lag);
+    const double passed = energy(nearOut, begin);
     double o = 0;
     for (std::size_t i = begin; i < begin + kChunk; ++i) o += double{out[i]} * double{out[i]};
     const bool converged = t >= s.farStart + kSettleSeconds;
     if (dump) {
-      const double x = cross(begin, lags[j]);
+      const double x = cross(begin);
       std::fprintf(stderr,
                    "chunk %4zu t %6.2f lag %5lld echo %6.1f near %6.1f out %6.1f kept %6.1f\n", j,
                    t, static_cast<long long>(lags[j]), db(e / kChunk), db(n / kChunk),
-                   db(o / kChunk), x > 0 && n > 0 ? 20 * std::log10(x / n) : -99.0);
+                   db(o / kChunk), x > 0 && passed > 0 ? 20 * std::log10(x / passed) : -99.0);
     }
     if (e > farFloor && n < silentCeiling) {
       farChunks[j] = {e, o, t, converged};
@@ -599,14 +599,14 @@ Figures judge(const Signals& s, std::span<const float> out, const std::vector<st
         farO += o;
       }
     } else if (e > talkFloor && n > talkFloor && converged) {
-      const double x = cross(begin, lags[j]);
-      dtN += n;
+      const double x = cross(begin);
+      dtN += passed;
       dtX += x;
       f.dtChunks += 1;
-      if (x > 0 && 20 * std::log10(x / n) >= -6) f.dtWithinChunks += 1;
+      if (x > 0 && 20 * std::log10(x / passed) >= -6) f.dtWithinChunks += 1;
     } else if (e < silentCeiling && n > talkFloor) {
-      noN += n;
-      noX += cross(begin, lags[j]);
+      noN += passed;
+      noX += cross(begin);
     }
   }
   f.erleDb = db(farE / farO);
@@ -663,16 +663,17 @@ Result runCase(unsigned seed) {
   const auto tuned = microphoneInChunks(
       captureChunks(r.c.mic, s.far, s.mic, candidateTuning(candidate), &r.slips), tapAlone);
   const auto lags = pathLags(r.c, s);
-  r.tuned = judge(s, tuned, lags, seed == dumpSeed);
+  const auto nearOut = nearAlone(r.c, s);
+  r.tuned = judge(s, tuned, nearOut, lags, seed == dumpSeed);
   if (!skipStock) {
     const auto stock =
         microphoneInChunks(captureChunks(r.c.mic, s.far, s.mic, std::nullopt), tapAlone);
-    r.stock = judge(s, stock, lags);
+    r.stock = judge(s, stock, nearOut, lags);
   }
   for (const auto& name : alsoRun) {
     const auto out =
         microphoneInChunks(captureChunks(r.c.mic, s.far, s.mic, candidateTuning(name)), tapAlone);
-    r.also.push_back(judge(s, out, lags));
+    r.also.push_back(judge(s, out, nearOut, lags));
   }
   return r;
 }
