@@ -63,11 +63,26 @@ unsigned dumpSeed = 0;             // prints the judge's view of each chunk of t
 
 // Configurations tried against the capture's one; the sweep runs the one named by --tuning=.
 std::optional<Aec3Tuning> namedTuning(const std::string& name) {
-  const auto t = EchoCanceller::captureTuning();
-  if (name == "capture") return t;
+  if (name == "capture") return EchoCanceller::captureTuning();
   if (name == "stock") return std::nullopt;
-  // The earlier tuning: long linear filters and a 25-block delay hold.
-  Aec3Tuning longFilters = t;
+  // The tuning before this one, kinder to the near end in double talk.
+  Aec3Tuning doubleTalk;
+  doubleTalk.delayFilters = 4;
+  doubleTalk.delaySelectionInitial = 4;
+  doubleTalk.delaySelectionConverged = 5;
+  doubleTalk.delayEstimateSmoothing = .85f;
+  doubleTalk.detectPreEcho = true;
+  doubleTalk.delayHeadroomSamples = 192;
+  doubleTalk.erleMaxLow = 16.f;
+  doubleTalk.erleMaxHigh = 4.f;
+  doubleTalk.nearendReverbDecay = .5f;
+  doubleTalk.dominantNearendEnrThreshold = .36f;
+  doubleTalk.dominantNearendTriggerBlocks = 8;
+  doubleTalk.nearendMaskLow = {2.f, 3.f, {}};
+  doubleTalk.nearendMaskHigh = {.3f, .6f, {}};
+  if (name == "double_talk") return doubleTalk;
+  // That one with long linear filters and a 25-block delay hold.
+  Aec3Tuning longFilters = doubleTalk;
   longFilters.delayHysteresisBlocks = 25;
   longFilters.refinedBlocks = 53;
   longFilters.coarseBlocks = 43;
@@ -77,7 +92,7 @@ std::optional<Aec3Tuning> namedTuning(const std::string& name) {
   Aec3Tuning longNoHold = longFilters;
   longNoHold.delayHysteresisBlocks.reset();
   if (name == "long_filters") return longNoHold;
-  Aec3Tuning mediumFilters = t;
+  Aec3Tuning mediumFilters = doubleTalk;
   mediumFilters.refinedBlocks = 24;
   mediumFilters.coarseBlocks = 20;
   mediumFilters.refinedInitialBlocks = 20;
@@ -85,19 +100,19 @@ std::optional<Aec3Tuning> namedTuning(const std::string& name) {
   if (name == "medium_filters") return mediumFilters;
   // Only the suppressor's double-talk settings on the library's delay estimation.
   Aec3Tuning suppressor;
-  suppressor.erleMaxLow = t.erleMaxLow;
-  suppressor.erleMaxHigh = t.erleMaxHigh;
-  suppressor.nearendReverbDecay = t.nearendReverbDecay;
-  suppressor.dominantNearendEnrThreshold = t.dominantNearendEnrThreshold;
-  suppressor.dominantNearendTriggerBlocks = t.dominantNearendTriggerBlocks;
-  suppressor.nearendMaskLow = t.nearendMaskLow;
-  suppressor.nearendMaskHigh = t.nearendMaskHigh;
+  suppressor.erleMaxLow = doubleTalk.erleMaxLow;
+  suppressor.erleMaxHigh = doubleTalk.erleMaxHigh;
+  suppressor.nearendReverbDecay = doubleTalk.nearendReverbDecay;
+  suppressor.dominantNearendEnrThreshold = doubleTalk.dominantNearendEnrThreshold;
+  suppressor.dominantNearendTriggerBlocks = doubleTalk.dominantNearendTriggerBlocks;
+  suppressor.nearendMaskLow = doubleTalk.nearendMaskLow;
+  suppressor.nearendMaskHigh = doubleTalk.nearendMaskHigh;
   if (name == "suppressor") return suppressor;
   Aec3Tuning masks;
-  masks.dominantNearendEnrThreshold = t.dominantNearendEnrThreshold;
-  masks.dominantNearendTriggerBlocks = t.dominantNearendTriggerBlocks;
-  masks.nearendMaskLow = t.nearendMaskLow;
-  masks.nearendMaskHigh = t.nearendMaskHigh;
+  masks.dominantNearendEnrThreshold = doubleTalk.dominantNearendEnrThreshold;
+  masks.dominantNearendTriggerBlocks = doubleTalk.dominantNearendTriggerBlocks;
+  masks.nearendMaskLow = doubleTalk.nearendMaskLow;
+  masks.nearendMaskHigh = doubleTalk.nearendMaskHigh;
   if (name == "masks") return masks;
   std::fprintf(stderr, "echo sweep: no tuning %s\n", name.c_str());
   std::abort();
