@@ -21,43 +21,36 @@ Aec3Handle* makeProcessor(const std::optional<Aec3Tuning>& tuning) {
 }
 }  // namespace
 
-// AEC3's defaults with the delay estimate made early and the suppressor kinder to the near end,
-// judged through the running capture on the 16 kHz chunks over cases drawn from seeds (speech in
-// several languages, music, noise; diffuse and loudspeaker rooms of 30-200 ms and RT60 100-600 ms;
-// microphones at 44.1 or 48 kHz, up to 150 ppm off, in blocks of 256-1024 frames), on a tuning
-// seed set and confirmed on a held-out one:
+// AEC3's defaults with the delay estimate made early and the suppressor firmer on what the linear
+// filter leaves, judged through the running capture on the 16 kHz chunks over cases drawn from
+// seeds (speech in several languages, music, noise; diffuse and loudspeaker rooms of 30-200 ms and
+// RT60 100-600 ms; microphones at 44.1 or 48 kHz, up to 150 ppm off, in blocks of 256-1024
+// frames), on a tuning seed set and confirmed on a held-out one:
 // - the first consistent delay estimate is taken after 4 agreeing blocks and trusted after 5
-//   (rather than 5 and 20), the matched filters' lag is smoothed with 0.85 (rather than 0.7) until
-//   a delay is found, four matched filters rather than five (still some 400 ms of reach), the
-//   estimate is drawn back to the onset of the response, and the filters start 12 ms (192 samples)
-//   rather than 2 ms before it, so an estimate a few milliseconds late keeps the direct sound;
-// - the residual-echo estimate may count on 12 dB (low bands) and 6 dB (high bands) of linear
-//   cancellation rather than 6 and 1.8 dB;
-// - the near end counts as dominant once 4.4 dB (rather than 6 dB) above the residual echo for 8
-//   blocks (rather than 12), and while it dominates the suppressor stays transparent up to an
-//   echo-to-near ratio of 2 below 2 kHz and 0.3 above (rather than 1.09 and 0.1) and assumes a
-//   decay of 0.5 rather than 0.83 per block.
-// The linear filters keep the library's lengths (13 blocks, 12 at the start) and the delay its
-// one-block hysteresis. Filters of 53/43 blocks (40 at the start) with a 25-block hysteresis kept
-// twice the near end in double talk but followed no clock drift, no device rhythm and no change of
-// room: a median of 14 dB of ERLE on speech against 24-27 dB, 4 of 25 drifting rooms at 20 dB
-// against 20-25 of 25, music 10 dB under the defaults. Filters of 24/20 blocks sat in between on
-// neither side's figures.
+//   (rather than 5 and 20), the matched filters' lag is smoothed with 0.85 (rather than 0.7)
+//   until a delay is found, and the estimate is drawn back to the onset of the response: a
+//   drifting microphone's delay is followed rather than lost;
+// - the suppressor assumes a reverberation decay of 0.93 per block rather than 0.83 and starts
+//   suppressing at echo-to-near ratios of 0.15-0.2 below 2 kHz and 0.04-0.05 above (rather than
+//   0.3-0.4 and 0.07-0.1), and compensates ERLE onsets while the near end dominates.
+// Against the library's defaults this brings speech to 25 dB in 84-95 % of rooms rather than
+// 60-68 %, the worst far-alone second to 15 dB rather than 5-6, drifting microphones up to 100 ppm
+// to 22-28 dB rather than 12-15; music stays within 1.4 dB of the defaults. It costs double talk:
+// the near end is within 6 dB in about 9 % of double-talk chunks rather than 22 %. The earlier
+// tuning (a kinder suppressor while the near end dominates, 12/6 dB of trusted linear
+// cancellation, 192 samples of delay headroom, four delay filters) kept 42 % of them but left
+// the worst second at 3-5 dB, speech at 25 dB in half the rooms and music 8-15 dB under the
+// defaults. Longer linear filters (16-53 blocks) followed neither drift nor music.
 Aec3Tuning EchoCanceller::captureTuning() {
   Aec3Tuning t;
-  t.delayFilters = 4;
   t.delaySelectionInitial = 4;
   t.delaySelectionConverged = 5;
   t.delayEstimateSmoothing = .85f;
   t.detectPreEcho = true;
-  t.delayHeadroomSamples = 192;
-  t.erleMaxLow = 16.f;
-  t.erleMaxHigh = 4.f;
-  t.nearendReverbDecay = .5f;
-  t.dominantNearendEnrThreshold = .36f;
-  t.dominantNearendTriggerBlocks = 8;
-  t.nearendMaskLow = {2.f, 3.f};
-  t.nearendMaskHigh = {.3f, .6f};
+  t.defaultReverbDecay = .93f;
+  t.erleOnsetCompensationNearend = true;
+  t.normalMaskLow = {.15f, .2f, {}};
+  t.normalMaskHigh = {.04f, .05f, {}};
   return t;
 }
 

@@ -7,9 +7,11 @@
 // not be looked at while tuning.
 //
 // The quick subset runs by default; pass --full for both whole seed sets, --cases=N for the first N
-// of each, --tuning=NAME to run a candidate configuration in place of the capture's one (names in
-// candidateTuning), --no-stock to leave out the library's default configuration, --workers=N for
-// the cases run at once (3 unless told).
+// of each, --tuning=NAME[+field=value...] to run a candidate configuration in place of the
+// capture's one (names in namedTuning, fields in tuningFields), --also=NAME,NAME... for more of
+// them judged on the same cases (a summary line each), --dump=SEED to print how the judge
+// sees each chunk of that case, --no-stock to leave out the library's default configuration,
+// --workers=N for the cases run at once (3 unless told).
 
 #include <benchmark/benchmark.h>
 
@@ -21,12 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <map>
 #include <mutex>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "QuorAudio/aec-bridge/echo_canceller.h"
@@ -54,47 +58,202 @@ bool skipStock = false;
 int workers = 3;
 unsigned caseCount = 0;  // 0: as the sweep says
 std::string candidate = "capture";
+std::vector<std::string> alsoRun;  // more candidates judged on the same cases
+unsigned dumpSeed = 0;             // prints the judge's view of each chunk of this case
 
 // Configurations tried against the capture's one; the sweep runs the one named by --tuning=.
-std::optional<Aec3Tuning> candidateTuning() {
-  const auto t = EchoCanceller::captureTuning();
-  if (candidate == "capture") return t;
-  if (candidate == "stock") return std::nullopt;
-  // The earlier tuning: long linear filters and a 25-block delay hold.
-  Aec3Tuning longFilters = t;
+std::optional<Aec3Tuning> namedTuning(const std::string& name) {
+  if (name == "capture") return EchoCanceller::captureTuning();
+  if (name == "stock") return std::nullopt;
+  // The tuning before this one, kinder to the near end in double talk.
+  Aec3Tuning doubleTalk;
+  doubleTalk.delayFilters = 4;
+  doubleTalk.delaySelectionInitial = 4;
+  doubleTalk.delaySelectionConverged = 5;
+  doubleTalk.delayEstimateSmoothing = .85f;
+  doubleTalk.detectPreEcho = true;
+  doubleTalk.delayHeadroomSamples = 192;
+  doubleTalk.erleMaxLow = 16.f;
+  doubleTalk.erleMaxHigh = 4.f;
+  doubleTalk.nearendReverbDecay = .5f;
+  doubleTalk.dominantNearendEnrThreshold = .36f;
+  doubleTalk.dominantNearendTriggerBlocks = 8;
+  doubleTalk.nearendMaskLow = {2.f, 3.f, {}};
+  doubleTalk.nearendMaskHigh = {.3f, .6f, {}};
+  if (name == "double_talk") return doubleTalk;
+  // That one with long linear filters and a 25-block delay hold.
+  Aec3Tuning longFilters = doubleTalk;
   longFilters.delayHysteresisBlocks = 25;
   longFilters.refinedBlocks = 53;
   longFilters.coarseBlocks = 43;
   longFilters.refinedInitialBlocks = 40;
   longFilters.coarseInitialBlocks = 40;
-  if (candidate == "long_filters_hold") return longFilters;
+  if (name == "long_filters_hold") return longFilters;
   Aec3Tuning longNoHold = longFilters;
   longNoHold.delayHysteresisBlocks.reset();
-  if (candidate == "long_filters") return longNoHold;
-  Aec3Tuning mediumFilters = t;
+  if (name == "long_filters") return longNoHold;
+  Aec3Tuning mediumFilters = doubleTalk;
   mediumFilters.refinedBlocks = 24;
   mediumFilters.coarseBlocks = 20;
   mediumFilters.refinedInitialBlocks = 20;
   mediumFilters.coarseInitialBlocks = 20;
-  if (candidate == "medium_filters") return mediumFilters;
+  if (name == "medium_filters") return mediumFilters;
   // Only the suppressor's double-talk settings on the library's delay estimation.
   Aec3Tuning suppressor;
-  suppressor.erleMaxLow = t.erleMaxLow;
-  suppressor.erleMaxHigh = t.erleMaxHigh;
-  suppressor.nearendReverbDecay = t.nearendReverbDecay;
-  suppressor.dominantNearendEnrThreshold = t.dominantNearendEnrThreshold;
-  suppressor.dominantNearendTriggerBlocks = t.dominantNearendTriggerBlocks;
-  suppressor.nearendMaskLow = t.nearendMaskLow;
-  suppressor.nearendMaskHigh = t.nearendMaskHigh;
-  if (candidate == "suppressor") return suppressor;
+  suppressor.erleMaxLow = doubleTalk.erleMaxLow;
+  suppressor.erleMaxHigh = doubleTalk.erleMaxHigh;
+  suppressor.nearendReverbDecay = doubleTalk.nearendReverbDecay;
+  suppressor.dominantNearendEnrThreshold = doubleTalk.dominantNearendEnrThreshold;
+  suppressor.dominantNearendTriggerBlocks = doubleTalk.dominantNearendTriggerBlocks;
+  suppressor.nearendMaskLow = doubleTalk.nearendMaskLow;
+  suppressor.nearendMaskHigh = doubleTalk.nearendMaskHigh;
+  if (name == "suppressor") return suppressor;
   Aec3Tuning masks;
-  masks.dominantNearendEnrThreshold = t.dominantNearendEnrThreshold;
-  masks.dominantNearendTriggerBlocks = t.dominantNearendTriggerBlocks;
-  masks.nearendMaskLow = t.nearendMaskLow;
-  masks.nearendMaskHigh = t.nearendMaskHigh;
-  if (candidate == "masks") return masks;
-  std::fprintf(stderr, "echo sweep: no tuning %s\n", candidate.c_str());
+  masks.dominantNearendEnrThreshold = doubleTalk.dominantNearendEnrThreshold;
+  masks.dominantNearendTriggerBlocks = doubleTalk.dominantNearendTriggerBlocks;
+  masks.nearendMaskLow = doubleTalk.nearendMaskLow;
+  masks.nearendMaskHigh = doubleTalk.nearendMaskHigh;
+  if (name == "masks") return masks;
+  std::fprintf(stderr, "echo sweep: no tuning %s\n", name.c_str());
   std::abort();
+}
+
+template <class T>
+std::function<void(Aec3Tuning&, double)> setter(std::optional<T> Aec3Tuning::*field) {
+  return [field](Aec3Tuning& t, double v) {
+    if constexpr (std::is_same_v<T, bool>) {
+      t.*field = v != 0;
+    } else {
+      t.*field = static_cast<T>(v);
+    }
+  };
+}
+
+// Changes named after the tuning's fields, for a search over configurations.
+const std::map<std::string, std::function<void(Aec3Tuning&, double)>>& tuningFields() {
+  static const std::map<std::string, std::function<void(Aec3Tuning&, double)>> fields = {
+      {"excessRenderIntervalBlocks", setter(&Aec3Tuning::excessRenderIntervalBlocks)},
+      {"maxExcessRenderBlocks", setter(&Aec3Tuning::maxExcessRenderBlocks)},
+      {"delayDefaultBlocks", setter(&Aec3Tuning::delayDefaultBlocks)},
+      {"delayFilters", setter(&Aec3Tuning::delayFilters)},
+      {"delayHysteresisBlocks", setter(&Aec3Tuning::delayHysteresisBlocks)},
+      {"delaySelectionInitial", setter(&Aec3Tuning::delaySelectionInitial)},
+      {"delaySelectionConverged", setter(&Aec3Tuning::delaySelectionConverged)},
+      {"delayHeadroomSamples", setter(&Aec3Tuning::delayHeadroomSamples)},
+      {"refinedBlocks", setter(&Aec3Tuning::refinedBlocks)},
+      {"coarseBlocks", setter(&Aec3Tuning::coarseBlocks)},
+      {"refinedInitialBlocks", setter(&Aec3Tuning::refinedInitialBlocks)},
+      {"coarseInitialBlocks", setter(&Aec3Tuning::coarseInitialBlocks)},
+      {"configChangeBlocks", setter(&Aec3Tuning::configChangeBlocks)},
+      {"coarseResetHangoverBlocks", setter(&Aec3Tuning::coarseResetHangoverBlocks)},
+      {"erleSections", setter(&Aec3Tuning::erleSections)},
+      {"renderPreWindow", setter(&Aec3Tuning::renderPreWindow)},
+      {"renderPostWindow", setter(&Aec3Tuning::renderPostWindow)},
+      {"dominantNearendTriggerBlocks", setter(&Aec3Tuning::dominantNearendTriggerBlocks)},
+      {"dominantNearendHoldBlocks", setter(&Aec3Tuning::dominantNearendHoldBlocks)},
+      {"nearendAverageBlocks", setter(&Aec3Tuning::nearendAverageBlocks)},
+      {"delayEstimateSmoothing", setter(&Aec3Tuning::delayEstimateSmoothing)},
+      {"delaySmoothingFound", setter(&Aec3Tuning::delaySmoothingFound)},
+      {"delayCandidateThreshold", setter(&Aec3Tuning::delayCandidateThreshold)},
+      {"refinedLeakageConverged", setter(&Aec3Tuning::refinedLeakageConverged)},
+      {"refinedLeakageDiverged", setter(&Aec3Tuning::refinedLeakageDiverged)},
+      {"refinedErrorFloor", setter(&Aec3Tuning::refinedErrorFloor)},
+      {"coarseRate", setter(&Aec3Tuning::coarseRate)},
+      {"coarseInitialRate", setter(&Aec3Tuning::coarseInitialRate)},
+      {"initialStateSeconds", setter(&Aec3Tuning::initialStateSeconds)},
+      {"erleMaxLow", setter(&Aec3Tuning::erleMaxLow)},
+      {"erleMaxHigh", setter(&Aec3Tuning::erleMaxHigh)},
+      {"erleMin", setter(&Aec3Tuning::erleMin)},
+      {"nearendReverbDecay", setter(&Aec3Tuning::nearendReverbDecay)},
+      {"defaultReverbDecay", setter(&Aec3Tuning::defaultReverbDecay)},
+      {"defaultEchoGain", setter(&Aec3Tuning::defaultEchoGain)},
+      {"lowRenderLimit", setter(&Aec3Tuning::lowRenderLimit)},
+      {"normalRenderLimit", setter(&Aec3Tuning::normalRenderLimit)},
+      {"audibilityFloorPower", setter(&Aec3Tuning::audibilityFloorPower)},
+      {"audibilityThresholdLow", setter(&Aec3Tuning::audibilityThresholdLow)},
+      {"audibilityThresholdMid", setter(&Aec3Tuning::audibilityThresholdMid)},
+      {"audibilityThresholdHigh", setter(&Aec3Tuning::audibilityThresholdHigh)},
+      {"activeRenderLimit", setter(&Aec3Tuning::activeRenderLimit)},
+      {"poorExcitationRenderLimit", setter(&Aec3Tuning::poorExcitationRenderLimit)},
+      {"dominantNearendEnrThreshold", setter(&Aec3Tuning::dominantNearendEnrThreshold)},
+      {"dominantNearendExitThreshold", setter(&Aec3Tuning::dominantNearendExitThreshold)},
+      {"dominantNearendSnrThreshold", setter(&Aec3Tuning::dominantNearendSnrThreshold)},
+      {"normalMaxIncrease", setter(&Aec3Tuning::normalMaxIncrease)},
+      {"normalMaxDecreaseLow", setter(&Aec3Tuning::normalMaxDecreaseLow)},
+      {"nearendMaxIncrease", setter(&Aec3Tuning::nearendMaxIncrease)},
+      {"nearendMaxDecreaseLow", setter(&Aec3Tuning::nearendMaxDecreaseLow)},
+      {"highBandsEnrThreshold", setter(&Aec3Tuning::highBandsEnrThreshold)},
+      {"highBandsMaxGainDuringEcho", setter(&Aec3Tuning::highBandsMaxGainDuringEcho)},
+      {"floorFirstIncrease", setter(&Aec3Tuning::floorFirstIncrease)},
+      {"detectPreEcho", setter(&Aec3Tuning::detectPreEcho)},
+      {"conservativeInitialPhase", setter(&Aec3Tuning::conservativeInitialPhase)},
+      {"coarseOutputUsage", setter(&Aec3Tuning::coarseOutputUsage)},
+      {"highPassEchoReference", setter(&Aec3Tuning::highPassEchoReference)},
+      {"erleOnsetDetection", setter(&Aec3Tuning::erleOnsetDetection)},
+      {"echoCanSaturate", setter(&Aec3Tuning::echoCanSaturate)},
+      {"boundedErl", setter(&Aec3Tuning::boundedErl)},
+      {"erleOnsetCompensationNearend", setter(&Aec3Tuning::erleOnsetCompensationNearend)},
+      {"conservativeTail", setter(&Aec3Tuning::conservativeTail)},
+      {"useStationarity", setter(&Aec3Tuning::useStationarity)},
+      {"useStationarityAtInit", setter(&Aec3Tuning::useStationarityAtInit)},
+      {"hasClockDrift", setter(&Aec3Tuning::hasClockDrift)},
+      {"linearAndStableEchoPath", setter(&Aec3Tuning::linearAndStableEchoPath)},
+      {"modelReverbNonlinear", setter(&Aec3Tuning::modelReverbNonlinear)},
+      {"dominantNearendInitialPhase", setter(&Aec3Tuning::dominantNearendInitialPhase)},
+      {"dominantNearendUnboundedEcho", setter(&Aec3Tuning::dominantNearendUnboundedEcho)},
+      {"subbandNearendDetection", setter(&Aec3Tuning::subbandNearendDetection)},
+      {"conservativeHfSuppression", setter(&Aec3Tuning::conservativeHfSuppression)},
+      {"nearendMaskLow.enrTransparent",
+       [](Aec3Tuning& t, double v) { t.nearendMaskLow.enrTransparent = static_cast<float>(v); }},
+      {"nearendMaskLow.enrSuppress",
+       [](Aec3Tuning& t, double v) { t.nearendMaskLow.enrSuppress = static_cast<float>(v); }},
+      {"nearendMaskLow.emrTransparent",
+       [](Aec3Tuning& t, double v) { t.nearendMaskLow.emrTransparent = static_cast<float>(v); }},
+      {"nearendMaskHigh.enrTransparent",
+       [](Aec3Tuning& t, double v) { t.nearendMaskHigh.enrTransparent = static_cast<float>(v); }},
+      {"nearendMaskHigh.enrSuppress",
+       [](Aec3Tuning& t, double v) { t.nearendMaskHigh.enrSuppress = static_cast<float>(v); }},
+      {"nearendMaskHigh.emrTransparent",
+       [](Aec3Tuning& t, double v) { t.nearendMaskHigh.emrTransparent = static_cast<float>(v); }},
+      {"normalMaskLow.enrTransparent",
+       [](Aec3Tuning& t, double v) { t.normalMaskLow.enrTransparent = static_cast<float>(v); }},
+      {"normalMaskLow.enrSuppress",
+       [](Aec3Tuning& t, double v) { t.normalMaskLow.enrSuppress = static_cast<float>(v); }},
+      {"normalMaskLow.emrTransparent",
+       [](Aec3Tuning& t, double v) { t.normalMaskLow.emrTransparent = static_cast<float>(v); }},
+      {"normalMaskHigh.enrTransparent",
+       [](Aec3Tuning& t, double v) { t.normalMaskHigh.enrTransparent = static_cast<float>(v); }},
+      {"normalMaskHigh.enrSuppress",
+       [](Aec3Tuning& t, double v) { t.normalMaskHigh.enrSuppress = static_cast<float>(v); }},
+      {"normalMaskHigh.emrTransparent",
+       [](Aec3Tuning& t, double v) { t.normalMaskHigh.emrTransparent = static_cast<float>(v); }},
+  };
+  return fields;
+}
+
+// NAME[+field=value...]: a named configuration with changes; "default" is the library's default
+// configuration passed as a tuning, so changes can start from it.
+std::optional<Aec3Tuning> candidateTuning(const std::string& candidate) {
+  const auto plus = candidate.find('+');
+  const std::string base = candidate.substr(0, plus);
+  std::optional<Aec3Tuning> t = base == "default" ? std::optional(Aec3Tuning{}) : namedTuning(base);
+  if (plus == std::string::npos) return t;
+  if (!t) t = Aec3Tuning{};
+  std::size_t at = plus + 1;
+  while (at <= candidate.size()) {
+    auto end = candidate.find('+', at);
+    if (end == std::string::npos) end = candidate.size();
+    const auto change = candidate.substr(at, end - at);
+    const auto eq = change.find('=');
+    const auto field = tuningFields().find(change.substr(0, eq));
+    if (eq == std::string::npos || field == tuningFields().end()) {
+      std::fprintf(stderr, "echo sweep: no tuning field in %s\n", change.c_str());
+      std::abort();
+    }
+    field->second(*t, std::atof(change.c_str() + eq + 1));
+    at = end + 1;
+  }
+  return t;
 }
 
 enum class FarKind { speech, music, percussion, speechOverMusic, noise };
@@ -230,8 +389,9 @@ struct Signals {
   std::vector<float> mic;   // in the microphone's frames
   std::vector<float> echo;  // 16 kHz references, in the microphone's time
   std::vector<float> near;
-  double farStart = 0;   // seconds
-  double changeAt = -1;  // seconds, or -1
+  std::vector<float> micNear;  // the near end alone, in the microphone's frames
+  double farStart = 0;         // seconds
+  double changeAt = -1;        // seconds, or -1
 };
 
 Signals build(const Case& c) {
@@ -331,6 +491,7 @@ Signals build(const Case& c) {
   }
   s.echo = resampleDrifting(micEcho, c.mic.sampleRate, kOutRate, 0);
   s.near = resampleDrifting(micNear, c.mic.sampleRate, kOutRate, 0);
+  s.micNear = micNear;
   s.farStart = farStart;
   return s;
 }
@@ -349,82 +510,76 @@ struct Figures {
 
 double db(double ratio) { return 10 * std::log10(std::max(ratio, 1e-20)); }
 
-// The output trails the references by a lag that moves as the compensator slips samples: it is
-// found afresh on every chunk where the near end talks, and held in between.
-Figures judge(const Signals& s, std::span<const float> out) {
-  const std::size_t chunks = std::min(out.size(), s.near.size()) / kChunk;
+// What the capture does to time does not hang on what it carries: the device clocks and blocks
+// and the compensator's slips are the same for any signal. A probe of white noise in place of the
+// microphone, with a far end too quiet to count as playing, gives the lag of every chunk.
+// Estimating it from the processed near end itself locks onto a wrong peak when the first chunks
+// it sees are suppressed, and then wanders wherever the near end is cut.
+std::vector<std::int64_t> pathLags(const Case& c, const Signals& s) {
+  std::mt19937 r(c.seed * 131u + 7u);
+  std::normal_distribution<double> loud(0.0, 0.03), quiet(0.0, 3e-5);
+  std::vector<float> probe(s.mic.size()), far(s.far.size());
+  for (auto& v : probe) v = static_cast<float>(loud(r));
+  for (auto& v : far) v = static_cast<float>(quiet(r));
+  const auto out = captureChunks(c.mic, far, probe, std::nullopt);
+  const auto reference = resampleDrifting(probe, c.mic.sampleRate, kOutRate, 0);
+  const std::size_t chunks = std::min(out.size(), reference.size()) / kChunk;
+  std::vector<std::int64_t> lags(chunks, -1);
+  std::int64_t last = -1;
+  for (std::size_t j = 1; j < chunks; ++j) {
+    const std::size_t begin = j * kChunk;
+    // Slips move the lag by a third of a sample per 10 ms at most.
+    const std::int64_t from = last < 0 ? 0 : last - 8;
+    const std::int64_t to = last < 0 ? static_cast<std::int64_t>(kChunk) : last + 8;
+    double best = -1e300;
+    for (std::int64_t lag = std::max<std::int64_t>(0, from); lag <= to; ++lag) {
+      double x = 0, e = 0;
+      for (std::size_t i = begin; i < begin + kChunk; ++i) {
+        const double v = reference[i - static_cast<std::size_t>(lag)];
+        x += double{out[i]} * v;
+        e += v * v;
+      }
+      const double score = e > 0 ? x / std::sqrt(e) : 0;
+      if (score > best) {
+        best = score;
+        last = lag;
+      }
+    }
+    lags[j] = last;
+  }
+  if (chunks > 1) lags[0] = lags[1];
+  return lags;
+}
+
+// The near end through the capture with the far end too quiet to count as playing.
+std::vector<float> nearAlone(const Case& c, const Signals& s) {
+  std::mt19937 r(c.seed * 131u + 7u);
+  std::normal_distribution<double> quiet(0.0, 3e-5);
+  std::vector<float> far(s.far.size());
+  for (auto& v : far) v = static_cast<float>(quiet(r));
+  return captureChunks(c.mic, far, s.micNear, std::nullopt);
+}
+
+Figures judge(const Signals& s, std::span<const float> out, std::span<const float> nearOut,
+              const std::vector<std::int64_t>& lags, bool dump = false) {
+  const std::size_t chunks = std::min(std::min(out.size(), s.near.size()) / kChunk, lags.size());
   const double farFloor = std::pow(10.0, -60 / 10.0) * kChunk;
   const double talkFloor = std::pow(10.0, -50 / 10.0) * kChunk;
   const double silentCeiling = std::pow(10.0, -90 / 10.0) * kChunk;
-  const auto energy = [&](const std::vector<float>& v, std::size_t begin) {
+  const auto energy = [&](std::span<const float> v, std::size_t begin) {
     double e = 0;
     for (std::size_t i = begin; i < begin + kChunk && i < v.size(); ++i)
       e += double{v[i]} * double{v[i]};
     return e;
   };
-  const auto crossAt = [&](std::size_t begin, std::int64_t lag) {
+  // The near end is judged against itself through the same capture with no echo: what the path
+  // does to it anyway (high-pass, band limit, the compensator's slips) is not the canceller's.
+  const auto cross = [&](std::size_t begin) {
     double x = 0;
-    for (std::size_t i = begin; i < begin + kChunk; ++i) {
-      const auto k = static_cast<std::int64_t>(i) - lag;
-      if (k >= 0 && static_cast<std::size_t>(k) < s.near.size()) {
-        x += double{out[i]} * double{s.near[static_cast<std::size_t>(k)]};
-      }
-    }
+    for (std::size_t i = begin; i < begin + kChunk && i < nearOut.size(); ++i)
+      x += double{out[i]} * double{nearOut[i]};
     return x;
   };
-  // The true lag falls between samples: the projection's peak is interpolated from its
-  // neighbours, or half a sample would cost the highs of the near end a dB.
-  const auto cross = [&](std::size_t begin, std::int64_t lag) {
-    const double before = crossAt(begin, lag - 1);
-    const double at = crossAt(begin, lag);
-    const double after = crossAt(begin, lag + 1);
-    const double curvature = before - 2 * at + after;
-    if (curvature >= 0 || at < before || at < after) return at;
-    return at - (after - before) * (after - before) / (8 * curvature);
-  };
-  // Lag per chunk.
-  std::vector<std::int64_t> lags(chunks, -1);
-  std::int64_t last = -1;
-  for (std::size_t j = 0; j < chunks; ++j) {
-    const std::size_t begin = j * kChunk;
-    if (begin < 2 * kChunk || energy(s.near, begin - kChunk) < talkFloor) continue;
-    const std::int64_t from = last < 0 ? 0 : last - 24;
-    const std::int64_t to = last < 0 ? 1600 : last + 24;
-    double best = -1e300;
-    std::int64_t found = last;
-    for (std::int64_t lag = std::max<std::int64_t>(0, from); lag <= to; ++lag) {
-      double x = 0, e = 0;
-      for (std::size_t i = begin; i < begin + kChunk; ++i) {
-        const double r = s.near[i - static_cast<std::size_t>(lag)];
-        x += double{out[i]} * r;
-        e += r * r;
-      }
-      const double score = e > 0 ? x / std::sqrt(e) : 0;
-      if (score > best) {
-        best = score;
-        found = lag;
-      }
-    }
-    last = found;
-    lags[j] = found;
-  }
-  // Hold the last lag found; before the first one, use the first.
-  std::int64_t held = -1;
-  for (std::size_t j = 0; j < chunks; ++j) {
-    if (lags[j] >= 0) held = lags[j];
-    lags[j] = held;
-  }
-  std::int64_t first = 0;
-  for (auto l : lags) {
-    if (l >= 0) {
-      first = l;
-      break;
-    }
-  }
-  for (auto& l : lags) {
-    if (l < 0) l = first;
-  }
-
   Figures f;
   struct Far {
     double echo = 0, out = 0;
@@ -440,9 +595,17 @@ Figures judge(const Signals& s, std::span<const float> out) {
     const double t = static_cast<double>(begin - lag) / kOutRate;
     const double e = energy(s.echo, begin - lag);
     const double n = energy(s.near, begin - lag);
+    const double passed = energy(nearOut, begin);
     double o = 0;
     for (std::size_t i = begin; i < begin + kChunk; ++i) o += double{out[i]} * double{out[i]};
     const bool converged = t >= s.farStart + kSettleSeconds;
+    if (dump) {
+      const double x = cross(begin);
+      std::fprintf(stderr,
+                   "chunk %4zu t %6.2f lag %5lld echo %6.1f near %6.1f out %6.1f kept %6.1f\n", j,
+                   t, static_cast<long long>(lags[j]), db(e / kChunk), db(n / kChunk),
+                   db(o / kChunk), x > 0 && passed > 0 ? 20 * std::log10(x / passed) : -99.0);
+    }
     if (e > farFloor && n < silentCeiling) {
       farChunks[j] = {e, o, t, converged};
       const bool inChange = s.changeAt >= 0 && t >= s.changeAt && t < s.changeAt + kChangeSeconds;
@@ -451,14 +614,14 @@ Figures judge(const Signals& s, std::span<const float> out) {
         farO += o;
       }
     } else if (e > talkFloor && n > talkFloor && converged) {
-      const double x = cross(begin, lags[j]);
-      dtN += n;
+      const double x = cross(begin);
+      dtN += passed;
       dtX += x;
       f.dtChunks += 1;
-      if (x > 0 && 20 * std::log10(x / n) >= -6) f.dtWithinChunks += 1;
+      if (x > 0 && 20 * std::log10(x / passed) >= -6) f.dtWithinChunks += 1;
     } else if (e < silentCeiling && n > talkFloor) {
-      noN += n;
-      noX += cross(begin, lags[j]);
+      noN += passed;
+      noX += cross(begin);
     }
   }
   f.erleDb = db(farE / farO);
@@ -503,6 +666,7 @@ struct Result {
   Slips slips;
   Figures tuned;
   Figures stock;
+  std::vector<Figures> also;
 };
 
 Result runCase(unsigned seed) {
@@ -512,12 +676,19 @@ Result runCase(unsigned seed) {
   const auto tapAlone =
       captureChunks(r.c.mic, s.far, std::vector<float>(s.mic.size(), 0.0f), std::nullopt);
   const auto tuned = microphoneInChunks(
-      captureChunks(r.c.mic, s.far, s.mic, candidateTuning(), &r.slips), tapAlone);
-  r.tuned = judge(s, tuned);
+      captureChunks(r.c.mic, s.far, s.mic, candidateTuning(candidate), &r.slips), tapAlone);
+  const auto lags = pathLags(r.c, s);
+  const auto nearOut = nearAlone(r.c, s);
+  r.tuned = judge(s, tuned, nearOut, lags, seed == dumpSeed);
   if (!skipStock) {
     const auto stock =
         microphoneInChunks(captureChunks(r.c.mic, s.far, s.mic, std::nullopt), tapAlone);
-    r.stock = judge(s, stock);
+    r.stock = judge(s, stock, nearOut, lags);
+  }
+  for (const auto& name : alsoRun) {
+    const auto out =
+        microphoneInChunks(captureChunks(r.c.mic, s.far, s.mic, candidateTuning(name)), tapAlone);
+    r.also.push_back(judge(s, out, nearOut, lags));
   }
   return r;
 }
@@ -578,11 +749,14 @@ struct Summary {
   double nearOnlyWorst = 0;      // largest departure from 0 dB
 };
 
-Summary summarise(const std::vector<Result>& results, bool stock) {
+// which: -1 the library's default configuration, 0 the candidate, k > 0 the k-th of alsoRun.
+Summary summarise(const std::vector<Result>& results, int which) {
   Summary s;
   std::size_t speechCases = 0, speech25 = 0, dtChunks = 0, dtWithin = 0;
   for (const auto& r : results) {
-    const auto& f = stock ? r.stock : r.tuned;
+    const auto& f = which < 0    ? r.stock
+                    : which == 0 ? r.tuned
+                                 : r.also[static_cast<std::size_t>(which - 1)];
     const auto& c = r.c;
     if (isSpeech(c.kind)) {
       speechCases += 1;
@@ -609,10 +783,10 @@ Summary summarise(const std::vector<Result>& results, bool stock) {
   return s;
 }
 
-void report(benchmark::State& state, const std::vector<Result>& results) {
+void report(benchmark::State& state, const std::vector<Result>& results, const char* setName) {
   for (const auto& r : results) printCase(r);
   for (const bool stock : {false, true}) {
-    const auto s = summarise(results, stock);
+    const auto s = summarise(results, stock ? -1 : 0);
     const std::string p = stock ? "stock_" : "";
     // A figure with no case behind it (no speech, drift or path change drawn) is left out.
     const auto put = [&](const std::string& name, double value) {
@@ -626,8 +800,24 @@ void report(benchmark::State& state, const std::vector<Result>& results) {
     put("dt_equal_within6", s.dtWithinEqual);
     put("dt_loud_gain_dB", s.dtGainLoudWorst);
     state.counters[p + "near_only_dev_dB"] = s.nearOnlyWorst;
+    std::fprintf(stderr,
+                 "summary %s %s: speech25 %.2f worst_s %.1f music_below %.1f drift100 %.1f "
+                 "change2 %.1f dt_equal %.2f dt_loud %.1f near_dev %.2f\n",
+                 stock ? "stock" : candidate.c_str(), setName, s.speechShare25, s.speechWorstSecond,
+                 s.musicShortfallDb, s.driftWorstDb, s.changeSecond2Db, s.dtWithinEqual,
+                 s.dtGainLoudWorst, s.nearOnlyWorst);
+    if (skipStock) break;
   }
-  const auto t = summarise(results, false);
+  for (std::size_t k = 0; k < alsoRun.size(); ++k) {
+    const auto s = summarise(results, static_cast<int>(k + 1));
+    std::fprintf(stderr,
+                 "summary %s %s: speech25 %.2f worst_s %.1f music_below %.1f drift100 %.1f "
+                 "change2 %.1f dt_equal %.2f dt_loud %.1f near_dev %.2f\n",
+                 alsoRun[k].c_str(), setName, s.speechShare25, s.speechWorstSecond,
+                 s.musicShortfallDb, s.driftWorstDb, s.changeSecond2Db, s.dtWithinEqual,
+                 s.dtGainLoudWorst, s.nearOnlyWorst);
+  }
+  const auto t = summarise(results, 0);
   const bool met = t.speechShare25 >= 0.95 && t.speechWorstSecond >= 15 &&
                    t.musicShortfallDb <= 0 && t.driftWorstDb >= 20 && t.changeSecond2Db >= 20 &&
                    t.dtWithinEqual >= 0.8 && t.dtGainLoudWorst >= -6 && t.nearOnlyWorst <= 1;
@@ -646,7 +836,7 @@ void EchoSweep(benchmark::State& state, unsigned firstSeed, unsigned count) {
   for (const auto& voice : nearVoices()) (void)speech(voice, kNearLevelDb);
   std::vector<Result> results;
   for (auto _ : state) results = runCases(firstSeed, count);
-  report(state, results);
+  report(state, results, firstSeed == kTuningSeeds ? "tuning" : "held_out");
 }
 
 // Clicks at microphones with real device buffers, one every 0.5 s plus 2.5 ms so that together
@@ -708,6 +898,16 @@ int main(int argc, char** argv) {
       skipStock = true;
     } else if (std::strncmp(argv[i], "--cases=", 8) == 0) {
       caseCount = static_cast<unsigned>(std::atoi(argv[i] + 8));
+    } else if (std::strncmp(argv[i], "--dump=", 7) == 0) {
+      dumpSeed = static_cast<unsigned>(std::atoi(argv[i] + 7));
+    } else if (std::strncmp(argv[i], "--also=", 7) == 0) {
+      std::string list = argv[i] + 7;
+      for (std::size_t at = 0; at <= list.size();) {
+        auto end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        if (end > at) alsoRun.push_back(list.substr(at, end - at));
+        at = end + 1;
+      }
     } else if (std::strncmp(argv[i], "--tuning=", 9) == 0) {
       candidate = argv[i] + 9;
     } else {
