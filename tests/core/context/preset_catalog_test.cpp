@@ -159,7 +159,10 @@ TEST(PresetCatalog, FirstIdWinsAndAtMostHundredAreRead) {
 
   Json many = Json::array();
   many.push_back(entry("Bad"));  // skipped entries take no place
-  for (int i = 0; i < 150; ++i) many.push_back(entry(("p" + std::to_string(i)).c_str()));
+  // Not "p" + std::to_string(i): g++ 12 at -O3 warns falsely on that (-Wrestrict).
+  for (int i = 0; i < 150; ++i) {
+    many.push_back(entry(QStringLiteral("p%1").arg(i).toStdString().c_str()));
+  }
   const auto capped = decodeEntries(many);
   ASSERT_TRUE(capped);
   ASSERT_EQ(capped->presets.size(), 100);
