@@ -4,8 +4,8 @@
 // long-lived service and model in a fixed order, hands each what it needs, wires them together
 // and keeps them for the life of the process. It does no feature work of its own.
 //
-// Features whose subsystems are not part of this build (the interpreter, the assistant,
-// sharing, the workspace) are absent here, and so are their controls.
+// Features whose subsystems are not part of this build (the assistant, sharing, the workspace)
+// are absent here, and so are their controls.
 
 #include "QuorFeatures/app/models/app_model.h"
 #include "QuorTranslate/sleep_assertion.h"
@@ -38,6 +38,13 @@ class AppUpdater;
 class AuthModel;
 class DesktopPendingVerification;
 class EmailVerificationGate;
+class InterpreterModel;
+class InterpreterSessionBridge;
+class LiveSessionBridge;
+class MacCaptureHub;
+class MicrophoneSwitchModel;
+class ProbedVirtualMicDriver;
+class SpeechSynthesizing;
 class LiveSessionModel;
 class SignOutCleanup;
 class ContextPresetCatalogStore;
@@ -121,6 +128,10 @@ class MacContainer : public QObject {
   const ChangelogState& changelog() const { return changelog_; }
   const QString& interfaceLanguageDomain() const { return interfaceLanguageDomain_; }
   AppUpdater* updater() const { return updater_; }
+  // Spoken translation; QML reaches the first two as "interpreter" and "microphone".
+  InterpreterModel* interpreter() const { return interpreter_; }
+  MicrophoneSwitchModel* microphone() const { return microphone_; }
+  MacCaptureHub* capture() const { return capture_; }
 
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
@@ -173,6 +184,14 @@ class MacContainer : public QObject {
   ChangelogState changelog_;
   QString interfaceLanguageDomain_;
   AppUpdater* updater_ = nullptr;
+  // --- interpreter ---
+  MacCaptureHub* capture_ = nullptr;
+  std::unique_ptr<SpeechSynthesizing> synthesizer_;
+  std::unique_ptr<InterpreterSessionBridge> interpreterSession_;
+  std::unique_ptr<ProbedVirtualMicDriver> virtualMicDriver_;
+  MicrophoneSwitchModel* microphone_ = nullptr;
+  InterpreterModel* interpreter_ = nullptr;
+  // --- end interpreter ---
   std::function<void()> pendingInstall_;
   QPointer<QQuickWindow> mainWindow_;
   bool quitting_ = false;

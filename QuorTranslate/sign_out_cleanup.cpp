@@ -19,6 +19,7 @@ SignOutCleanup::SignOutCleanup(DesktopSettingsStore* desktop, LiveSessionModel* 
 QCoro::Task<void> SignOutCleanup::run() {
   if (desktop_) desktop_->forgetAccountData();
   if (auth_) auth_->setVerification(std::nullopt);
+  if (turnMicrophoneOff) turnMicrophoneOff();
   QPointer<LiveSessionModel> session = session_;
   if (!session) co_return;
   auto stopping = session->handleSignedOut();

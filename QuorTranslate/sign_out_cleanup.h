@@ -1,8 +1,8 @@
 #pragma once
 
 // What the desktop forgets before a sign-out and whenever the signed-in user goes: the prepared
-// topic, a pending e-mail verification, and the running live session, which it waits to stop.
-// The assistant and the microphone switch are not part of this build. GUI thread.
+// topic, a pending e-mail verification, the microphone, and the running live session, which it
+// waits to stop. The assistant is not part of this build. GUI thread.
 
 #include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
@@ -10,6 +10,8 @@
 
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
 
 namespace quor {
 
@@ -21,6 +23,9 @@ class SignOutCleanup : public QObject {
 
   // Never fails; returns once the session has stopped.
   QCoro::Task<void> run();
+
+  // Set by the composition root once the microphone switch exists.
+  std::function<void()> turnMicrophoneOff;
 
  private:
   QPointer<DesktopSettingsStore> desktop_;
