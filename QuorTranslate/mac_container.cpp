@@ -47,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ranges>
 
 namespace quor {
 
@@ -437,7 +438,7 @@ MacContainer::~MacContainer() {
   // The models and windows hold the stores and the defaults the members own, so they go first,
   // newest first.
   const QObjectList owned = children();
-  for (auto it = owned.crbegin(); it != owned.crend(); ++it) delete *it;
+  for (QObject* child : std::ranges::reverse_view(owned)) delete child;
 }
 
 SettingsStore* MacContainer::settings() const { return deps_ ? deps_->settings().get() : nullptr; }
