@@ -1,5 +1,6 @@
 #include "QuorTranslate/interpreter_seams.h"
 
+#include "QuorAudio/speech/espeak_speech_engine.h"
 #include "QuorAudio/virtualmic/virtual_mic_test_player.h"
 #include "QuorFeatures/interpreter/interpreter_log.h"
 
@@ -8,37 +9,16 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <espeak-ng/speak_lib.h>
-
-#include <cstring>
-#include <mutex>
-
 namespace quor::InterpreterSeams {
 
 bool hasVoice(const QString& languageCode) {
   const QString code =
       languageCode.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
   if (code.isEmpty()) return false;
-  static std::once_flag initialised;
-  static bool available = false;
-  std::call_once(initialised, [] {
-    available =
-        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) > 0;
-  });
-  if (!available) return false;
-  const QByteArray wanted = code.toLatin1();
-  espeak_VOICE query{};
-  query.languages = wanted.constData();
-  const espeak_VOICE** voices = espeak_ListVoices(&query);
-  for (int i = 0; voices && voices[i]; ++i) {
-    // Each entry's languages: a priority byte, then a zero-terminated name, repeated.
-    for (const char* entry = voices[i]->languages; entry && *entry;
-         entry += std::strlen(entry + 1) + 2) {
-      const QString language = QString::fromLatin1(entry + 1).section(QLatin1Char('-'), 0, 0);
-      if (language == code) return true;
-    }
-  }
-  return false;
+  // The synthesizer's own engine answers: espeak-ng is one instance per process, and asking it
+  // directly would race with an utterance on the synthesizer's thread.
+  static const EspeakSpeechEngine engine;
+  return engine.hasVoice(LanguageCode(code));
 }
 
 std::optional<std::int64_t> bundledDriverVersion(const QVariant& value) {

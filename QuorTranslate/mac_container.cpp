@@ -1,11 +1,14 @@
 #include "QuorTranslate/mac_container.h"
 
+#include "QuorAudio/pipewire/pipewire_audio_platform.h"
 #include "QuorAudio/speech/apple_speech_synthesizer.h"
 #include "QuorFeatures/accounts/account_formatting.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorFeatures/accounts/models/desktop_pending_verification.h"
 #include "QuorFeatures/accounts/models/email_verification_gate.h"
+#include "QuorFeatures/interpreter/models/interpreter_model.h"
+#include "QuorFeatures/interpreter/models/microphone_switch_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/context_preset_catalog_store.h"
 #include "QuorFeatures/settings/models/custom_preset_store.h"
@@ -21,11 +24,12 @@
 #include "QuorFirebase/firebase_auth_provider.h"
 #include "QuorFirebase/firebase_bootstrap.h"
 #include "QuorRealtime/channel/soniox_channel.h"
+#include "QuorTranslate/interpreter_bridges.h"
 #include "QuorTranslate/interpreter_seams.h"
 #include "QuorTranslate/live_session_controls.h"
+#include "QuorTranslate/mac_capture_hub.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/model_bridges.h"
-#include "QuorTranslate/session_capture.h"
 #include "QuorTranslate/status_item.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorTranslate/virtual_mic_wiring.h"
@@ -41,6 +45,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -193,9 +198,16 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
       [auth] { return auth && auth->currentUser().has_value(); });
   customPresets_ = std::make_unique<CustomPresetStore>(CustomPresetStore::defaultFilePath());
 
-  // 10. Keep-awake and the subtitle presenter; the capture hub arrives with the interpreter.
+  // 10. Keep-awake, the subtitle presenter and the capture hub.
   sleep_ = new SleepAssertion(this);
   presenter_ = std::make_shared<SubtitlePresenterProxy>();
+  // --- interpreter: the capture hub ---
+  {
+    std::shared_ptr<AudioPlatform> audio;
+    if (auto opened = openPipeWireAudioPlatform()) audio = std::move(*opened);
+    capture_ = new MacCaptureHub(std::move(audio), {}, this);
+  }
+  // --- end interpreter ---
 
   // 11. The application settings.
   auto* settings = new SettingsStore(
@@ -210,9 +222,15 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
       co_return configForChannel->current().realtime;
     });
   };
-  // Until the capture hub exists each session gets a graph with the interpreter and the
-  // microphone off, as a fresh hub would build it.
-  auto makeAudioSource = &makeSessionCapture;
+  // Each session gets a new capture graph from the hub, which keeps only a weak link to it.
+  QPointer<MacCaptureHub> hub = capture_;
+  auto makeAudioSource = [hub](AudioSourceKind) -> std::shared_ptr<AudioSource> {
+    if (!hub || !hub->probe().platform) {
+      log::error(Log::capture(), "capture unavailable: no PipeWire server");
+      return nullptr;
+    }
+    return hub->makeGraph();
+  };
   SleepAssertion* sleep = sleep_;
   PlatformCapabilities platform(
       environment->platform, SubtitleSurface::panel, [] { return true; },
@@ -326,12 +344,14 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   }
 
   // --- The virtual microphone: probe, feed coordinator, driver model and its test phrase. ---
-  virtualMicProbe_ = openVirtualMicProbe();
+  // The hub's probe, over the session's platform; the one synthesizer also speaks the test.
+  virtualMicProbe_ = capture_->probe();
   feedCoordinator_ = VirtualMicFeedCoordinator::live(virtualMicProbe_);
-  testSynthesizer_ = AppleSpeechSynthesizer::live(48000.0);
+  capture_->setCoordinator(std::make_shared<VirtualMicFeedLink>(feedCoordinator_));
+  synthesizer_ = AppleSpeechSynthesizer::live(48000.0);
   {
     const VirtualMicProbe probe = virtualMicProbe_;
-    SpeechSynthesizing* synthesizer = testSynthesizer_.get();
+    SpeechSynthesizing* synthesizer = synthesizer_.get();
     const Localizer* texts = &localizer_;
     VirtualMicModel::Seams seams;
     seams.installedVersion = [probe] { return probe.installedVersion(); };
@@ -357,13 +377,91 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
         model->deviceChanged(*version);
       }
     });
-    // Each activation looks again, and notices an install the audio server has not loaded.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, virtualMic_,
-            [model](Qt::ApplicationState state) {
-              if (state == Qt::ApplicationActive && model) model->requestAppBecameActive();
-            });
   }
   // --- End of the virtual microphone. ---
+
+  // --- interpreter ---
+  // 32. The seams: the synthesizer at the output's rate, the hub's graph as the output and as
+  // the microphone's target, none between sessions; the driver model is the virtual
+  // microphone's.
+  auto currentGraph = [hub] { return hub ? hub->graph() : nullptr; };
+  interpreterSession_ = std::make_unique<InterpreterSessionBridge>(session_);
+
+  // 33. The microphone switch. Capture needs no permission on this platform.
+  microphone_ = new MicrophoneSwitchModel(
+      *interpreterSession_,
+      [currentGraph]() -> std::shared_ptr<MicrophoneToggling> { return currentGraph(); },
+      [] { return MicrophonePermission::authorized; }, []() -> QCoro::Task<void> { co_return; },
+      this);
+
+  // 35. The interpreter model.
+  QPointer<MicrophoneSwitchModel> microphoneSwitch = microphone_;
+  interpreter_ = new InterpreterModel(
+      *interpreterSession_, *settings, *desktop_, *virtualMic_,
+      [microphoneSwitch] { return microphoneSwitch && microphoneSwitch->isOn(); }, *synthesizer_,
+      [currentGraph]() -> std::shared_ptr<InterpreterAudioOutput> { return currentGraph(); },
+      [desktop] {
+        return desktop ? desktop->settings().lastSystemAudioPermission
+                       : SystemAudioPermission::unknown;
+      },
+      ContinuousClock::shared(), this);
+
+  // 36. The hub reports to the interpreter and builds each graph from the saved settings and
+  // the switch; the feed coordinator joins with the virtual microphone's feed.
+  QPointer<InterpreterModel> interpreter = interpreter_;
+  capture_->interpreter = interpreter_;
+  capture_->mode = [desktop] {
+    if (!desktop) return MacCaptureMode{};
+    const DesktopSettings& d = desktop->settings();
+    return MacCaptureMode{d.interpreterEnabled, d.interpreterOriginalLevel, d.interpreterReadsMine};
+  };
+  capture_->microphoneOn = [microphoneSwitch] {
+    return microphoneSwitch && microphoneSwitch->isOn();
+  };
+  capture_->observeWake();
+  // The passthrough follows the switch; a sign-out stops it before the switch goes off.
+  std::weak_ptr<VirtualMicFeedCoordinator> feed = feedCoordinator_;
+  microphone_->setOnChange([feed](bool on) {
+    if (auto coordinator = feed.lock())
+      coordinator->setMicrophoneOn(on, PassthroughStopReason::user);
+  });
+  signOutCleanup_->turnMicrophoneOff = [feed, microphoneSwitch] {
+    if (auto coordinator = feed.lock()) {
+      coordinator->setMicrophoneOn(false, PassthroughStopReason::signedOut);
+    }
+    if (microphoneSwitch) microphoneSwitch->turnOff();
+  };
+
+  // 37. The live session's translations and states reach the interpreter, after any handler set
+  // before.
+  session_->onSegmentsCommitted = [interpreter](const QList<TranscriptSegment>& segments) {
+    if (interpreter) interpreter->segmentsCommitted({segments.begin(), segments.end()});
+  };
+  session_->onLiveTranslation = [interpreter](const LiveTranslation& translation) {
+    if (interpreter) interpreter->liveTranslation(translation);
+  };
+  session_->onStateChanged = [earlier = std::move(session_->onStateChanged),
+                              interpreter](const SessionState& state) {
+    if (earlier) earlier(state);
+    if (interpreter) interpreter->sessionStateChanged(state);
+  };
+  // Every activation of the application, as with coming back from the system's settings.
+  if (qGuiApp) {
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, interpreter_,
+            [interpreter](Qt::ApplicationState state) {
+              if (state == Qt::ApplicationActive && interpreter) interpreter->appBecameActive();
+            });
+    // Then the driver model looks again, and notices an install the server has not loaded.
+    QPointer<VirtualMicModel> virtualMic = virtualMic_;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, virtualMic_,
+            [virtualMic](Qt::ApplicationState state) {
+              if (state == Qt::ApplicationActive && virtualMic)
+                virtualMic->requestAppBecameActive();
+            });
+  }
+  engine.rootContext()->setContextProperty(QStringLiteral("interpreter"), interpreter_);
+  engine.rootContext()->setContextProperty(QStringLiteral("microphone"), microphone_);
+  // --- end interpreter ---
 
   // 40. The release notes.
   changelog_ = Changelog::load(environment->changelogData);
@@ -397,9 +495,15 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
 
   // The menu's session entries and the panel's lines come from the live session.
   QPointer<AuthModel> authModel = auth_;
-  setSession(new LiveSessionBridge(
+  auto* sessionBridge = new LiveSessionBridge(
       session_, &localizer_, [desktop] { return desktop ? desktop->startContext() : std::nullopt; },
-      this));
+      this);
+  setSession(sessionBridge);
+  // --- interpreter: the menu's start goes through the interpreter's gate ---
+  sessionBridge->setStartThrough([interpreter] {
+    if (interpreter) interpreter->requestStartSession();
+  });
+  // --- end interpreter ---
   // A pending e-mail verification holds back the start and the settings.
   MenuBarContent* menu = menu_;
   AppCommands* commandsForVerification = commands_;
@@ -417,6 +521,8 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   // --- The main window's own models: navigation, the update model, the permission notice and
   // the workspace's view of the session (buildWorkspace). ---
   buildWorkspace(AccountFormatting::versionText(environment->appVersion, environment->buildNumber));
+  workspace_->setInterpreter(interpreter_);
+  workspace_->setMicrophone(microphone_);
 
   // 44. Last, the update checker, reporting to the update model.
   QPointer<AppUpdateModel> update = update_;

@@ -4,8 +4,8 @@
 // long-lived service and model in a fixed order, hands each what it needs, wires them together
 // and keeps them for the life of the process. It does no feature work of its own.
 //
-// Features whose subsystems are not part of this build (the interpreter, the assistant,
-// sharing, the settings pages) are absent here, and so are their controls.
+// Features whose subsystems are not part of this build (the assistant, sharing, the settings
+// pages) are absent here, and so are their controls.
 
 #include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorFeatures/app/models/app_model.h"
@@ -45,6 +45,12 @@ class AppUpdater;
 class AuthModel;
 class DesktopPendingVerification;
 class EmailVerificationGate;
+class InterpreterModel;
+class InterpreterSessionBridge;
+class LiveSessionBridge;
+class MacCaptureHub;
+class MicrophoneSwitchModel;
+class SpeechSynthesizing;
 class LiveSessionModel;
 class SignOutCleanup;
 class ContextPresetCatalogStore;
@@ -152,6 +158,10 @@ class MacContainer : public QObject {
   const std::shared_ptr<VirtualMicFeedCoordinator>& feedCoordinator() const {
     return feedCoordinator_;
   }
+  // Spoken translation; QML reaches the first two as "interpreter" and "microphone".
+  InterpreterModel* interpreter() const { return interpreter_; }
+  MicrophoneSwitchModel* microphone() const { return microphone_; }
+  MacCaptureHub* capture() const { return capture_; }
 
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
@@ -209,6 +219,13 @@ class MacContainer : public QObject {
   ChangelogState changelog_;
   QString interfaceLanguageDomain_;
   AppUpdater* updater_ = nullptr;
+  // --- interpreter ---
+  MacCaptureHub* capture_ = nullptr;
+  std::unique_ptr<SpeechSynthesizing> synthesizer_;
+  std::unique_ptr<InterpreterSessionBridge> interpreterSession_;
+  MicrophoneSwitchModel* microphone_ = nullptr;
+  InterpreterModel* interpreter_ = nullptr;
+  // --- end interpreter ---
   QPointer<QQuickWindow> mainWindow_;
   bool quitting_ = false;
   bool firstFrameSeen_ = false;
@@ -216,7 +233,6 @@ class MacContainer : public QObject {
   // The virtual microphone.
   VirtualMicProbe virtualMicProbe_;
   std::shared_ptr<VirtualMicFeedCoordinator> feedCoordinator_;
-  std::unique_ptr<SpeechSynthesizing> testSynthesizer_;
   VirtualMicModel* virtualMic_ = nullptr;
 };
 

@@ -38,6 +38,10 @@ std::optional<QString> LiveSessionBridge::subtitleNotice() const {
 
 void LiveSessionBridge::start() {
   if (!canStart()) return;
+  if (startThrough_) {
+    startThrough_();
+    return;
+  }
   (void)model_->start(startContext_ ? startContext_() : std::nullopt);
 }
 

@@ -24,6 +24,9 @@ class LiveSessionBridge final : public LiveSessionControls {
  public:
   // The context a start hands over, read at each start.
   using StartContext = std::function<std::optional<SonioxContext>()>;
+  // Where a start goes instead of the model, once the interpreter's gate is in front of it; it
+  // reads the start context itself.
+  using StartThrough = std::function<void()>;
 
   LiveSessionBridge(LiveSessionModel* model, const Localizer* localizer, StartContext startContext,
                     QObject* parent = nullptr);
@@ -37,11 +40,13 @@ class LiveSessionBridge final : public LiveSessionControls {
   void pause() override;
   void resume() override;
   void stop() override;
+  void setStartThrough(StartThrough through) { startThrough_ = std::move(through); }
 
  private:
   QPointer<LiveSessionModel> model_;
   const Localizer* localizer_;
   StartContext startContext_;
+  StartThrough startThrough_;
 };
 
 class AccountBridge final : public AccountDeletionState, public LiveSessionAccount {

@@ -1,12 +1,9 @@
 #pragma once
 
-// The virtual microphone's long-lived parts, as the composition root builds them: the probe over
-// the session's PipeWire, the feed coordinator with its passthrough, the synthesizer of the test
-// sentence, and the link through which the capture hub reaches the coordinator.
+// The link through which the capture hub reaches the virtual microphone's feed coordinator.
 
-#include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorAudio/virtualmic/virtual_mic_feed_coordinator.h"
-#include "QuorFeatures/interpreter/mac_capture_hub.h"
+#include "QuorTranslate/mac_capture_hub.h"
 
 #include <memory>
 
@@ -23,9 +20,5 @@ class VirtualMicFeedLink final : public VirtualMicFeedCoordinating {
  private:
   std::shared_ptr<VirtualMicFeedCoordinator> coordinator_;
 };
-
-// A probe over its own connection to the session's PipeWire (none answering: a probe that finds
-// nothing).
-VirtualMicProbe openVirtualMicProbe();
 
 }  // namespace quor

@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <utility>
@@ -22,6 +23,13 @@ Element failure(const char* text) {
   return std::unexpected(SynthesisError{QString::fromUtf8(text)});
 }
 
+// More than an utterance of the text can last even at espeak-ng's slowest rate (80 words a
+// minute, about 7 characters a second), up to two minutes; longer ones grow as they come.
+std::size_t expectedSamples(const QString& text, double outputRate) {
+  const double seconds = std::min(double(text.size()) / 5.0 + 1.0, 120.0);
+  return static_cast<std::size_t>(seconds * outputRate);
+}
+
 }  // namespace
 
 class AppleSpeechSynthesizer::UtteranceRun {
@@ -34,42 +42,23 @@ class AppleSpeechSynthesizer::UtteranceRun {
         outputRate(outputRate),
         continuation(std::move(continuation)) {}
 
-  // The one ending: the samples collected so far for the caller that finished the run, none when
-  // it had finished already. `stop` also stops the engine at its next block.
-  std::optional<std::vector<std::int16_t>> finishOnce(bool stop) {
+  // The one ending: true for the caller that finished the run, false when it had finished
+  // already. `stop` also stops the engine at its next block.
+  bool finishOnce(bool stop) {
     TaskHandle timer;
-    std::optional<std::vector<std::int16_t>> taken;
     {
       std::lock_guard lock(mutex);
       if (stop) stopEngine.store(true);
-      if (finished) return std::nullopt;
+      if (finished) return false;
       finished = true;
-      taken = std::move(samples);
-      samples = {};
       timer = std::move(timeoutTask);  // cancelled as it goes, outside the lock
     }
-    return taken;
+    return true;
   }
 
-  // Engine side: keeps a block unless the run finished; false stops the engine.
-  bool keep(std::span<const std::int16_t> block) {
-    if (!block.empty()) {
-      std::lock_guard lock(mutex);
-      if (!finished) {
-        try {
-          samples.insert(samples.end(), block.begin(), block.end());
-        } catch (const std::bad_alloc&) {
-          copyFailed = true;
-        }
-      }
-    }
-    if (copyFailed) {
-      copyFailed = false;
-      if (finishOnce(false)) {
-        end(failure("speech buffer allocation failed"));
-      }
-    }
-    return !stopEngine.load();
+  bool isFinished() {
+    std::lock_guard lock(mutex);
+    return finished;
   }
 
   void end(Element element) {
@@ -84,9 +73,7 @@ class AppleSpeechSynthesizer::UtteranceRun {
   SynthesizedSpeechStream::Continuation continuation;
 
   std::mutex mutex;
-  std::vector<std::int16_t> samples;
   bool finished = false;
-  bool copyFailed = false;
   TaskHandle timeoutTask;
   std::atomic<bool> stopEngine{false};
 };
@@ -98,7 +85,8 @@ AppleSpeechSynthesizer::AppleSpeechSynthesizer(double outputSampleRate,
       hasVoice_(std::move(hasVoice)),
       engine_(std::move(engine)),
       clock_(clock),
-      worker_([this] { work(); }) {}
+      worker_([this] { work(); }),
+      converter_([this] { convert(); }) {}
 
 std::unique_ptr<AppleSpeechSynthesizer> AppleSpeechSynthesizer::live(double outputSampleRate) {
   auto engine = std::make_shared<EspeakSpeechEngine>();
@@ -108,17 +96,20 @@ std::unique_ptr<AppleSpeechSynthesizer> AppleSpeechSynthesizer::live(double outp
 }
 
 AppleSpeechSynthesizer::~AppleSpeechSynthesizer() {
-  std::deque<std::shared_ptr<UtteranceRun>> left;
   {
-    std::lock_guard lock(mutex_);
+    std::scoped_lock lock(mutex_, conversionMutex_);
     stopping_ = true;
-    left.swap(pending_);
   }
   wake_.notify_all();
-  for (const auto& run : left) {
+  conversionWake_.notify_all();
+  worker_.join();
+  converter_.join();
+  for (const auto& run : pending_) {
     if (run->finishOnce(true)) run->continuation.finish();
   }
-  worker_.join();
+  for (const Conversion& job : conversions_) {
+    if (job.run->finishOnce(true)) job.run->continuation.finish();
+  }
 }
 
 bool AppleSpeechSynthesizer::canSpeak(const LanguageCode& language) const {
@@ -165,6 +156,14 @@ SynthesizedSpeechStream AppleSpeechSynthesizer::synthesize(const QString& text,
   return std::move(stream);
 }
 
+void AppleSpeechSynthesizer::hand(Conversion job) {
+  {
+    std::lock_guard lock(conversionMutex_);
+    conversions_.push_back(std::move(job));
+  }
+  conversionWake_.notify_one();
+}
+
 void AppleSpeechSynthesizer::work() {
   pthread_setname_np(pthread_self(), "quor.speech");
   for (;;) {
@@ -178,32 +177,79 @@ void AppleSpeechSynthesizer::work() {
     }
     if (run->stopEngine.load()) continue;  // its reader left before it started
 
-    const SpeechEngine::Sink sink = [this, &run](std::span<const std::int16_t> block) {
-      if (!run->keep(block)) return false;
+    bool copyFailed = false;
+    const SpeechEngine::Sink sink = [this, &run, &copyFailed](std::span<const std::int16_t> block) {
+      if (!block.empty() && !copyFailed && !run->isFinished()) {
+        try {
+          hand(Conversion{run, {block.begin(), block.end()}});
+        } catch (const std::bad_alloc&) {
+          // The engine goes on; its later blocks find the run finished and are dropped.
+          copyFailed = true;
+          if (run->finishOnce(false)) run->end(failure("speech buffer allocation failed"));
+        }
+      }
+      if (run->stopEngine.load()) return false;
       std::lock_guard lock(mutex_);
       return !stopping_;
     };
     const bool ok = engine_->speak(run->text, run->language, run->rate, sink);
-
-    auto taken = run->finishOnce(false);
-    if (!taken) continue;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) {  // cut short by the shutdown: no partial utterance
-        run->continuation.finish();
+        if (run->finishOnce(true)) run->continuation.finish();
         continue;
       }
     }
-    if (!ok) {
-      run->end(failure("speech synthesis failed"));
+    hand(Conversion{run, {}, true, !ok});
+  }
+}
+
+void AppleSpeechSynthesizer::convert() {
+  pthread_setname_np(pthread_self(), "quor.speech.cnv");
+  // The conversion of the utterance whose blocks arrive now; blocks come in the worker's order.
+  std::shared_ptr<UtteranceRun> current;
+  std::optional<SpeechConversion> conversion;
+  std::optional<QString> failed;
+  for (;;) {
+    Conversion job;
+    {
+      std::unique_lock lock(conversionMutex_);
+      conversionWake_.wait(lock, [this] { return stopping_ || !conversions_.empty(); });
+      if (stopping_) return;
+      job = std::move(conversions_.front());
+      conversions_.pop_front();
+    }
+    if (job.run != current) {
+      current = job.run;
+      conversion.reset();
+      failed.reset();
+      auto begun = SpeechConversion::begin(engine_->sampleRate(), current->outputRate);
+      if (begun) {
+        conversion.emplace(std::move(*begun));
+        conversion->reserve(expectedSamples(current->text, current->outputRate));
+      } else {
+        failed = begun.error();
+      }
+    }
+    if (!job.end) {
+      // A run that finished another way needs no more work.
+      if (conversion && !failed && !current->isFinished()) failed = conversion->push(job.block);
       continue;
     }
-    auto converted = convertSpeech(*taken, engine_->sampleRate(), run->outputRate);
-    if (converted) {
-      run->end(SynthesizedSpeech{std::move(*converted), run->outputRate});
-    } else {
-      run->end(std::unexpected(SynthesisError{converted.error()}));
+    Element result = failure("speech synthesis failed");
+    if (!job.engineFailed) {
+      if (failed) {
+        result = std::unexpected(SynthesisError{*failed});
+      } else if (auto samples = conversion->finish()) {
+        result = SynthesizedSpeech{std::move(*samples), current->outputRate};
+      } else {
+        result = std::unexpected(SynthesisError{samples.error()});
+      }
     }
+    if (current->finishOnce(false)) current->end(std::move(result));
+    current.reset();
+    conversion.reset();
+    failed.reset();
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // Text to one utterance of mono float samples at the output rate. Every utterance is synthesized
-// on the synthesizer's one worker thread, in the order asked; its blocks are collected and
-// converted once, at its end. Each utterance finishes exactly once: at its end, after 30 s, when
-// a block cannot be kept, or when its reader stops listening.
+// on the synthesizer's one worker thread, in the order asked; its blocks go, as they are made, to
+// a second thread that converts them in one pass, so the utterance is ready almost as soon as its
+// synthesis ends. Each utterance finishes exactly once: at its end, after 30 s, when a block
+// cannot be kept, or when its reader stops listening.
 
 #include "QuorAudio/speech/speech_engine.h"
 #include "core/async/clock.h"
@@ -11,11 +12,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quor {
 
@@ -46,7 +49,16 @@ class AppleSpeechSynthesizer final : public SpeechSynthesizing {
   class UtteranceRun;
 
  private:
+  // A block of an utterance for the conversion thread, or the utterance's end.
+  struct Conversion {
+    std::shared_ptr<UtteranceRun> run;
+    std::vector<std::int16_t> block;
+    bool end = false;
+    bool engineFailed = false;
+  };
   void work();
+  void convert();
+  void hand(Conversion job);
 
   const double outputSampleRate_;
   const std::function<bool(const LanguageCode&)> hasVoice_;
@@ -57,7 +69,13 @@ class AppleSpeechSynthesizer final : public SpeechSynthesizing {
   std::condition_variable wake_;
   std::deque<std::shared_ptr<UtteranceRun>> pending_;
   bool stopping_ = false;
+
+  std::mutex conversionMutex_;
+  std::condition_variable conversionWake_;
+  std::deque<Conversion> conversions_;
+
   std::thread worker_;
+  std::thread converter_;
 };
 
 }  // namespace quor

@@ -31,7 +31,9 @@ int synthCallback(short* wav, int count, espeak_EVENT* events) {
 Library& library() {
   static Library* lib = [] {
     auto* l = new Library;
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, 0);
+    // Without its data files espeak-ng would end the process; here it only leaves no voices.
+    const int rate =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate > 0) {
       l->sampleRate = rate;
       espeak_SetSynthCallback(synthCallback);

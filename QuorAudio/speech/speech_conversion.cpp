@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace quor {
 
@@ -13,23 +14,29 @@ struct SoxrDeleter {
   void operator()(soxr_t s) const { soxr_delete(s); }
 };
 
-// Designing the filter for 22,050 → 48,000 Hz costs more than converting a sentence, so each
-// thread keeps its converter for the last pair of rates and only resets it between utterances.
 struct Converter {
   double inputRate = 0;
   double outputRate = 0;
   std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter> soxr;
 };
 
+Converter& threadConverter() {
+  thread_local Converter converter;
+  return converter;
+}
+
+QString failure(soxr_error_t error) {
+  return QStringLiteral("speech resampler: ") + QString::fromUtf8(error);
+}
+
 }  // namespace
 
-std::expected<std::vector<float>, QString> convertSpeech(std::span<const std::int16_t> samples,
-                                                         double inputRate, double outputRate) {
-  if (samples.empty()) return std::vector<float>{};
+std::expected<SpeechConversion, QString> SpeechConversion::begin(double inputRate,
+                                                                 double outputRate) {
   if (!(inputRate > 0) || !(outputRate > 0)) {
     return std::unexpected(QStringLiteral("speech resampler: unsupported format"));
   }
-  thread_local Converter converter;
+  Converter& converter = threadConverter();
   if (!converter.soxr || converter.inputRate != inputRate || converter.outputRate != outputRate) {
     const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, 0);
@@ -45,41 +52,82 @@ std::expected<std::vector<float>, QString> convertSpeech(std::span<const std::in
     converter.outputRate = outputRate;
   } else if (soxr_error_t error = soxr_clear(converter.soxr.get())) {
     converter.soxr.reset();
-    return std::unexpected(QStringLiteral("speech resampler: ") + QString::fromUtf8(error));
+    return std::unexpected(failure(error));
   }
+  return SpeechConversion(converter.soxr.get(), outputRate / inputRate);
+}
 
-  std::vector<float> out;
+bool SpeechConversion::reserve(std::size_t samples) {
   try {
-    out.resize(
-        static_cast<std::size_t>(std::ceil(double(samples.size()) * outputRate / inputRate)) + 64);
+    out_.reserve(samples);
   } catch (const std::bad_alloc&) {
-    return std::unexpected(QStringLiteral("speech resampler: no output buffer"));
+    error_ = QStringLiteral("speech resampler: no output buffer");
+    return false;
   }
+  return true;
+}
+
+bool SpeechConversion::grow(std::size_t more) {
+  if (out_.size() - written_ >= more) return true;
+  try {
+    // Within the reserved room this only clears what soxr is about to write.
+    out_.resize(written_ + more);
+  } catch (const std::bad_alloc&) {
+    error_ = QStringLiteral("speech resampler: no output buffer");
+    return false;
+  }
+  return true;
+}
+
+std::optional<QString> SpeechConversion::push(std::span<const std::int16_t> block) {
   std::size_t consumed = 0;
-  std::size_t written = 0;
-  soxr_error_t error = nullptr;
-  while (!error && consumed < samples.size() && written < out.size()) {
+  while (!error_ && consumed < block.size()) {
+    const auto left = block.size() - consumed;
+    if (!grow(static_cast<std::size_t>(std::ceil(double(left) * ratio_)) + 64)) break;
     std::size_t used = 0;
     std::size_t made = 0;
-    error = soxr_process(converter.soxr.get(), samples.data() + consumed, samples.size() - consumed,
-                         &used, out.data() + written, out.size() - written, &made);
+    if (soxr_error_t error = soxr_process(converter_, block.data() + consumed, left, &used,
+                                          out_.data() + written_, out_.size() - written_, &made)) {
+      error_ = failure(error);
+      break;
+    }
     consumed += used;
-    written += made;
+    written_ += made;
+    if (used == 0 && made == 0) break;
   }
+  return error_;
+}
+
+std::expected<std::vector<float>, QString> SpeechConversion::finish() {
   // No more input: drain what the filter still holds.
-  while (!error && written < out.size()) {
-    std::size_t more = 0;
-    error = soxr_process(converter.soxr.get(), nullptr, 0, nullptr, out.data() + written,
-                         out.size() - written, &more);
-    if (more == 0) break;
-    written += more;
+  while (!error_ && grow(1024)) {
+    std::size_t made = 0;
+    if (soxr_error_t error = soxr_process(converter_, nullptr, 0, nullptr, out_.data() + written_,
+                                          out_.size() - written_, &made)) {
+      error_ = failure(error);
+      break;
+    }
+    if (made == 0) break;
+    written_ += made;
   }
-  if (error) {
-    converter.soxr.reset();
-    return std::unexpected(QStringLiteral("speech resampler: ") + QString::fromUtf8(error));
+  if (error_) {
+    // A converter that failed is designed afresh for the next utterance.
+    threadConverter().soxr.reset();
+    return std::unexpected(*error_);
   }
-  out.resize(written);
-  return out;
+  out_.resize(written_);
+  return std::move(out_);
+}
+
+std::expected<std::vector<float>, QString> convertSpeech(std::span<const std::int16_t> samples,
+                                                         double inputRate, double outputRate) {
+  if (samples.empty()) return std::vector<float>{};
+  auto conversion = SpeechConversion::begin(inputRate, outputRate);
+  if (!conversion) return std::unexpected(conversion.error());
+  conversion->reserve(
+      static_cast<std::size_t>(std::ceil(double(samples.size()) * outputRate / inputRate)) + 1088);
+  conversion->push(samples);
+  return conversion->finish();
 }
 
 }  // namespace quor

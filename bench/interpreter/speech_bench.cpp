@@ -1,5 +1,7 @@
-// Speech synthesis for the interpreter: espeak-ng alone, with the one-pass conversion to 48 kHz
-// float, and from a committed translation to the first speech handed to the "to me" output.
+// Speech synthesis for the interpreter: espeak-ng alone, espeak-ng followed by the conversion to
+// 48 kHz float, the synthesizer itself (which converts alongside the synthesis, so its time over
+// espeakAlone is what the conversion adds), and from a committed translation to the first speech
+// handed to the "to me" output (against espeakFirstAudio).
 // Counters: x_realtime = seconds of speech per second of work.
 
 #include "QuorAudio/speech/apple_speech_synthesizer.h"
@@ -113,17 +115,26 @@ void synthesizerUtterance(benchmark::State& state) {
   app();
   auto synthesizer = AppleSpeechSynthesizer::live(48000.0);
   const Text& t = kTexts[state.range(0)];
-  for (auto _ : state) {
+  struct Heard {
     bool done = false;
+    double seconds = 0;
+  };
+  double audio = 0;
+  for (auto _ : state) {
+    auto heard = std::make_shared<Heard>();
     auto stream = std::make_shared<SynthesizedSpeechStream>(
         synthesizer->synthesize(QString::fromUtf8(t.text), t.language, 1.2f));
-    auto task = TaskHandle::start([stream, &done](CancellationToken) -> QCoro::Task<void> {
-      while (auto v = co_await stream->next()) benchmark::DoNotOptimize(v->has_value());
-      done = true;
+    auto task = TaskHandle::start([stream, heard](CancellationToken) -> QCoro::Task<void> {
+      while (auto v = co_await stream->next()) {
+        if (v->has_value()) heard->seconds += double((*v)->samples.size()) / 48000.0;
+      }
+      heard->done = true;
     });
-    while (!done)
+    while (!heard->done)
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    audio += heard->seconds;
   }
+  state.counters["x_realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
 }
 BENCHMARK(synthesizerUtterance)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

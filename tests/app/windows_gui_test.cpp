@@ -4,6 +4,8 @@
 
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/interpreter/models/interpreter_model.h"
+#include "QuorFeatures/interpreter/models/microphone_switch_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/live/status_badge.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
@@ -15,6 +17,7 @@
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "api/auth/identity_functions.h"
 #include "api/http_transport.h"
+#include "core/defaults/defaults_suite.h"
 #include "core/defaults/user_defaults.h"
 #include "tests/api/support/backend_test_server.h"
 #include "tests/support/event_loop.h"
@@ -23,6 +26,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QRasterWindow>
@@ -358,6 +362,51 @@ TEST_F(ContainerUnderAWindowManager, QuitGivesUpOnASessionThatDoesNotEnd) {
   container->quit();
   EXPECT_TRUE(pumpUntil([&] { return terminations == 1; }, 8s));
   container->setSession(nullptr);
+}
+
+// Interpreter mode saved as on with a pair it can speak, and no virtual microphone in this
+// session: the tray's start opens the interpreter's popover instead of starting; with the mode
+// off the same entry starts the session. QML reaches both interpreter models by name.
+TEST(InterpreterInTheContainer, TheTrayStartGoesThroughTheInterpretersGate) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+  qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+  qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+  {
+    auto saved = DefaultsSuite::standard();
+    SettingsStore settings(*saved, QString::fromLatin1(SettingsStore::kDefaultsKey),
+                           QStringLiteral("macos"));
+    settings.update([](AppSettings& s) {
+      s.pair = LanguagePair{SourceLanguage::specific("en"), LanguageCode("vi")};
+    });
+    DesktopSettingsStore desktop(*saved, QString::fromLatin1(DesktopSettingsStore::kDefaultsKey),
+                                 settings.settings());
+    desktop.update([](DesktopSettings& d) { d.interpreterEnabled = true; });
+    saved->flush();
+  }
+  QQmlApplicationEngine engine;
+  MacContainer container(engine);
+  InterpreterModel* interpreter = container.interpreter();
+  ASSERT_TRUE(interpreter);
+  EXPECT_EQ(engine.rootContext()->contextProperty(QStringLiteral("interpreter")).value<QObject*>(),
+            interpreter);
+  EXPECT_EQ(engine.rootContext()->contextProperty(QStringLiteral("microphone")).value<QObject*>(),
+            container.microphone());
+  EXPECT_TRUE(interpreter->isEnabled());
+  EXPECT_EQ(interpreter->blockedReason(), InterpreterBlock::virtualMicMissing);
+
+  container.menu()->perform(MenuAction::start);
+  ASSERT_TRUE(pumpUntil([&] { return interpreter->isConfigPresented(); }));
+  settle(200ms);
+  EXPECT_EQ(container.session()->stateName(), QStringLiteral("idle"));
+
+  interpreter->setConfigPresented(false);
+  QCoro::waitFor(interpreter->stop());
+  container.menu()->perform(MenuAction::start);
+  EXPECT_TRUE(
+      pumpUntil([&] { return container.session()->stateName() != QStringLiteral("idle"); }));
+  EXPECT_FALSE(interpreter->isConfigPresented());
+  QCoro::waitFor(container.session()->stop());
 }
 
 // A signed-in user whose account the backend reports as scheduled for deletion: the launch's

@@ -1,5 +1,6 @@
 #include "QuorAudio/speech/apple_speech_synthesizer.h"
 #include "QuorAudio/speech/espeak_speech_engine.h"
+#include "QuorAudio/speech/speech_conversion.h"
 #include "core/async/task.h"
 #include "tests/support/event_loop.h"
 
@@ -162,6 +163,33 @@ TEST(SpeechSynthesizer, ReaderLeavingStopsTheEngineAndTheNextUtteranceRuns) {
   ASSERT_TRUE(testing::pumpUntil([&] { return next->done; }));
   ASSERT_EQ(next->elements.size(), 1u);
   EXPECT_TRUE(next->elements[0].has_value());
+}
+
+// Blocks pushed as they come give the same samples as the whole utterance at once, whatever
+// their sizes.
+TEST(SpeechConversion, BlockByBlockEqualsTheWholeUtterance) {
+  std::vector<std::int16_t> samples(22050);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = std::int16_t(9000.0 * std::sin(double(i) * 0.07) + 3000.0 * std::sin(double(i)));
+  }
+  const auto whole = convertSpeech(samples, 22050.0, 48000.0);
+  ASSERT_TRUE(whole);
+  EXPECT_NEAR(double(whole->size()), 48000.0, 48.0);
+  for (const std::size_t size : {std::size_t(1), std::size_t(441), std::size_t(2205)}) {
+    SCOPED_TRACE(size);
+    auto conversion = SpeechConversion::begin(22050.0, 48000.0);
+    ASSERT_TRUE(conversion);
+    for (std::size_t at = 0; at < samples.size(); at += size) {
+      const std::size_t n = std::min(size, samples.size() - at);
+      EXPECT_FALSE(conversion->push(std::span(samples).subspan(at, n)));
+    }
+    const auto streamed = conversion->finish();
+    ASSERT_TRUE(streamed);
+    ASSERT_EQ(streamed->size(), whole->size());
+    for (std::size_t i = 0; i < whole->size(); ++i) ASSERT_NEAR((*streamed)[i], (*whole)[i], 1e-6);
+  }
+  EXPECT_EQ(convertSpeech(samples, 0.0, 48000.0).error(),
+            QStringLiteral("speech resampler: unsupported format"));
 }
 
 TEST(SpeechSynthesizer, WordsPerMinuteAreCappedWithoutAFloor) {

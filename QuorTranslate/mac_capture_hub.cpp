@@ -1,6 +1,6 @@
-#include "mac_capture_hub.h"
+#include "QuorTranslate/mac_capture_hub.h"
 
-#include "models/interpreter_model.h"
+#include "QuorFeatures/interpreter/models/interpreter_model.h"
 
 #include <QDBusConnection>
 

@@ -1,4 +1,4 @@
-#include "QuorFeatures/interpreter/mac_capture_hub.h"
+#include "QuorTranslate/mac_capture_hub.h"
 #include "QuorFeatures/interpreter/models/interpreter_model.h"
 #include "core/defaults/user_defaults.h"
 #include "tests/audio/capture/capture_rig.h"
