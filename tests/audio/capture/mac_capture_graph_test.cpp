@@ -339,12 +339,12 @@ TEST(MacCaptureGraph, InterpreterFollowsTheVirtualMicrophoneAndRefusesSpeechItCa
   rig.settle();
   EXPECT_EQ(rig.available, std::vector<bool>{false});
   const auto virtualMic = rig.room.sim->addDevice(test::virtualMicConfig());
-  rig.run(100ms);
+  ASSERT_TRUE(rig.runUntil([&] { return rig.available.size() >= 2; }));
   rig.settle();
   EXPECT_EQ(rig.available, (std::vector<bool>{false, true}));
   EXPECT_EQ(rig.logged("interpreter_to_them_connected"), 1);
   rig.room.sim->removeDevice(virtualMic);
-  rig.run(100ms);
+  ASSERT_TRUE(rig.runUntil([&] { return rig.available.size() >= 3; }));
   rig.settle();
   EXPECT_EQ(rig.available, (std::vector<bool>{false, true, false}));
 
@@ -459,6 +459,7 @@ TEST(MacCaptureGraph, AnAppearingVirtualMicrophoneIsRetriedAtMostNineTimes) {
     rig.room.sim->failNext(SimulatedStep::startOutput, AudioError::captureFailed("busy"));
   }
   rig.room.sim->addDevice(config);
+  ASSERT_TRUE(rig.runUntil([&] { return acquires() >= 1; }));
   rig.run(3s);
   rig.settle();
   EXPECT_EQ(acquires(), 9);
