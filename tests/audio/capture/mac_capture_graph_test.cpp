@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <mutex>
+#include <ranges>
 #include <thread>
 
 namespace quor {
@@ -128,8 +129,8 @@ struct GraphRig {
     return static_cast<int>(logLines.count(line));
   }
   float lastChunkRms() const {
-    for (auto it = events.rbegin(); it != events.rend(); ++it) {
-      if (auto* c = std::get_if<AudioEvent::Chunk>(&it->value)) return c->chunk.rms;
+    for (const auto& event : std::ranges::reverse_view(events)) {
+      if (const auto* c = std::get_if<AudioEvent::Chunk>(&event.value)) return c->chunk.rms;
     }
     return -1;
   }
@@ -459,7 +460,9 @@ TEST(MacCaptureGraph, AnAppearingVirtualMicrophoneIsRetriedAtMostNineTimes) {
     rig.room.sim->failNext(SimulatedStep::startOutput, AudioError::captureFailed("busy"));
   }
   rig.room.sim->addDevice(config);
-  ASSERT_TRUE(rig.runUntil([&] { return acquires() >= 1; }));
+  // The retries pace themselves on the listener queue: wait for the ninth, then give a tenth
+  // ample time to show.
+  ASSERT_TRUE(rig.runUntil([&] { return acquires() >= 9; }));
   rig.run(3s);
   rig.settle();
   EXPECT_EQ(acquires(), 9);
