@@ -8,7 +8,9 @@
 #include <QList>
 #include <QTimer>
 
+#include <functional>
 #include <mutex>
+#include <ranges>
 #include <thread>
 
 namespace quor {
@@ -104,6 +106,20 @@ struct GraphRig {
       QCoreApplication::processEvents();
     }
   }
+  // Output changes and chunks pass through the listener queue, whose thread a loaded machine may
+  // not run for a while: wait for what it delivers instead of assuming it kept up.
+  bool awaitKinds(std::size_t n) {
+    return pumpUntil([&] { return kinds.size() >= n; });
+  }
+  bool awaitChunks(int n) {
+    return pumpUntil([&] { return count("chunk") >= n; });
+  }
+  // For a change only the listener queue hears: the clock moves on until its outcome shows.
+  bool runUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < limit) run(10ms);
+    return done();
+  }
   int count(const QString& caseName) const {
     return static_cast<int>(std::ranges::count_if(
         events, [&](const AudioEvent& e) { return e.caseName() == caseName; }));
@@ -113,8 +129,8 @@ struct GraphRig {
     return static_cast<int>(logLines.count(line));
   }
   float lastChunkRms() const {
-    for (auto it = events.rbegin(); it != events.rend(); ++it) {
-      if (auto* c = std::get_if<AudioEvent::Chunk>(&it->value)) return c->chunk.rms;
+    for (const auto& event : std::ranges::reverse_view(events)) {
+      if (const auto* c = std::get_if<AudioEvent::Chunk>(&event.value)) return c->chunk.rms;
     }
     return -1;
   }
@@ -125,6 +141,8 @@ TEST(MacCaptureGraph, RunDeliversChunksAndTellsItsEchoPathAndOutputKind) {
   rig.room.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
   ASSERT_TRUE(rig.start().has_value());
   rig.run(1s);
+  rig.settle();
+  EXPECT_TRUE(rig.awaitChunks(9));
   rig.settle();
   EXPECT_NEAR(rig.count("chunk"), 10, 1);
   ASSERT_FALSE(rig.events.empty());
@@ -150,9 +168,14 @@ TEST(MacCaptureGraph, OutputChangesWithinTheWindowRebuildOnceAndTheStreamGoesOn)
   rig.room.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
   ASSERT_TRUE(rig.start().has_value());
   rig.run(200ms);
+  ASSERT_TRUE(rig.awaitKinds(1));
+  // Each change is heard before the clock moves on, so the window is measured on the
+  // platform's clock alone.
   rig.room.sim->setDefaultOutput(other);
+  ASSERT_TRUE(rig.awaitKinds(2));
   rig.run(50ms);
   rig.room.sim->setDefaultOutput(rig.room.speakers);
+  ASSERT_TRUE(rig.awaitKinds(3));
   rig.run(500ms);
   rig.settle();
   EXPECT_EQ(rig.logged("capture_graph_rebuilt reason=output"), 1);
@@ -162,12 +185,17 @@ TEST(MacCaptureGraph, OutputChangesWithinTheWindowRebuildOnceAndTheStreamGoesOn)
 
   // The device goes away and comes back: each time a new tap on the new default.
   rig.room.sim->removeDevice(rig.room.speakers);
+  ASSERT_TRUE(rig.awaitKinds(4));
   rig.run(300ms);
   const auto returned = rig.room.sim->addDevice(test::speakersConfig());
   rig.room.sim->setDefaultOutput(returned);
+  ASSERT_TRUE(rig.awaitKinds(5));
+  const int before = rig.count("chunk");
   rig.run(1s);
   rig.settle();
   EXPECT_EQ(rig.logged("capture_graph_rebuilt reason=output"), 3);
+  // The last chunks of the run, not ones the listener queue has yet to hand over.
+  ASSERT_TRUE(rig.awaitChunks(before + 7));
   EXPECT_GT(rig.lastChunkRms(), 0.3f);
   EXPECT_EQ(rig.count("sourceLost"), 0);
   EXPECT_EQ(rig.room.sim->openStreams(), 1);
@@ -196,6 +224,7 @@ TEST(MacCaptureGraph, ARestartWhileStartingIsRebuiltAfterwards) {
   rig.run(1s);
   rig.settle();
   EXPECT_EQ(rig.logged("capture_graph_rebuilt reason=restart"), 1);
+  ASSERT_TRUE(rig.awaitChunks(6));
   EXPECT_GT(rig.lastChunkRms(), 0.3f);
 }
 
@@ -207,6 +236,8 @@ TEST(MacCaptureGraph, AFailedRebuildEndsTheRunWithSourceLostAndANewStartWorks) {
   const auto error = AudioError::captureFailed("the process tap could not be created (-1)");
   rig.room.sim->failNext(SimulatedStep::openTap, error);
   rig.room.sim->restartService();
+  const auto lost = [&] { return rig.count("sourceLost") > 0; };
+  ASSERT_TRUE(rig.runUntil(lost));
   rig.run(300ms);
   rig.settle();
   EXPECT_EQ(rig.logged("the capture graph could not be rebuilt: " + toString(error)), 1);
@@ -220,7 +251,7 @@ TEST(MacCaptureGraph, AFailedRebuildEndsTheRunWithSourceLostAndANewStartWorks) {
   ASSERT_TRUE(rig.start().has_value());
   rig.run(300ms);
   rig.settle();
-  EXPECT_GE(rig.count("chunk"), 2);
+  EXPECT_TRUE(rig.awaitChunks(2));
 }
 
 TEST(MacCaptureGraph, TheMicrophoneSwitchedWhileStartingIsAppliedByARebuild) {
@@ -263,6 +294,8 @@ TEST(MacCaptureGraph, ATapThatStopsCallingWhileOthersPlayIsReportedLostOnce) {
     rig.room.sim->setTapStalled(true);
     rig.run(6s);
     rig.settle();
+    EXPECT_TRUE(rig.awaitChunks(78)) << othersPlaying;
+    rig.settle();
     EXPECT_EQ(rig.count("sourceLost"), othersPlaying ? 1 : 0) << othersPlaying;
     EXPECT_EQ(rig.logged("the system audio tap stopped calling back"), othersPlaying ? 1 : 0);
     // The idle feeder keeps the chunks flowing meanwhile.
@@ -295,6 +328,8 @@ TEST(MacCaptureGraph, SilenceIsNoDenialWhereThePlatformNeverSilencesTheTap) {
   rig.settle();
   EXPECT_EQ(rig.count("failed"), 0);
   EXPECT_EQ(rig.logged("system_audio_permission_denied"), 0);
+  EXPECT_TRUE(rig.awaitChunks(118));
+  rig.settle();
   EXPECT_NEAR(rig.count("chunk"), 120, 2);
 }
 
@@ -305,12 +340,12 @@ TEST(MacCaptureGraph, InterpreterFollowsTheVirtualMicrophoneAndRefusesSpeechItCa
   rig.settle();
   EXPECT_EQ(rig.available, std::vector<bool>{false});
   const auto virtualMic = rig.room.sim->addDevice(test::virtualMicConfig());
-  rig.run(100ms);
+  ASSERT_TRUE(rig.runUntil([&] { return rig.available.size() >= 2; }));
   rig.settle();
   EXPECT_EQ(rig.available, (std::vector<bool>{false, true}));
   EXPECT_EQ(rig.logged("interpreter_to_them_connected"), 1);
   rig.room.sim->removeDevice(virtualMic);
-  rig.run(100ms);
+  ASSERT_TRUE(rig.runUntil([&] { return rig.available.size() >= 3; }));
   rig.settle();
   EXPECT_EQ(rig.available, (std::vector<bool>{false, true, false}));
 
@@ -382,6 +417,8 @@ TEST(MacCaptureGraph, AStopDuringTheBuildCancelsTheStartAndANewStartEndsTheOldRu
   EXPECT_EQ(rig.room.sim->openStreams(), 1);
   rig.run(300ms);
   rig.settle();
+  EXPECT_TRUE(rig.awaitChunks(2));
+  rig.settle();
   EXPECT_NEAR(rig.count("chunk"), 3, 1);
 }
 
@@ -423,6 +460,9 @@ TEST(MacCaptureGraph, AnAppearingVirtualMicrophoneIsRetriedAtMostNineTimes) {
     rig.room.sim->failNext(SimulatedStep::startOutput, AudioError::captureFailed("busy"));
   }
   rig.room.sim->addDevice(config);
+  // The retries pace themselves on the listener queue: wait for the ninth, then give a tenth
+  // ample time to show.
+  ASSERT_TRUE(rig.runUntil([&] { return acquires() >= 9; }));
   rig.run(3s);
   rig.settle();
   EXPECT_EQ(acquires(), 9);

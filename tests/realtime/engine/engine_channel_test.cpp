@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -173,6 +174,66 @@ TEST(EngineWithLiveChannel, StreamsFinalizesAndEndsWithTheService) {
   ASSERT_FALSE(committed.empty());
   EXPECT_EQ(committed[0].segments.at(0).original.text, QStringLiteral("Hello."));
   EXPECT_EQ(rig.server.connectionCount(), 1u);
+}
+
+TEST(EngineWithLiveChannel, AStopCommitsTheLastSentenceBeforeTheEndAndFlushesTheTailAfterIt) {
+  LiveRig rig;
+  ConnectionScript script;
+  // The service answers the end of audio with its last words, then finishes: one translated
+  // sentence and an untranslated tail.
+  script.steps = {step::AwaitText{""},
+                  step::SendText{test::tokenFrame({{.text = "Goodbye.",
+                                                    .isFinal = true,
+                                                    .language = "en",
+                                                    .speaker = "1",
+                                                    .startMs = 0,
+                                                    .endMs = 600},
+                                                   {.text = "Tạm biệt.",
+                                                    .isFinal = true,
+                                                    .translationStatus = "translation",
+                                                    .language = "vi",
+                                                    .speaker = "1"},
+                                                   {.text = " And",
+                                                    .isFinal = true,
+                                                    .language = "en",
+                                                    .speaker = "1",
+                                                    .startMs = 700,
+                                                    .endMs = 900}})},
+                  step::SendText{test::finishedFrame()}, step::Close{1000, ""}};
+  rig.server.setScript(script);
+
+  rig.start();
+  ASSERT_TRUE(rig.waitForState({S::Live{}}));
+  rig.source->chunk('a');
+  ASSERT_TRUE(rig.serverGot(0, 2));
+  rig.engine->stop();
+  ASSERT_TRUE(rig.waitForState({S::Ended{EndReason::user}}));
+  drainEvents();
+
+  const auto& all = rig.log->all();
+  const auto at = [&](const QString& text) {
+    return std::ranges::find_if(all,
+                                [&](const SessionUpdate& u) {
+                                  const auto* c = std::get_if<SessionUpdate::Committed>(&u.value);
+                                  return c != nullptr && c->segments.at(0).original.text == text;
+                                }) -
+           all.begin();
+  };
+  const auto ended =
+      std::ranges::find_if(all,
+                           [](const SessionUpdate& u) {
+                             const auto* s = std::get_if<SessionUpdate::State>(&u.value);
+                             return s != nullptr &&
+                                    s->state == SessionState{S::Ended{EndReason::user}};
+                           }) -
+      all.begin();
+  const auto sentence = at(QStringLiteral("Goodbye."));
+  const auto tail = at(QStringLiteral("And"));
+  // The sentence the service finished is in the transcript by the end; the pending tail follows
+  // at once from the flush.
+  EXPECT_LT(sentence, ended);
+  EXPECT_EQ(tail, ended + 1);
+  EXPECT_EQ(std::ssize(all), tail + 1);
 }
 
 TEST(EngineWithLiveChannel, ReconnectsAfterALostStreamWithAFreshTicket) {
