@@ -152,16 +152,8 @@ void MenuBarContent::perform(MenuAction action) {
       if (session_) session_->start();
       return;
     case MenuAction::pause:
-      // The state is read when the item is chosen.
-      if (session_) {
-        if (pausedByUser(session_->state())) {
-          session_->resume();
-        } else {
-          session_->pause();
-        }
-      }
-      return;
     case MenuAction::resume:
+      // The state is read when the item is chosen.
       if (session_) {
         if (pausedByUser(session_->state())) {
           session_->resume();
