@@ -514,6 +514,13 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   };
   connect(auth_, &AuthModel::verificationChanged, menu_, verificationChanged);
   verificationChanged();
+  // Signed out, launching or blocked, a start from the menu could only fail.
+  QPointer<AppModel> appForMenu = app_;
+  auto routeChanged = [menu, appForMenu] {
+    menu->setRouteReady(appForMenu && appForMenu->currentRoute().kind == Route::Kind::ready);
+  };
+  connect(app_, &AppModel::routeChanged, menu_, routeChanged);
+  routeChanged();
 
   // The virtual microphone's launch check, once the rest is built.
   virtualMic_->appLaunched();

@@ -76,7 +76,9 @@ int main(int argc, char* argv[]) {
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quor::design::IceFonts::ensureLoaded();
 
-  QQmlApplicationEngine engine;
+  // Held apart so that it and its windows go before the container their bindings read.
+  auto engineOwner = std::make_unique<QQmlApplicationEngine>();
+  QQmlApplicationEngine& engine = *engineOwner;
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
   quor::MacContainer container(engine, nullptr, testBuildConfiguration());
 #else
@@ -120,5 +122,8 @@ int main(int argc, char* argv[]) {
   const int status = QApplication::exec();
   // The quit stopped a running session first; what it committed is written once more.
   if (transcript) transcript->write();
+  // The windows first, then the engine; the container and its objects after them.
+  if (quor::SubtitlePanelController* panel = container.panel()) panel->destroyWindow();
+  engineOwner.reset();
   return status;
 }

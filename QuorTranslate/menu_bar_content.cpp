@@ -46,7 +46,8 @@ QList<MenuEntry> menuEntries(const MenuBarInputs& in) {
     const SessionState& state = *in.session;
     entries.append({MenuEntry::Kind::status, in.stateText, false, MenuAction::none});
     entries.append(separator());
-    entries.append(button("menu.start", in.canStart && !in.verificationPending, MenuAction::start));
+    entries.append(button("menu.start", in.canStart && in.routeReady && !in.verificationPending,
+                          MenuAction::start));
     const bool resumes = pausedByUser(state);
     entries.append(button(resumes ? "menu.resume" : "menu.pause",
                           state.is<SessionState::Live>() || resumes,
@@ -92,6 +93,12 @@ void MenuBarContent::setVerificationPending(bool pending) {
   emit entriesChanged();
 }
 
+void MenuBarContent::setRouteReady(bool ready) {
+  if (ready == routeReady_) return;
+  routeReady_ = ready;
+  emit entriesChanged();
+}
+
 void MenuBarContent::watchPanel() {
   SubtitlePanelController* panel = presenter_ ? presenter_->panel() : nullptr;
   if (!panel) return;
@@ -108,6 +115,7 @@ MenuBarInputs MenuBarContent::inputs() const {
     in.stateText = session_->stateText();
     in.canStart = session_->canStart();
   }
+  in.routeReady = routeReady_;
   in.verificationPending = verificationPending_;
   SubtitlePanelController* panel = presenter_ ? presenter_->panel() : nullptr;
   in.panelIsTarget = panel != nullptr;
@@ -144,16 +152,8 @@ void MenuBarContent::perform(MenuAction action) {
       if (session_) session_->start();
       return;
     case MenuAction::pause:
-      // The state is read when the item is chosen.
-      if (session_) {
-        if (pausedByUser(session_->state())) {
-          session_->resume();
-        } else {
-          session_->pause();
-        }
-      }
-      return;
     case MenuAction::resume:
+      // The state is read when the item is chosen.
       if (session_) {
         if (pausedByUser(session_->state())) {
           session_->resume();

@@ -39,6 +39,8 @@ struct MenuBarInputs {
   std::optional<SessionState> session;
   QString stateText;
   bool canStart = false;
+  // Signed in and not blocked: the start cannot succeed on any other route.
+  bool routeReady = false;
   bool verificationPending = false;
   bool panelIsTarget = false;
   bool panelVisible = false;
@@ -70,6 +72,7 @@ class MenuBarContent : public QObject {
   // Set once, when the live-session feature exists.
   void setSession(LiveSessionControls* session);
   void setVerificationPending(bool pending);
+  void setRouteReady(bool ready);
   // Follows the panel controller behind the presenter.
   void watchPanel();
 
@@ -91,6 +94,7 @@ class MenuBarContent : public QObject {
   std::function<void()> quit_;
   QPointer<LiveSessionControls> session_;
   bool verificationPending_ = false;
+  bool routeReady_ = false;
 };
 
 }  // namespace quor

@@ -90,6 +90,11 @@ void SubtitlePanelController::setLocalizer(QObject* localizer) {
   if (window_) window_->setProperty("localizer", QVariant::fromValue<QObject*>(localizer));
 }
 
+void SubtitlePanelController::destroyWindow() {
+  built_ = true;
+  delete window_.data();
+}
+
 SubtitlePanelController::~SubtitlePanelController() {
   if (window_) delete window_.data();
 }

@@ -66,6 +66,9 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
 
   // Makes the window when it does not exist yet.
   QQuickWindow* window();
+  // The panel's window goes with the engine that made it, before the objects its bindings read;
+  // it is not built again.
+  void destroyWindow();
   void setLocalizer(QObject* localizer);
   double userHeight() const { return userHeight_; }
 

@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 60> kTable{{
+constexpr std::array<SymbolGlyph, 65> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -40,10 +40,14 @@ constexpr std::array<SymbolGlyph, 60> kTable{{
     {"arrow.triangle.2.circlepath", "sync", 0xe627},
     {"arrow.down.circle", "download", 0xf090},
     {"arrow.down.to.line", "vertical_align_bottom", 0xe258},
+    {"arrow.down", "arrow_downward", 0xe5db},
+    {"arrow.up.forward", "north_east", 0xf1e1},
     {"envelope", "mail_outline", 0xe0e1},
     {"envelope.fill", "mail", 0xe158},
+    {"envelope.badge", "mark_email_unread", 0xf18a},
     {"lock", "lock_outline", 0xe899},
     {"lock.fill", "lock", 0xe897},
+    {"lock.shield", "security", 0xe32a},
     {"person", "person_outline", 0xe7ff},
     {"person.fill", "person", 0xe7fd},
     {"person.2", "group", 0xe7ef},
@@ -53,6 +57,7 @@ constexpr std::array<SymbolGlyph, 60> kTable{{
     {"mic.fill", "mic", 0xe029},
     {"mic.slash", "mic_off", 0xe02b},
     {"speaker.wave.2", "volume_up", 0xe050},
+    {"speaker.wave.2.fill", "volume_up", 0xe050},
     {"speaker.slash", "volume_off", 0xe04f},
     {"headphones", "headphones", 0xf01f},
     {"waveform", "graphic_eq", 0xe1b8},

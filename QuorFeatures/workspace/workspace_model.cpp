@@ -28,11 +28,7 @@ constexpr std::array<ActionName, 10> kActionNames{{
     {DockAction::verifyEmail, u"verifyEmail"},
 }};
 
-// The symbol font has no badge variant of the envelope.
-QString dockSymbol(DockAction action) {
-  const QString symbol = DockActions::systemImage(action);
-  return symbol == u"envelope.badge" ? QStringLiteral("envelope") : symbol;
-}
+QString dockSymbol(DockAction action) { return DockActions::systemImage(action); }
 
 QVariantMap buttonView(const DockButton& button) {
   return {

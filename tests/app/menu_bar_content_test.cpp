@@ -55,6 +55,7 @@ TEST(MenuBarContent, SessionEntriesFollowTheState) {
     in.session = c.session;
     in.stateText = QStringLiteral("State");
     in.canStart = c.canStart;
+    in.routeReady = true;
     in.verificationPending = c.verificationPending;
     const QList<MenuEntry> entries = menuEntries(in);
     ASSERT_EQ(entries.size(), 11) << c.name;
@@ -69,6 +70,27 @@ TEST(MenuBarContent, SessionEntriesFollowTheState) {
     EXPECT_EQ(at(entries, 4).title, QStringLiteral("menu.stop")) << c.name;
     EXPECT_EQ(at(entries, 4).enabled, c.stop) << c.name;
     EXPECT_EQ(at(entries, 5).kind, Kind::separator) << c.name;
+  }
+}
+
+TEST(MenuBarContent, StartWaitsForASignedInUnblockedRoute) {
+  // The session alone would allow these starts; signed out, launching or blocked they could only
+  // fail, so the entry is disabled.
+  const SessionState states[] = {state(SessionState::Idle{}),
+                                 state(SessionState::Ended{EndReason::signedOut}),
+                                 state(SessionState::Failed{SessionFailure::notSignedIn})};
+  for (const SessionState& s : states) {
+    MenuBarInputs in;
+    in.session = s;
+    in.canStart = true;
+    in.routeReady = false;
+    const QList<MenuEntry> entries = menuEntries(in);
+    ASSERT_EQ(entries.size(), 11);
+    EXPECT_EQ(at(entries, 2).action, MenuAction::start);
+    EXPECT_FALSE(at(entries, 2).enabled);
+    EXPECT_FALSE(at(entries, 4).enabled);
+    in.routeReady = true;
+    EXPECT_TRUE(at(menuEntries(in), 2).enabled);
   }
 }
 

@@ -169,6 +169,43 @@ TEST(BackendStandIn, RefusesCallsWithoutIdentityOrWithAForeignDevice) {
   EXPECT_EQ(server->code, "INVALID_DEVICE");
 }
 
+TEST(BackendStandIn, SwitchesBlockTheApplicationOrMarkTheAccountForDeletion) {
+  Backend b;
+  auto device = std::make_shared<QString>();
+  const APIClient api = b.client(signedIn(device));
+  const auto registered = await(api.send(RegisterDevice("UTC", "0.1.0", "macos")));
+  ASSERT_TRUE(registered);
+  *device = registered->deviceToken;
+
+  b.backend.setSwitches({QStringLiteral("Down for maintenance"), QStringLiteral("99.0"), true});
+  const auto config = await(api.send(GetAppConfig()));
+  ASSERT_TRUE(config);
+  EXPECT_TRUE(config->killSwitch.enabled);
+  EXPECT_EQ(config->killSwitch.message, QStringLiteral("Down for maintenance"));
+  EXPECT_TRUE(config->requiresUpdate(QStringLiteral("macos"), QStringLiteral("1.0.0")));
+  for (const auto& refused :
+       {await(api.send(GetMe("UTC"))).error(),
+        await(api.send(StartSession("UTC", std::nullopt, LanguageCode("vi")))).error()}) {
+    const auto* deletion = refused.as<APIError::AccountDeletion>();
+    ASSERT_TRUE(deletion) << toString(refused).toStdString();
+    EXPECT_EQ(deletion->code, AccountDeletionCode::pending);
+    EXPECT_TRUE(deletion->deletionScheduledAt && !deletion->deletionScheduledAt->isEmpty());
+  }
+
+  // A kill switch without a message, and the switches off again.
+  b.backend.setSwitches({QString(), {}, false});
+  const auto bare = await(api.send(GetAppConfig()));
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->killSwitch.enabled);
+  EXPECT_EQ(bare->killSwitch.message, std::nullopt);
+  b.backend.setSwitches({});
+  const auto healthy = await(api.send(GetAppConfig()));
+  ASSERT_TRUE(healthy);
+  EXPECT_FALSE(healthy->killSwitch.enabled);
+  EXPECT_FALSE(healthy->requiresUpdate(QStringLiteral("macos"), QStringLiteral("1.0.0")));
+  EXPECT_TRUE(await(api.send(GetMe("UTC"))));
+}
+
 // The speech stand-in's answers to what a client may send first.
 TEST(SpeechSession, RefusesABadStartMessageOrTicket) {
   auto tickets = std::make_shared<stack::TicketBook>();

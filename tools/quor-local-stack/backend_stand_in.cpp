@@ -34,13 +34,20 @@ std::string iso(std::chrono::system_clock::time_point at) {
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
-Json appConfig() {
+Json appConfig(const BackendStandIn::Switches& switches) {
   Json languages = Json::array();
   for (const auto& code : LanguageCatalog::soniox())
     languages.push_back(code.rawValue.toStdString());
-  return Json{{"min_version", Json::object()},
+  Json minimum = Json::object();
+  // The application reports itself under this platform name.
+  if (!switches.minimumVersion.isEmpty()) minimum["macos"] = switches.minimumVersion.toStdString();
+  Json killSwitch{{"enabled", switches.killSwitchMessage.has_value()}};
+  if (switches.killSwitchMessage && !switches.killSwitchMessage->isEmpty()) {
+    killSwitch["message"] = switches.killSwitchMessage->toStdString();
+  }
+  return Json{{"min_version", std::move(minimum)},
               {"update_url", Json::object()},
-              {"kill_switch", {{"enabled", false}}},
+              {"kill_switch", std::move(killSwitch)},
               {"realtime",
                {{"model", "stt-rt-v6"},
                 {"enable_endpoint_detection", true},
@@ -98,7 +105,7 @@ ScriptedAnswer BackendStandIn::answer(const RecordedRequest& request) {
 
 ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
   const QByteArray call = request.method + ' ' + request.path;
-  if (call == "GET /api/v2/app-config") return json(200, appConfig());
+  if (call == "GET /api/v2/app-config") return json(200, appConfig(switches_));
   if (call == "POST /api/device/register") {
     const Json body = request.json();
     if (!body.is_object() || !body.contains("platform")) {
@@ -121,6 +128,13 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
     return error(403, "INVALID_DEVICE", "unknown device");
   }
 
+  if (switches_.pendingDeletion &&
+      (call == "GET /api/v2/me" || call == "POST /api/v2/session/start")) {
+    return json(403, Json{{"error", "ACCOUNT_DELETION_PENDING"},
+                          {"message", "the account is scheduled for deletion"},
+                          {"deletion_scheduled_at",
+                           iso(std::chrono::system_clock::now() + std::chrono::days(30))}});
+  }
   if (call == "GET /api/v2/me") return json(200, Json{{"status", "active"}});
   if (call == "POST /api/v2/session/start") {
     const Json body = request.json();

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace quor::stack {
 
@@ -22,8 +23,18 @@ class BackendStandIn : public QObject {
  public:
   static constexpr char kCatalogVersion[] = "local-1";
 
+  // States the application must show that a healthy backend never reaches: a block by the
+  // configuration, and an account whose deletion is pending.
+  struct Switches {
+    std::optional<QString> killSwitchMessage;  // set: the kill switch is on, with this message
+    QString minimumVersion;                    // non-empty: the lowest version the app may run
+    bool pendingDeletion = false;              // the account answers that its deletion is pending
+  };
+
   // port 0: one the system chooses. Whether it listens: isListening().
   BackendStandIn(std::shared_ptr<TicketBook> tickets, quint16 port = 0, QObject* parent = nullptr);
+
+  void setSwitches(Switches switches) { switches_ = std::move(switches); }
 
   bool isListening() const { return server_->isListening(); }
   QString errorString() const { return server_->errorString(); }
@@ -43,6 +54,7 @@ class BackendStandIn : public QObject {
   std::shared_ptr<TicketBook> tickets_;
   test::BackendTestServer* server_;
   int sessions_ = 0;
+  Switches switches_;
 };
 
 }  // namespace quor::stack

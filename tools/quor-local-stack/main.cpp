@@ -156,6 +156,14 @@ int main(int argc, char** argv) {
        QStringLiteral("CMD")},
       {QStringLiteral("identity-host"), QStringLiteral("Where that emulator listens."),
        QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:9099")},
+      {QStringLiteral("kill-switch"),
+       QStringLiteral("Block the application with this message (empty: no message)."),
+       QStringLiteral("MESSAGE")},
+      {QStringLiteral("minimum-version"),
+       QStringLiteral("Block application versions below this one with an update prompt."),
+       QStringLiteral("VERSION")},
+      {QStringLiteral("pending-deletion"),
+       QStringLiteral("Answer that the signed-in account's deletion is pending.")},
   });
   parser.process(app);
 
@@ -181,6 +189,13 @@ int main(int argc, char** argv) {
     return fail(
         QStringLiteral("backend on port %1: %2").arg(*backendPort).arg(backend.errorString()));
   }
+  quor::stack::BackendStandIn::Switches switches;
+  if (parser.isSet(QStringLiteral("kill-switch"))) {
+    switches.killSwitchMessage = parser.value(QStringLiteral("kill-switch"));
+  }
+  switches.minimumVersion = parser.value(QStringLiteral("minimum-version"));
+  switches.pendingDeletion = parser.isSet(QStringLiteral("pending-deletion"));
+  backend.setSwitches(std::move(switches));
   QObject::connect(&backend, &quor::stack::BackendStandIn::answered, &app,
                    [](const QString& route, int status) {
                      say(QStringLiteral("backend  %1 -> %2").arg(route).arg(status));

@@ -89,7 +89,7 @@ T.AbstractButton {
         spacing: 4
         IceSymbol {
             anchors.verticalCenter: parent.verticalCenter
-            name: "arrow.down.circle"
+            name: "arrow.down"
             size: 11
             color: IceColor.brandText
         }

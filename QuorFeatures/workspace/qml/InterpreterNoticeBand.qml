@@ -34,7 +34,7 @@ Column {
                       : isVoice ? AccessibilityIDs.desktop.noticeNoVoice
                       : AccessibilityIDs.desktop.noticeVirtualMicGone
             action: modelData === "headphones" ? null
-                  : isVoice ? { title: root.tr("desktop.notice.noVoice.action"), symbol: "chevron.right",
+                  : isVoice ? { title: root.tr("desktop.notice.noVoice.action"), symbol: "arrow.up.forward",
                                 identifier: AccessibilityIDs.desktop.noticeNoVoiceAction,
                                 run: () => root.openSpokenContent() }
                   : { title: root.tr("desktop.notice.virtualMicGone.action"), symbol: "chevron.right",

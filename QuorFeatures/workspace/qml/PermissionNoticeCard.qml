@@ -53,7 +53,7 @@ FocusScope {
                 spacing: 8
                 Layout.fillWidth: true
                 IceSymbol {
-                    name: "lock"
+                    name: "lock.shield"
                     size: 16
                     color: IceColor.accent
                 }
@@ -92,7 +92,7 @@ FocusScope {
 
                     IceSymbol {
                         Layout.preferredWidth: 20
-                        name: modelData.kind === "microphone" ? "mic.fill" : "speaker.wave.2"
+                        name: modelData.kind === "microphone" ? "mic.fill" : "speaker.wave.2.fill"
                         size: 16
                         color: IceColor.accent
                     }
@@ -118,7 +118,7 @@ FocusScope {
             spacing: 12
 
             IceSymbol {
-                name: "lock"
+                name: "lock.shield"
                 size: 16
                 color: IceColor.accent
             }
