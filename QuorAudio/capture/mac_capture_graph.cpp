@@ -454,11 +454,13 @@ void MacCaptureGraph::onOutputChange() {
     std::lock_guard lock(lock_);
     previous = std::exchange(currentOutputKind_, kind);
   }
+  // The rebuild is asked for before the kind is told, so whoever hears the kind finds the
+  // rebuild already under way.
+  requestRebuild(Reason::output);
   if (kind != previous) {
     outputKindContinuation_.yield(kind);
     logEchoPath(kind);
   }
-  requestRebuild(Reason::output);
 }
 
 void MacCaptureGraph::onVirtualMicChange(bool present) {
