@@ -156,7 +156,7 @@ Item {
         id: railButton
         property string kind
         property string name
-        property var action: null
+        property var run: null
 
         implicitWidth: 44
         implicitHeight: 44
@@ -167,7 +167,7 @@ Item {
         Accessible.name: name
         Keys.onReturnPressed: railButton.clicked()
         Keys.onEnterPressed: railButton.clicked()
-        onClicked: if (action) action()
+        onClicked: if (run) run()
 
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         background: IceFocusRing {
@@ -298,14 +298,14 @@ Item {
                     visible: root.displayAction !== null
                     kind: "textformat"
                     name: root.tr("desktop.display")
-                    action: root.displayAction
+                    run: root.displayAction
                     AccessibilityID.id: AccessibilityIDs.desktop.railDisplay
                 }
                 RailButton {
                     visible: root.contextAction !== null
                     kind: "slider.horizontal.3"
                     name: root.tr("desktop.context")
-                    action: root.contextAction
+                    run: root.contextAction
                     AccessibilityID.id: AccessibilityIDs.desktop.railContext
                 }
             }

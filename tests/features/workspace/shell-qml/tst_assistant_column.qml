@@ -57,6 +57,11 @@ TestCase {
         contexts = 0
     }
 
+    function cleanup() {
+        testWorkspace.desktop.assistantCollapsed = false
+        testNavigation.resetRoute()
+    }
+
     function make(props) {
         const all = Object.assign({ assistant: fakeAssistant, windowWidth: 1360,
                                     displayAction: () => ++testCase.displays,
@@ -122,7 +127,7 @@ TestCase {
         verify(findChild(column, "fakePanel"))
         testWorkspace.desktop.assistantCollapsed = true
         compare(column.width, 76)
-        verify(!findChild(column, "fakePanel"))
+        tryVerify(() => !findChild(column, "fakePanel"))
         verify(findChild(column, "desktop.rail"))
     }
 
@@ -237,7 +242,7 @@ TestCase {
         compare(column.width, 76)
         mouseClick(find(view, "desktop.rail.display"))
         compare(testNavigation.drawerName, "display")
-        testNavigation.drawerName === "display" && testWorkspace.closeDrawer()
+        testWorkspace.closeDrawer()
         mouseClick(find(view, "desktop.rail.context"))
         compare(testNavigation.drawerName, "context")
     }
