@@ -23,6 +23,8 @@ Item {
     property var settings: null
     property var topics: null
     property bool reduceMotion: false
+    // The AssistantPanelModel; without one the assistant column is left out.
+    property var assistant: null
 
     readonly property var session: workspace.session
     readonly property bool isNarrow: width <= 1150
@@ -244,6 +246,20 @@ Item {
                 localizer: root.localizer
                 bottomInset: 80
             }
+        }
+
+        AssistantColumn {
+            id: assistantColumn
+            objectName: "assistantColumn"
+            Layout.fillHeight: true
+            Layout.preferredWidth: implicitWidth
+            assistant: root.assistant
+            desktop: root.workspace.desktop
+            windowWidth: root.width
+            canExpand: true
+            displayAction: () => root.navigation.backToSessionOpening("display")
+            contextAction: () => root.navigation.backToSessionOpening("context")
+            localizer: root.localizer
         }
     }
 
