@@ -6,6 +6,7 @@
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "core/defaults/user_defaults.h"
 #include "core/secure/secure_store.h"
+#include "tests/support/offline_live_session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,47 +18,12 @@ namespace quor {
 namespace {
 
 // Never opens a stream: the benchmark feeds the model's updates itself.
-class NullChannel final : public TranslationChannel {
- public:
-  QCoro::Task<std::expected<OpenedConnection, ChannelError>> connect(SessionRequest,
-                                                                     SessionCredential) override {
-    co_return std::unexpected(ChannelError::connectFailed(CloseReason::network));
-  }
-};
-
-class QuietPath final : public NetworkPathMonitor {
- public:
-  void start(std::function<void(bool)>) override {}
-  void cancel() override {}
-};
-
 struct Session {
   explicit Session(bool autoContext) {
     settings = std::make_shared<SettingsStore>(defaults, QStringLiteral("settings.v2"),
                                                QStringLiteral("macos"));
     settings->setAutoOptimizeContext(autoContext);
-    AppEnvironment environment;
-    environment.apiBaseURL = QUrl(QStringLiteral("https://backend.invalid"));
-    environment.proxyWebSocketURL = QUrl(QStringLiteral("wss://speech.invalid/ws"));
-    APIClient api(environment.apiBaseURL,
-                  APIClient::urlSessionTransport(APIClient::sharedSession()), AuthHeaders::none());
-    auto secure = std::make_shared<InMemorySecureStore>();
-    PlatformCapabilities platform(
-        QStringLiteral("macos"), SubtitleSurface::panel, [] { return true; }, [](bool) {});
-    Dependencies deps(
-        environment, api, nullptr,
-        std::make_shared<DeviceIdentityStore>(api, secure, QStringLiteral("macos"),
-                                              QStringLiteral("1.0"),
-                                              [] { return QStringLiteral("UTC"); }),
-        std::make_shared<AppConfigService>(api, std::make_shared<InMemoryDefaults>(),
-                                           QStringLiteral("appConfig.v1")),
-        secure, settings, [](AudioSourceKind) { return std::shared_ptr<AudioSource>(); },
-        [] { return std::make_shared<NullChannel>(); }, SessionPolicy::desktop(),
-        std::move(platform), {}, nullptr, {});
-    deps.autoContextTicks = [] { return AsyncStream<Tick>(); };
-    model = std::make_unique<LiveSessionModel>(
-        std::move(deps),
-        LiveSessionSeams{nullptr, std::make_shared<QuietPath>(), &clock, {}, {}, nullptr});
+    model = testing::makeOfflineLiveSession(settings, clock, nullptr);
     model->onSegmentsCommitted = [this](const QList<TranscriptSegment>& s) { seen += s.size(); };
     model->apply(SessionUpdate::sessionStarted(1));
     model->apply(SessionUpdate::state(SessionState{SessionState::Live{}}));

@@ -9,6 +9,7 @@
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
+#include "tests/support/offline_live_session.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -21,28 +22,7 @@ class WorkspaceViewRig {
   WorkspaceViewRig() {
     settings = std::make_shared<SettingsStore>(defaults, QStringLiteral("settings.v2"),
                                                QStringLiteral("macos"));
-    AppEnvironment environment;
-    environment.apiBaseURL = QUrl(QStringLiteral("https://backend.invalid"));
-    environment.proxyWebSocketURL = QUrl(QStringLiteral("wss://speech.invalid/ws"));
-    APIClient api(environment.apiBaseURL,
-                  APIClient::urlSessionTransport(APIClient::sharedSession()), AuthHeaders::none());
-    auto secure = std::make_shared<InMemorySecureStore>();
-    PlatformCapabilities platform(
-        QStringLiteral("macos"), SubtitleSurface::panel, [] { return true; }, [](bool) {});
-    Dependencies deps(
-        environment, api, nullptr,
-        std::make_shared<DeviceIdentityStore>(api, secure, QStringLiteral("macos"),
-                                              QStringLiteral("1.0"),
-                                              [] { return QStringLiteral("UTC"); }),
-        std::make_shared<AppConfigService>(api, std::make_shared<InMemoryDefaults>(),
-                                           QStringLiteral("appConfig.v1")),
-        secure, settings, [](AudioSourceKind) { return std::shared_ptr<AudioSource>(); },
-        [] { return std::make_shared<NullChannel>(); }, SessionPolicy::desktop(),
-        std::move(platform), {}, nullptr, {});
-    deps.autoContextTicks = [] { return AsyncStream<Tick>(); };
-    session = std::make_unique<LiveSessionModel>(
-        std::move(deps),
-        LiveSessionSeams{nullptr, std::make_shared<QuietPath>(), &clock, {}, {}, &localizer});
+    session = testing::makeOfflineLiveSession(settings, clock, &localizer);
     session->apply(SessionUpdate::transcriptReset());
   }
 
@@ -81,21 +61,6 @@ class WorkspaceViewRig {
   std::shared_ptr<SettingsStore> settings;
   std::unique_ptr<LiveSessionModel> session;
   int next = 0;
-
- private:
-  class NullChannel final : public TranslationChannel {
-   public:
-    QCoro::Task<std::expected<OpenedConnection, ChannelError>> connect(SessionRequest,
-                                                                       SessionCredential) override {
-      co_return std::unexpected(ChannelError::connectFailed(CloseReason::network));
-    }
-  };
-
-  class QuietPath final : public NetworkPathMonitor {
-   public:
-    void start(std::function<void(bool)>) override {}
-    void cancel() override {}
-  };
 };
 
 }  // namespace quor::testing
