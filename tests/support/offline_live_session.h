@@ -32,7 +32,8 @@ class QuietPath final : public NetworkPathMonitor {
 }  // namespace offline_detail
 
 inline std::unique_ptr<LiveSessionModel> makeOfflineLiveSession(
-    std::shared_ptr<SettingsStore> settings, Clock& clock, const Localizer* localizer) {
+    std::shared_ptr<SettingsStore> settings, Clock& clock, const Localizer* localizer,
+    std::shared_ptr<LiveSessionAccount> account = nullptr) {
   AppEnvironment environment;
   environment.apiBaseURL = QUrl(QStringLiteral("https://backend.invalid"));
   environment.proxyWebSocketURL = QUrl(QStringLiteral("wss://speech.invalid/ws"));
@@ -53,9 +54,12 @@ inline std::unique_ptr<LiveSessionModel> makeOfflineLiveSession(
       std::move(platform), {}, nullptr, {});
   deps.autoContextTicks = [] { return AsyncStream<Tick>(); };
   return std::make_unique<LiveSessionModel>(
-      std::move(deps),
-      LiveSessionSeams{
-          nullptr, std::make_shared<offline_detail::QuietPath>(), &clock, {}, {}, localizer});
+      std::move(deps), LiveSessionSeams{std::move(account),
+                                        std::make_shared<offline_detail::QuietPath>(),
+                                        &clock,
+                                        {},
+                                        {},
+                                        localizer});
 }
 
 }  // namespace quor::testing

@@ -15,6 +15,7 @@
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
+#include "tests/support/offline_live_session.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
@@ -39,20 +40,6 @@ Q_IMPORT_QML_PLUGIN(QuorFeatures_WorkspacePlugin)
 
 namespace quor {
 namespace {
-
-class NullChannel final : public TranslationChannel {
- public:
-  QCoro::Task<std::expected<OpenedConnection, ChannelError>> connect(SessionRequest,
-                                                                     SessionCredential) override {
-    co_return std::unexpected(ChannelError::connectFailed(CloseReason::network));
-  }
-};
-
-class QuietPath final : public NetworkPathMonitor {
- public:
-  void start(std::function<void(bool)>) override {}
-  void cancel() override {}
-};
 
 class Account final : public LiveSessionAccount {
  public:
@@ -115,29 +102,10 @@ int main(int argc, char** argv) {
   Localizer localizer;
   auto settings = std::make_shared<SettingsStore>(defaults, QStringLiteral("settings.v2"), "macos");
   DesktopSettingsStore desktop(desktopDefaults, QStringLiteral("desktop.v1"), settings->settings());
-  AppEnvironment environment;
-  environment.apiBaseURL = QUrl(QStringLiteral("https://backend.invalid"));
-  environment.proxyWebSocketURL = QUrl(QStringLiteral("wss://speech.invalid/ws"));
-  APIClient api(environment.apiBaseURL, APIClient::urlSessionTransport(APIClient::sharedSession()),
-                AuthHeaders::none());
-  auto secure = std::make_shared<InMemorySecureStore>();
-  PlatformCapabilities platform(
-      QStringLiteral("macos"), SubtitleSurface::panel, [] { return true; }, [](bool) {});
-  Dependencies deps(
-      environment, api, nullptr,
-      std::make_shared<DeviceIdentityStore>(api, secure, QStringLiteral("macos"),
-                                            QStringLiteral("1.0"),
-                                            [] { return QStringLiteral("UTC"); }),
-      std::make_shared<AppConfigService>(api, std::make_shared<InMemoryDefaults>(),
-                                         QStringLiteral("appConfig.v1")),
-      secure, settings, [](AudioSourceKind) { return std::shared_ptr<AudioSource>(); },
-      [] { return std::make_shared<NullChannel>(); }, SessionPolicy::desktop(), std::move(platform),
-      {}, nullptr, {});
-  deps.autoContextTicks = [] { return AsyncStream<Tick>(); };
   auto account = std::make_shared<Account>();
-  LiveSessionModel session(
-      std::move(deps),
-      LiveSessionSeams{account, std::make_shared<QuietPath>(), &clock, {}, {}, &localizer});
+  const std::unique_ptr<LiveSessionModel> offline =
+      testing::makeOfflineLiveSession(settings, clock, &localizer, account);
+  LiveSessionModel& session = *offline;
   DesktopNavigation navigation;
   DesktopPermissionNotice notice;
   AppUpdateModel update(
