@@ -332,6 +332,9 @@ TEST_F(ContainerUnderAWindowManager, TheTrayMenuFollowsTheLiveSession) {
     ADD_FAILURE() << "no entry for the action";
     return false;
   };
+  // Nobody is signed in here, so the start waits for the ready route.
+  EXPECT_FALSE(enabled(MenuAction::start));
+  container->menu()->setRouteReady(true);
   EXPECT_TRUE(enabled(MenuAction::start));
   EXPECT_FALSE(enabled(MenuAction::stop));
   // A pending e-mail verification holds the start back.
