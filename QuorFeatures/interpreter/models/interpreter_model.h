@@ -13,6 +13,7 @@
 #include "core/async/clock.h"
 #include "core/async/task.h"
 #include "core/interpreter/clause_read_plan.h"
+#include "core/interpreter/interpreter_block.h"
 #include "core/interpreter/interpreter_interfaces.h"
 #include "core/interpreter/speech_queue.h"
 #include "core/session/transcript_types.h"
@@ -33,14 +34,6 @@
 
 namespace quor {
 
-// Why interpreting cannot start, in the order tested.
-enum class InterpreterBlock {
-  invalidPair,
-  noDirection,
-  virtualMicMissing,
-  virtualMicOutdated,
-  systemAudioDenied
-};
 QString toString(InterpreterBlock block);
 
 struct InterpreterNotice {

@@ -4,6 +4,8 @@
 // microphone, open the system-audio settings) and the reason line of a block, from whether
 // interpreting is on and the first block that keeps it from starting.
 
+#include "core/interpreter/interpreter_block.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -12,15 +14,6 @@
 #include <optional>
 
 namespace quor {
-
-// Why interpreting cannot start, the first that applies, as the interpreter model reports it.
-enum class InterpreterBlock {
-  invalidPair,
-  noDirection,
-  virtualMicMissing,
-  virtualMicOutdated,
-  systemAudioDenied
-};
 
 struct InterpreterFooter {
   enum class Action { start, stop, promptDriver, openSystemAudioSettings };
