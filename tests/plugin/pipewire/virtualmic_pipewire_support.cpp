@@ -109,6 +109,17 @@ std::vector<float> readWavLeft(const std::string& path) {
   return left;
 }
 
+namespace {
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+}  // namespace
+
 ToneMeasure measureTone(const std::vector<float>& samples) {
   ToneMeasure m;
   std::size_t first = samples.size(), last = 0;
@@ -122,15 +133,30 @@ ToneMeasure measureTone(const std::vector<float>& samples) {
     }
   }
   if (m.loudFrames == 0 || last < first + 9600 + 4800) return m;
+  // Without real-time scheduling a loaded machine drops or delays audio here and there on the way
+  // (the players and the recorder are ordinary processes). Medians of short measures keep such a
+  // glitch to the one period or window it falls in: the level of 10 ms windows, the frequency of
+  // single periods between upward zero crossings.
   const std::size_t begin = first + 4800, end = last - 4800;
-  double sum = 0;
-  std::size_t crossings = 0;
-  for (std::size_t i = begin; i < end; ++i) {
-    sum += double(samples[i]) * samples[i];
-    if (samples[i] < 0 && samples[i + 1] >= 0) ++crossings;
+  constexpr std::size_t kWindow = 480;
+  std::vector<double> levels;
+  for (std::size_t at = begin; at + kWindow <= end; at += kWindow) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + kWindow; ++i) sum += double(samples[i]) * samples[i];
+    levels.push_back(std::sqrt(sum / double(kWindow)));
   }
-  m.rms = std::sqrt(sum / double(end - begin));
-  m.frequency = double(crossings) * 48000 / double(end - begin);
+  std::vector<double> periods;
+  double previous = -1;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (samples[i] < 0 && samples[i + 1] >= 0) {
+      // Where the line between the two samples meets zero: finer than whole samples.
+      const double at = double(i) + samples[i] / double(samples[i] - samples[i + 1]);
+      if (previous >= 0) periods.push_back(at - previous);
+      previous = at;
+    }
+  }
+  m.rms = median(levels);
+  if (const double period = median(periods); period > 0) m.frequency = 48000 / period;
   return m;
 }
 

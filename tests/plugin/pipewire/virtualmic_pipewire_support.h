@@ -29,8 +29,8 @@ std::vector<float> readWavLeft(const std::string& path);
 
 struct ToneMeasure {
   std::size_t loudFrames = 0;  // frames above 0.05
-  double rms = 0;              // over the loud span, 100 ms trimmed at both ends
-  double frequency = 0;        // from upward zero crossings over the same span
+  double rms = 0;              // over the loud span less 100 ms at each end, gaps left out
+  double frequency = 0;        // from upward zero crossings over the same stretches
   double peak = 0;             // over everything
 };
 ToneMeasure measureTone(const std::vector<float>& samples);
