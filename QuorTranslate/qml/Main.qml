@@ -7,7 +7,7 @@ import QuorFeatures.VirtualMic
 
 // The main window "main". Its content follows the app model's route; closing it only hides it,
 // the menu-bar item keeps the application. Where no tray host runs, the same commands are in the
-// window's own menu.
+// window's own menu, and closing the window quits: nothing could bring it back.
 Window {
     id: window
 
@@ -33,6 +33,8 @@ Window {
     minimumHeight: 700
     color: IceColor.canvas
     visible: false
+
+    onClosing: if (!window.commands.trayAvailable) window.commands.quit()
 
     Shortcut {
         sequence: "Ctrl+,"

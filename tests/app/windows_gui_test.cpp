@@ -287,12 +287,20 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   EXPECT_EQ(flow->property("current").value<QObject*>()->property("email").toString(),
             QStringLiteral("ann@example.com"));
 
-  // Closing hides it; the application keeps running and opens it again.
+  // With a tray, closing hides it; the application keeps running and opens it again.
+  int terminations = 0;
+  container.terminate = [&] { ++terminations; };
+  container.commands()->setTrayAvailable(true);
   window->close();
   settle();
   EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(terminations, 0);
   container.openMainWindow();
   ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+  // Without one nothing could open it again: closing quits.
+  container.commands()->setTrayAvailable(false);
+  window->close();
+  EXPECT_TRUE(pumpUntil([&] { return terminations == 1; }));
 }
 
 class ContainerUnderAWindowManager : public ::testing::Test {
