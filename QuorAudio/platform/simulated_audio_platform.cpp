@@ -179,6 +179,7 @@ struct SimulatedAudioPlatform::Core {
   std::condition_variable hangCondition;
   std::vector<Hang> hangs;
   std::uint64_t hangReleases = 0;
+  std::size_t held = 0;
 
   std::mutex watcherMutex;
   std::vector<std::weak_ptr<Watcher>> watchers;
@@ -210,7 +211,9 @@ struct SimulatedAudioPlatform::Core {
       if (it->step == step && (!it->device || it->device == device)) {
         hangs.erase(it);
         const auto release = hangReleases;
+        ++held;
         hangCondition.wait(lock, [&] { return hangReleases != release; });
+        --held;
         return;
       }
     }
@@ -590,6 +593,11 @@ void SimulatedAudioPlatform::failNext(SimulatedStep step, AudioError error,
 void SimulatedAudioPlatform::hangNext(SimulatedStep step, std::optional<AudioDeviceId> device) {
   std::lock_guard lock(core_->hangMutex);
   core_->hangs.push_back({step, device});
+}
+
+std::size_t SimulatedAudioPlatform::heldSteps() const {
+  std::lock_guard lock(core_->hangMutex);
+  return core_->held;
 }
 
 void SimulatedAudioPlatform::releaseHangs() {

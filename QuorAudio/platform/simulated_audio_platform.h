@@ -12,6 +12,7 @@
 #include "core/async/clock.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -105,6 +106,8 @@ class SimulatedAudioPlatform final : public AudioPlatform {
                 std::optional<AudioDeviceId> device = std::nullopt);
   void hangNext(SimulatedStep step, std::optional<AudioDeviceId> device = std::nullopt);
   void releaseHangs();
+  // How many steps are blocked by a hang right now, so a test knows one was reached.
+  std::size_t heldSteps() const;
 
   // Time.
   // Runs the time line forward in slices of at most 10 ms; clock() follows at each slice.

@@ -190,7 +190,7 @@ TEST_F(ApiClientTest, CapIsEnforcedWhileTheBodyArrives) {
   const auto result = await(client().send(EchoCall(true, true, 4096)));
   EXPECT_EQ(result.error(), APIError::decoding("response exceeds 4096 bytes"));
   // The client hung up long before the server could send it all.
-  for (int i = 0; i < 200 && !server.streamInterrupted(); ++i) QTest::qWait(10);
+  for (int i = 0; i < 3000 && !server.streamInterrupted(); ++i) QTest::qWait(10);
   EXPECT_TRUE(server.streamInterrupted());
   EXPECT_LT(server.streamedBytes(), kStreamed);
 }

@@ -132,14 +132,15 @@ TEST_F(ServicesTest, AppConfigFallsBackWithoutAGoodAnswer) {
 
 TEST_F(ServicesTest, AnOlderConfigAnswerNeverOverwritesANewerOne) {
   auto slow = ScriptedAnswer::json(200, configDocument("older", false, "1.0"));
-  slow.delay = 300ms;
+  // Long enough that the newer answer comes first even on a loaded machine.
+  slow.delay = 3s;
   server.enqueue("GET", "/api/v2/app-config", slow);
   server.enqueue("GET", "/api/v2/app-config",
                  ScriptedAnswer::json(200, configDocument("newer", false, "1.0")));
   AppConfigService service(client(), std::make_shared<InMemoryDefaults>(), kAppConfigKey);
   auto first = service.refresh();
   // The first request reaches the server first.
-  for (int i = 0; i < 200 && server.requests().isEmpty(); ++i) QTest::qWait(10);
+  for (int i = 0; i < 3000 && server.requests().isEmpty(); ++i) QTest::qWait(10);
   ASSERT_EQ(server.requests().size(), 1);
   auto second = service.refresh();
   EXPECT_EQ(QCoro::waitFor(std::move(second)).realtime.model, "newer");

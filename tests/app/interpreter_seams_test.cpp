@@ -50,18 +50,19 @@ TEST(InterpreterSeams, HasVoiceAgreesWithEspeakNg) {
     QProcess espeak;
     const QString language = QString::fromLatin1(code).section(QLatin1Char('-'), 0, 0);
     espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("--voices=") + language});
-    bool listed = false;
-    if (espeak.waitForFinished(10000)) {
-      const QStringList lines =
-          QString::fromUtf8(espeak.readAllStandardOutput()).split(QLatin1Char('\n'));
-      for (const QString& line : lines.mid(1)) {
-        const QStringList fields = line.simplified().split(QLatin1Char(' '));
-        if (fields.size() > 1 && fields[1].section(QLatin1Char('-'), 0, 0) == language &&
-            !language.isEmpty())
-          listed = true;
-      }
-    } else {
+    if (!espeak.waitForStarted(30000) && espeak.error() == QProcess::FailedToStart) {
       GTEST_SKIP() << "espeak-ng is not installed";
+    }
+    // A loaded machine may take its time; only a hung espeak-ng reaches the limit.
+    ASSERT_TRUE(espeak.waitForFinished(60000)) << code;
+    bool listed = false;
+    const QStringList lines =
+        QString::fromUtf8(espeak.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines.mid(1)) {
+      const QStringList fields = line.simplified().split(QLatin1Char(' '));
+      if (fields.size() > 1 && fields[1].section(QLatin1Char('-'), 0, 0) == language &&
+          !language.isEmpty())
+        listed = true;
     }
     EXPECT_EQ(InterpreterSeams::hasVoice(QString::fromLatin1(code)), listed) << code;
   }
@@ -82,8 +83,10 @@ TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   EXPECT_TRUE(InterpreterSeams::openVirtualMicPackage(true, folder));
   EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(false, folder));
   const QString marker = dir.filePath(QStringLiteral("installed"));
-  for (int i = 0; i < 100 && !QFile::exists(marker); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The detached program runs when the machine gets to it; only one that never runs hits 30 s.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!QFile::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(QFile::exists(marker));
   // The installed application finds them beside its own folder.

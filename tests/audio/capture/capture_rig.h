@@ -60,6 +60,8 @@ struct CaptureRig {
       return std::holds_alternative<VirtualMicClaim::Release>(claim.value) || claimGranted.load();
     };
   }
+  // Engines on the simulated platform come at once; a test of one that hangs sets a short limit.
+  double engineTimeout = 30.0;
   LiveCapture::Inputs inputs(const MacCapturePlan& plan) {
     LiveCapture::Inputs in;
     in.plan = plan;
@@ -67,7 +69,7 @@ struct CaptureRig {
     in.emitEvent = emitter();
     in.probe = VirtualMicProbe{sim, {}};
     in.claim = claimer();
-    in.bounds = LiveCapture::engineBounds(0.5);
+    in.bounds = LiveCapture::engineBounds(engineTimeout);
     return in;
   }
   std::shared_ptr<LiveCapture> make(const MacCapturePlan& plan) {

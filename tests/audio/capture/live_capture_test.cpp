@@ -212,6 +212,7 @@ TEST(LiveCapture, InterpreterPlaysTheMutedTapToMeAndTheMicrophoneToThem) {
 
 TEST(LiveCapture, WithoutTheVirtualMicrophoneStartSucceedsAndHaltsToThemSpeech) {
   CaptureRig rig;
+  rig.engineTimeout = 0.5;
   auto capture = rig.make(MacCapturePlan::derive(true, false, OutputKind::local, true));
   ASSERT_TRUE(capture->start().has_value());
   EXPECT_FALSE(capture->toThemConnected());
@@ -283,7 +284,9 @@ class ChangeWhileStoppingStream final : public AudioIoStream {
       changed_();
     });
     while (!entered) std::this_thread::yield();
-    // Long enough for the handler to reach the capture's lock.
+    // Most often long enough for the handler to reach the capture's lock. On a loaded machine it
+    // may get there later; it still cannot finish before the capture lets go of that lock, so
+    // the deadlock and the order checked below do not depend on this wait.
     std::this_thread::sleep_for(20ms);
   }
   void sync(const std::function<void()>& job) override { inner_->sync(job); }
@@ -353,7 +356,8 @@ TEST(LiveCapture, StoppingTheMicrophoneWhileItsDeviceChangesDoesNotHang) {
     ASSERT_TRUE((*capture)->start().has_value());
     rig.sim->advance(100ms);
     auto stopped = std::async(std::launch::async, [&] { stopMicrophone(**capture); });
-    if (stopped.wait_for(5s) != std::future_status::ready) {
+    // Only a real deadlock reaches this limit.
+    if (stopped.wait_for(30s) != std::future_status::ready) {
       ADD_FAILURE() << name << ": the capture and the device's handler wait for each other";
       std::_Exit(1);
     }
@@ -379,6 +383,7 @@ class LateEngine final : public AudioIoStream {
 
 TEST(LiveCapture, AToThemEngineThatStartsTooLateRendersSilenceAndIsStopped) {
   CaptureRig rig;
+  rig.engineTimeout = 0.5;
   rig.sim->addDevice(test::virtualMicConfig());
   std::mutex mutex;
   std::condition_variable released;

@@ -114,6 +114,20 @@ struct GraphRig {
   bool awaitChunks(int n) {
     return pumpUntil([&] { return count("chunk") >= n; });
   }
+  // run() a tenth of a second at a time, waiting after each for the chunks made so far (the
+  // newest may still sit in the resampler). Simulated time runs far ahead of the listener
+  // queue's thread, which a loaded machine may starve: without the wait the run's bounded
+  // buffers can drop chunks it has not forwarded yet. Only for a tap that keeps calling.
+  bool runWithChunks(Duration duration) {
+    const int from = count("chunk");
+    int steps = 0;
+    for (Duration t{}; t < duration; t += 100ms) {
+      run(100ms);
+      ++steps;
+      if (!awaitChunks(from + steps - 1)) return false;
+    }
+    return true;
+  }
   // For a change only the listener queue hears: the clock moves on until its outcome shows.
   bool runUntil(const std::function<bool()>& done) {
     const auto limit = std::chrono::steady_clock::now() + 10s;
@@ -324,7 +338,7 @@ TEST(MacCaptureGraph, SilenceIsNoDenialWhereThePlatformNeverSilencesTheTap) {
   rig.room.sim->setOtherProcessPlaying(true);
   rig.room.sim->setSilentTapMayMeanDenied(false);
   ASSERT_TRUE(rig.start().has_value());
-  rig.run(12s);
+  ASSERT_TRUE(rig.runWithChunks(12s));
   rig.settle();
   EXPECT_EQ(rig.count("failed"), 0);
   EXPECT_EQ(rig.logged("system_audio_permission_denied"), 0);

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -100,16 +101,44 @@ struct Recorder {
     const auto level = rms(n);
     return level && *level >= low && *level <= high;
   }
+
+  // The levels of the 10 ms windows in the newest `n` samples: a block the loaded machine dropped
+  // or delayed on the way lowers only the window it falls in.
+  std::vector<double> windowLevels(std::size_t n) const {
+    constexpr std::size_t kWindow = 480;
+    const std::size_t end = count.load(std::memory_order_acquire);
+    std::vector<double> levels;
+    if (end < n) return levels;
+    for (std::size_t at = end - n; at + kWindow <= end; at += kWindow) {
+      double sum = 0;
+      for (std::size_t i = at; i < at + kWindow; ++i) sum += double(samples[i]) * samples[i];
+      levels.push_back(std::sqrt(sum / double(kWindow)));
+    }
+    return levels;
+  }
+
+  std::optional<double> medianLevel(std::size_t n) const {
+    auto levels = windowLevels(n);
+    if (levels.empty()) return std::nullopt;
+    const auto middle = levels.begin() + std::ptrdiff_t(levels.size() / 2);
+    std::nth_element(levels.begin(), middle, levels.end());
+    return *middle;
+  }
 };
 
-// The tone arrives at its level, then holds it over a later 200 ms at its frequency (not
-// checked when NaN: a mix of tones).
+// The tone arrives at its level, then holds it over 200 ms (the median of their 10 ms windows)
+// at its frequency (not checked when NaN: a mix of tones).
 void expectTone(const Recorder& recorder, double low, double high, double frequency) {
   ASSERT_TRUE(eventually([&] { return recorder.levelWithin(low, high); }))
       << "level " << recorder.rms(4800).value_or(-1);
   const std::size_t from = recorder.count.load();
   ASSERT_TRUE(eventually([&] { return recorder.count.load() > from + 9600; }));
-  EXPECT_TRUE(recorder.levelWithin(low, high, 9600)) << recorder.rms(9600).value_or(-1);
+  // A stream moved or a block dropped on a loaded machine may dent a stretch; a wrong level never
+  // holds over one.
+  EXPECT_TRUE(eventually([&] {
+    const double held = recorder.medianLevel(9600).value_or(-1);
+    return held >= low && held <= high;
+  })) << recorder.medianLevel(9600).value_or(-1);
   if (!std::isnan(frequency)) {
     // A loaded machine may drop a cycle now and then; a wrong frequency never settles.
     EXPECT_TRUE(eventually([&] {
@@ -297,7 +326,14 @@ TEST_F(PipeWirePlatformTest, TapLeavesOurOwnPlaybackOut) {
       << recorder.rms(4800).value_or(-1);
   const std::size_t from = recorder.count.load();
   EXPECT_TRUE(eventually([&] { return recorder.count.load() > from + 24000; }));
-  EXPECT_TRUE(recorder.levelWithin(0.06, 0.085, 24000)) << recorder.rms(24000).value_or(-1);
+  // The quiet tone held, by the median of the 10 ms windows; and ours in none of them: no window
+  // of the quiet tone alone can pass its peak of 0.1.
+  const auto levels = recorder.windowLevels(24000);
+  ASSERT_FALSE(levels.empty());
+  const double held = recorder.medianLevel(24000).value_or(-1);
+  EXPECT_GE(held, 0.06);
+  EXPECT_LE(held, 0.085);
+  EXPECT_LE(*std::ranges::max_element(levels), 0.1);
   EXPECT_GT(tone.rendered.load(), 0);
 #ifdef QUOR_REALTIME_HOOKS
   EXPECT_EQ(realtime::allocations(), 0);

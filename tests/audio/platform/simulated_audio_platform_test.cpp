@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -131,11 +132,16 @@ TEST(SimulatedAudioPlatform, AHungStartWaitsUntilReleased) {
     (void)(*out)->start();
     returned = true;
   });
-  std::this_thread::sleep_for(20ms);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (sim.heldSteps() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(sim.heldSteps(), 1U);
   EXPECT_FALSE(returned.load());
   sim.releaseHangs();
   starter.join();
   EXPECT_TRUE(returned.load());
+  EXPECT_EQ(sim.heldSteps(), 0U);
 }
 
 TEST(SimulatedAudioPlatform, RemovedDeviceStopsItsStreamsAndAnnouncesTheChange) {

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,12 +38,17 @@ struct FakeSeams {
   std::vector<std::shared_ptr<FakeEngine>> outputs;
   std::vector<std::function<void()>> micChanged;
   std::vector<Log::Event> logs;
-  std::chrono::milliseconds outputDelay{0};
+  // When set, the output engine is held until the future is ready: an output that comes late
+  // whatever the machine's load. `outputs` is then filled from the worker, under the mutex.
+  std::optional<std::shared_future<void>> outputGate;
+  std::mutex outputsMutex;
+  // Engines come at once here; only a held one may run into the bound.
+  double bound = 30.0;
   VirtualMicPassthroughSeams seams() {
     VirtualMicPassthroughSeams s;
     s.defaultInputUID = [this] { return inputUID; };
     s.outputDevice = [this] { return device; };
-    s.bounds = {0.2, [](AudioIoStream& engine) { engine.stop(); }};
+    s.bounds = {bound, [](AudioIoStream& engine) { engine.stop(); }};
     s.makeMicEngine = [this](std::shared_ptr<PassthroughSignal>, std::function<void()> changed)
         -> std::expected<VirtualMicPassthroughSeams::Engine, AudioError> {
       mics.push_back(std::make_shared<FakeEngine>());
@@ -51,8 +59,11 @@ struct FakeSeams {
                                 std::function<void()>)
         -> std::expected<VirtualMicPassthroughSeams::Engine, AudioError> {
       auto engine = std::make_shared<FakeEngine>();
-      outputs.push_back(engine);
-      if (outputDelay.count() > 0) std::this_thread::sleep_for(outputDelay);
+      {
+        std::lock_guard lock(outputsMutex);
+        outputs.push_back(engine);
+      }
+      if (outputGate) (void)outputGate->wait_for(30s);
       return engine;
     };
     s.log = [this](const Log::Event& event) { logs.push_back(event); };
@@ -92,15 +103,35 @@ TEST(Passthrough, RefusesToFeedItselfAndCleansUpAFailedStart) {
   {
     // An output that arrives after the bound: timed out, and stopped when it finally comes.
     FakeSeams fake;
-    fake.outputDelay = 500ms;
+    std::promise<void> release;
+    fake.outputGate = release.get_future().share();
+    fake.bound = 0.2;
     auto passthrough = VirtualMicPassthrough::create(fake.seams());
     EXPECT_EQ(passthrough->start().error(), AudioError::captureFailed("virtual mic"));
     EXPECT_EQ(fake.logs,
               std::vector<Log::Event>{Log::PassthroughError{PassthroughErrorReason::timeout}});
     EXPECT_TRUE(fake.mics[0]->stopped);
-    std::this_thread::sleep_for(600ms);
-    ASSERT_EQ(fake.outputs.size(), 1U);
-    EXPECT_TRUE(fake.outputs[0]->stopped);
+    const auto lateOutput = [&]() -> std::shared_ptr<FakeEngine> {
+      std::lock_guard lock(fake.outputsMutex);
+      return fake.outputs.size() == 1 ? fake.outputs[0] : nullptr;
+    };
+    const auto waitFor = [](const auto& done) {
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+      }
+      return done();
+    };
+    // The worker may reach the engine only after the caller gave up.
+    const bool reached = waitFor([&] { return lateOutput() != nullptr; });
+    EXPECT_TRUE(reached);
+    if (reached) {
+      EXPECT_FALSE(lateOutput()->stopped) << "stopped before it came";
+    }
+    release.set_value();
+    if (reached) {
+      EXPECT_TRUE(waitFor([&] { return lateOutput()->stopped.load(); }));
+    }
   }
 }
 

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -49,8 +52,21 @@ struct Rig {
   std::optional<AudioDeviceId> device = 5;
   std::vector<Log::Event> logs;
   std::vector<std::shared_ptr<RenderingEngine>> engines;
-  std::chrono::milliseconds buildDelay{0};
+  std::mutex enginesMutex;  // the build runs on the bounded call's worker
+  // When set, the build is held until the future is ready: an engine that comes late whatever
+  // the machine's load. Only a held build runs into the short bound.
+  std::optional<std::shared_future<void>> buildGate;
+  double bound = 30.0;
   bool changeAtOnce = false;
+
+  std::shared_ptr<RenderingEngine> engine(std::size_t i) {
+    std::lock_guard lock(enginesMutex);
+    return i < engines.size() ? engines[i] : nullptr;
+  }
+  std::size_t engineCount() {
+    std::lock_guard lock(enginesMutex);
+    return engines.size();
+  }
 
   std::unique_ptr<VirtualMicTestPlayer> player() {
     VirtualMicProbe probe;
@@ -59,12 +75,15 @@ struct Rig {
       return device;
     };
     auto p = std::make_unique<VirtualMicTestPlayer>(probe);
-    p->bounds.timeout = 0.2;
+    p->bounds.timeout = bound;
     p->makeEngine = [this](AudioDeviceId, double, std::shared_ptr<SpeechPlaybackBuffer> buffer)
         -> std::expected<std::shared_ptr<AudioIoStream>, AudioError> {
       auto engine = std::make_shared<RenderingEngine>(buffer);
-      engines.push_back(engine);
-      std::this_thread::sleep_for(buildDelay);
+      {
+        std::lock_guard lock(enginesMutex);
+        engines.push_back(engine);
+      }
+      if (buildGate) (void)buildGate->wait_for(30s);
       return engine;
     };
     p->observe = [this](AudioDeviceId, std::function<void()> changed) -> std::shared_ptr<void> {
@@ -83,10 +102,19 @@ struct Rig {
       auto playing = p->play(speech);
       result = co_await std::move(playing);
     });
-    EXPECT_TRUE(testing::pumpUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(testing::pumpUntil([&] { return result.has_value(); }, 30s));
     return result.value_or(std::unexpected(AudioError::unavailable()));
   }
 };
+
+template <typename Predicate>
+bool waitFor(Predicate done) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  return done();
+}
 
 const AudioError kFailed = AudioError::captureFailed("virtual mic output");
 
@@ -110,12 +138,22 @@ TEST(VirtualMicTestPlayer, PlaysEverySampleAndStopsTheEngine) {
 
 TEST(VirtualMicTestPlayer, AnEngineTooLateIsLoggedAndStoppedWhenItArrives) {
   Rig rig;
-  rig.buildDelay = 400ms;
+  std::promise<void> release;
+  rig.buildGate = release.get_future().share();
+  rig.bound = 0.2;
   EXPECT_EQ(rig.play(std::vector<float>(4800, 0.1f)).error(), kFailed);
   EXPECT_EQ(rig.logs, std::vector<Log::Event>{Log::TestPlaybackStartFailed{true}});
-  std::this_thread::sleep_for(500ms);
-  ASSERT_EQ(rig.engines.size(), 1U);
-  EXPECT_TRUE(rig.engines[0]->stopped.load());
+  // The worker may reach the build only after the player gave up.
+  const bool built = waitFor([&] { return rig.engine(0) != nullptr; });
+  EXPECT_TRUE(built);
+  if (built) {
+    EXPECT_FALSE(rig.engine(0)->stopped.load()) << "stopped before it came";
+  }
+  release.set_value();
+  if (built) {
+    EXPECT_TRUE(waitFor([&] { return rig.engine(0)->stopped.load(); }));
+  }
+  EXPECT_EQ(rig.engineCount(), 1U);
 }
 
 TEST(VirtualMicTestPlayer, AConfigurationChangeEvenAtOnceEndsThePlay) {

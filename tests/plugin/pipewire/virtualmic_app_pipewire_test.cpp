@@ -53,7 +53,7 @@ void writeDropIn() {
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 template <typename Predicate>
-bool eventually(Predicate done, std::chrono::milliseconds limit = 10s) {
+bool eventually(Predicate done, std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -76,14 +76,16 @@ class VirtualMicApplication : public ::testing::Test {
     probe.platform = std::shared_ptr<AudioPlatform>(std::move(*opened));
   }
 
-  // Records the virtual microphone while `body` runs; the left channel of what it heard.
+  // Records the virtual microphone while `body` runs, once the recorder is linked and running;
+  // the left channel of what it heard. `body` is given what the recorder heard so far, to wait
+  // on instead of on the clock.
   template <typename Body>
   std::vector<float> recordWhile(const std::string& name, Body body) {
     const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
     {
       Child recorder({"pw-record", "--target", kSource, path});
-      std::this_thread::sleep_for(700ms);
-      body();
+      EXPECT_TRUE(test::waitUntil([&] { return test::recordedMoreThan(path, 4800); }));
+      body([&path] { return test::readWavLeft(path); });
     }
     return test::readWavLeft(path);
   }
@@ -156,11 +158,11 @@ TEST_F(VirtualMicApplication, PassthroughCarriesTheMicrophoneAndFollowsANewDefau
   auto second = playInto("quor-test-mic2", 700);
 
   auto coordinator = VirtualMicFeedCoordinator::live(probe);
-  const auto heard = recordWhile("passthrough.wav", [&] {
+  const auto heard = recordWhile("passthrough.wav", [&](const auto& soFar) {
     coordinator->setMicrophoneOn(true, PassthroughStopReason::user);
     coordinator->sync();
-    // A second of tone is asked for in three: a loaded machine may be slow to start the streams.
-    std::this_thread::sleep_for(3000ms);
+    // A second and a half of the tone, however late the machine delivers it.
+    EXPECT_TRUE(test::waitUntil([&] { return test::measureTone(soFar()).loudFrames > 72000; }));
   });
   ASSERT_TRUE(coordinator->isRunning());
   const auto m = test::measureTone(heard);
@@ -169,15 +171,26 @@ TEST_F(VirtualMicApplication, PassthroughCarriesTheMicrophoneAndFollowsANewDefau
   EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.05);
 
   // A new default input: the passthrough reopens on it.
-  const auto moved = recordWhile("moved.wav", [&] {
+  const auto lastSecond = [](const std::vector<float>& samples) {
+    return samples.size() < 48000 ? std::vector<float>()
+                                  : std::vector<float>(samples.end() - 48000, samples.end());
+  };
+  const auto moved = recordWhile("moved.wav", [&](const auto& soFar) {
     ASSERT_TRUE(
         run("pw-metadata -n default 0 default.configured.audio.source "
             "'{ \"name\": \"quor-test-mic2\" }' Spa:String:JSON >/dev/null"));
-    std::this_thread::sleep_for(2500ms);
+    // Most of the last second is the new input once its median period is; a second later all
+    // of it is.
+    std::size_t switched = 0;
+    EXPECT_TRUE(test::waitUntil([&] {
+      const auto samples = soFar();
+      switched = samples.size();
+      return std::abs(test::measureTone(lastSecond(samples)).frequency - 700) <= 5;
+    }));
+    EXPECT_TRUE(test::waitUntil([&] { return soFar().size() > switched + 48000; }));
   });
   EXPECT_TRUE(coordinator->isRunning());
-  const std::vector<float> tail(moved.end() - 48000, moved.end());
-  EXPECT_NEAR(test::measureTone(tail).frequency, 700, 5);
+  EXPECT_NEAR(test::measureTone(lastSecond(moved)).frequency, 700, 5);
 
   coordinator->setMicrophoneOn(false, PassthroughStopReason::user);
   coordinator->sync();
@@ -192,14 +205,15 @@ TEST_F(VirtualMicApplication, TestPlayerIsHeardInTheVirtualMicrophone) {
         float(0.4 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / 48000.0)));
   }
   std::optional<std::expected<void, AudioError>> result;
-  const auto heard = recordWhile("test.wav", [&] {
+  const auto heard = recordWhile("test.wav", [&](const auto& soFar) {
     auto player = std::make_shared<VirtualMicTestPlayer>(probe);
     auto task = TaskHandle::start([&, player](CancellationToken) -> QCoro::Task<void> {
       auto playing = player->play(speech);
       result = co_await std::move(playing);
     });
-    EXPECT_TRUE(testing::pumpUntil([&] { return result.has_value(); }, 10s));
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(testing::pumpUntil([&] { return result.has_value(); }, 30s));
+    // The end of the speech reached the recorder.
+    EXPECT_TRUE(test::waitUntil([&] { return test::toneEndedIn(soFar()); }));
   });
   ASSERT_TRUE(result && result->has_value());
   const auto m = test::measureTone(heard);

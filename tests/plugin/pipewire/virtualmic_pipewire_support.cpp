@@ -109,6 +109,26 @@ std::vector<float> readWavLeft(const std::string& path) {
   return left;
 }
 
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+bool recordedMoreThan(const std::string& path, std::size_t frames) {
+  return readWavLeft(path).size() > frames;
+}
+
+bool toneEndedIn(const std::vector<float>& samples, std::size_t quietFrames) {
+  const auto loud =
+      std::find_if(samples.rbegin(), samples.rend(), [](float v) { return std::abs(v) > 0.05F; });
+  if (loud == samples.rend()) return false;
+  return std::size_t(loud - samples.rbegin()) >= quietFrames;
+}
+
 namespace {
 
 double median(std::vector<double> values) {

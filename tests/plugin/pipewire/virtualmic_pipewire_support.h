@@ -4,6 +4,7 @@
 // waiting for nodes, running programs to their end, and measuring the WAV files pw-record made.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ int runToEnd(std::vector<std::string> args,
 
 // The left channel of a 16/32-bit integer or 32-bit float WAV, as floats in [-1, 1].
 std::vector<float> readWavLeft(const std::string& path);
+
+// Whether `done` holds, checked every 50 ms for at most `limit`: only a real fault reaches it.
+bool waitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// Whether a recording holds more than `frames` frames: pw-record is linked and running.
+bool recordedMoreThan(const std::string& path, std::size_t frames);
+
+// Whether a recording holds a tone and, after its last loud frame, `quietFrames` more: all of
+// the tone reached the recorder, however late the machine ran it.
+bool toneEndedIn(const std::vector<float>& samples, std::size_t quietFrames = 4800);
 
 struct ToneMeasure {
   std::size_t loudFrames = 0;  // frames above 0.05

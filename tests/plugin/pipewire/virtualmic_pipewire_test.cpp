@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,6 +59,25 @@ class VirtualMicPipeWire : public ::testing::Test {
         {QUOR_VIRTUALMIC_TONE_WRITER, applicationId, kSink, "440", "0.5", std::to_string(seconds)});
   }
 
+  // The newest `count` recorders are linked and running (each has 100 ms in its file), however
+  // long a loaded machine took to get them there.
+  bool recording(std::size_t count = 1) const {
+    return test::waitUntil([&] {
+      return std::all_of(
+          recordings.end() - std::ptrdiff_t(count), recordings.end(),
+          [](const std::string& path) { return test::recordedMoreThan(path, 4800); });
+    });
+  }
+
+  // The newest `count` recordings hold the tone and the quiet after it.
+  bool heardToTheEnd(std::size_t count = 1) const {
+    return test::waitUntil([&] {
+      return std::all_of(
+          recordings.end() - std::ptrdiff_t(count), recordings.end(),
+          [](const std::string& path) { return test::toneEndedIn(test::readWavLeft(path)); });
+    });
+  }
+
   QTemporaryDir dir;
   std::vector<std::string> recordings;
 };
@@ -66,9 +86,9 @@ TEST_F(VirtualMicPipeWire, PermittedWriterIsRecordedAtItsLevelAndFrequencyByEver
   {
     auto first = record("first.wav");
     auto second = record("second.wav");
-    std::this_thread::sleep_for(700ms);  // both recorders linked
+    ASSERT_TRUE(recording(2));
     ASSERT_EQ(writeTone(kApplication), 0);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(heardToTheEnd(2));
   }
   for (const auto& path : recordings) {
     const auto m = test::measureTone(test::readWavLeft(path));
@@ -83,14 +103,18 @@ TEST_F(VirtualMicPipeWire, ForeignWritersAreNotHeard) {
   const QString tone = test::writeToneWav(dir, "tone.wav", 440, 0.5, 1.5);
   {
     auto recorder = record("foreign.wav");
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(recording());
     // Another program, and our own binary under an application id the plug-in does not accept.
+    // Its stream is never let in, so it does not finish: the limit ends it.
     test::runToEnd({"pw-play", "--target", kSink, tone.toStdString()}, 4s);
     writeTone("io.quortech.translate.other", 1.0);
 #ifndef QUOR_VIRTUALMIC_DEVELOPMENT
     writeTone("io.quortech.translate.dev", 1.0);  // only a development build accepts it
 #endif
-    std::this_thread::sleep_for(300ms);
+    // Another 100 ms reached the recorder after the last writer ended.
+    const std::size_t after = test::readWavLeft(recordings.back()).size();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::recordedMoreThan(recordings.back(), after + 4800); }));
   }
   const auto samples = test::readWavLeft(recordings.front());
   EXPECT_GT(samples.size(), 48000U);
@@ -98,9 +122,9 @@ TEST_F(VirtualMicPipeWire, ForeignWritersAreNotHeard) {
   // The permitted writer is still heard afterwards.
   {
     auto recorder = record("after.wav");
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(recording());
     ASSERT_EQ(writeTone(kApplication, 1.0), 0);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(heardToTheEnd());
   }
   EXPECT_NEAR(test::measureTone(test::readWavLeft(recordings.back())).rms, 0.5 / std::sqrt(2.0),
               0.02);
