@@ -1,6 +1,5 @@
 #include "QuorTranslate/termination_watcher.h"
 
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -23,12 +22,13 @@ void TerminationWatcher::applicationAboutToQuit() {
   });
   if (disconnecting_.isFinished()) return;
   // The application's loop has ended; the disconnect's resumptions are delivered here instead.
-  const QDeadlineTimer deadline(limit_);
+  bool timedOut = false;
+  QTimer limit;
+  limit.setSingleShot(true);
+  connect(&limit, &QTimer::timeout, this, [&timedOut] { timedOut = true; });
+  limit.start(limit_);
   QEventLoop loop;
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.start(limit_);
-  while (!disconnecting_.isFinished() && !deadline.hasExpired()) {
+  while (!disconnecting_.isFinished() && !timedOut) {
     loop.processEvents(QEventLoop::WaitForMoreEvents);
   }
 }
