@@ -64,16 +64,16 @@ TEST(InterpreterFooter, ActionsCloseThePopoverOnlyWhenTheyLeaveIt) {
     // Each model operation waits for the test to let it finish.
     auto [release, releasing] = AsyncStream<int>::make();
     const auto operation = [&](const char* name, const char* done) -> QCoro::Task<void> {
-      calls.push_back(name);
+      calls.emplace_back(name);
       auto next = release.next();
       (void)co_await std::move(next);
-      calls.push_back(done);
+      calls.emplace_back(done);
     };
     InterpreterFooterTarget target{
         .start = [&] { return operation("start", "started"); },
         .stop = [&] { return operation("stop", "stopped"); },
-        .setConfigPresented = [&](bool shown) { calls.push_back(shown ? "show" : "hide"); },
-        .openSystemAudioSettings = [&] { calls.push_back("settings"); },
+        .setConfigPresented = [&](bool shown) { calls.emplace_back(shown ? "show" : "hide"); },
+        .openSystemAudioSettings = [&] { calls.emplace_back("settings"); },
     };
     TaskHandle task = perform(c.action, target);
     testing::drainEvents();
