@@ -32,6 +32,8 @@
 #include "QuorTranslate/model_bridges.h"
 #include "QuorTranslate/status_item.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
+#include "QuorTranslate/termination_watcher.h"
+#include "QuorTranslate/unconfigured_assistant_stream.h"
 #include "QuorTranslate/virtual_mic_wiring.h"
 #include "QuorUpdate/app_updater.h"
 #include "QuorUpdate/feed_update_framework.h"
@@ -246,7 +248,11 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
                 std::move(platform), std::move(reportNonFatal), presenter_,
                 Dependencies::PreviewWrapper{});
 
-  // 13-14. The assistant's reply stream and conversation store arrive with the assistant.
+  // 13. The assistant's reply stream. Its channel-server client is not part of this build, so
+  // a build with channel settings gets the placeholder too, and subscribing reports the
+  // assistant as not configured. The conversation store (14) arrives with the assistant.
+  std::shared_ptr<AssistantStreaming> assistantStream =
+      std::make_shared<UnconfiguredAssistantStream>();
 
   // 15. The account, the live session over it, the app model and the sign-in model.
   account_ = new AccountModel(AccountServices::from(*deps_), &localizer_, &timeZoneID, this);
@@ -323,6 +329,12 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   };
   auth_->onWillSignOut = willSignOut;
   account_->onWillSignOut = willSignOut;
+
+  // 27. The termination watcher: quitting disconnects the reply stream.
+  if (auto* application = QCoreApplication::instance()) {
+    terminationWatcher_ = new TerminationWatcher(assistantStream, *application,
+                                                 TerminationWatcher::kDisconnectLimit, this);
+  }
 
   // 28. A deletion that becomes pending forgets the prepared topic; the value at start does not.
   QPointer<DesktopSettingsStore> desktop = desktop_;

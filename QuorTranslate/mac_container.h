@@ -4,8 +4,8 @@
 // long-lived service and model in a fixed order, hands each what it needs, wires them together
 // and keeps them for the life of the process. It does no feature work of its own.
 //
-// Features whose subsystems are not part of this build (the assistant, sharing, the settings
-// pages) are absent here, and so are their controls.
+// Features whose subsystems are not part of this build (the assistant beyond its reply stream,
+// sharing, the settings pages) are absent here, and so are their controls.
 
 #include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorFeatures/app/models/app_model.h"
@@ -61,6 +61,7 @@ class MenuBarContent;
 class SettingsStore;
 class StatusItem;
 class SubtitlePanelController;
+class TerminationWatcher;
 class UpdateFramework;
 class VirtualMicFeedCoordinator;
 class VirtualMicModel;
@@ -146,6 +147,7 @@ class MacContainer : public QObject {
   const ChangelogState& changelog() const { return changelog_; }
   const QString& interfaceLanguageDomain() const { return interfaceLanguageDomain_; }
   AppUpdater* updater() const { return updater_; }
+  TerminationWatcher* terminationWatcher() const { return terminationWatcher_; }
   // The main window's own models.
   DesktopNavigation* navigation() const { return navigation_; }
   AppUpdateModel* update() const { return update_; }
@@ -219,6 +221,7 @@ class MacContainer : public QObject {
   ChangelogState changelog_;
   QString interfaceLanguageDomain_;
   AppUpdater* updater_ = nullptr;
+  TerminationWatcher* terminationWatcher_ = nullptr;
   // --- interpreter ---
   MacCaptureHub* capture_ = nullptr;
   std::unique_ptr<SpeechSynthesizing> synthesizer_;

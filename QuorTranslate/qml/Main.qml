@@ -70,12 +70,14 @@ Window {
         workspace: window.workspace && window.navigation ? workspaceView : null
     }
 
-    // The virtual microphone's install or update prompt, over the whole content.
+    // The virtual microphone's install or update prompt, over the whole content. It belongs to
+    // the workspace: a prompt raised at launch waits until the application is ready, so it is
+    // never drawn over the blocked, launching or sign-in screens.
     Loader {
         objectName: "virtualMicPrompt"
         anchors.fill: shell
         z: 1000
-        active: window.virtualMic !== null
+        active: window.virtualMic !== null && shell.isReady
         sourceComponent: VirtualMicPrompt {
             virtualMic: window.virtualMic
             localizer: window.localizer

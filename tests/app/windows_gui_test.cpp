@@ -10,6 +10,7 @@
 #include "QuorFeatures/live/status_badge.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorTranslate/live_session_controls.h"
 #include "QuorTranslate/mac_container.h"
 #include "QuorTranslate/menu_bar_content.h"
@@ -475,6 +476,89 @@ TEST(PendingDeletionUnderAWindowManager, TheRefreshAtLaunchShowsThePendingDeleti
   ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
   settle();
   screenshot(window, QStringLiteral("pending-deletion"));
+}
+
+// The virtual microphone's first-launch prompt belongs to the workspace: raised at launch, it
+// waits while the window shows the launching, blocked or sign-in screens.
+TEST(VirtualMicPromptUnderAWindowManager, WaitsForTheReadyRoute) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+  struct Case {
+    const char* name;
+    bool killSwitch;
+    bool signedIn;
+    QString route;
+    bool prompted;
+  };
+  const Case cases[] = {
+      {"blocked", true, true, QStringLiteral("blocked"), false},
+      {"signed-out", false, false, QStringLiteral("signedOut"), false},
+      {"ready", false, true, QStringLiteral("ready"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Localizer localizer;
+    auto provider = std::make_shared<test::FakeAuthProvider>();
+    if (c.signedIn) {
+      AuthUser user;
+      user.uid = QStringLiteral("u1");
+      user.email = QStringLiteral("ann@example.com");
+      user.providers = {SignInMethod::google};
+      provider->user = user;
+    }
+    AuthModel auth(provider, &localizer);
+    AppModel::Services services;
+    services.platform = QStringLiteral("macos");
+    services.appVersion = QStringLiteral("1.0");
+    const bool blocks = c.killSwitch;
+    services.refreshConfig = [blocks]() -> QCoro::Task<AppConfig> {
+      AppConfig config = AppConfig::defaults();
+      config.killSwitch.enabled = blocks;
+      co_return config;
+    };
+    services.ensureDeviceToken = []() -> QCoro::Task<void> { co_return; };
+    services.signIn = provider;
+    AppModel app(std::move(services));
+    AppCommands commands;
+    auto saved = DefaultsSuite::standard();
+    DesktopSettingsStore desktop(*saved, QString::fromLatin1(DesktopSettingsStore::kDefaultsKey),
+                                 AppSettings{});
+    VirtualMicModel::Seams seams;
+    seams.installedVersion = [] { return std::optional<std::int64_t>(); };
+    seams.openPackage = [](VirtualMicPackage) { return true; };
+    seams.playTest = []() -> QCoro::Task<void> { co_return; };
+    seams.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    VirtualMicModel virtualMic(1, QStringLiteral("1.0"), desktop, std::move(seams));
+    virtualMic.appLaunched();
+    ASSERT_EQ(virtualMic.promptKind(), QStringLiteral("install"));
+
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({
+        {QStringLiteral("app"), QVariant::fromValue<QObject*>(&app)},
+        {QStringLiteral("commands"), QVariant::fromValue<QObject*>(&commands)},
+        {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&localizer)},
+        {QStringLiteral("auth"), QVariant::fromValue<QObject*>(&auth)},
+        {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(&virtualMic)},
+    });
+    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorTranslate/Main.qml")));
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* prompt = window->findChild<QObject*>(QStringLiteral("virtualMicPrompt"));
+    ASSERT_TRUE(prompt);
+    window->show();
+    ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+    EXPECT_EQ(app.routeName(), QStringLiteral("launching"));
+    EXPECT_FALSE(prompt->property("active").toBool()) << "not over the launching screen";
+    QCoro::waitFor(app.launch());
+    EXPECT_EQ(app.routeName(), c.route);
+    settle();
+    EXPECT_EQ(prompt->property("active").toBool(), c.prompted);
+    const auto* dialog = prompt->property("item").value<QObject*>();
+    EXPECT_EQ(dialog && dialog->property("isPresented").toBool(), c.prompted);
+    // Waiting is not answering: the prompt is still there for the workspace.
+    EXPECT_EQ(virtualMic.promptKind(), QStringLiteral("install"));
+    screenshot(window, QStringLiteral("virtual-mic-prompt-") + QString::fromLatin1(c.name));
+  }
 }
 
 TEST(BlockedScreenUnderAWindowManager, Screenshot) {

@@ -98,6 +98,7 @@ class ContextPresetCatalogStore : public QObject {
   void setRefreshing(bool refreshing);
   void writeCache(const PresetCatalog& catalog, const QDateTime& fetchedAt);
   void logStatus(const QString& status) const;
+  static void stopFileQueuesAtApplicationEnd();
   qsizetype presetCount() const { return catalog_ ? catalog_->presets.size() : 0; }
 
   Fetch fetch_;
@@ -114,7 +115,8 @@ class ContextPresetCatalogStore : public QObject {
   TaskHandle refreshTask_;
   // Skips the most recently scheduled cache write when cleared before it ran.
   std::shared_ptr<std::atomic<bool>> pendingWriteCancelled_;
-  // File operations run here, one after another in the order scheduled.
+  // File operations run here, one after another in the order scheduled; none after the
+  // application object's end, which stops the queue (stopFileQueuesAtApplicationEnd).
   std::unique_ptr<SerialExecutor> files_;
 };
 

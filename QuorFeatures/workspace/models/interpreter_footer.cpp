@@ -23,12 +23,14 @@ std::optional<QString> blockReasonKey(std::optional<InterpreterBlock> block) {
   return std::nullopt;
 }
 
-// Started and left to finish on its own; the popover redraws from the model.
-void detach(const std::function<QCoro::Task<void>()>& operation) {
-  if (!operation) return;
-  auto task = TaskHandle::start(
-      [operation](CancellationToken) -> QCoro::Task<void> { return operation(); });
-  (void)task;
+// The popover redraws from the model; the caller keeps the handle, since dropping it would
+// cancel the operation's token at once.
+TaskHandle startOperation(const std::function<QCoro::Task<void>()>& operation) {
+  if (!operation) return {};
+  return TaskHandle::start([operation](CancellationToken) -> QCoro::Task<void> {
+    auto running = operation();
+    co_await std::move(running);
+  });
 }
 
 }  // namespace
@@ -64,25 +66,23 @@ InterpreterFooter InterpreterFooter::make(bool enabled, std::optional<Interprete
   return footer;
 }
 
-void perform(InterpreterFooter::Action action, const InterpreterFooterTarget& target) {
+TaskHandle perform(InterpreterFooter::Action action, const InterpreterFooterTarget& target) {
   using A = InterpreterFooter::Action;
   switch (action) {
     case A::start:
-      detach(target.start);
-      break;
+      return startOperation(target.start);
     case A::stop:
-      detach(target.stop);
-      break;
+      return startOperation(target.stop);
     case A::promptDriver:
       // The start is blocked on the virtual microphone, so the model raises its prompt.
       if (target.setConfigPresented) target.setConfigPresented(false);
-      detach(target.start);
-      break;
+      return startOperation(target.start);
     case A::openSystemAudioSettings:
       if (target.setConfigPresented) target.setConfigPresented(false);
       if (target.openSystemAudioSettings) target.openSystemAudioSettings();
-      break;
+      return {};
   }
+  return {};
 }
 
 }  // namespace quor

@@ -4,6 +4,7 @@
 // microphone, open the system-audio settings) and the reason line of a block, from whether
 // interpreting is on and the first block that keeps it from starting.
 
+#include "core/async/task.h"
 #include "core/interpreter/interpreter_block.h"
 
 #include <qcoro/qcorotask.h>
@@ -36,7 +37,9 @@ struct InterpreterFooterTarget {
   std::function<void()> openSystemAudioSettings;
 };
 
-// Runs the button's action; the model operations run as tasks that nobody awaits.
-void perform(InterpreterFooter::Action action, const InterpreterFooterTarget& target);
+// Runs the button's action. A model operation runs as a task under the handle returned (empty
+// when none started); the caller keeps it for as long as the operation may run.
+[[nodiscard]] TaskHandle perform(InterpreterFooter::Action action,
+                                 const InterpreterFooterTarget& target);
 
 }  // namespace quor

@@ -360,9 +360,6 @@ QString AppRoad::signIn() {
   const auto key = [](const QString& name) {
     runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
   };
-  // A first launch asks to install the virtual microphone; Escape answers "Later".
-  key(QStringLiteral("Escape"));
-  settleFor(300ms);
   // The first Tab reaches the e-mail field.
   key(QStringLiteral("Tab"));
   type(email_);
@@ -375,6 +372,10 @@ QString AppRoad::signIn() {
           30s)) {
     return QStringLiteral("not signed in:\n") + log(QStringLiteral("app.log"));
   }
+  // Ready, a first launch asks to install the virtual microphone; Escape answers "Later".
+  settleFor(1s);
+  key(QStringLiteral("Escape"));
+  settleFor(300ms);
   return {};
 }
 

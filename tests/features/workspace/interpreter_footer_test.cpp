@@ -1,5 +1,6 @@
 #include "QuorFeatures/workspace/models/interpreter_footer.h"
 
+#include "core/async/async_stream.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -50,29 +51,38 @@ TEST(InterpreterFooter, ActionsCloseThePopoverOnlyWhenTheyLeaveIt) {
   struct Case {
     A action;
     std::vector<std::string> calls;
+    bool runsTask;
   };
   const Case cases[] = {
-      {A::start, {"start"}},
-      {A::stop, {"stop"}},
-      {A::promptDriver, {"hide", "start"}},
-      {A::openSystemAudioSettings, {"hide", "settings"}},
+      {A::start, {"start", "started"}, true},
+      {A::stop, {"stop", "stopped"}, true},
+      {A::promptDriver, {"hide", "start", "started"}, true},
+      {A::openSystemAudioSettings, {"hide", "settings"}, false},
   };
   for (const auto& c : cases) {
     std::vector<std::string> calls;
-    InterpreterFooterTarget target{
-        .start = [&]() -> QCoro::Task<void> {
-          calls.push_back("start");
-          co_return;
-        },
-        .stop = [&]() -> QCoro::Task<void> {
-          calls.push_back("stop");
-          co_return;
-        },
-        .setConfigPresented = [&](bool shown) { calls.push_back(shown ? "show" : "hide"); },
-        .openSystemAudioSettings = [&] { calls.push_back("settings"); },
+    // Each model operation waits for the test to let it finish.
+    auto [release, releasing] = AsyncStream<int>::make();
+    const auto operation = [&](const char* name, const char* done) -> QCoro::Task<void> {
+      calls.emplace_back(name);
+      auto next = release.next();
+      (void)co_await std::move(next);
+      calls.emplace_back(done);
     };
-    perform(c.action, target);
+    InterpreterFooterTarget target{
+        .start = [&] { return operation("start", "started"); },
+        .stop = [&] { return operation("stop", "stopped"); },
+        .setConfigPresented = [&](bool shown) { calls.emplace_back(shown ? "show" : "hide"); },
+        .openSystemAudioSettings = [&] { calls.emplace_back("settings"); },
+    };
+    TaskHandle task = perform(c.action, target);
     testing::drainEvents();
+    // The operation runs under the handle: not cancelled behind the caller's back, and done
+    // only when the operation is.
+    EXPECT_FALSE(task.isCancelled());
+    EXPECT_EQ(task.isFinished(), !c.runsTask);
+    releasing.yield(1);
+    EXPECT_TRUE(testing::pumpUntil([&] { return task.isFinished(); }));
     EXPECT_EQ(calls, c.calls);
   }
 }
