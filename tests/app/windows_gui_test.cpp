@@ -68,6 +68,14 @@ void screenshot(QQuickWindow* window, const QString& name) {
                             QStringLiteral(".png"));
 }
 
+// The main window of Main.qml over the given models; null when it did not load.
+QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, const QVariantMap& models) {
+  engine.setInitialProperties(models);
+  engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorTranslate/Main.qml")));
+  if (engine.rootObjects().isEmpty()) return nullptr;
+  return qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+}
+
 // A window below the panel that counts the presses it gets.
 class Target : public QRasterWindow {
  public:
@@ -244,16 +252,16 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
   QQmlApplicationEngine engine;
   MacContainer container(engine);
-  engine.setInitialProperties({
-      {QStringLiteral("app"), QVariant::fromValue<QObject*>(container.app())},
-      {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
-      {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container.localizer())},
-      {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
-      {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},
-  });
-  engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorTranslate/Main.qml")));
-  ASSERT_FALSE(engine.rootObjects().isEmpty());
-  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  auto* window = loadMainWindow(
+      engine,
+      {
+          {QStringLiteral("app"), QVariant::fromValue<QObject*>(container.app())},
+          {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
+          {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container.localizer())},
+          {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
+          {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},
+      });
+  ASSERT_TRUE(window);
   container.setMainWindow(window);
   container.openMainWindow();
   ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
@@ -455,16 +463,15 @@ TEST(PendingDeletionUnderAWindowManager, TheRefreshAtLaunchShowsThePendingDeleti
   AppCommands commands;
 
   QQmlApplicationEngine engine;
-  engine.setInitialProperties({
-      {QStringLiteral("app"), QVariant::fromValue<QObject*>(&app)},
-      {QStringLiteral("commands"), QVariant::fromValue<QObject*>(&commands)},
-      {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&localizer)},
-      {QStringLiteral("auth"), QVariant::fromValue<QObject*>(&auth)},
-      {QStringLiteral("account"), QVariant::fromValue<QObject*>(&account)},
-  });
-  engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorTranslate/Main.qml")));
-  ASSERT_FALSE(engine.rootObjects().isEmpty());
-  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  auto* window = loadMainWindow(
+      engine, {
+                  {QStringLiteral("app"), QVariant::fromValue<QObject*>(&app)},
+                  {QStringLiteral("commands"), QVariant::fromValue<QObject*>(&commands)},
+                  {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&localizer)},
+                  {QStringLiteral("auth"), QVariant::fromValue<QObject*>(&auth)},
+                  {QStringLiteral("account"), QVariant::fromValue<QObject*>(&account)},
+              });
+  ASSERT_TRUE(window);
   window->show();
   QCoro::waitFor(app.launch());
   EXPECT_EQ(app.routeName(), QStringLiteral("pendingDeletion"));
@@ -533,16 +540,15 @@ TEST(VirtualMicPromptUnderAWindowManager, WaitsForTheReadyRoute) {
     ASSERT_EQ(virtualMic.promptKind(), QStringLiteral("install"));
 
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({
-        {QStringLiteral("app"), QVariant::fromValue<QObject*>(&app)},
-        {QStringLiteral("commands"), QVariant::fromValue<QObject*>(&commands)},
-        {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&localizer)},
-        {QStringLiteral("auth"), QVariant::fromValue<QObject*>(&auth)},
-        {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(&virtualMic)},
-    });
-    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorTranslate/Main.qml")));
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* window = loadMainWindow(
+        engine, {
+                    {QStringLiteral("app"), QVariant::fromValue<QObject*>(&app)},
+                    {QStringLiteral("commands"), QVariant::fromValue<QObject*>(&commands)},
+                    {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&localizer)},
+                    {QStringLiteral("auth"), QVariant::fromValue<QObject*>(&auth)},
+                    {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(&virtualMic)},
+                });
+    ASSERT_TRUE(window);
     auto* prompt = window->findChild<QObject*>(QStringLiteral("virtualMicPrompt"));
     ASSERT_TRUE(prompt);
     window->show();
