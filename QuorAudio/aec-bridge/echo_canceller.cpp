@@ -31,12 +31,15 @@ Aec3Handle* makeProcessor(const std::optional<Aec3Tuning>& tuning) {
 //   until a delay is found, and the estimate is drawn back to the onset of the response: a
 //   drifting microphone's delay is followed rather than lost;
 // - the suppressor assumes a reverberation decay of 0.93 per block rather than 0.83 and starts
-//   suppressing at echo-to-near ratios of 0.15-0.2 below 2 kHz and 0.04-0.05 above (rather than
+//   suppressing at echo-to-near ratios of 0.1-0.15 below 2 kHz and 0.04-0.05 above (rather than
 //   0.3-0.4 and 0.07-0.1), and compensates ERLE onsets while the near end dominates.
-// Against the library's defaults this brings speech to 25 dB in 84-95 % of rooms rather than
-// 60-68 %, the worst far-alone second to 15 dB rather than 5-6, drifting microphones up to 100 ppm
-// to 22-28 dB rather than 12-15; music stays within 1.4 dB of the defaults. It costs double talk:
-// the near end is within 6 dB in about 9 % of double-talk chunks rather than 22 %. The earlier
+// Against the library's defaults this brings speech to 25 dB in 89-100 % of rooms rather than
+// 60-68 % (the lowest room at 23-29 dB rather than 12-13), the worst far-alone second to 16-19 dB
+// rather than 5-6, drifting microphones up to 100 ppm to 23-28 dB rather than 12-15; music stays
+// within 1.4 dB of the defaults. It costs double talk: the near end is within 6 dB in 7-9 % of
+// double-talk chunks rather than 22 %. Letting the near end through more readily (a dominant
+// near end detected at 0.36-0.5 and after 6-8 blocks, kinder masks while it dominates) buys at
+// most 26 % of them for a worst second of 7-10 dB and music 4-11 dB under the defaults. The earlier
 // tuning (a kinder suppressor while the near end dominates, 12/6 dB of trusted linear
 // cancellation, 192 samples of delay headroom, four delay filters) kept 42 % of them but left
 // the worst second at 3-5 dB, speech at 25 dB in half the rooms and music 8-15 dB under the
@@ -49,7 +52,7 @@ Aec3Tuning EchoCanceller::captureTuning() {
   t.detectPreEcho = true;
   t.defaultReverbDecay = .93f;
   t.erleOnsetCompensationNearend = true;
-  t.normalMaskLow = {.15f, .2f, {}};
+  t.normalMaskLow = {.1f, .15f, {}};
   t.normalMaskHigh = {.04f, .05f, {}};
   return t;
 }

@@ -741,8 +741,10 @@ bool isMusic(FarKind k) {
 struct Summary {
   double speechShare25 = 0;  // speech cases at 25 dB or more
   double speechWorstSecond = 1e9;
-  double musicShortfallDb = 0;  // worst (stock - tuned) over music cases, in ERLE
-  double driftWorstDb = 1e9;    // drift up to 100 ppm either way, nonzero
+  // Worst (stock - tuned) over music cases, in ERLE: negative when every one beats the stock.
+  double musicShortfallDb = -1e9;
+  double speechWorstDb = 1e9;  // the lowest ERLE of a speech case
+  double driftWorstDb = 1e9;   // drift up to 100 ppm either way, nonzero
   double changeSecond2Db = 1e9;
   double dtWithinEqual = 0;      // pooled over equal-level cases
   double dtGainLoudWorst = 1e9;  // echo 10 dB above the near end
@@ -761,6 +763,7 @@ Summary summarise(const std::vector<Result>& results, int which) {
     if (isSpeech(c.kind)) {
       speechCases += 1;
       if (f.erleDb >= 25) speech25 += 1;
+      s.speechWorstDb = std::min(s.speechWorstDb, f.erleDb);
       s.speechWorstSecond = std::min(s.speechWorstSecond, f.worstSecondDb);
     }
     if (isMusic(c.kind))
@@ -794,26 +797,26 @@ void report(benchmark::State& state, const std::vector<Result>& results, const c
     };
     put("speech_share25", s.speechShare25);
     put("speech_worst_s_dB", s.speechWorstSecond);
-    if (!stock) put("music_below_stock_dB", s.musicShortfallDb);
+    if (!stock && s.musicShortfallDb > -1e8) put("music_below_stock_dB", s.musicShortfallDb);
     put("drift100_worst_dB", s.driftWorstDb);
     put("change_2nd_s_dB", s.changeSecond2Db);
     put("dt_equal_within6", s.dtWithinEqual);
     put("dt_loud_gain_dB", s.dtGainLoudWorst);
     state.counters[p + "near_only_dev_dB"] = s.nearOnlyWorst;
     std::fprintf(stderr,
-                 "summary %s %s: speech25 %.2f worst_s %.1f music_below %.1f drift100 %.1f "
-                 "change2 %.1f dt_equal %.2f dt_loud %.1f near_dev %.2f\n",
-                 stock ? "stock" : candidate.c_str(), setName, s.speechShare25, s.speechWorstSecond,
-                 s.musicShortfallDb, s.driftWorstDb, s.changeSecond2Db, s.dtWithinEqual,
-                 s.dtGainLoudWorst, s.nearOnlyWorst);
+                 "summary %s %s: speech25 %.2f (lowest %.1f) worst_s %.1f music_below %.1f "
+                 "drift100 %.1f change2 %.1f dt_equal %.2f dt_loud %.1f near_dev %.2f\n",
+                 stock ? "stock" : candidate.c_str(), setName, s.speechShare25, s.speechWorstDb,
+                 s.speechWorstSecond, s.musicShortfallDb, s.driftWorstDb, s.changeSecond2Db,
+                 s.dtWithinEqual, s.dtGainLoudWorst, s.nearOnlyWorst);
     if (skipStock) break;
   }
   for (std::size_t k = 0; k < alsoRun.size(); ++k) {
     const auto s = summarise(results, static_cast<int>(k + 1));
     std::fprintf(stderr,
-                 "summary %s %s: speech25 %.2f worst_s %.1f music_below %.1f drift100 %.1f "
-                 "change2 %.1f dt_equal %.2f dt_loud %.1f near_dev %.2f\n",
-                 alsoRun[k].c_str(), setName, s.speechShare25, s.speechWorstSecond,
+                 "summary %s %s: speech25 %.2f (lowest %.1f) worst_s %.1f music_below %.1f "
+                 "drift100 %.1f change2 %.1f dt_equal %.2f dt_loud %.1f near_dev %.2f\n",
+                 alsoRun[k].c_str(), setName, s.speechShare25, s.speechWorstDb, s.speechWorstSecond,
                  s.musicShortfallDb, s.driftWorstDb, s.changeSecond2Db, s.dtWithinEqual,
                  s.dtGainLoudWorst, s.nearOnlyWorst);
   }
