@@ -304,9 +304,9 @@ TEST(MacCaptureGraph, ATapThatStopsCallingWhileOthersPlayIsReportedLostOnce) {
     rig.room.sim->setSystemSound(ScriptedSignal::tone(440, 0.5f));
     rig.room.sim->setOtherProcessPlaying(othersPlaying);
     ASSERT_TRUE(rig.start().has_value());
-    rig.run(2s);
+    ASSERT_TRUE(rig.runWithChunks(2s));
     rig.room.sim->setTapStalled(true);
-    rig.run(6s);
+    ASSERT_TRUE(rig.runWithChunks(6s)) << othersPlaying;
     rig.settle();
     EXPECT_TRUE(rig.awaitChunks(78)) << othersPlaying;
     rig.settle();
