@@ -3,6 +3,10 @@
 // A serial queue: work submitted from any thread runs in submission order on one named thread
 // with its own Qt event loop (so timers, notifiers and coroutines work there too). The thread
 // carries the queue's name, e.g. "io.quortech.translate.capture.control".
+//
+// Qt delivers no events once the application object is gone, so a queue cannot outlive it as a
+// queue: while the application ends, every live queue runs what was submitted and stops. Work
+// submitted to a stopped queue runs at once on the submitting thread.
 
 #include "core/async/resume.h"
 
@@ -12,9 +16,12 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+#include <condition_variable>
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -28,6 +35,9 @@ class SerialExecutor {
   SerialExecutor& operator=(const SerialExecutor&) = delete;
   // Runs the work already submitted, then stops the thread. Submit nothing after this starts.
   ~SerialExecutor();
+
+  // Whether the queue stopped with the application; its work now runs on the submitting thread.
+  bool stopped() const { return stopped_.load(); }
 
   const QString& name() const { return name_; }
 
@@ -90,9 +100,20 @@ class SerialExecutor {
     void await_resume() const noexcept {}
   };
 
+  friend struct ApplicationEnd;
+  // Called while the application object still exists.
+  void stopAtApplicationEnd();
+
   QString name_;
   std::unique_ptr<QThread> thread_;
   detail::JobReceiver* context_ = nullptr;  // deleted on the queue's thread when it stops
+  std::atomic<bool> stopped_{false};
+  std::atomic<int> posting_{0};  // submissions between their look at stopped_ and their post
+  // Set under the registry's lock when the application's end has taken this queue to stop it;
+  // a destructor that finds it set waits for stopDone_.
+  bool stopping_ = false;
+  bool stopDone_ = false;
+  std::condition_variable stopDoneChanged_;
 };
 
 template <>

@@ -5,11 +5,9 @@
 #include "api/device/device_identity_store.h"
 #include "core/log/log.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <utility>
-#include <vector>
 
 namespace quor {
 
@@ -17,20 +15,7 @@ namespace {
 
 constexpr auto kInvalidDevice = "INVALID_DEVICE";
 
-// The stores whose file queue the application's end has to stop. Once the application object is
-// gone, Qt delivers no event to the queue's thread, so the queue would never run its work and
-// stopping it later would wait forever. GUI thread only.
-std::vector<ContextPresetCatalogStore*>& storesToStop() {
-  static std::vector<ContextPresetCatalogStore*> stores;
-  return stores;
-}
-
 }  // namespace
-
-void ContextPresetCatalogStore::stopFileQueuesAtApplicationEnd() {
-  // Runs while the application object is still there: the queued work runs, then the queues stop.
-  for (ContextPresetCatalogStore* store : std::exchange(storesToStop(), {})) store->files_.reset();
-}
 
 QString ContextPresetCatalogStore::defaultCachePath() {
   return DataFiles::path(QLatin1String(kCacheFileName));
@@ -49,11 +34,6 @@ ContextPresetCatalogStore::ContextPresetCatalogStore(Fetch fetch, Reregister rer
       now_(std::move(now)),
       files_(std::make_unique<SerialExecutor>(
           QStringLiteral("io.quortech.translate.contextPresets.files"))) {
-  if (QCoreApplication::instance()) {
-    if (storesToStop().empty())
-      qAddPostRoutine(&ContextPresetCatalogStore::stopFileQueuesAtApplicationEnd);
-    storesToStop().push_back(this);
-  }
   QPointer<ContextPresetCatalogStore> self(this);
   SerialExecutor* files = files_.get();
   const QString path = cachePath_;
@@ -87,7 +67,7 @@ std::unique_ptr<ContextPresetCatalogStore> ContextPresetCatalogStore::live(
       std::move(cachePath), std::move(isSignedIn));
 }
 
-ContextPresetCatalogStore::~ContextPresetCatalogStore() { std::erase(storesToStop(), this); }
+ContextPresetCatalogStore::~ContextPresetCatalogStore() = default;
 
 void ContextPresetCatalogStore::refresh() { startRefresh(false); }
 
@@ -184,8 +164,7 @@ void ContextPresetCatalogStore::clear() {
   setCatalog(std::nullopt);
   setFetchedAt(std::nullopt);
   const QString path = cachePath_;
-  // After the application's end there is no queue, and nothing that could run it.
-  if (files_) files_->submit([path] { (void)DataFiles::remove(path); });
+  files_->submit([path] { (void)DataFiles::remove(path); });
 }
 
 void ContextPresetCatalogStore::writeCache(const PresetCatalog& catalog,
@@ -199,7 +178,6 @@ void ContextPresetCatalogStore::writeCache(const PresetCatalog& catalog,
                QStringLiteral("larger than the catalogue limit"));
     return;
   }
-  if (!files_) return;
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   pendingWriteCancelled_ = cancelled;
   const QString path = cachePath_;
@@ -218,7 +196,8 @@ QCoro::Task<void> ContextPresetCatalogStore::refreshFinished() const {
 }
 
 QCoro::Task<void> ContextPresetCatalogStore::fileWorkFinished() {
-  if (!files_) co_return;
+  // After the application's end nothing could resume the caller, and the queue runs work inline.
+  if (files_->stopped()) co_return;
   auto nothing = [] {};
   auto barrier = files_->run(std::move(nothing));
   co_await std::move(barrier);

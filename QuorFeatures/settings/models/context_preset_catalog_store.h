@@ -98,7 +98,6 @@ class ContextPresetCatalogStore : public QObject {
   void setRefreshing(bool refreshing);
   void writeCache(const PresetCatalog& catalog, const QDateTime& fetchedAt);
   void logStatus(const QString& status) const;
-  static void stopFileQueuesAtApplicationEnd();
   qsizetype presetCount() const { return catalog_ ? catalog_->presets.size() : 0; }
 
   Fetch fetch_;
@@ -115,8 +114,7 @@ class ContextPresetCatalogStore : public QObject {
   TaskHandle refreshTask_;
   // Skips the most recently scheduled cache write when cleared before it ran.
   std::shared_ptr<std::atomic<bool>> pendingWriteCancelled_;
-  // File operations run here, one after another in the order scheduled; none after the
-  // application object's end, which stops the queue (stopFileQueuesAtApplicationEnd).
+  // File operations run here, one after another in the order scheduled.
   std::unique_ptr<SerialExecutor> files_;
 };
 
