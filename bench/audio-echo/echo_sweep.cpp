@@ -842,6 +842,72 @@ void EchoSweep(benchmark::State& state, unsigned firstSeed, unsigned count) {
   report(state, results, firstSeed == kTuningSeeds ? "tuning" : "held_out");
 }
 
+// The least any capture could give a microphone of these blocks when the chunks follow the tap's
+// 10 ms blocks: a reader of 480 frames every 10 ms, at its best phase against the device and
+// started as early as it can without ever running dry, and the longest a sample then waits from
+// its capture to its read. Jitter as the simulated devices have it (late by up to its amount).
+double readerFloorMs(const MicrophoneDevice& device) {
+  const double rate = device.sampleRate * (1.0 + device.driftPpm * 1e-6);
+  const double blockMs = 1000.0 * static_cast<double>(device.blockFrames) / rate;
+  const double perRead = 480.0 * device.sampleRate / 48000.0;  // microphone frames a read takes
+  constexpr double kSpanMs = 20000;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> late(0.0,
+                                              static_cast<double>(device.jitter.count()) / 1000.0);
+  std::vector<double> arrivals;  // the time each block can first be read
+  for (double t = blockMs; t < kSpanMs; t += blockMs) arrivals.push_back(t + late(random));
+  for (std::size_t m = 1; m < arrivals.size(); ++m) {
+    arrivals[m] = std::max(arrivals[m], arrivals[m - 1]);  // callbacks come in order
+  }
+  const auto delivered = [&](double t) {
+    const auto at = std::upper_bound(arrivals.begin(), arrivals.end(), t) - arrivals.begin();
+    return static_cast<double>(at) * static_cast<double>(device.blockFrames);
+  };
+  double best = 1e9;
+  for (double phase = 0; phase < 10.0; phase += 0.05) {
+    const auto reads = static_cast<std::int64_t>((kSpanMs - 100.0 - phase) / 10.0);
+    // The earliest start: the read k (from 0) takes frames up to (k + 1) * perRead, and must find
+    // them delivered at its tick.
+    for (std::int64_t start = 0; start < reads / 2; ++start) {
+      bool dry = false;
+      double worst = 0;
+      for (std::int64_t k = 0; start + k < reads && !dry; ++k) {
+        const double t = phase + 10.0 * static_cast<double>(start + k);
+        dry = delivered(t) < static_cast<double>(k + 1) * perRead;
+        if (k > 100) worst = std::max(worst, t - static_cast<double>(k) * perRead * 1000.0 / rate);
+      }
+      if (!dry) {
+        best = std::min(best, worst);
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+// How far the capture's canceller delays the microphone: an impulse with nothing playing.
+double cancellerDelayMs() {
+  auto canceller = EchoCanceller::create(EchoCanceller::captureTuning());
+  if (!canceller) return -1;
+  constexpr std::int64_t n = EchoCanceller::frameSamples;
+  std::vector<float> silence(n, 0.0f), in(n, 0.0f), out(n, 0.0f);
+  std::int64_t at = -1;
+  float peak = 0;
+  for (std::int64_t frame = 0; frame < 200; ++frame) {
+    std::fill(in.begin(), in.end(), 0.0f);
+    if (frame == 100) in[0] = 0.5f;
+    (*canceller)->processReverse(silence.data(), n);
+    (*canceller)->processCapture(in.data(), n, out.data(), n);
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (frame >= 100 && std::abs(out[i]) > peak) {
+        peak = std::abs(out[i]);
+        at = (frame - 100) * n + i;
+      }
+    }
+  }
+  return at < 0 ? -1 : static_cast<double>(at) / 48.0;
+}
+
 // Clicks at microphones with real device buffers, one every 0.5 s plus 2.5 ms so that together
 // they meet every phase of the chunk grid. Each must reach the chunk stream within one chunk, one
 // device block and 15 ms.
@@ -879,6 +945,10 @@ void ClickLatency(benchmark::State& state, MicrophoneDevice device) {
   state.counters["worst_ms"] = worst;
   state.counters["best_ms"] = best;
   state.counters["limit_ms"] = limit;
+  // What no reader of the tap's blocks could beat, plus the canceller's own delay.
+  const double canceller = cancellerDelayMs();
+  state.counters["canceller_ms"] = canceller;
+  state.counters["floor_ms"] = 100.0 + readerFloorMs(device) + canceller;
   state.counters["corrections"] = static_cast<double>(slips.corrections);
   state.counters["resyncs"] = static_cast<double>(slips.resyncs);
   if (worst > limit) state.SetLabel("below target");
