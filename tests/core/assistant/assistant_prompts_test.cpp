@@ -44,9 +44,17 @@ TEST(EnglishName, NamesKnownCodesAndKeepsUnknownOnes) {
     QString name;
   };
   const Row rows[] = {
-      {u"vi"_qs, u"Vietnamese"_qs},    {u"en"_qs, u"English"_qs},      {u"ja"_qs, u"Japanese"_qs},
-      {u"vi-VN"_qs, u"Vietnamese"_qs}, {u"zh-Hans"_qs, u"Chinese"_qs}, {u"xx"_qs, u"xx"_qs},
-      {u"qqq"_qs, u"qqq"_qs},          {u"XX"_qs, u"XX"_qs},           {u""_qs, u""_qs},
+      {u"vi"_qs, u"Vietnamese"_qs},
+      {u"en"_qs, u"English"_qs},
+      {u"ja"_qs, u"Japanese"_qs},
+      {u"vi-VN"_qs, u"Vietnamese"_qs},
+      {u"zh-Hans"_qs, u"Chinese"_qs},
+      {u"xx"_qs, u"xx"_qs},
+      {u"qqq"_qs, u"qqq"_qs},
+      {u"!!"_qs, u"!!"_qs},
+      {u"en_GB"_qs, u"English"_qs},
+      {u"XX"_qs, u"XX"_qs},
+      {u""_qs, u""_qs},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(AssistantPrompts::englishName(r.code), r.name) << r.code.toStdString();

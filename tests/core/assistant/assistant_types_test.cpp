@@ -80,6 +80,13 @@ TEST(HistoryItemJson, WritesItsKeysInOrderWithTheirPresenceRules) {
        "{\"role\":\"assistant\",\"content\":\"Xin ch\xC3\xA0o\\n\\n\\\"ok\\\"\"}"},
   };
   for (const Row& r : rows) EXPECT_EQ(bytes(r.item.toJson()), r.expected) << r.name;
+
+  // A lone surrogate (a draft cut by an older build) still writes valid UTF-8.
+  const AssistantHistoryItem broken{
+      AssistantHistoryItem::User{u"a"_qs + QChar(0xD83D), u""_qs, {u"x"_qs + QChar(0xDC00)}}};
+  std::string written;
+  EXPECT_NO_THROW(written = bytes(broken.toJson()));
+  EXPECT_TRUE(json::parse(QByteArrayView(written.data(), qsizetype(written.size()))).has_value());
 }
 
 TEST(TurnContextJson, WritesInOrderAndReadsBack) {
