@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace quor {
 
@@ -16,14 +15,7 @@ QString bounded(const QString& text, qsizetype n) { return prefixByUTF16(trimmed
 
 // A JSON integer (not 12.0) that fits a signed 64-bit integer.
 std::optional<std::int64_t> jsonInteger(const Json& v) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  return std::nullopt;
+  return v.is_number_integer() ? json::numberAs<std::int64_t>(v) : std::nullopt;
 }
 
 // A draft's number as a library id: whole and within the signed 64-bit range. 2^63 is the first

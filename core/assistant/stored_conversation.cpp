@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QUuid>
 
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,14 +31,7 @@ std::string quoted(std::string_view key) { return "member \"" + std::string(key)
 
 // A JSON integer (1.0 is not one) that fits a signed 64-bit integer.
 std::optional<std::int64_t> jsonInteger(const Json& v) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  return std::nullopt;
+  return v.is_number_integer() ? json::numberAs<std::int64_t>(v) : std::nullopt;
 }
 
 Decoded<std::int64_t> requireInteger(const Json& object, std::string_view key) {
