@@ -341,6 +341,19 @@ TEST(StoredQuote, BackToAFocus) {
   EXPECT_EQ(nil->time->toMSecsSinceEpoch(), -8);
   EXPECT_FALSE(nil->translation.has_value());
 
+  // The far ends of the stored range give a focus without crashing; its time, when kept, is the
+  // same instant.
+  for (std::int64_t ms :
+       {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+    Json q = parsed(R"({"segmentId":"6f1c2b9e-0d4a-4c3b-9e7f-1a2b3c4d5e6f","original":""})");
+    q["time"] = ms;
+    const auto far = StoredQuote::fromJson(q)->focus();
+    ASSERT_TRUE(far.has_value());
+    if (far->time) {
+      EXPECT_EQ(far->time->toMSecsSinceEpoch(), ms);
+    }
+  }
+
   // A focus survives the trip through a stored message.
   const AssistantFocus focus = focusAt(QDateTime::fromMSecsSinceEpoch(1'767'225'601'234, Qt::UTC));
   StoredMessage m = userMessage();
