@@ -3,11 +3,11 @@
 // The preferences only the desktop application has, kept as one JSON document under
 // "desktop.v1" and read field by field.
 
-#include "fast_action.h"
 #include "meeting_display.h"
 #include "permission_states.h"
 #include "stored_document.h"
 
+#include "core/assistant/fast_action.h"
 #include "core/interpreter/interpreter_routes.h"
 #include "core/json/json.h"
 
