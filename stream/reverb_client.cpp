@@ -92,7 +92,8 @@ class PusherBridge final : public pusher::Delegate,
     options.autoReconnect = true;
     options.host = settings_.host;
     options.port = settings_.port;
-    options.useTLS = true;
+    // TLS everywhere but on this machine, where the local stack serves every service plain.
+    options.useTLS = !isLoopbackHost(settings_.host);
     options.activityTimeout = tuning_.activityTimeout;
     options.pongTimeout = tuning_.pongTimeout;
     options.reconnectDelay = tuning_.reconnectDelay;

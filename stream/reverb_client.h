@@ -85,7 +85,8 @@ struct ReverbClient {
   // (Not "signals": Qt takes that word.)
   std::function<ReverbSignals()> signalStream;
 
-  // Over a Pusher-protocol client with TLS and automatic reconnection. The authorisation
+  // Over a Pusher-protocol client with automatic reconnection, over TLS except to a loopback
+  // host. The authorisation
   // function runs on the thread that calls this (it must run an event loop).
   static ReverbClient live(ReverbSettings settings, ReverbClientTuning tuning = {});
 };

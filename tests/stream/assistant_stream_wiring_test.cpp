@@ -11,11 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <cstdlib>
-
 namespace quor {
 namespace {
 
@@ -33,17 +28,7 @@ TEST(AssistantStreamWiring, WithoutChannelSettingsTheAssistantIsNotConfigured) {
 }
 
 TEST(AssistantStreamWiring, WithChannelSettingsSubscribesWithTheBackendsSignature) {
-  test::PusherTestServer channels;
-  // The live client trusts the system's store only; the test's authority joins it here.
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString bundle = folder.filePath(QStringLiteral("ca.pem"));
-  QFile file(bundle);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(QByteArray::fromStdString(channels.certificatePem()));
-  file.close();
-  ::setenv("SSL_CERT_FILE", bundle.toLocal8Bit().constData(), 1);
-
+  test::PusherTestServer channels(test::PusherTestServer::Options{.tls = false});
   test::BackendTestServer backend;
   backend.setHandler([&](const test::RecordedRequest& request) {
     const auto body = request.json();
@@ -63,7 +48,6 @@ TEST(AssistantStreamWiring, WithChannelSettingsSubscribesWithTheBackendsSignatur
       api);
   auto subscribing = testing::start(stream->ensureSubscribed(QStringLiteral("u1"), 10s));
   EXPECT_EQ(subscribing.wait(), std::optional<Result>(Result()));
-  ::unsetenv("SSL_CERT_FILE");
   EXPECT_EQ(channels.acceptedSubscriptions(0), std::vector<std::string>{"private-assistant.u1"});
   ASSERT_EQ(backend.requestsTo("/api/broadcasting/auth").size(), 1);
   EXPECT_TRUE(testing::startVoid(stream->disconnect()).wait().has_value());

@@ -26,8 +26,8 @@ enum class Signing { backend, refused, forged };
 
 struct Live {
   explicit Live(Signing signing = Signing::backend) {
+    // A loopback host is reached over plain ws, as the local stack serves it.
     ReverbClientTuning tuning;
-    tuning.extraCaPem = QByteArray::fromStdString(server.certificatePem());
     tuning.reconnectDelay = 20ms;
     client = ReverbClient::live(
         ReverbSettings{QStringLiteral("localhost"), server.port(), QStringLiteral("test-key")},
@@ -55,7 +55,7 @@ struct Live {
                                        [this](const QString& line) { log << line; });
   }
 
-  PusherTestServer server;
+  PusherTestServer server{PusherTestServer::Options{.tls = false}};
   ReverbClient client;
   ReverbAuthorize authorize;
   std::vector<QThread*> authorizedOn;

@@ -40,7 +40,8 @@ json dataOf(const json& message) {
 PusherTestServer::PusherTestServer() : PusherTestServer(Options{}) {}
 
 PusherTestServer::PusherTestServer(Options options)
-    : options_(std::move(options)), server_(SpeechTestServer::Options{.tls = true}) {
+    : options_(std::move(options)),
+      server_(SpeechTestServer::Options{.tls = options_.tls, .port = options_.port}) {
   std::vector<ConnectionScript> scripts;
   for (std::size_t i = 0; i < kScripts; ++i) scripts.push_back(scriptFor(i));
   server_.setScripts(std::move(scripts));

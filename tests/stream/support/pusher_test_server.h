@@ -1,9 +1,9 @@
 #pragma once
 
 // A Pusher-protocol (version 7) channel server on loopback, over wss with a certificate made at
-// start-up. It greets each connection with its socket id, checks private-channel signatures as
-// a real server does (HMAC-SHA256 of "<socket id>:<channel>" with the application's secret),
-// answers pings, and lets a test publish events, acknowledge late, close or drop.
+// start-up (or plain ws). It greets each connection with its socket id, checks private-channel
+// signatures as a real server does (HMAC-SHA256 of "<socket id>:<channel>" with the application's
+// secret), answers pings, and lets a test publish events, acknowledge late, close or drop.
 
 #include "tests/realtime/support/speech_test_server.h"
 
@@ -24,6 +24,9 @@ class PusherTestServer {
     std::string key = "test-key";
     std::string secret = "test-secret";
     int activityTimeoutSeconds = 120;
+    bool tls = true;
+    // 0: one the system chooses. A port that cannot be bound throws boost::system::system_error.
+    std::uint16_t port = 0;
   };
 
   PusherTestServer();
