@@ -24,6 +24,7 @@
 #include "QuorFirebase/firebase_auth_provider.h"
 #include "QuorFirebase/firebase_bootstrap.h"
 #include "QuorRealtime/channel/soniox_channel.h"
+#include "QuorTranslate/assistant_stream_wiring.h"
 #include "QuorTranslate/interpreter_bridges.h"
 #include "QuorTranslate/interpreter_seams.h"
 #include "QuorTranslate/live_session_controls.h"
@@ -33,7 +34,6 @@
 #include "QuorTranslate/status_item.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorTranslate/termination_watcher.h"
-#include "QuorTranslate/unconfigured_assistant_stream.h"
 #include "QuorTranslate/virtual_mic_wiring.h"
 #include "QuorUpdate/app_updater.h"
 #include "QuorUpdate/feed_update_framework.h"
@@ -248,11 +248,11 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
                 std::move(platform), std::move(reportNonFatal), presenter_,
                 Dependencies::PreviewWrapper{});
 
-  // 13. The assistant's reply stream. Its channel-server client is not part of this build, so
-  // a build with channel settings gets the placeholder too, and subscribing reports the
-  // assistant as not configured. The conversation store (14) arrives with the assistant.
+  // 13. The assistant's reply stream: over the channel server when the build names one, else
+  // the placeholder that reports the assistant as not configured. The conversation store (14)
+  // arrives with the assistant.
   std::shared_ptr<AssistantStreaming> assistantStream =
-      std::make_shared<UnconfiguredAssistantStream>();
+      makeAssistantStream(environment->reverb, api);
 
   // 15. The account, the live session over it, the app model and the sign-in model.
   account_ = new AccountModel(AccountServices::from(*deps_), &localizer_, &timeZoneID, this);

@@ -116,7 +116,8 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
 
   const bool known = call == "GET /api/v2/me" || call == "POST /api/v2/session/start" ||
                      call == "POST /api/v2/context/generate" ||
-                     call == "GET /api/v2/context-presets";
+                     call == "GET /api/v2/context-presets" ||
+                     (call == "POST /api/broadcasting/auth" && signer_);
   if (!known) return error(404, "NOT_FOUND", "no such endpoint");
 
   const auto bearer = request.header("Authorization");
@@ -136,6 +137,15 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
                            iso(std::chrono::system_clock::now() + std::chrono::days(30))}});
   }
   if (call == "GET /api/v2/me") return json(200, Json{{"status", "active"}});
+  if (call == "POST /api/broadcasting/auth") {
+    const Json body = request.json();
+    if (!body.is_object() || !body.contains("socket_id") || !body["socket_id"].is_string() ||
+        !body.contains("channel_name") || !body["channel_name"].is_string()) {
+      return error(422, "VALIDATION_ERROR", "socket_id and channel_name are required");
+    }
+    return json(200, Json{{"auth", signer_(body["socket_id"].get<std::string>(),
+                                           body["channel_name"].get<std::string>())}});
+  }
   if (call == "POST /api/v2/session/start") {
     const Json body = request.json();
     if (!body.is_object() || !body.contains("target_language") ||

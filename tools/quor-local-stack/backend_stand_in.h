@@ -1,7 +1,8 @@
 #pragma once
 
 // The backend on loopback (plain http): app configuration, device registration, the account,
-// session start with a speech-stream ticket, context generation and the preset catalogue, with
+// session start with a speech-stream ticket, context generation, the preset catalogue and the
+// channel server's private-channel signatures, with
 // the paths, identity headers and snake_case bodies the API client uses. Any bearer token counts
 // as signed in; device tokens are the ones it hands out (their form, so that an installation
 // keeps working when the stack starts again).
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +37,10 @@ class BackendStandIn : public QObject {
   BackendStandIn(std::shared_ptr<TicketBook> tickets, quint16 port = 0, QObject* parent = nullptr);
 
   void setSwitches(Switches switches) { switches_ = std::move(switches); }
+  // Signs (socket id, channel name) for the channel server; without one, channel
+  // authorisation is not offered.
+  using ChannelSigner = std::function<std::string(const std::string&, const std::string&)>;
+  void setChannelSigner(ChannelSigner signer) { signer_ = std::move(signer); }
 
   bool isListening() const { return server_->isListening(); }
   QString errorString() const { return server_->errorString(); }
@@ -55,6 +61,7 @@ class BackendStandIn : public QObject {
   test::BackendTestServer* server_;
   int sessions_ = 0;
   Switches switches_;
+  ChannelSigner signer_;
 };
 
 }  // namespace quor::stack

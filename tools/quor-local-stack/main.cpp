@@ -1,10 +1,11 @@
 // quor-local-stack: the outside services of the application on loopback, for running it on one
 // machine without the network. It prints the addresses and runs until SIGINT or SIGTERM.
-//   quor-local-stack [--backend-port N] [--speech-port N] [--recording FILE]
+//   quor-local-stack [--backend-port N] [--speech-port N] [--channels-port N] [--recording FILE]
 //                    [--identity-emulator CMD] [--identity-host HOST:PORT]
 // With an emulator it also creates a verified demo account there and prints its e-mail and
 // password.
 
+#include "tests/stream/support/pusher_test_server.h"
 #include "tools/quor-local-stack/backend_stand_in.h"
 #include "tools/quor-local-stack/recorded_conversation.h"
 #include "tools/quor-local-stack/speech_stand_in.h"
@@ -62,6 +63,9 @@ constexpr auto kIdentityProject = "demo-quor";
 constexpr auto kIdentityKey = "fake-api-key";
 constexpr auto kDemoEmail = "demo@quortranslate.test";
 constexpr auto kDemoPassword = "demo-password";
+// The local channel application; the local build's reverb key names the same.
+constexpr auto kChannelsKey = "quor-local";
+constexpr auto kChannelsSecret = "quor-local-secret";
 
 // One request to the emulator, waited for: status (0 when unreachable) and JSON body.
 std::pair<int, QJsonObject> identityCall(QNetworkAccessManager& network, const QString& host,
@@ -148,6 +152,9 @@ int main(int argc, char** argv) {
        QStringLiteral("N"), QStringLiteral("48080")},
       {QStringLiteral("speech-port"), QStringLiteral("The speech service's port (0: any)."),
        QStringLiteral("N"), QStringLiteral("48081")},
+      {QStringLiteral("channels-port"),
+       QStringLiteral("The assistant's channel server's port (0: any)."), QStringLiteral("N"),
+       QStringLiteral("0")},
       {QStringLiteral("recording"),
        QStringLiteral("Service frames to answer audio with (default: the bundled conversation)."),
        QStringLiteral("FILE"), QStringLiteral(":/quor/replay/preview_session.jsonl")},
@@ -169,7 +176,10 @@ int main(int argc, char** argv) {
 
   const auto backendPort = portOption(parser, QStringLiteral("backend-port"));
   const auto speechPort = portOption(parser, QStringLiteral("speech-port"));
-  if (!backendPort || !speechPort) return fail(QStringLiteral("a port is not a number to 65535"));
+  const auto channelsPort = portOption(parser, QStringLiteral("channels-port"));
+  if (!backendPort || !speechPort || !channelsPort) {
+    return fail(QStringLiteral("a port is not a number to 65535"));
+  }
 
   QFile file(parser.value(QStringLiteral("recording")));
   if (!file.open(QIODevice::ReadOnly)) {
@@ -213,6 +223,26 @@ int main(int argc, char** argv) {
                     .arg(QString::fromLocal8Bit(e.what())));
   }
 
+  // The assistant's channel server, plain ws as every service here; the backend signs its
+  // private channels with the same secret.
+  std::unique_ptr<quor::test::PusherTestServer> channels;
+  try {
+    quor::test::PusherTestServer::Options options;
+    options.key = kChannelsKey;
+    options.secret = kChannelsSecret;
+    options.tls = false;
+    options.port = *channelsPort;
+    channels = std::make_unique<quor::test::PusherTestServer>(std::move(options));
+  } catch (const std::exception& e) {
+    return fail(QStringLiteral("channel server on port %1: %2")
+                    .arg(*channelsPort)
+                    .arg(QString::fromLocal8Bit(e.what())));
+  }
+  backend.setChannelSigner(
+      [server = channels.get()](const std::string& socketId, const std::string& channel) {
+        return server->sign(socketId, channel);
+      });
+
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
     return fail(QStringLiteral("no signal pipe"));
   }
@@ -242,6 +272,9 @@ int main(int argc, char** argv) {
 
   say(QStringLiteral("backend  %1").arg(backend.baseURL().toString()));
   say(QStringLiteral("speech   %1").arg(QString::fromStdString(speech->url())));
+  say(QStringLiteral("channels ws://127.0.0.1:%1 key=%2")
+          .arg(channels->port())
+          .arg(QString::fromLatin1(kChannelsKey)));
   if (emulator.state() != QProcess::NotRunning) {
     say(QStringLiteral("identity FIREBASE_AUTH_EMULATOR_HOST=%1")
             .arg(parser.value(QStringLiteral("identity-host"))));

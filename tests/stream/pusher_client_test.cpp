@@ -1,0 +1,243 @@
+#include "stream/pusher/pusher_client.h"
+
+#include "tests/stream/support/pusher_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace quor::pusher {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PusherTestServer;
+
+constexpr char kChannel[] = "private-assistant.u1";
+
+// What the delegate and the event callbacks saw, as short lines, from the client's thread.
+class Recorder final : public Delegate {
+ public:
+  void changedConnectionState(ConnectionState, ConnectionState now) override {
+    add("state " + toString(now).toStdString());
+  }
+  void subscribedToChannel(const QString& name) override {
+    add("subscribed " + name.toStdString());
+  }
+  void failedToSubscribeToChannel(const QString& name, std::optional<int>, const QString&,
+                                  const QString&) override {
+    add("failed " + name.toStdString());
+  }
+
+  void add(std::string line) {
+    {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(std::move(line));
+    }
+    changed_.notify_all();
+  }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  std::size_t count(const std::string& line) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
+  }
+  bool waitFor(const std::string& line, std::size_t times = 1,
+               std::chrono::milliseconds timeout = 10s) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+      return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line)) >= times;
+    });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+// Signs as the backend would, or refuses, or signs wrongly.
+class TestAuthorizer final : public Authorizer {
+ public:
+  enum class Mode { sign, refuse, forge };
+  TestAuthorizer(const PusherTestServer& server, Mode mode) : server_(server), mode_(mode) {}
+
+  void fetchAuth(QString socketId, QString channelName, AuthCompletion completion) override {
+    switch (mode_) {
+      case Mode::sign:
+        completion(AuthAnswer{
+            QString::fromStdString(server_.sign(socketId.toStdString(), channelName.toStdString())),
+            std::nullopt, std::nullopt});
+        return;
+      case Mode::refuse:
+        completion(std::nullopt);
+        return;
+      case Mode::forge:
+        completion(AuthAnswer{QStringLiteral("test-key:00"), std::nullopt, std::nullopt});
+        return;
+    }
+  }
+
+ private:
+  const PusherTestServer& server_;
+  const Mode mode_;
+};
+
+struct Fixture {
+  explicit Fixture(TestAuthorizer::Mode mode = TestAuthorizer::Mode::sign,
+                   PusherTestServer::Options serverOptions = {},
+                   std::optional<std::chrono::milliseconds> activity = std::nullopt,
+                   std::chrono::milliseconds pong = 30s)
+      : server(std::move(serverOptions)) {
+    Options options;
+    options.authorizer = std::make_shared<TestAuthorizer>(server, mode);
+    options.host = QStringLiteral("localhost");
+    options.port = server.port();
+    options.activityTimeout = activity;
+    options.pongTimeout = pong;
+    options.reconnectDelay = 20ms;
+    WebSocketTransportOptions transport;
+    transport.extraCaPem = QByteArray::fromStdString(server.certificatePem());
+    options.transportFactory = beastWebSocketFactory(transport);
+    client = Client::make(QStringLiteral("test-key"), std::move(options));
+    client->setDelegate(recorder);
+  }
+
+  void connectAndSubscribe() {
+    client->connect();
+    ASSERT_TRUE(recorder->waitFor("state connected"));
+    client->subscribe(QString::fromLatin1(kChannel));
+    ASSERT_TRUE(recorder->waitFor(std::string("subscribed ") + kChannel));
+  }
+
+  PusherTestServer server;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<Client> client;
+};
+
+TEST(PusherClient, ConnectsSubscribesWithAValidSignatureAndDeliversEvents) {
+  Fixture f;
+  f.connectAndSubscribe();
+  const auto target = f.server.connection(0).target;
+  EXPECT_EQ(target.rfind("/app/test-key?protocol=7", 0), 0u) << target;
+  EXPECT_EQ(f.server.acceptedSubscriptions(0), std::vector<std::string>{kChannel});
+  EXPECT_TRUE(f.client->channels().at(QString::fromLatin1(kChannel))->isSubscribed());
+
+  auto channel = f.client->subscribe(QString::fromLatin1(kChannel));
+  channel->bind(QStringLiteral("AssistantTextDelta"), [&](const Event& event) {
+    f.recorder->add("event " + event.channelName.toStdString() + " " +
+                    event.data.value_or(QStringLiteral("<none>")).toStdString());
+  });
+  // Subscribing a subscribed channel again is acknowledged again, without a second request.
+  ASSERT_TRUE(f.recorder->waitFor(std::string("subscribed ") + kChannel, 2));
+  EXPECT_EQ(f.server.acceptedSubscriptions(0).size(), 1u);
+
+  f.server.trigger(0, kChannel, "Ignored", "{}");
+  f.server.trigger(0, "private-other", "AssistantTextDelta", "{}");
+  f.server.trigger(0, kChannel, "AssistantTextDelta", R"({"a":"b"})");
+  ASSERT_TRUE(f.recorder->waitFor(std::string("event ") + kChannel + R"( {"a":"b"})"));
+  std::size_t events = 0;
+  for (const auto& line : f.recorder->lines()) events += line.rfind("event ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(events, 1u);
+}
+
+TEST(PusherClient, ARefusedOrForgedAuthorisationFailsTheSubscription) {
+  for (const auto mode : {TestAuthorizer::Mode::refuse, TestAuthorizer::Mode::forge}) {
+    Fixture f(mode);
+    f.client->connect();
+    ASSERT_TRUE(f.recorder->waitFor("state connected"));
+    f.client->subscribe(QString::fromLatin1(kChannel));
+    ASSERT_TRUE(f.recorder->waitFor(std::string("failed ") + kChannel));
+    EXPECT_EQ(f.recorder->count(std::string("subscribed ") + kChannel), 0u);
+    EXPECT_TRUE(f.server.acceptedSubscriptions(0).empty());
+    // A refused subscription sent nothing; a forged one reached the server and was refused.
+    EXPECT_EQ(f.server.waitForEvent(0, "pusher:subscribe", 1, 200ms),
+              mode == TestAuthorizer::Mode::forge);
+  }
+}
+
+TEST(PusherClient, ServerCloseCodesDecideOnReconnection) {
+  struct Case {
+    std::optional<std::uint16_t> code;  // none: the connection drops
+    bool reconnects;
+  };
+  const Case cases[] = {{4000, false}, {4099, false}, {4100, true}, {4199, true},
+                        {4200, true},  {4299, true},  {1006, true}, {std::nullopt, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code ? std::to_string(*c.code) : std::string("dropped"));
+    Fixture f;
+    f.connectAndSubscribe();
+    if (c.code) {
+      f.server.close(0, *c.code);
+    } else {
+      f.server.drop(0);
+    }
+    if (!c.reconnects) {
+      ASSERT_TRUE(f.recorder->waitFor("state disconnected"));
+      EXPECT_EQ(f.recorder->count("state reconnecting"), 0u);
+      EXPECT_FALSE(f.client->hasWebSocket());
+      continue;
+    }
+    ASSERT_TRUE(f.recorder->waitFor("state reconnecting"));
+    ASSERT_TRUE(f.recorder->waitFor("state connected", 2));
+    // The channel of the table is subscribed again, with the new socket's signature.
+    ASSERT_TRUE(f.recorder->waitFor(std::string("subscribed ") + kChannel, 2));
+    EXPECT_EQ(f.server.acceptedSubscriptions(1), std::vector<std::string>{kChannel});
+  }
+}
+
+TEST(PusherClient, AnswersPingsAndReconnectsWhenItsOwnPingGoesUnanswered) {
+  Fixture f(TestAuthorizer::Mode::sign, {}, 150ms, 150ms);
+  f.connectAndSubscribe();
+  f.server.ping(0);
+  ASSERT_TRUE(f.server.waitForEvent(0, "pusher:pong"));
+  // Answered pings keep the connection.
+  ASSERT_TRUE(f.server.waitForEvent(0, "pusher:ping", 2));
+  EXPECT_EQ(f.server.connectionCount(), 1u);
+
+  f.server.setAnswerPings(false);
+  ASSERT_TRUE(f.recorder->waitFor("state reconnecting"));
+  ASSERT_TRUE(f.recorder->waitFor("state connected", 2));
+  EXPECT_TRUE(f.server.waitForEnd(0));
+}
+
+TEST(PusherClient, UsesTheShorterOfTheServersAndItsOwnActivityTimeout) {
+  PusherTestServer::Options serverOptions;
+  serverOptions.activityTimeoutSeconds = 1;
+  Fixture longer(TestAuthorizer::Mode::sign, serverOptions, 5s);
+  longer.client->connect();
+  ASSERT_TRUE(longer.recorder->waitFor("state connected"));
+  EXPECT_EQ(longer.client->activityTimeout(), 1s);
+}
+
+TEST(PusherClient, DisconnectClosesAndAZeroReconnectLimitKeepsAClosedSocketDown) {
+  Fixture f;
+  f.connectAndSubscribe();
+  f.client->disconnect();
+  ASSERT_TRUE(f.recorder->waitFor("state disconnected"));
+  EXPECT_EQ(f.recorder->count("state disconnecting"), 1u);
+  EXPECT_TRUE(f.server.waitForEnd(0));
+  EXPECT_TRUE(f.server.connection(0).closeCode.has_value());
+
+  Fixture g;
+  g.connectAndSubscribe();
+  g.client->setMaxReconnectAttempts(0);
+  g.client->closeWebSocket(1000);
+  ASSERT_TRUE(g.recorder->waitFor("state disconnected"));
+  EXPECT_EQ(g.recorder->count("state reconnecting"), 0u);
+  EXPECT_TRUE(g.server.waitForEnd(0));
+  EXPECT_EQ(g.server.connectionCount(), 1u);
+}
+
+TEST(PusherClient, UnsubscribeLeavesTheChannelAndDropsItFromTheTable) {
+  Fixture f;
+  f.connectAndSubscribe();
+  f.client->unsubscribe(QString::fromLatin1(kChannel));
+  ASSERT_TRUE(f.server.waitForEvent(0, "pusher:unsubscribe"));
+  EXPECT_TRUE(f.client->channels().empty());
+}
+
+}  // namespace
+}  // namespace quor::pusher

@@ -1,0 +1,91 @@
+#pragma once
+
+// A Pusher-protocol (version 7) channel server on loopback, over wss with a certificate made at
+// start-up (or plain ws). It greets each connection with its socket id, checks private-channel
+// signatures as a real server does (HMAC-SHA256 of "<socket id>:<channel>" with the application's
+// secret), answers pings, and lets a test publish events, acknowledge late, close or drop.
+
+#include "tests/realtime/support/speech_test_server.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quor::test {
+
+class PusherTestServer {
+ public:
+  struct Options {
+    std::string key = "test-key";
+    std::string secret = "test-secret";
+    int activityTimeoutSeconds = 120;
+    bool tls = true;
+    // 0: one the system chooses. A port that cannot be bound throws boost::system::system_error.
+    std::uint16_t port = 0;
+  };
+
+  PusherTestServer();
+  explicit PusherTestServer(Options options);
+
+  std::uint16_t port() const { return server_.port(); }
+  std::string certificatePem() const { return server_.certificatePem(); }
+  const Options& options() const { return options_; }
+
+  // The socket id the server gives connection `index`.
+  static std::string socketId(std::size_t index);
+  // The signature the server accepts for that socket and channel: "<key>:<hex hmac>".
+  std::string sign(const std::string& socketId, const std::string& channel) const;
+
+  // Subscriptions of these channels are checked but never answered (until acknowledge()).
+  void setSilent(std::set<std::string> channels);
+  // Whether pusher:ping is answered.
+  void setAnswerPings(bool answer);
+
+  void trigger(std::size_t connection, const std::string& channel, const std::string& event,
+               const std::string& data);
+  void acknowledge(std::size_t connection, const std::string& channel);
+  void ping(std::size_t connection);
+  void close(std::size_t connection, std::uint16_t code);
+  void drop(std::size_t connection);
+
+  std::size_t connectionCount() const { return server_.connectionCount(); }
+  ConnectionRecord connection(std::size_t index) const { return server_.connection(index); }
+
+  // What the client sent on a connection, by event name; and the channels whose subscription
+  // carried a valid signature (or needed none).
+  static std::vector<std::string> events(const ConnectionRecord& record);
+  std::vector<std::string> acceptedSubscriptions(std::size_t index) const;
+
+  bool waitFor(const std::function<bool(const std::vector<ConnectionRecord>&)>& pred,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    return server_.waitFor(pred, timeout);
+  }
+  // Until connection `index` has sent an event of that name `count` times.
+  bool waitForEvent(std::size_t index, const std::string& event, std::size_t count = 1,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  bool waitForEnd(std::size_t index,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    return server_.waitForEnd(index, timeout);
+  }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::set<std::string> silent;
+    bool answerPings = true;
+  };
+
+  ConnectionScript scriptFor(std::size_t index) const;
+  bool validSignature(std::size_t index, const std::string& channel, const std::string& auth) const;
+
+  Options options_;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  SpeechTestServer server_;
+};
+
+}  // namespace quor::test
