@@ -260,31 +260,34 @@ QCoro::Task<std::expected<void, AssistantStreamFailure>> ReverbAssistantStream::
   co_return unavailable;
 }
 
+namespace {
+
+// Each stream is handed out once; asking again ends the one handed out and starts a fresh one.
+template <class Stream, class Producer>
+Stream handOut(bool& handedOut, Stream& stream, Producer& producer) {
+  if (handedOut) {
+    producer.finish();
+    auto fresh = Stream::make(StreamBuffering::unbounded());
+    stream = std::move(fresh.first);
+    producer = fresh.second;
+  }
+  handedOut = true;
+  return std::move(stream);
+}
+
+}  // namespace
+
 QCoro::Task<AssistantStreamEvents> ReverbAssistantStream::events() {
   const auto keep = shared_from_this();
   startPump();
-  if (handedOutEvents_) {
-    eventProducer_.finish();
-    auto fresh = AssistantStreamEvents::make(StreamBuffering::unbounded());
-    eventStream_ = std::move(fresh.first);
-    eventProducer_ = fresh.second;
-  }
-  handedOutEvents_ = true;
-  AssistantStreamEvents out = std::move(eventStream_);
+  AssistantStreamEvents out = handOut(handedOutEvents_, eventStream_, eventProducer_);
   co_return out;
 }
 
 QCoro::Task<AssistantStreamStates> ReverbAssistantStream::states() {
   const auto keep = shared_from_this();
   startPump();
-  if (handedOutStates_) {
-    stateProducer_.finish();
-    auto fresh = AssistantStreamStates::make(StreamBuffering::unbounded());
-    stateStream_ = std::move(fresh.first);
-    stateProducer_ = fresh.second;
-  }
-  handedOutStates_ = true;
-  AssistantStreamStates out = std::move(stateStream_);
+  AssistantStreamStates out = handOut(handedOutStates_, stateStream_, stateProducer_);
   co_return out;
 }
 

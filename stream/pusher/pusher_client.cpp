@@ -34,8 +34,13 @@ QString text(const json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-// Pusher sends `data` as a JSON text; some servers send the object itself.
-json dataObject(const json& message) {
+bool isPrivate(const QString& name) {
+  return name.startsWith(QLatin1String("private-")) || name.startsWith(QLatin1String("presence-"));
+}
+
+}  // namespace
+
+json dataOf(const json& message) {
   auto it = message.find("data");
   if (it == message.end()) return json::object();
   if (it->is_string()) {
@@ -44,12 +49,6 @@ json dataObject(const json& message) {
   }
   return *it;
 }
-
-bool isPrivate(const QString& name) {
-  return name.startsWith(QLatin1String("private-")) || name.startsWith(QLatin1String("presence-"));
-}
-
-}  // namespace
 
 QString toString(ConnectionState state) {
   switch (state) {
@@ -349,7 +348,7 @@ void Client::handleText(const QByteArray& bytes) {
   const QString channelName = text(message.value("channel", json()));
 
   if (event == QLatin1String("pusher:connection_established")) {
-    const json data = dataObject(message);
+    const json data = dataOf(message);
     socketId_ = text(data.value("socket_id", json()));
     if (socketId_.isEmpty()) return;
     auto interval = std::chrono::milliseconds(120'000);
@@ -373,7 +372,7 @@ void Client::handleText(const QByteArray& bytes) {
   }
   if (event == QLatin1String("pusher:pong")) return;
   if (event == QLatin1String("pusher:error")) {
-    const json data = dataObject(message);
+    const json data = dataOf(message);
     const auto code = data.value("code", json());
     log::info(Log::assistant(), "pusher_error code=%1",
               pub(code.is_number_integer() ? QString::number(code.get<long long>()) : QString()));
@@ -398,7 +397,7 @@ void Client::handleText(const QByteArray& bytes) {
   if (event == QLatin1String("pusher:subscription_error")) {
     auto channel = findChannel(channelName);
     if (!channel) return;
-    const json data = dataObject(message);
+    const json data = dataOf(message);
     std::optional<int> status;
     if (auto it = data.find("status"); it != data.end() && it->is_number_integer()) {
       status = it->get<int>();

@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -31,6 +33,10 @@ namespace quor::pusher {
 enum class ConnectionState { connecting, connected, disconnecting, disconnected, reconnecting };
 
 QString toString(ConnectionState state);
+
+// A protocol message's data: Pusher sends it as a JSON text, some servers the object itself;
+// anything unreadable is an empty object.
+nlohmann::json dataOf(const nlohmann::json& message);
 
 // What an authoriser answers for one private-channel subscription.
 struct AuthAnswer {

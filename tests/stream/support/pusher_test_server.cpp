@@ -1,5 +1,7 @@
 #include "tests/stream/support/pusher_test_server.h"
 
+#include "stream/pusher/pusher_client.h"
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <nlohmann/json.hpp>
@@ -23,16 +25,6 @@ std::string message(const std::string& event, const json& data, const std::strin
   json out{{"event", event}, {"data", data.dump()}};
   if (!channel.empty()) out["channel"] = channel;
   return out.dump();
-}
-
-json dataOf(const json& message) {
-  auto it = message.find("data");
-  if (it == message.end()) return json::object();
-  if (it->is_string()) {
-    json inner = json::parse(it->get<std::string>(), nullptr, false);
-    return inner.is_discarded() ? json::object() : inner;
-  }
-  return *it;
 }
 
 }  // namespace
@@ -80,7 +72,7 @@ ConnectionScript PusherTestServer::scriptFor(std::size_t index) const {
   ConnectionScript script;
   const json greeting{{"socket_id", socketId(index)},
                       {"activity_timeout", options_.activityTimeoutSeconds}};
-  script.steps.push_back(step::SendText{message("pusher:connection_established", greeting)});
+  script.steps.emplace_back(step::SendText{message("pusher:connection_established", greeting)});
   script.respond = [shared = shared_, options = options_,
                     index](const ReceivedMessage& received) -> std::vector<ServerStep> {
     const json parsed = json::parse(received.data, nullptr, false);
@@ -92,7 +84,7 @@ ConnectionScript PusherTestServer::scriptFor(std::size_t index) const {
       return {step::SendText{message("pusher:pong", json::object())}};
     }
     if (event != "pusher:subscribe") return {};
-    const json data = dataOf(parsed);
+    const json data = pusher::dataOf(parsed);
     const std::string channel = data.value("channel", "");
     const std::string auth = data.value("auth", "");
     if (isPrivate(channel) &&
@@ -156,7 +148,7 @@ std::vector<std::string> PusherTestServer::acceptedSubscriptions(std::size_t ind
     if (received.binary || !parsed.is_object() || parsed.value("event", "") != "pusher:subscribe") {
       continue;
     }
-    const json data = dataOf(parsed);
+    const json data = pusher::dataOf(parsed);
     const std::string channel = data.value("channel", "");
     if (validSignature(index, channel, data.value("auth", ""))) accepted.push_back(channel);
   }
