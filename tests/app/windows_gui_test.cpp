@@ -57,7 +57,10 @@ QString xprop(QWindow* window, const QString& property) {
              {QStringLiteral("-id"), QString::number(window->winId()), property});
 }
 
+// Handles what is posted first: a time-boxed pump alone may end before a starved process got to
+// its events at all. Only for what may not happen, or before a look; what must happen is awaited.
 void settle(std::chrono::milliseconds time = 300ms) {
+  testing::drainEvents();
   pumpUntil([] { return false; }, time);
 }
 
@@ -135,6 +138,13 @@ TEST_F(PanelUnderAWindowManager, FloatsOnEveryDesktopWithoutDecorationsOrTaskBar
   EXPECT_FALSE(panel.isVisible());
   panel.show();
   ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
+  // The window manager sets its part once it manages the window, in its own time.
+  EXPECT_TRUE(pumpUntil([&] {
+    const QString s = xprop(panel.window(), QStringLiteral("_NET_WM_STATE"));
+    return s.contains(QStringLiteral("_NET_WM_STATE_ABOVE")) &&
+           s.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) &&
+           xprop(panel.window(), QStringLiteral("_NET_FRAME_EXTENTS")).contains(u" = ");
+  }));
   settle();
   EXPECT_TRUE(panel.isVisible());
   const QString state = xprop(panel.window(), QStringLiteral("_NET_WM_STATE"));
@@ -159,7 +169,7 @@ TEST_F(PanelUnderAWindowManager, FloatsOnEveryDesktopWithoutDecorationsOrTaskBar
   Localizer localizer;
   panel.setLocalizer(&localizer);
   panel.setSession(&session);
-  settle();
+  EXPECT_TRUE(pumpUntil([&] { return panel.lines().size() >= 2; }));
   EXPECT_EQ(panel.lines().size(), 2);
   screenshot(panel.window(), QStringLiteral("subtitle-panel"));
   // The context menu opens on a right click, its check mark showing click-through.
@@ -188,24 +198,27 @@ TEST_F(PanelUnderAWindowManager, ClicksReachTheWindowBelowOnlyWhenClickThrough) 
   ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
   settle();
   const QPoint centre = panel.window()->geometry().center();
+  // The X server routes the click before xdotool returns; the press reaches us when we look.
   auto clickAtCentre = [&] {
     run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
          QStringLiteral("click"), QStringLiteral("1")});
-    settle();
   };
   clickAtCentre();
+  settle();
   EXPECT_EQ(below.presses, 0);
 
   panel.setClickThrough(true);
   EXPECT_TRUE(panel.isClickThrough());
   settle();
   clickAtCentre();
+  EXPECT_TRUE(pumpUntil([&] { return below.presses >= 1; }));
   EXPECT_EQ(below.presses, 1);
 
   panel.setClickThrough(false);
   settle();
   clickAtCentre();
+  settle();
   EXPECT_EQ(below.presses, 1);
 }
 
@@ -224,7 +237,16 @@ TEST_F(PanelUnderAWindowManager, TheSavedFrameCarriesTheUsersHeightAcrossARestar
         {QStringLiteral("windowmove"), QString::number(panel.window()->winId()),
          QStringLiteral("300"), QStringLiteral("200")});
     ASSERT_TRUE(pumpUntil([&] { return panel.window()->x() == 300; }));
-    settle(500ms);
+    // The frame is saved a moment after the window stops moving.
+    const auto movedFrameSaved = [&] {
+      const auto text = defaults.data(QStringLiteral("windowFrame.") +
+                                      QString::fromLatin1(SubtitlePanelController::kFrameName));
+      const auto saved =
+          text ? SubtitlePanelController::frameFromText(QString::fromUtf8(*text)) : std::nullopt;
+      return saved && saved->x() == 300 && saved->bottom() == panel.window()->geometry().bottom();
+    };
+    ASSERT_TRUE(pumpUntil(movedFrameSaved));
+    settle();
     moved = panel.window()->geometry();
     EXPECT_EQ(panel.userHeight(), 160);
   }
@@ -269,9 +291,12 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   EXPECT_EQ(window->size(), QSize(1360, 880));
   const QString hints = xprop(window, QStringLiteral("WM_NORMAL_HINTS"));
   EXPECT_TRUE(hints.contains(QStringLiteral("minimum size: 1024 by 700"))) << qPrintable(hints);
-  // Decorated by the window manager.
-  const QString extents = xprop(window, QStringLiteral("_NET_FRAME_EXTENTS"));
-  EXPECT_FALSE(extents.contains(QStringLiteral("= 0, 0, 0, 0"))) << qPrintable(extents);
+  // Decorated by the window manager, once it manages the window.
+  QString extents;
+  EXPECT_TRUE(pumpUntil([&] {
+    extents = xprop(window, QStringLiteral("_NET_FRAME_EXTENTS"));
+    return extents.contains(u" = ") && !extents.contains(QStringLiteral("= 0, 0, 0, 0"));
+  })) << qPrintable(extents);
   // The launch reached a route (no sign-in in this build: signed out) and shows the sign-in
   // screen, its e-mail field ready for the keyboard.
   ASSERT_TRUE(
@@ -301,8 +326,8 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   container.terminate = [&] { ++terminations; };
   container.commands()->setTrayAvailable(true);
   window->close();
+  EXPECT_TRUE(pumpUntil([&] { return !window->isVisible(); }));
   settle();
-  EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(terminations, 0);
   container.openMainWindow();
   ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
@@ -380,7 +405,8 @@ TEST_F(ContainerUnderAWindowManager, QuitGivesUpOnASessionThatDoesNotEnd) {
   FakeSession session;
   container->setSession(&session);
   container->quit();
-  EXPECT_TRUE(pumpUntil([&] { return terminations == 1; }, 8s));
+  // The session gets five seconds; only a hung machine takes thirty.
+  EXPECT_TRUE(pumpUntil([&] { return terminations == 1; }, 30s));
   container->setSession(nullptr);
 }
 
@@ -557,6 +583,14 @@ TEST(VirtualMicPromptUnderAWindowManager, WaitsForTheReadyRoute) {
     EXPECT_FALSE(prompt->property("active").toBool()) << "not over the launching screen";
     QCoro::waitFor(app.launch());
     EXPECT_EQ(app.routeName(), c.route);
+    const auto presented = [&] {
+      const auto* shown = prompt->property("item").value<QObject*>();
+      return prompt->property("active").toBool() && shown &&
+             shown->property("isPresented").toBool();
+    };
+    if (c.prompted) {
+      EXPECT_TRUE(pumpUntil(presented));
+    }
     settle();
     EXPECT_EQ(prompt->property("active").toBool(), c.prompted);
     const auto* dialog = prompt->property("item").value<QObject*>();

@@ -7,8 +7,9 @@ if [ "${QUOR_IN_XVFB:-}" != 1 ]; then
 fi
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-# The window manager owns the screen before the first window maps.
-for _ in $(seq 50); do
+# The window manager owns the screen before the first window maps (30 s: a busy machine may be
+# slow to start it, and a window mapped before it is never managed).
+for _ in $(seq 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
   sleep 0.1
 done

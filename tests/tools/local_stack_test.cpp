@@ -345,6 +345,14 @@ TEST(SpeechStandIn, TextGrowsWhileAudioFlowsAndStopsWhenItStops) {
   QTest::qWait(300);
   EXPECT_EQ(out->tokenEvents(), 0u);
 
+  // The awaited translation closes the last frame due by 2.5 s of audio: once it is here the
+  // stand-in has answered every chunk sent, and a quiet spell shows that nothing more comes.
+  {
+    RecordedConversation recording = bundledConversation();
+    const auto due = recording.advance(2500);
+    ASSERT_FALSE(due.empty());
+    ASSERT_NE(texts({due.back()}, true).find("tham gia cuộc gọi."), std::string::npos);
+  }
   sendAudio(*connection, 25);  // 2.5 s: the first sentence and its translation
   ASSERT_TRUE(pumpUntil([&] { return out->text().contains(u"tham gia cuộc gọi."); }));
   const std::size_t heard = out->tokenEvents();

@@ -322,15 +322,24 @@ TEST(MacCaptureGraph, SilenceWhileAnotherProcessPlaysReportsTheMissingPermission
   GraphRig rig;
   rig.room.sim->setOtherProcessPlaying(true);
   ASSERT_TRUE(rig.start().has_value());
-  rig.run(12s);
+  // The silent tap keeps calling, so the run is paced by its chunks: a burst of them from a
+  // starved listener thread could otherwise push the failure out of the run's bounded stream.
+  // The report comes after ten seconds of silence; the two seconds after it would show a second.
+  ASSERT_TRUE(rig.runWithChunks(12s));
+  const auto reported = [&] {
+    return rig.count("failed") >= 1 && rig.logged("system_audio_permission_denied") >= 1;
+  };
+  ASSERT_TRUE(pumpUntil(reported));
   rig.settle();
   EXPECT_EQ(rig.count("failed"), 1);
   EXPECT_EQ(rig.logged("system_audio_permission_denied"), 1);
   rig.stop();
   ASSERT_TRUE(rig.start().has_value());
-  rig.run(12s);
+  ASSERT_TRUE(rig.runWithChunks(12s));
+  EXPECT_TRUE(rig.awaitChunks(118));
   rig.settle();
   EXPECT_EQ(rig.count("failed"), 0);
+  EXPECT_EQ(rig.logged("system_audio_permission_denied"), 1);
 }
 
 TEST(MacCaptureGraph, SilenceIsNoDenialWhereThePlatformNeverSilencesTheTap) {

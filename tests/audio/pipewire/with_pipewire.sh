@@ -8,7 +8,7 @@ set -u
 pw_wait_ready() {
   # The server answers, and the session manager has chosen a default sink.
   i=0
-  while [ $i -lt 200 ]; do
+  while [ $i -lt 600 ]; do
     if pw-metadata -n default 0 default.audio.sink 2>/dev/null | grep -q 'default.audio.sink'; then
       return 0
     fi
@@ -25,7 +25,7 @@ pw_start() {
   echo $! >"$QUOR_PIPEWIRE_STATE/pipewire.pid"
   # WirePlumber needs the server's socket.
   i=0
-  while [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ] && [ $i -lt 200 ]; do
+  while [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ] && [ $i -lt 600 ]; do
     i=$((i + 1))
     sleep 0.05
   done

@@ -28,7 +28,7 @@ trap stop EXIT
 # Wait until our daemon owns the name, so that the bus never activates an unlocked-less one.
 ready=
 i=0
-while [ $i -lt 100 ]; do
+while [ $i -lt 300 ]; do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
       grep -q 'boolean true'; then

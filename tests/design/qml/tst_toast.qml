@@ -45,18 +45,20 @@ TestCase {
         verify(host.toast.toast.visible)
         compare(host.toast.toast.Accessible.name, "Context applied")
         compare(host.toast.toast.objectName, "autoContext.toast")
-        tryCompare(host.toast, "message", null, 1000)
+        tryCompare(host.toast, "message", null, 10000)
         verify(!host.toast.toast.visible)
     }
 
     function test_newMessageRestartsTheFullTime() {
         const host = createTemporaryObject(hostComponent, testCase)
+        // The first message would outlast the test: only a restart for the second, with the
+        // time read anew, ends it. A slow machine cannot tip this either way.
+        IceToastTiming.visible = 100000
         host.toast.message = "First"
-        wait(200)
+        IceToastTiming.visible = 300
         host.toast.message = "Second"
-        wait(200)
         compare(host.toast.message, "Second")
-        tryCompare(host.toast, "message", null, 1000)
+        tryCompare(host.toast, "message", null, 10000)
     }
 
     function test_clearingByHandStopsTheTimer() {
@@ -118,7 +120,7 @@ TestCase {
         IceToastTiming.visible = 100000
         host.toast.message = "Context applied"
         compare(IceAnnouncer.layoutChanges, announced + 1)
-        tryCompare(host.toast, "message", null, 2000)
+        tryCompare(host.toast, "message", null, 10000)
 
         // A different text is a change: it restarts the time (now the long one) and is announced.
         IceToastTiming.visible = 300

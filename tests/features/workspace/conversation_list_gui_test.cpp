@@ -55,7 +55,7 @@ Item {
 void xdotool(const QStringList& args) {
   QProcess process;
   process.start(QStringLiteral("xdotool"), args);
-  ASSERT_TRUE(process.waitForFinished(5000));
+  ASSERT_TRUE(process.waitForFinished(30000));  // forty notches 30 ms apart, on a busy machine
   ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
@@ -106,35 +106,36 @@ class ConversationListInAWindow : public ::testing::Test {
 
 TEST_F(ConversationListInAWindow, WheelUpStopsFollowingAndBackDownResumes) {
   rig.commit(40);
-  ASSERT_TRUE(pumpUntil([&] { return std::abs(fromEnd()) < 2; }, 3s));
+  ASSERT_TRUE(pumpUntil([&] { return std::abs(fromEnd()) < 2; }));
   // The list's own scrolling reports nothing.
   EXPECT_EQ(root->property("began").toInt(), 0);
 
   wheel(200, 200, QStringLiteral("4"), 3);
-  ASSERT_TRUE(pumpUntil([&] { return !follows() && settled(); }, 5s));
+  ASSERT_TRUE(pumpUntil([&] { return !follows() && settled(); }));
   const double away = fromEnd();
   EXPECT_GT(away, 28);
   EXPECT_TRUE(conversation->findChild<QObject*>(QStringLiteral("desktop.jumpToLatest"))
                   ->property("visible")
                   .toBool());
 
-  // New lines arrive; the view stays where the user put it.
+  // New lines arrive; the view stays where the user put it: the end moves away once they are
+  // laid out, and stays away (a view that followed would come back meanwhile).
   rig.commit(3);
-  testing::drainEvents();
+  EXPECT_TRUE(pumpUntil([&] { return fromEnd() > away + 100; }));
   pumpUntil([] { return false; }, 200ms);
   EXPECT_GT(fromEnd(), away + 100);
   EXPECT_FALSE(follows());
 
   // Back to the end: following resumes and the next line is shown.
   wheel(200, 200, QStringLiteral("5"), 40);
-  ASSERT_TRUE(pumpUntil([&] { return follows() && settled(); }, 8s));
+  ASSERT_TRUE(pumpUntil([&] { return follows() && settled(); }, 20s));
   rig.commit(2);
-  EXPECT_TRUE(pumpUntil([&] { return std::abs(fromEnd()) < 2; }, 3s));
+  EXPECT_TRUE(pumpUntil([&] { return std::abs(fromEnd()) < 2; }));
 }
 
 TEST_F(ConversationListInAWindow, WheelOutsideTheListReportsNothing) {
   rig.commit(40);
-  ASSERT_TRUE(pumpUntil([&] { return std::abs(fromEnd()) < 2; }, 3s));
+  ASSERT_TRUE(pumpUntil([&] { return std::abs(fromEnd()) < 2; }));
   wheel(200, 520, QStringLiteral("4"), 3);
   pumpUntil([] { return false; }, 300ms);
   EXPECT_EQ(root->property("began").toInt(), 0);

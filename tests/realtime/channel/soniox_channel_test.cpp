@@ -1,8 +1,7 @@
 #include "QuorRealtime/channel/soniox_channel.h"
 
 #include "QuorRealtime/protocol/start_config_builder.h"
-#include "core/async/clock.h"
-#include "core/async/sleep.h"
+#include "core/async/async_stream.h"
 #include "core/async/task.h"
 #include "tests/realtime/support/speech_test_server.h"
 #include "tests/support/event_loop.h"
@@ -366,15 +365,22 @@ TEST(SonioxChannel, AStartMessageThatCannotBeBuiltIsABadRequestAndClosesTheSocke
 
 TEST(SonioxChannel, CancellingWhileTheConfigurationIsFetchedSendsNothing) {
   SpeechTestServer server;
-  auto slowConfig = []() -> QCoro::Task<RealtimeConfig> {
-    co_await sleep(ContinuousClock::shared(), std::chrono::milliseconds(300));
+  // The configuration comes when the test lets it, after the cancel: no timer can bring it
+  // first on a slow machine.
+  auto made = AsyncStream<bool>::make(StreamBuffering::unbounded());
+  auto gate = std::make_shared<AsyncStream<bool>>(std::move(made.first));
+  auto asked = std::make_shared<bool>(false);
+  auto slowConfig = [gate, asked]() -> QCoro::Task<RealtimeConfig> {
+    *asked = true;
+    co_await gate->next();
     co_return testConfig();
   };
   auto channel = std::make_shared<SonioxChannel>(slowConfig);
   Connecting c = startConnect(channel, conversation(), credentialFor(server));
   ASSERT_TRUE(server.waitFor([](const auto& records) { return !records.empty(); }));
-  pumpUntil([] { return false; }, 50ms);
+  ASSERT_TRUE(pumpUntil([&] { return *asked; }));
   c.task.cancel();
+  made.second.yield(true);
   ASSERT_TRUE(pumpUntil([&] { return c.outcome->done; }));
   ASSERT_TRUE(c.outcome->result.has_value());
   ASSERT_FALSE(c.outcome->result->has_value());

@@ -26,9 +26,9 @@ using namespace std::chrono_literals;
 
 using testing::pumpUntil;
 
-void settle() {
-  pumpUntil([] { return false; }, 20ms);
-}
+// Handles what is already posted. The manual clock moves nothing by itself, so there is nothing
+// to wait for; a time-boxed pump could end before a starved process got to the events at all.
+void settle() { testing::drainEvents(); }
 
 SessionRequest anyRequest() {
   return SessionRequest(LanguagePair{SourceLanguage::automatic(), LanguageCode("vi")},

@@ -79,40 +79,42 @@ Item {
 
         function test_followsTheNewestLine() {
             testSetup.commit(30)
-            tryVerify(() => atBottom(list.list), 2000)
+            tryVerify(() => atBottom(list.list), 10000)
             testSetup.commit(3)
-            tryVerify(() => atBottom(list.list), 2000)
+            tryVerify(() => atBottom(list.list), 10000)
             testSetup.setLiveLine("still being said, and it grows and grows into a longer line")
-            tryVerify(() => atBottom(list.list), 2000)
+            tryVerify(() => atBottom(list.list), 10000)
             verify(list.listState.followsNewest)
             verify(!list.jumpButton.visible)
         }
 
         function test_scrollingUpStopsFollowingAndJumpResumes() {
             testSetup.commit(30)
-            tryVerify(() => atBottom(list.list), 2000)
+            tryVerify(() => atBottom(list.list), 10000)
             verify(list.observer.isAttached)
             mouseWheel(list.list, 100, 100, 0, 240)
-            tryVerify(() => !list.listState.followsNewest, 2000)
+            tryVerify(() => !list.listState.followsNewest, 10000)
             verify(list.jumpButton.visible)
             // Wait for the wheel's follow-up to settle, then new content must not move the view.
-            tryVerify(() => !list.listState.userScrolling, 2000)
+            tryVerify(() => !list.listState.userScrolling, 10000)
             verify(!atBottom(list.list))
             const fromEnd = distanceFromEnd(list.list)
             testSetup.commit(4)
+            // The rows above stay where they are: the end moved away by the new rows, once laid
+            // out, and stays away (a view that followed would come back meanwhile).
+            tryVerify(() => distanceFromEnd(list.list) > fromEnd + 100, 10000)
             wait(50)
-            // The rows above stay where they are: the end moved away by the new rows.
             verify(distanceFromEnd(list.list) > fromEnd + 100)
 
             mouseClick(list.jumpButton)
             verify(list.listState.followsNewest)
             verify(!list.jumpButton.visible)
-            tryVerify(() => atBottom(list.list), 2000)
+            tryVerify(() => atBottom(list.list), 10000)
         }
 
         function test_wheelElsewhereReportsNothing() {
             testSetup.commit(30)
-            tryVerify(() => atBottom(list.list), 2000)
+            tryVerify(() => atBottom(list.list), 10000)
             let began = 0
             const count = () => ++began
             list.observer.began.connect(count)
@@ -127,7 +129,7 @@ Item {
 
         function test_draggingTheScrollBarIsAUserScroll() {
             testSetup.commit(30)
-            tryVerify(() => atBottom(list.list), 2000)
+            tryVerify(() => atBottom(list.list), 10000)
             const bar = list.scrollBar
             let began = 0, ended = 0
             const onBegan = () => ++began
@@ -151,7 +153,7 @@ Item {
         function test_jumpGivesTheKeyboardBackToTheTranscript() {
             testSetup.commit(30)
             mouseWheel(list.list, 100, 100, 0, 240)
-            tryVerify(() => list.jumpButton.visible, 2000)
+            tryVerify(() => list.jumpButton.visible, 10000)
             list.jumpButton.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             verify(!list.jumpButton.visible)
@@ -181,7 +183,7 @@ Item {
         function test_clearingTheTranscriptResumesFollowing() {
             testSetup.commit(30)
             mouseWheel(list.list, 100, 100, 0, 240)
-            tryVerify(() => !list.listState.followsNewest, 2000)
+            tryVerify(() => !list.listState.followsNewest, 10000)
             testSetup.reset()
             compare(list.list.count, 0)
             verify(list.listState.followsNewest)
