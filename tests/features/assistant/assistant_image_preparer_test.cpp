@@ -207,6 +207,14 @@ TEST(AssistantImagePreparer, AppliesTheOrientationAndDropsTheExifSegment) {
   }
 }
 
+TEST(AssistantImagePreparer, ScalesASidewaysPhotoByItsUprightSides) {
+  QImage stored(2000, 1000, QImage::Format_RGB32);
+  stored.fill(Qt::gray);
+  const auto jpeg = prepared(jpegWith(stored, exifOrientation(6)));
+  ASSERT_TRUE(jpeg.has_value());
+  EXPECT_EQ(decoded(*jpeg).size(), QSize(784, 1568));
+}
+
 TEST(AssistantImagePreparer, LeavesNoMetadataOrCommentsInTheOutput) {
   QImage source(64, 48, QImage::Format_RGB32);
   source.fill(Qt::darkGreen);
