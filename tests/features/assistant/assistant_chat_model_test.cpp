@@ -1,0 +1,307 @@
+// The chat model end to end over a fake reply stream, a scripted backend and a real store: one
+// whole turn, its endings (done, error, silence, stop), retry, and the account changing under
+// a turn.
+
+#include "tests/features/assistant/assistant_chat_model_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace quor::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+using ChatModel = ChatFixture;
+
+TEST_F(ChatModel, AQuestionStreamsItsAnswerAndIsStoredWhenDone) {
+  auto& chat = started();
+  lines = {{QStringLiteral("A1"), QStringLiteral("[t] Original: hello")}};
+  ask(QStringLiteral("  What did   she\nsay?  "));
+
+  ASSERT_EQ(backend.posts().size(), 1);
+  const auto post = backend.posts().first();
+  EXPECT_EQ(post["model"], kModel.toStdString());
+  EXPECT_EQ(post["user_message"], "What did   she\nsay?");
+  EXPECT_FALSE(post.contains("image_ids"));
+  EXPECT_EQ(stream->subscribed, QStringList{kUid});
+
+  ASSERT_EQ(chat.current().messages.size(), 2);
+  const StoredMessage& question = chat.current().messages.first();
+  EXPECT_EQ(question.role, Role::user);
+  EXPECT_EQ(question.status, StoredMessageStatus::complete);
+  EXPECT_EQ(answer().status, StoredMessageStatus::incomplete);
+  EXPECT_EQ(answer().model, kModel);
+  EXPECT_EQ(requestId(), QString::fromStdString(post["request_id"]));
+  EXPECT_EQ(question.createdAt, answer().createdAt);
+  EXPECT_EQ(chat.current().title, QStringLiteral("What did she say?"));
+  EXPECT_TRUE(chat.draft().isEmpty());
+  EXPECT_EQ(chat.streamingConversationID(), chat.current().id);
+  EXPECT_FALSE(chat.canSend());
+  EXPECT_EQ(logs.last(), QStringLiteral("assistant_send images=0 history_images=0"));
+  // Not stored before its end, but listed as soon as it has a message.
+  EXPECT_TRUE(stored().isEmpty());
+  ASSERT_EQ(chat.listedConversations().size(), 1);
+
+  delta(QStringLiteral("She said"));
+  delta(QStringLiteral("She"));  // late and shorter: the answer never shrinks
+  push({AssistantStreamEvent::Done{QStringLiteral("another-request")}});
+  EXPECT_EQ(answer().text, QStringLiteral("She said"));
+  EXPECT_TRUE(chat.streamingConversationID().has_value());
+
+  delta(QStringLiteral("She said hello."));
+  done();
+  EXPECT_FALSE(chat.streamingConversationID().has_value());
+  EXPECT_EQ(answer().text, QStringLiteral("She said hello."));
+  EXPECT_EQ(answer().status, StoredMessageStatus::complete);
+  EXPECT_FALSE(chat.lastFailure().has_value());
+  EXPECT_TRUE(chat.canSend());
+  EXPECT_EQ(logs.last(), QStringLiteral("assistant_done"));
+
+  const auto saved = wait(store->load(chat.current().id));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, chat.current());
+  ASSERT_EQ(chat.conversations().size(), 1);
+  EXPECT_EQ(chat.conversations().first().messageCount, 2);
+  EXPECT_EQ(chat.listedConversations(), chat.conversations());
+
+  // The next question of the same conversation keeps its title and sends the first as history.
+  ask(QStringLiteral("And then?"));
+  ASSERT_EQ(backend.posts().size(), 2);
+  EXPECT_EQ(backend.posts().last()["history"].size(), 2u);
+  EXPECT_EQ(chat.current().title, QStringLiteral("What did she say?"));
+}
+
+TEST_F(ChatModel, EveryEndingGivesItsStatusFailureAndLogLine) {
+  struct Case {
+    const char* name;
+    std::function<void(ChatFixture&)> end;
+    StoredMessageStatus status;
+    std::optional<AssistantChatFailure> failure;
+    QString line;
+  };
+  const QList<Case> cases{
+      {"done", [](ChatModel& t) { t.done(); }, StoredMessageStatus::complete, std::nullopt,
+       QStringLiteral("assistant_done")},
+      {"error",
+       [](ChatModel& t) {
+         t.push({AssistantStreamEvent::Error{t.requestId(), QStringLiteral("boom")}});
+       },
+       StoredMessageStatus::incomplete, AssistantChatFailure::streamError(),
+       QStringLiteral("assistant_error streamError")},
+      {"silence", [](ChatModel& t) { t.clock.advance(120s); }, StoredMessageStatus::failed,
+       AssistantChatFailure::streamTimeout(), QStringLiteral("assistant_timeout")},
+      {"stop", [](ChatModel& t) { wait(t.chat->stop()); }, StoredMessageStatus::stopped,
+       std::nullopt, QStringLiteral("assistant_stop")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stream = std::make_shared<FakeStream>();
+    logs.clear();
+    auto& chat = started();
+    ask(QStringLiteral("Question"));
+    delta(QStringLiteral("Part"));
+    c.end(*this);
+    settle();
+    EXPECT_FALSE(chat.streamingConversationID().has_value());
+    EXPECT_EQ(answer().status, c.status);
+    EXPECT_EQ(answer().text, QStringLiteral("Part"));  // what arrived stays
+    EXPECT_EQ(chat.lastFailure(), c.failure);
+    EXPECT_TRUE(logs.contains(c.line));
+    const auto saved = wait(store->load(chat.current().id));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->messages.last().status, c.status);
+    EXPECT_EQ(clock.sleeperCount(), 0u);
+  }
+}
+
+TEST_F(ChatModel, EachAnswerPieceGivesTheReplyAnother120Seconds) {
+  auto& chat = started();
+  ask(QStringLiteral("Question"));
+  clock.advance(119s);
+  delta(QStringLiteral("a"));
+  clock.advance(119s);
+  delta(QStringLiteral("a"));  // not longer, yet alive
+  clock.advance(119s);
+  EXPECT_TRUE(chat.streamingConversationID().has_value());
+  clock.advance(1s);
+  settle();
+  EXPECT_EQ(answer().status, StoredMessageStatus::failed);
+  EXPECT_EQ(chat.lastFailure(), AssistantChatFailure::streamTimeout());
+}
+
+TEST_F(ChatModel, RetrySendsTheLastQuestionAgainAndPutsItBackWhenThatFails) {
+  auto& chat = started();
+  ask(QStringLiteral("Question"));
+  delta(QStringLiteral("Part"));
+  clock.advance(120s);
+  settle();
+  const QList<StoredMessage> failedTurn = chat.current().messages;
+
+  // The channel cannot be had: the conversation is as it was before the retry.
+  stream->subscribeFailure = AssistantStreamFailure::channelUnavailable;
+  wait(chat.retry());
+  EXPECT_EQ(chat.current().messages, failedTurn);
+  EXPECT_EQ(chat.lastFailure(), AssistantChatFailure::channelUnavailable());
+  EXPECT_EQ(logs.last(), QStringLiteral("assistant_error channelUnavailable"));
+  EXPECT_TRUE(chat.draft().isEmpty());
+  EXPECT_TRUE(chat.canSend());
+
+  stream->subscribeFailure.reset();
+  wait(chat.retry());
+  ASSERT_EQ(backend.posts().size(), 2);
+  EXPECT_EQ(backend.posts().last()["user_message"], "Question");
+  EXPECT_NE(backend.posts().last()["request_id"], backend.posts().first()["request_id"]);
+  ASSERT_EQ(chat.current().messages.size(), 2);
+  EXPECT_NE(chat.current().messages.first().id, failedTurn.first().id);
+  EXPECT_FALSE(chat.lastFailure().has_value());
+  done();
+
+  // A complete (or stopped) answer is not retried.
+  wait(chat.retry());
+  EXPECT_EQ(backend.posts().size(), 2);
+}
+
+TEST_F(ChatModel, StoppingWhileTheRequestIsOnItsWayIgnoresItsLaterAcceptance) {
+  auto& chat = started();
+  backend.next([](const nlohmann::json& body) {
+    auto answer = FakeBackend::accepted(body);
+    answer.hold = true;
+    return answer;
+  });
+  chat.setDraft(QStringLiteral("Question"));
+  auto sending = chat.send(std::nullopt);
+  ASSERT_TRUE(testing::pumpUntil([&] { return !backend.state->held.isEmpty(); }));
+  wait(chat.stop());
+  EXPECT_EQ(answer().status, StoredMessageStatus::stopped);
+  EXPECT_FALSE(chat.canSend());  // the question is still in flight
+
+  backend.release();
+  wait(std::move(sending));
+  EXPECT_TRUE(chat.canSend());
+  EXPECT_EQ(clock.sleeperCount(), 0u);  // no watchdog for an ended turn
+  EXPECT_EQ(answer().status, StoredMessageStatus::stopped);
+  EXPECT_FALSE(chat.lastFailure().has_value());
+  EXPECT_EQ(stored().size(), 1);
+}
+
+TEST_F(ChatModel, ASignInChangeUnderARunningSendDropsItsLateResults) {
+  auto& chat = started();
+  backend.next([](const nlohmann::json& body) {
+    auto answer = FakeBackend::accepted(body);
+    answer.hold = true;
+    return answer;
+  });
+  chat.setDraft(QStringLiteral("Question"));
+  auto sending = chat.send(std::nullopt);
+  ASSERT_TRUE(testing::pumpUntil([&] { return !backend.state->held.isEmpty(); }));
+  chat.setDraft(QStringLiteral("typing on"));
+
+  auth->user = passwordUser(true, QStringLiteral("uid-2"));
+  auth->announce(auth->user);
+  ASSERT_TRUE(testing::pumpUntil([&] { return stream->disconnects == 1; }));
+  settle();
+  EXPECT_FALSE(chat.streamingConversationID().has_value());
+  EXPECT_TRUE(chat.current().messages.isEmpty());
+  EXPECT_TRUE(chat.draft().isEmpty());
+  EXPECT_TRUE(chat.conversations().isEmpty());
+
+  backend.release();
+  wait(std::move(sending));
+  EXPECT_EQ(clock.sleeperCount(), 0u);
+  EXPECT_TRUE(chat.current().messages.isEmpty());
+  EXPECT_FALSE(chat.lastFailure().has_value());
+  EXPECT_TRUE(stored().isEmpty());  // the second account's folder
+  EXPECT_TRUE(chat.canSend());
+}
+
+TEST_F(ChatModel, AccountsOpenTheirNewestConversationAndSigningOutLeavesAnEmptyChat) {
+  auto& chat = started();
+  ask(QStringLiteral("First"));
+  done();
+  wallNow += 1min;
+  chat.newConversation();
+  ask(QStringLiteral("Second"));
+  done();
+  const QString newest = chat.current().id;
+  wallNow += 1min;
+  chat.newConversation();
+  EXPECT_EQ(chat.listedConversations().size(), 2);  // an empty chat is not listed
+
+  auth->user.reset();
+  auth->announce(std::nullopt);
+  ASSERT_TRUE(testing::pumpUntil([&] { return chat.conversations().isEmpty(); }));
+  EXPECT_TRUE(chat.current().messages.isEmpty());
+  EXPECT_FALSE(chat.canSend());
+
+  auth->user = passwordUser(true, kUid);
+  auth->announce(auth->user);
+  ASSERT_TRUE(testing::pumpUntil([&] { return chat.current().id == newest; }));
+  ASSERT_EQ(chat.conversations().size(), 2);
+  EXPECT_EQ(chat.conversations().first().title, QStringLiteral("Second"));
+
+  // Deleting the open conversation leaves an empty chat and the other one listed.
+  wait(chat.deleteConversation(newest));
+  EXPECT_TRUE(chat.current().messages.isEmpty());
+  ASSERT_EQ(chat.conversations().size(), 1);
+  EXPECT_EQ(chat.conversations().first().title, QStringLiteral("First"));
+}
+
+TEST_F(ChatModel, AGoneAccountLosesItsStreamingTurnAndItsStoredConversations) {
+  auto& chat = started();
+  ask(QStringLiteral("First"));
+  done();
+  ask(QStringLiteral("Second"));
+  delta(QStringLiteral("Part"));
+  const QString streaming = requestId();
+
+  wait(chat.accountGone(kUid));
+  EXPECT_EQ(stream->disconnects, 1);
+  EXPECT_FALSE(chat.streamingConversationID().has_value());
+  EXPECT_TRUE(chat.conversations().isEmpty());
+  EXPECT_TRUE(chat.current().messages.isEmpty());
+  push({AssistantStreamEvent::Done{streaming}});  // too late: nothing is saved
+  wait(store->open(kUid));
+  EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(ChatModel, AFailedSaveMarksTheConversationUnsavedOnceUntilASaveSucceeds) {
+  auto& chat = started();
+  failWrites = true;
+  ask(QStringLiteral("Question"));
+  done();
+  ask(QStringLiteral("Again"));
+  done();
+  EXPECT_TRUE(chat.unsavedConversationIDs().contains(chat.current().id));
+  EXPECT_EQ(logs.count(QStringLiteral("assistant_store_failed")), 1);
+  EXPECT_FALSE(chat.lastFailure().has_value());
+
+  failWrites = false;
+  ask(QStringLiteral("Third"));
+  done();
+  EXPECT_TRUE(chat.unsavedConversationIDs().isEmpty());
+  EXPECT_EQ(stored().size(), 1);
+}
+
+TEST(AssistantChatModelValues, EpochMillisecondsRoundHalvesAwayFromZero) {
+  using std::chrono::nanoseconds;
+  using TP = std::chrono::system_clock::time_point;
+  auto at = [](std::int64_t ns) {
+    return TP(std::chrono::duration_cast<TP::duration>(nanoseconds(ns)));
+  };
+  EXPECT_EQ(AssistantChatModel::epochMilliseconds(at(1'000'499'999)), 1000);
+  EXPECT_EQ(AssistantChatModel::epochMilliseconds(at(1'000'500'000)), 1001);
+  EXPECT_EQ(AssistantChatModel::epochMilliseconds(at(-1'000'500'000)), -1001);
+  EXPECT_EQ(AssistantChatModel::epochMilliseconds(at(-1'000'499'999)), -1000);
+
+  const auto a = AssistantChatModel::makeEmptyConversation(at(5'000'000));
+  const auto b = AssistantChatModel::makeEmptyConversation(at(5'000'000));
+  EXPECT_NE(a.id, b.id);
+  EXPECT_EQ(a.id, a.id.toUpper());
+  EXPECT_EQ(a.createdAt, 5);
+  EXPECT_EQ(a.updatedAt, 5);
+  EXPECT_TRUE(a.title.isEmpty());
+}
+
+}  // namespace
+}  // namespace quor::test
