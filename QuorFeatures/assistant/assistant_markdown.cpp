@@ -95,7 +95,6 @@ struct Delimiter {
 struct Bracket {
   qsizetype piece = 0;
   bool image = false;
-  bool active = true;
   // The newest delimiter when the bracket was seen: emphasis inside the link text is resolved
   // above it.
   int delimiterBottom = -1;
@@ -135,6 +134,9 @@ class InlineParser {
   std::vector<Delimiter> delimiters_;
   int lastDelimiter_ = -1;
   std::vector<Bracket> brackets_;
+  // Links do not nest: once one is formed, no "[" below it on the stack can open another. One
+  // mark for all of them keeps "[[[…" followed by many links linear.
+  size_t closedLinkOpeners_ = 0;
   std::vector<Span> spans_;
   // Backtick runs of the whole text, by length, each list in text order: one lookup finds the
   // closer of a code span, so unmatched backticks cost no rescans.
@@ -173,12 +175,12 @@ StyledText InlineParser::parse() {
         parseDelimiterRun();
         break;
       case u'[':
-        brackets_.push_back({addPiece(QStringLiteral("[")), false, true, lastDelimiter_});
+        brackets_.push_back({addPiece(QStringLiteral("[")), false, lastDelimiter_});
         ++pos_;
         break;
       case u'!':
         if (pos_ + 1 < text_.size() && text_[pos_ + 1] == u'[') {
-          brackets_.push_back({addPiece(QStringLiteral("![")), true, true, lastDelimiter_});
+          brackets_.push_back({addPiece(QStringLiteral("![")), true, lastDelimiter_});
           pos_ += 2;
         } else {
           appendText(text_.mid(pos_, 1));
@@ -310,7 +312,9 @@ void InlineParser::parseCloseBracket() {
   }
   const Bracket opener = brackets_.back();
   brackets_.pop_back();
-  const auto end = opener.active ? linkTailEnd(pos_ + 1) : std::nullopt;
+  const bool active = opener.image || brackets_.size() >= closedLinkOpeners_;
+  closedLinkOpeners_ = std::min(closedLinkOpeners_, brackets_.size());
+  const auto end = active ? linkTailEnd(pos_ + 1) : std::nullopt;
   if (!end) {
     appendText(text_.mid(pos_, 1));
     ++pos_;
@@ -319,11 +323,7 @@ void InlineParser::parseCloseBracket() {
   // A link or image keeps its text only; the destination and title are dropped.
   pieces_[static_cast<size_t>(opener.piece)].text.clear();
   processEmphasis(opener.delimiterBottom);
-  if (!opener.image) {
-    // Links do not nest: an earlier "[" can no longer open one.
-    for (auto& bracket : brackets_)
-      if (!bracket.image) bracket.active = false;
-  }
+  if (!opener.image) closedLinkOpeners_ = brackets_.size();
   pos_ = *end;
 }
 
@@ -666,23 +666,24 @@ QString AssistantMarkdown::escapeInlineSyntax(QStringView text) {
   while (pos < text.size()) {
     const qsizetype next = characters.toNextBoundary();
     const QStringView character = text.mid(pos, next - pos);
+    pos = next;
     if (character == QStringView(u"`")) {
       insideSpan = !insideSpan;
-      out += character;
-    } else if (insideSpan) {
-      out += character;
-    } else if (character == QStringView(u"<")) {
+    } else if (!insideSpan && character == QStringView(u"<")) {
       out += u"\\<";
-    } else if (character == QStringView(u"!") && next < text.size() && text[next] == u'[' &&
-               atCharacterBoundary(text, next + 1)) {
-      out += u"!\\[";
-      characters.toNextBoundary();
-      pos = next + 1;
       continue;
-    } else {
-      out += character;
+    } else if (!insideSpan && character == QStringView(u"!") && next < text.size() &&
+               text[next] == u'[') {
+      const qsizetype afterBracket = characters.toNextBoundary();
+      if (afterBracket == next + 1) {
+        out += u"!\\[";
+        pos = afterBracket;
+        continue;
+      }
+      // A mark on the "[" makes another character: go on from it.
+      characters.setPosition(next);
     }
-    pos = next;
+    out += character;
   }
   return out;
 }

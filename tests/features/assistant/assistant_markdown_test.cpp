@@ -212,6 +212,7 @@ TEST(AssistantMarkdownInline, CodeSpansLinksEscapesAndHtml) {
       {u"[a] (b)", u"[a] (b)"},
       {u"[a]", u"[a]"},
       {u"[a [b](c) d](e)", u"[a b d](e)"},
+      {u"[[a [b](c) [d](e)](f)](g) [h](i)", u"[[a b d](f)](g) h"},
       {u"*[a*](b)", u"*a*"},
       {u"[a](b", u"[a](b"},
       // Images, and the HTML and autolinks that the escape pass leaves alone, show as text.
