@@ -84,7 +84,7 @@ TEST(AssistantMarkdownBlocks, SplitsLinesIntoParagraphsListsAndCode) {
       {u"1.a", {"p 1.a"}},
       {u"a1. b", {"p a1. b"}},
       // Any number character counts: Arabic-Indic digits, a vulgar fraction.
-      {u"\u0663. three\n\u00BD) half", {"n three|half"}},
+      {u"\u0663. three\n\u00BD) half\n\U0001D7CF\U0001D7CE. ten", {"n three|half|ten"}},
       {u"- a\n1. b", {"b a", "n b"}},
       {u"text\n- a", {"p text", "b a"}},
       {u"- a\nmore", {"b a", "p more"}},
