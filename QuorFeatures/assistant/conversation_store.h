@@ -17,11 +17,18 @@
 //
 //   ConversationStore store(root, ConversationStore::FileIO::live(),
 //                           [](const QString& event) { ... });
-//   co_await store.open(uid);
-//   QList<ConversationSummary> chats = co_await store.list();  // newest first
-//   std::optional<StoredConversation> chat = co_await store.load(chats.first().id);
-//   auto saved = co_await store.save(conversation);  // std::expected<void, StoreError>
-//   if (!saved && saved.error() == ConversationStore::StoreError::writeFailed) ...
+//   auto opening = store.open(uid);
+//   co_await std::move(opening);
+//   auto listing = store.list();
+//   QList<ConversationSummary> chats = co_await std::move(listing);  // newest first
+//   auto loading = store.load(chats.first().id);
+//   std::optional<StoredConversation> chat = co_await std::move(loading);
+//   auto saving = store.save(conversation);
+//   ConversationStore::Result<> saved = co_await std::move(saving);
+//   if (!saved && saved.error() == ConversationStore::StoreError::writeFailed) ...  // unsaved mark
+//
+// Calls may be started from any thread and need not wait for each other: they run in the order
+// they were made, and each awaiting coroutine resumes on its own thread.
 //
 // The store must outlive every call awaited on it (the application keeps one for its life).
 

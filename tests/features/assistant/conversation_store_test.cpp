@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/xattr.h>
 
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quor {
 namespace {
@@ -108,6 +110,7 @@ class StoreTest : public ::testing::Test {
     store = std::make_unique<ConversationStore>(dir.path(), io, [sink](const QString& event) {
       std::lock_guard lock(sink->mutex);
       sink->lines.append(event);
+      sink->threads.append(QThread::currentThread());
     });
   }
 
@@ -149,6 +152,7 @@ class StoreTest : public ::testing::Test {
   struct Events {
     std::mutex mutex;
     QStringList lines;
+    QList<QThread*> threads;
   };
 
   QTemporaryDir dir;
@@ -201,6 +205,27 @@ TEST_F(StoreTest, SavesLoadsAndListsAcrossRuns) {
   EXPECT_EQ(idsOf(indexOnDisk()), (QStringList{uuid(3), uuid(1), uuid(2)}));
   EXPECT_EQ(indexOnDisk().last().messageCount, 3);
   EXPECT_TRUE(logged().isEmpty());
+}
+
+TEST_F(StoreTest, ServesCallsInTheirOrderOffTheCallersThread) {
+  // Started together, not awaited one by one.
+  std::vector<QCoro::Task<ConversationStore::Result<>>> saves;
+  auto opening = store->open(kUid);
+  QStringList ids;
+  for (int i = 1; i <= 20; ++i) {
+    ids.append(uuid(i));
+    saves.push_back(store->save(conversation(uuid(i), 100 - i)));
+  }
+  saves.push_back(store->save(conversation(QStringLiteral("bad"), 1)));
+  auto listing = store->list();
+  await(std::move(opening));
+  for (auto& save : saves) (void)await(std::move(save));
+
+  EXPECT_EQ(idsOf(await(std::move(listing))), ids);
+  EXPECT_EQ(idsOf(indexOnDisk()), ids);
+  std::lock_guard lock(events->mutex);
+  ASSERT_EQ(events->lines, QStringList{kWriteFailed});
+  EXPECT_NE(events->threads.first(), QThread::currentThread());
 }
 
 TEST_F(StoreTest, RefusesWorkWhileClosedOrForIdsThatAreNoUuids) {
