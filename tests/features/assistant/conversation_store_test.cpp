@@ -235,7 +235,6 @@ TEST_F(StoreTest, RefusesWorkWhileClosedOrForIdsThatAreNoUuids) {
   EXPECT_TRUE(logged().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/assistant")));
 
-  await(store->open(kUid));
   for (const QString& bad : {QStringLiteral("x"), QStringLiteral("../") + uuid(1).mid(3),
                              QLatin1Char('{') + uuid(1).mid(1, 34) + QLatin1Char('}')}) {
     SCOPED_TRACE(bad.toStdString());
@@ -252,6 +251,7 @@ TEST_F(StoreTest, RefusesWorkWhileClosedOrForIdsThatAreNoUuids) {
   // Ids go into names as given; letters of either case pass.
   const QString upper = QStringLiteral("ABCDEF00-0000-4000-8000-00000000000A");
   ASSERT_TRUE(await(store->save(conversation(upper, 1))));
+  EXPECT_TRUE(QFileInfo::exists(file(upper)));
   EXPECT_EQ(await(store->load(upper)), conversation(upper, 1));
 }
 
