@@ -19,7 +19,9 @@
 
 #include "QuorFeatures/assistant/assistant_chat_stubs.h"
 #include "QuorFeatures/assistant/assistant_clock.h"
+#include "QuorFeatures/assistant/assistant_failures.h"
 #include "QuorFeatures/assistant/assistant_image_preparer.h"
+#include "QuorFeatures/assistant/conversation_store.h"
 
 #include "api/api_client.h"
 #include "api/endpoints/conversation.h"
