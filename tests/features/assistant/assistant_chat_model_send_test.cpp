@@ -1,0 +1,169 @@
+// How a question fails and is undone, the second attempt with freshly uploaded photos, and the
+// photos of a question once it is accepted.
+
+#include "tests/features/assistant/assistant_chat_model_fixture.h"
+
+namespace quor::test {
+namespace {
+
+using ChatSend = ChatFixture;
+
+QStringList photoIds(const QList<AssistantAttachment>& photos) {
+  QStringList ids;
+  for (const auto& p : photos) ids << p.id;
+  return ids;
+}
+
+TEST_F(ChatSend, AQuestionWhoseChannelFailsIsTakenBackWithItsPhotos) {
+  auto& chat = started();
+  attach(2);
+  const QStringList photos = photoIds(chat.attachments().items());
+  stream->subscribeFailure = AssistantStreamFailure::channelUnavailable;
+  ask(QStringLiteral("  About these  "));
+
+  EXPECT_TRUE(chat.current().messages.isEmpty());
+  EXPECT_EQ(chat.current().title, QStringLiteral("About these"));  // a given title stays
+  EXPECT_EQ(chat.draft(), QStringLiteral("About these"));
+  EXPECT_EQ(photoIds(chat.attachments().items()), photos);
+  EXPECT_TRUE(chat.pendingPhotoIds().isEmpty());
+  EXPECT_EQ(chat.lastFailure(), AssistantChatFailure::channelUnavailable());
+  EXPECT_EQ(logs.last(), QStringLiteral("assistant_error channelUnavailable"));
+  EXPECT_FALSE(chat.streamingConversationID().has_value());
+  EXPECT_TRUE(chat.canSendDraft());
+  EXPECT_TRUE(backend.posts().isEmpty());
+  settle();
+  EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(ChatSend, ARefusedOrMismatchedAnswerUndoesTheQuestionWithItsFailure) {
+  struct Case {
+    const char* name;
+    std::function<FakeBackend::Answer(const nlohmann::json&)> answer;
+    AssistantChatFailure failure;
+  };
+  const QList<Case> cases{
+      {"server failing", [](const auto&) { return FakeBackend::rejected(503, std::nullopt); },
+       AssistantChatFailure::temporary()},
+      {"blocked", [](const auto&) { return FakeBackend::rejected(403, std::nullopt); },
+       AssistantChatFailure::accountBlocked()},
+      {"422 without a photo code",
+       [](const auto&) { return FakeBackend::rejected(422, QStringLiteral("OTHER")); },
+       AssistantChatFailure::unknown()},
+      {"422 photo refused",
+       [](const auto&) { return FakeBackend::rejected(422, QStringLiteral("TOO_MANY_IMAGES")); },
+       AssistantChatFailure::image(AssistantImageFailure::cannotSend)},
+      {"request id in other letter case",
+       [](const nlohmann::json& body) {
+         auto changed = body;
+         changed["request_id"] = QString::fromStdString(body["request_id"]).toLower().toStdString();
+         return FakeBackend::accepted(changed);
+       },
+       AssistantChatFailure::unknown()},
+      {"another user's channel",
+       [](const nlohmann::json& body) { return FakeBackend::accepted(body, u"uid-2"_qs); },
+       AssistantChatFailure::unknown()},
+  };
+  auto& chat = started();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int posted = backend.posts().size();
+    backend.next(c.answer);
+    ask(QStringLiteral("Question"));
+    EXPECT_EQ(backend.posts().size(), posted + 1);  // no second attempt
+    EXPECT_TRUE(chat.current().messages.isEmpty());
+    EXPECT_EQ(chat.draft(), QStringLiteral("Question"));
+    EXPECT_EQ(chat.lastFailure(), c.failure);
+    EXPECT_EQ(logs.last(), u"assistant_error "_qs + AssistantChatModel::failureCode(c.failure));
+    EXPECT_TRUE(chat.canSend());
+    EXPECT_EQ(clock.sleeperCount(), 0u);
+  }
+}
+
+TEST_F(ChatSend, AnExpiredPhotoIsUploadedAgainForOneSecondAttempt) {
+  auto& chat = started();
+  attach(1);
+  const QString photo = chat.attachments().items().first().id;
+  const int uploadsBefore = backend.uploads();
+  backend.next(
+      [](const auto&) { return FakeBackend::rejected(422, QStringLiteral("IMAGE_EXPIRED")); });
+  ask(QString());  // photos alone
+
+  ASSERT_EQ(backend.posts().size(), 2);
+  const auto first = backend.posts()[0];
+  const auto second = backend.posts()[1];
+  EXPECT_NE(first["request_id"], second["request_id"]);
+  EXPECT_NE(first["image_ids"], second["image_ids"]);
+  ASSERT_EQ(second["image_ids"].size(), 1u);
+  EXPECT_EQ(backend.uploads(), uploadsBefore + 1);
+  EXPECT_EQ(requestId(), QString::fromStdString(second["request_id"]));
+  EXPECT_EQ(first["user_message"], AssistantImageTurn::defaultQuestion(u"en"_qs).toStdString());
+  EXPECT_EQ(chat.current().title, QStringLiteral("Photo"));
+  EXPECT_TRUE(logs.contains(u"assistant.image_reupload"_qs));
+
+  // The question carries the new server id, and its JPEG is kept once accepted.
+  const StoredMessage& question = chat.current().messages.first();
+  ASSERT_EQ(question.images.size(), 1);
+  EXPECT_EQ(question.images.first().localId, photo);
+  EXPECT_EQ(question.images.first().remoteId, QString::fromStdString(second["image_ids"][0]));
+  EXPECT_TRUE(chat.pendingPhotoIds().isEmpty());
+  EXPECT_TRUE(wait(store->hasImage(chat.current().id, photo)));
+  EXPECT_TRUE(chat.streamingConversationID().has_value());
+  EXPECT_EQ(logs.last(), QStringLiteral("assistant_send images=1 history_images=0"));
+}
+
+TEST_F(ChatSend, APhotoLostTwiceFailsWithoutAThirdPost) {
+  auto& chat = started();
+  attach(1);
+  backend.next(
+      [](const auto&) { return FakeBackend::rejected(422, QStringLiteral("IMAGE_EXPIRED")); });
+  backend.next(
+      [](const auto&) { return FakeBackend::rejected(422, QStringLiteral("IMAGE_NOT_FOUND")); });
+  ask(QStringLiteral("Look"));
+  EXPECT_EQ(backend.posts().size(), 2);
+  EXPECT_EQ(chat.lastFailure(), AssistantChatFailure::image(AssistantImageFailure::cannotSend));
+  EXPECT_EQ(logs.last(), QStringLiteral("assistant_error image"));
+  EXPECT_TRUE(chat.current().messages.isEmpty());
+  EXPECT_EQ(chat.attachments().items().size(), 1);
+  EXPECT_TRUE(chat.pendingPhotoIds().isEmpty());
+}
+
+TEST_F(ChatSend, AnAnswerThatEndsBeforeItsAcceptanceStillKeepsTheQuestionsPhotos) {
+  auto& chat = started();
+  attach(1);
+  const QString photo = chat.attachments().items().first().id;
+  backend.next([](const nlohmann::json& body) {
+    auto answer = FakeBackend::accepted(body);
+    answer.hold = true;
+    return answer;
+  });
+  chat.setDraft(QStringLiteral("Look"));
+  auto sending = chat.send(std::nullopt);
+  ASSERT_TRUE(testing::pumpUntil([&] { return !backend.state->held.isEmpty(); }));
+  delta(QStringLiteral("A cat."));
+  done();
+  EXPECT_EQ(answer().status, StoredMessageStatus::complete);
+
+  backend.release();
+  wait(std::move(sending));
+  EXPECT_TRUE(wait(store->hasImage(chat.current().id, photo)));
+  EXPECT_TRUE(chat.pendingPhotoIds().isEmpty());
+  EXPECT_EQ(clock.sleeperCount(), 0u);
+  EXPECT_TRUE(chat.canSend());
+}
+
+TEST_F(ChatSend, WithoutAChosenModelTheFirstOfferedOneIsUsed) {
+  auto& chat = started();
+  settings.update([](AppSettings& s) { s.setAssistantModel(u"  "_qs); });
+  ask(QStringLiteral("Question"));
+  EXPECT_EQ(chat.lastFailure(), AssistantChatFailure::channelUnavailable());
+  EXPECT_EQ(chat.draft(), QStringLiteral("Question"));
+  EXPECT_TRUE(backend.posts().isEmpty());
+
+  settings.update([](AppSettings& s) { s.setAssistantModels({u"first/model"_qs, u"second"_qs}); });
+  ask(QStringLiteral("Question"));
+  ASSERT_EQ(backend.posts().size(), 1);
+  EXPECT_EQ(backend.posts().first()["model"], "first/model");
+}
+
+}  // namespace
+}  // namespace quor::test
