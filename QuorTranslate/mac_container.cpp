@@ -24,6 +24,8 @@
 #include "QuorFirebase/firebase_auth_provider.h"
 #include "QuorFirebase/firebase_bootstrap.h"
 #include "QuorRealtime/channel/soniox_channel.h"
+#include "QuorTranslate/assistant_chat_wiring.h"
+#include "QuorFeatures/assistant/assistant_chat_model.h"
 #include "QuorTranslate/assistant_stream_wiring.h"
 #include "QuorTranslate/interpreter_bridges.h"
 #include "QuorTranslate/interpreter_seams.h"
@@ -154,6 +156,7 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   // signed out.
   QPointer<MacContainer> self(this);
   std::shared_ptr<AuthProviding> auth;
+  std::shared_ptr<FirebaseAuthProvider> identityProvider;
   const QString identityFolder = configuration.identityFolder.isEmpty()
                                      ? QString::fromLatin1(FirebaseBootstrap::kBundle)
                                      : configuration.identityFolder;
@@ -167,6 +170,7 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
           return self ? self->mainWindow_.data() : nullptr;
         },
         std::move(identity));
+    identityProvider = provider;
     gate_ = std::make_shared<EmailVerificationGate>(provider);
     auth = gate_;
   }
@@ -249,8 +253,7 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
                 Dependencies::PreviewWrapper{});
 
   // 13. The assistant's reply stream: over the channel server when the build names one, else
-  // the placeholder that reports the assistant as not configured. The conversation store (14)
-  // arrives with the assistant.
+  // the placeholder that reports the assistant as not configured.
   std::shared_ptr<AssistantStreaming> assistantStream =
       makeAssistantStream(environment->reverb, api);
 
@@ -262,6 +265,22 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   seams.timeZone = &timeZoneID;
   seams.localizer = &localizer_;
   session_ = new LiveSessionModel(*deps_, std::move(seams), this);
+
+  // 14. The assistant chat over the reply stream, with its conversation store. An account the
+  // identity service reports gone takes its stored conversations with it.
+  assistantChat_ =
+      makeAssistantChat(api, auth, assistantStream, settings, session_, &localizer_, this);
+  if (identityProvider) {
+    QPointer<AssistantChatModel> chat = assistantChat_;
+    identityProvider->onAccountGone = [self, chat](const QString& uid) {
+      if (!self || !chat) return;
+      self->spawn([chat, uid](CancellationToken) -> QCoro::Task<void> {
+        if (!chat) co_return;
+        auto forgetting = chat->accountGone(uid);
+        co_await std::move(forgetting);
+      });
+    };
+  }
   // A pending deletion forbids starting.
   connect(account_, &AccountModel::pendingDeletionAtChanged, session_,
           &LiveSessionModel::accountChanged);

@@ -4,7 +4,7 @@
 // long-lived service and model in a fixed order, hands each what it needs, wires them together
 // and keeps them for the life of the process. It does no feature work of its own.
 //
-// Features whose subsystems are not part of this build (the assistant beyond its reply stream,
+// Features whose subsystems are not part of this build (the assistant panel and its views,
 // sharing, the settings pages) are absent here, and so are their controls.
 
 #include "QuorAudio/capture/mac_capture_seams.h"
@@ -35,6 +35,7 @@ class QQmlEngine;
 namespace quor {
 
 class AccountBridge;
+class AssistantChatModel;
 class AppUpdateModel;
 class DesktopNavigation;
 class DesktopPermissionNotice;
@@ -164,6 +165,8 @@ class MacContainer : public QObject {
   InterpreterModel* interpreter() const { return interpreter_; }
   MicrophoneSwitchModel* microphone() const { return microphone_; }
   MacCaptureHub* capture() const { return capture_; }
+  // The assistant chat; the assistant panel starts it.
+  AssistantChatModel* assistantChat() const { return assistantChat_; }
 
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
@@ -213,6 +216,7 @@ class MacContainer : public QObject {
   DesktopPermissionNotice* permissionNotice_ = nullptr;
   WorkspaceModel* workspace_ = nullptr;
   DesktopSettingsStore* desktop_ = nullptr;
+  AssistantChatModel* assistantChat_ = nullptr;
   SubtitlePanelController* panel_ = nullptr;
   QPointer<LiveSessionControls> controls_;
   MenuBarContent* menu_ = nullptr;

@@ -1,0 +1,47 @@
+#include "QuorTranslate/assistant_chat_wiring.h"
+
+#include "QuorFeatures/assistant/assistant_chat_model.h"
+#include "QuorFeatures/assistant/assistant_image_preparer.h"
+#include "QuorFeatures/assistant/conversation_store.h"
+#include "QuorFeatures/live/models/live_session_model.h"
+#include "core/assistant/assistant_turn_builder.h"
+#include "core/localization/localizer.h"
+#include "core/log/log.h"
+
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace quor {
+
+AssistantChatModel* makeAssistantChat(const APIClient& api, std::shared_ptr<AuthProviding> auth,
+                                      std::shared_ptr<AssistantStreaming> stream,
+                                      SettingsStore* settings, LiveSessionModel* session,
+                                      const Localizer* localizer, QObject* parent) {
+  // Bare event names only: the lines carry no ids, paths or texts.
+  auto writeLog = [](const QString& line) { log::notice(Log::assistant(), "%1", pub(line)); };
+  auto store = std::make_shared<ConversationStore>(
+      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+      ConversationStore::FileIO::live(), writeLog);
+
+  QPointer<LiveSessionModel> live = session;
+  QPointer<const Localizer> texts = localizer;
+  AssistantChatModel::Services services{
+      api, std::move(auth), std::move(stream), std::move(store), settings,
+      [live] {
+        if (!live) return QList<AssistantContextLine>{};
+        return AssistantTurnBuilder::contextLines(
+            live->segments(), [live](const QUuid& id) -> std::optional<QDateTime> {
+              if (!live) return std::nullopt;
+              return live->segmentStart(id);
+            });
+      },
+      // The desktop has no meeting runs.
+      [](const QString&) { return std::optional<QList<AssistantContextLine>>{}; },
+      [texts] { return texts ? texts->language() : QString::fromLatin1(Localizer::kEnglish); },
+      AssistantClock::live(), [] { return std::chrono::system_clock::now(); },
+      [](QByteArray bytes) { return AssistantImagePreparer::prepare(std::move(bytes)); }, writeLog,
+      localizer};
+  return new AssistantChatModel(std::move(services), parent);
+}
+
+}  // namespace quor
