@@ -25,8 +25,7 @@ QCoro::Task<APIResult<AssistantAttachment::Uploaded>> uploadImage(APIClient api,
 }
 
 AssistantAttachments::AssistantAttachments(APIClient api, const SettingsStore& settings,
-                                           Prepare prepare, Log log, Clock& clock,
-                                           QObject* parent)
+                                           Prepare prepare, Log log, Clock& clock, QObject* parent)
     : QObject(parent),
       api_(std::move(api)),
       settings_(settings),

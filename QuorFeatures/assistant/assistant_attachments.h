@@ -37,8 +37,8 @@ class SettingsStore;
 
 struct AssistantAttachment {
   struct Uploaded {
-    QString remoteId;             // the slot's image id
-    std::int64_t expiresAt = 0;   // the slot's expiry, milliseconds since 1970
+    QString remoteId;            // the slot's image id
+    std::int64_t expiresAt = 0;  // the slot's expiry, milliseconds since 1970
     bool operator==(const Uploaded&) const = default;
   };
   // Left in the tray; retry starts it again.

@@ -9,16 +9,29 @@
 
 namespace quor {
 
-enum class AssistantImageFailure { network, rateLimited, storageUnavailable, invalid, cannotSend, tooMany };
+enum class AssistantImageFailure {
+  network,
+  rateLimited,
+  storageUnavailable,
+  invalid,
+  cannotSend,
+  tooMany
+};
 
 inline const char* toString(AssistantImageFailure failure) {
   switch (failure) {
-    case AssistantImageFailure::network: return "network";
-    case AssistantImageFailure::rateLimited: return "rateLimited";
-    case AssistantImageFailure::storageUnavailable: return "storageUnavailable";
-    case AssistantImageFailure::invalid: return "invalid";
-    case AssistantImageFailure::cannotSend: return "cannotSend";
-    case AssistantImageFailure::tooMany: return "tooMany";
+    case AssistantImageFailure::network:
+      return "network";
+    case AssistantImageFailure::rateLimited:
+      return "rateLimited";
+    case AssistantImageFailure::storageUnavailable:
+      return "storageUnavailable";
+    case AssistantImageFailure::invalid:
+      return "invalid";
+    case AssistantImageFailure::cannotSend:
+      return "cannotSend";
+    case AssistantImageFailure::tooMany:
+      return "tooMany";
   }
   return "network";
 }

@@ -92,8 +92,8 @@ using UploadResult = APIResult<Uploaded>;
 // Runs the upload to its end.
 UploadResult finished(QCoro::Task<UploadResult> task) {
   std::optional<UploadResult> out;
-  auto store = [](QCoro::Task<UploadResult> running, std::optional<UploadResult>* into)
-      -> QCoro::Task<void> {
+  auto store = [](QCoro::Task<UploadResult> running,
+                  std::optional<UploadResult>* into) -> QCoro::Task<void> {
     auto value = co_await std::move(running);
     into->emplace(std::move(value));
   };
@@ -131,15 +131,14 @@ class TrayTest : public ::testing::Test {
     backend.answer(reply(204));
   }
   bool settle(qsizetype items, bool uploaded) {
-    return pumpUntil([&] {
-      return tray.items().size() == items && (!uploaded || tray.allUploaded());
-    });
+    return pumpUntil(
+        [&] { return tray.items().size() == items && (!uploaded || tray.allUploaded()); });
   }
   QStringList logLines() const { return log; }
 
   InMemoryDefaults defaults;
-  SettingsStore settings{defaults, QStringLiteral("settings.v2"), QStringLiteral("macos"),
-                         {QStringLiteral("en")}};
+  SettingsStore settings{
+      defaults, QStringLiteral("settings.v2"), QStringLiteral("macos"), {QStringLiteral("en")}};
   ManualClock clock;
   Scripted<QByteArray, Prepared> preparer;
   Scripted<HTTPRequest, TransportResult> backend;
@@ -150,10 +149,8 @@ class TrayTest : public ::testing::Test {
       APIClient(QUrl(QStringLiteral("https://api.test")),
                 backend.function(std::unexpected(TransportError{URLError::cancelled})),
                 auth.headers()),
-      settings,
-      preparer.function(std::unexpected(AssistantImagePrepareError::unreadable)),
-      [this](const QString& line) { log.append(line); },
-      clock};
+      settings, preparer.function(std::unexpected(AssistantImagePrepareError::unreadable)),
+      [this](const QString& line) { log.append(line); }, clock};
 };
 
 TEST_F(TrayTest, AddsWhatFitsAndUploadsOneAtATimeInOrder) {
@@ -169,8 +166,8 @@ TEST_F(TrayTest, AddsWhatFitsAndUploadsOneAtATimeInOrder) {
   EXPECT_EQ(tray.slowestPrepareMilliseconds(), 3);
 
   ASSERT_EQ(tray.items().size(), 2);
-  static const QRegularExpression uuid(QStringLiteral(
-      "^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+  static const QRegularExpression uuid(
+      QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
   for (const auto& photo : tray.items()) {
     EXPECT_TRUE(uuid.match(photo.id).hasMatch()) << photo.id.toStdString();
     EXPECT_EQ(photo.state, AssistantAttachment::State(Uploading{}));
@@ -193,7 +190,8 @@ TEST_F(TrayTest, AddsWhatFitsAndUploadsOneAtATimeInOrder) {
 
   finishUpload(kImageB, "2030-01-01T01:00:00+01:00");
   ASSERT_TRUE(settle(2, true));
-  EXPECT_EQ(tray.items()[1].state, AssistantAttachment::State(Uploaded{kImageB, 1'893'456'000'000}));
+  EXPECT_EQ(tray.items()[1].state,
+            AssistantAttachment::State(Uploaded{kImageB, 1'893'456'000'000}));
   EXPECT_EQ(backend.inputs().size(), 4);
   EXPECT_EQ(backend.inputs()[1].url.host(), u"storage.test");
   EXPECT_EQ(logLines(), QStringList({"assistant.image_upload_ok", "assistant.image_upload_ok"}));
@@ -268,11 +266,21 @@ TEST_F(TrayTest, UploadFailuresByReason) {
   };
   using F = AssistantImageFailure;
   const Row rows[] = {
-      {"storage down", false, reply(503, errorBody("IMAGE_STORAGE_UNAVAILABLE")), {},
-       F::storageUnavailable, true, "assistant.image_upload_failed storageUnavailable"},
+      {"storage down",
+       false,
+       reply(503, errorBody("IMAGE_STORAGE_UNAVAILABLE")),
+       {},
+       F::storageUnavailable,
+       true,
+       "assistant.image_upload_failed storageUnavailable"},
       {"other 503", false, reply(503, errorBody("BUSY")), F::network, F::network, false,
        "assistant.image_upload_failed network"},
-      {"refused photo", false, reply(422, errorBody("BAD")), {}, F::invalid, false,
+      {"refused photo",
+       false,
+       reply(422, errorBody("BAD")),
+       {},
+       F::invalid,
+       false,
        "assistant.image_upload_failed invalid"},
       {"slow down", false, reply(429, errorBody("LIMIT")), F::rateLimited, F::rateLimited, false,
        "assistant.image_upload_failed rateLimited"},
@@ -372,11 +380,12 @@ TEST_F(TrayTest, RemoveAndTheNote) {
   // Removing an uploading photo leaves the note as it was.
   tray.accountChanged();
   addPrepared({"c", "d"});
-  backend.answer(std::unexpected(TransportError{URLError::timedOut}));
+  backend.answer(reply(422, errorBody("BAD")));
   ASSERT_TRUE(pumpUntil([&] { return tray.note().has_value(); }));
-  tray.remove(tray.items()[1].id);
-  EXPECT_EQ(tray.note(), AssistantImageFailure::network);
-  EXPECT_EQ(tray.items().size(), 1);
+  ASSERT_EQ(tray.items().size(), 1);
+  tray.remove(tray.items()[0].id);
+  EXPECT_EQ(tray.note(), AssistantImageFailure::invalid);
+  EXPECT_TRUE(tray.items().isEmpty());
 }
 
 TEST_F(TrayTest, LateUploadsChangeNothing) {
@@ -401,13 +410,18 @@ TEST_F(TrayTest, LateUploadsChangeNothing) {
     EXPECT_TRUE(log.isEmpty());
   }
   // A queued upload that is cancelled never reaches the backend.
-  tray.accountChanged();
-  addPrepared({"a", "b"});
-  tray.remove(tray.items()[1].id);
-  finishUpload(kImageA);
-  ASSERT_TRUE(settle(1, true));
-  testing::drainEvents();
-  EXPECT_EQ(backend.waiting(), 0);
+  for (const bool takeAll : {false, true}) {
+    tray.accountChanged();
+    addPrepared({"a", "b"});
+    if (takeAll) {
+      EXPECT_EQ(tray.takeAll().size(), 2);
+    } else {
+      tray.remove(tray.items()[1].id);
+    }
+    finishUpload(kImageA);
+    testing::drainEvents();
+    EXPECT_EQ(backend.waiting(), 0);
+  }
 }
 
 TEST_F(TrayTest, RestorePutsTheSentPhotosFirst) {
@@ -418,15 +432,18 @@ TEST_F(TrayTest, RestorePutsTheSentPhotosFirst) {
   const QList<AssistantAttachment> sent = tray.takeAll();
   EXPECT_EQ(tray.remainingSlots(), 2);
 
-  addPrepared({"new"});
+  // Photos added while the send was out: one uploading, one queued behind it.
+  addPrepared({"x", "y"});
   ASSERT_TRUE(pumpUntil([&] { return backend.waiting() == 1; }));
   tray.restore(sent);
   EXPECT_EQ(tray.items(), sent);
   EXPECT_TRUE(tray.showsMaxHint());
-  // The dropped photo's upload was cancelled: its late answer changes nothing.
+  // Both dropped uploads were cancelled: the late answer changes nothing and the queued one
+  // never reaches the backend.
   finishUpload(kImageA);
   testing::drainEvents();
   EXPECT_EQ(tray.items(), sent);
+  EXPECT_EQ(backend.waiting(), 0);
 
   // Photos already in the tray are not doubled.
   tray.clearNotes();
