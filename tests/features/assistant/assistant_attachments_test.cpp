@@ -389,7 +389,7 @@ TEST_F(TrayTest, RemoveAndTheNote) {
 }
 
 TEST_F(TrayTest, LateUploadsChangeNothing) {
-  // Removed while its slot request is in flight, and taken or reset while queued.
+  // The photo leaves the tray while its slot request is in flight: removed, taken or reset.
   enum class Leave { remove, takeAll, accountChanged };
   for (const Leave leave : {Leave::remove, Leave::takeAll, Leave::accountChanged}) {
     SCOPED_TRACE(int(leave));
