@@ -12,6 +12,29 @@
 
 namespace quor {
 
+namespace {
+
+// The case name that the log line of a failed upload carries.
+QString caseName(AssistantImageFailure failure) {
+  switch (failure) {
+    case AssistantImageFailure::network:
+      return QStringLiteral("network");
+    case AssistantImageFailure::rateLimited:
+      return QStringLiteral("rateLimited");
+    case AssistantImageFailure::storageUnavailable:
+      return QStringLiteral("storageUnavailable");
+    case AssistantImageFailure::invalid:
+      return QStringLiteral("invalid");
+    case AssistantImageFailure::cannotSend:
+      return QStringLiteral("cannotSend");
+    case AssistantImageFailure::tooMany:
+      return QStringLiteral("tooMany");
+  }
+  return QStringLiteral("network");
+}
+
+}  // namespace
+
 QCoro::Task<APIResult<AssistantAttachment::Uploaded>> uploadImage(APIClient api, QByteArray jpeg) {
   auto requesting = requestAIImageSlot(api, jpeg.size());
   auto slot = co_await std::move(requesting);
@@ -179,7 +202,7 @@ void AssistantAttachments::uploadFailed(const QString& id, const APIError& error
   AssistantAttachment* photo = find(id);
   if (!photo) return;
   uploadTasks_.erase(id);
-  const auto reason = imageFailure(error);
+  const auto reason = uploadFailure(error);
   if (!reason) {
     log_(QString::fromLatin1(kUploadFailedAuth));
     discard(id);
@@ -188,7 +211,7 @@ void AssistantAttachments::uploadFailed(const QString& id, const APIError& error
     callback(error);
     return;
   }
-  log_(QString::fromLatin1(kUploadFailedPrefix) + QString::fromLatin1(toString(*reason)));
+  log_(QString::fromLatin1(kUploadFailedPrefix) + caseName(*reason));
   switch (*reason) {
     case AssistantImageFailure::storageUnavailable:
       discard(id);

@@ -9,7 +9,7 @@
 //   co_await tray.add({picked});
 //   if (tray.allUploaded()) send(tray.takeAll());
 
-#include "QuorFeatures/assistant/assistant_image_failure_stub.h"
+#include "QuorFeatures/assistant/assistant_failures.h"
 #include "QuorFeatures/assistant/assistant_image_preparer.h"
 #include "api/api_client.h"
 #include "api/api_error.h"

@@ -80,6 +80,8 @@ void putOptional(OrderedJson& out, std::string_view key, const std::optional<std
   if (value) out[std::string(key)] = *value;
 }
 
+}  // namespace
+
 // 8-4-4-4-12 hexadecimal digits, either case, no braces.
 bool isUuidText(const QString& s) {
   if (s.size() != 36) return false;
@@ -94,8 +96,6 @@ bool isUuidText(const QString& s) {
   }
   return true;
 }
-
-}  // namespace
 
 QString toString(ConversationKind kind) { return enumName(kKinds, kind); }
 template <>

@@ -24,6 +24,9 @@
 
 namespace quor {
 
+// Whether the text is a UUID: 8-4-4-4-12 hexadecimal digits, either case, no braces.
+bool isUuidText(const QString& text);
+
 enum class ConversationKind {
   // Over the current live transcript.
   chat,

@@ -1,0 +1,84 @@
+#pragma once
+
+// The assistant's replies are written in a light Markdown. AssistantMarkdown::blocks splits one
+// reply, finished or still growing while it streams, into display blocks (paragraphs, bullet
+// lists, numbered lists, fenced code) and turns the inline syntax of paragraphs and list items
+// into styled runs. Pure and stateless: it may run on any thread.
+//
+//   const auto blocks = quor::AssistantMarkdown::blocks(message.text);
+//   for (const auto& block : blocks)
+//     if (block.kind == quor::AssistantMarkdownBlock::Kind::code) showCode(block.code);
+//
+// Links keep only their text and images only their description: nothing in an answer can be
+// followed, and inline HTML and autolinks show as their literal characters.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace quor {
+
+// One stretch of characters with the same inline presentation.
+struct StyledRun {
+  QString text;
+  bool emphasis = false;
+  bool strong = false;
+  bool strikethrough = false;
+  bool code = false;
+
+  bool operator==(const StyledRun&) const = default;
+};
+
+// Styled text: runs in order, never empty ones, and no two neighbours with the same presentation,
+// so equal texts compare equal run for run.
+struct StyledText {
+  QList<StyledRun> runs;
+
+  QString plainText() const;
+  bool operator==(const StyledText&) const = default;
+};
+
+// One display block of an answer.
+struct AssistantMarkdownBlock {
+  enum class Kind { paragraph, bulletList, numberedList, code };
+
+  Kind kind = Kind::paragraph;
+  // A paragraph's one text (its lines joined by line feeds), or a list's items in order. The
+  // numbers written in a numbered list are not kept; the view numbers its items from 1.
+  QList<StyledText> items;
+  // A code block's raw lines joined by line feeds, without styling.
+  QString code;
+
+  static AssistantMarkdownBlock paragraph(StyledText text);
+  static AssistantMarkdownBlock bulletList(QList<StyledText> items);
+  static AssistantMarkdownBlock numberedList(QList<StyledText> items);
+  static AssistantMarkdownBlock codeBlock(QString code);
+
+  bool operator==(const AssistantMarkdownBlock&) const = default;
+};
+
+struct AssistantMarkdown {
+  AssistantMarkdown() = delete;
+
+  static QList<AssistantMarkdownBlock> blocks(QStringView text);
+
+  // A line to its item text, or none when it is no such list line.
+  static std::optional<QString> bulletItem(QStringView line);
+  static std::optional<QString> numberedItem(QStringView line);
+
+  // Outside code spans, "<" and "![" are backslash-escaped so that inline HTML, autolinks and
+  // images reach the inline parser as literal text.
+  static QString escapeInlineSyntax(QStringView text);
+  // Escape pass, then the inline parse (emphasis, strong emphasis, strikethrough, code spans,
+  // links, backslash escapes; line feeds and runs of spaces stay as they are).
+  static StyledText inlineText(QStringView text);
+};
+
+// The inline parser behind inlineText, without the escape pass: CommonMark's inline rules for
+// "*" and "_" emphasis, "~~" strikethrough, backtick code spans, inline links and images (text
+// kept, destination dropped) and backslash escapes. It never fails; malformed syntax is text.
+StyledText parseInlineMarkdown(QStringView text);
+
+}  // namespace quor
