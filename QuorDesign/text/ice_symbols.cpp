@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 65> kTable{{
+constexpr std::array<SymbolGlyph, 72> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -76,6 +76,13 @@ constexpr std::array<SymbolGlyph, 65> kTable{{
     {"bell", "notifications", 0xe7f4},
     {"lightbulb", "lightbulb", 0xe0f0},
     {"bubble.left.and.bubble.right", "forum", 0xe0bf},
+    {"text.badge.checkmark", "spellcheck", 0xe8ce},
+    {"text.alignleft", "format_align_left", 0xe236},
+    {"arrowshape.turn.up.left", "reply", 0xe15e},
+    {"bubble.left", "chat_bubble_outline", 0xe0cb},
+    {"square.and.pencil", "edit_note", 0xe745},
+    {"graduationcap", "school", 0xe80c},
+    {"brain", "psychology", 0xea4a},
 }};
 }  // namespace
 

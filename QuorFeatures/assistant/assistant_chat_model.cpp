@@ -37,8 +37,8 @@ AssistantChatModel::AssistantChatModel(Services services, QObject* parent)
       log_(std::move(services.log)),
       strings_(services.strings),
       current_(makeEmptyConversation(now_())),
-      attachments_(
-          new AssistantAttachments(api_, settings_, std::move(services.prepareImage), log_, this)) {
+      attachments_(new AssistantAttachments(api_, *settings_, std::move(services.prepareImage),
+                                            log_, ContinuousClock::shared(), this)) {
   attachments_->setOnAccountFailure([self = QPointer(this)](const APIError& error) {
     if (self) self->recordAccountFailure(error);
   });

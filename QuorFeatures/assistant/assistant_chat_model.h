@@ -17,7 +17,7 @@
 // check that the model still exists and that its turn is still current (same account
 // generation, same active request); stale work stops without a trace.
 
-#include "QuorFeatures/assistant/assistant_chat_stubs.h"
+#include "QuorFeatures/assistant/assistant_attachments.h"
 #include "QuorFeatures/assistant/assistant_clock.h"
 #include "QuorFeatures/assistant/assistant_failures.h"
 #include "QuorFeatures/assistant/assistant_image_preparer.h"
@@ -76,6 +76,7 @@ class AssistantChatModel : public QObject {
     std::shared_ptr<AuthProviding> auth;
     std::shared_ptr<AssistantStreaming> stream;
     std::shared_ptr<ConversationStore> store;
+    // Required: the photo tray reads its consent there.
     SettingsStore* settings = nullptr;
     // The live transcript lines offered to a chat question.
     std::function<QList<AssistantContextLine>()> transcriptLines;

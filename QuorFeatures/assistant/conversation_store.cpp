@@ -260,8 +260,9 @@ ConversationStore::Result<> ConversationStore::saveNow(const StoredConversation&
 void ConversationStore::deleteNow(const QString& id) {
   if (!accountFolder_ || !isUuidText(id)) return;
   removeConversationFiles(id);
-  summaries_.removeIf([&id](const ConversationSummary& entry) { return entry.id == id; });
-  (void)writeIndex();
+  // A chat that was never saved has no entry, and maybe no folder to write an index into.
+  if (summaries_.removeIf([&id](const ConversationSummary& entry) { return entry.id == id; }) > 0)
+    (void)writeIndex();
 }
 
 void ConversationStore::deleteAllNow() {

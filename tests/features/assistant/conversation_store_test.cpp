@@ -452,6 +452,10 @@ TEST_F(StoreTest, FailedWritesLeaveTheListAndTheOldFilesAsTheyWere) {
 
 TEST_F(StoreTest, DeletesOneAllOrAWholeAccount) {
   await(store->open(kUid));
+  // A new chat that was never saved, in an account with no folder yet.
+  await(store->deleteConversation(uuid(9)));
+  EXPECT_TRUE(logged().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(account()));
   for (int i = 1; i <= 3; ++i) {
     ASSERT_TRUE(await(store->save(conversation(uuid(i), i))));
     ASSERT_TRUE(await(store->saveImage("jpeg", uuid(i), uuid(7))));
