@@ -247,6 +247,30 @@ TEST_F(ChatModel, AccountsOpenTheirNewestConversationAndSigningOutLeavesAnEmptyC
   EXPECT_EQ(chat.conversations().first().title, QStringLiteral("First"));
 }
 
+TEST_F(ChatModel, TheStreamingConversationLivesInMemoryUntilItEndsOrIsDeleted) {
+  auto& chat = started();
+  ask(QStringLiteral("Question"));
+  const QString streaming = chat.current().id;
+  const QString request = requestId();
+  chat.newConversation();
+  ASSERT_EQ(chat.listedConversations().size(), 1);
+  EXPECT_EQ(chat.listedConversations().first().id, streaming);
+
+  push({AssistantStreamEvent::Delta{request, QString(), QStringLiteral("Partial")}});
+  EXPECT_TRUE(chat.current().messages.isEmpty());  // the open chat is another one
+  wait(chat.open(streaming));
+  EXPECT_EQ(chat.current().messages.last().text, QStringLiteral("Partial"));
+
+  wait(chat.deleteConversation(streaming));
+  EXPECT_FALSE(chat.streamingConversationID().has_value());
+  EXPECT_NE(chat.current().id, streaming);
+  push({AssistantStreamEvent::Done{request}});
+  EXPECT_FALSE(chat.lastFailure().has_value());
+  EXPECT_TRUE(chat.listedConversations().isEmpty());
+  EXPECT_TRUE(stored().isEmpty());
+  EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
 TEST_F(ChatModel, AGoneAccountLosesItsStreamingTurnAndItsStoredConversations) {
   auto& chat = started();
   ask(QStringLiteral("First"));
