@@ -4,7 +4,7 @@
 
 #include "QuorFeatures/assistant/assistant_chat_model.h"
 
-#include "core/async/sleep.h"
+#include <ranges>
 
 namespace quor {
 
@@ -20,8 +20,8 @@ using Role = AssistantMessageRecord::Role;
 
 // The last assistant message, searched from the end.
 StoredMessage* lastAssistantMessage(StoredConversation& conversation) {
-  for (auto it = conversation.messages.rbegin(); it != conversation.messages.rend(); ++it) {
-    if (it->role == Role::assistant) return &*it;
+  for (StoredMessage& message : conversation.messages | std::views::reverse) {
+    if (message.role == Role::assistant) return &message;
   }
   return nullptr;
 }
