@@ -504,7 +504,9 @@ const pw_impl_module_events module_events = {
 
 }  // namespace
 
-extern "C" SPA_EXPORT int pipewire__module_init(pw_impl_module* module, const char* args) {
+// PipeWire loads a module by this exact entry point name.
+extern "C" SPA_EXPORT int pipewire__module_init(  // NOLINT(bugprone-reserved-identifier)
+    pw_impl_module* module, const char* args) {
   PW_LOG_TOPIC_INIT(mod_topic);
   pw_context* context = pw_impl_module_get_context(module);
 

@@ -58,18 +58,20 @@ class Recorder final : public Delegate {
   std::vector<std::string> lines_;
 };
 
-// Signs as the backend would, or refuses, or signs wrongly.
+// Signs as the backend would, or refuses, or signs wrongly. It keeps its own copy of the
+// application's key and secret: the client's thread may still ask it while a test's server goes.
 class TestAuthorizer final : public Authorizer {
  public:
   enum class Mode { sign, refuse, forge };
-  TestAuthorizer(const PusherTestServer& server, Mode mode) : server_(server), mode_(mode) {}
+  TestAuthorizer(const PusherTestServer& server, Mode mode)
+      : application_(server.options()), mode_(mode) {}
 
   void fetchAuth(QString socketId, QString channelName, AuthCompletion completion) override {
     switch (mode_) {
       case Mode::sign:
-        completion(AuthAnswer{
-            QString::fromStdString(server_.sign(socketId.toStdString(), channelName.toStdString())),
-            std::nullopt, std::nullopt});
+        completion(AuthAnswer{QString::fromStdString(PusherTestServer::sign(
+                                  application_, socketId.toStdString(), channelName.toStdString())),
+                              std::nullopt, std::nullopt});
         return;
       case Mode::refuse:
         completion(std::nullopt);
@@ -81,7 +83,7 @@ class TestAuthorizer final : public Authorizer {
   }
 
  private:
-  const PusherTestServer& server_;
+  const PusherTestServer::Options application_;
   const Mode mode_;
 };
 

@@ -60,7 +60,12 @@ static std::string signature(const std::string& key, const std::string& secret,
 }
 
 std::string PusherTestServer::sign(const std::string& socketId, const std::string& channel) const {
-  return signature(options_.key, options_.secret, socketId, channel);
+  return sign(options_, socketId, channel);
+}
+
+std::string PusherTestServer::sign(const Options& options, const std::string& socketId,
+                                   const std::string& channel) {
+  return signature(options.key, options.secret, socketId, channel);
 }
 
 bool PusherTestServer::validSignature(std::size_t index, const std::string& channel,

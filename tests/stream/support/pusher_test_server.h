@@ -40,6 +40,9 @@ class PusherTestServer {
   static std::string socketId(std::size_t index);
   // The signature the server accepts for that socket and channel: "<key>:<hex hmac>".
   std::string sign(const std::string& socketId, const std::string& channel) const;
+  // The same from the application's key and secret alone, for signers that may outlive a server.
+  static std::string sign(const Options& options, const std::string& socketId,
+                          const std::string& channel);
 
   // Subscriptions of these channels are checked but never answered (until acknowledge()).
   void setSilent(std::set<std::string> channels);
