@@ -151,6 +151,61 @@ TEST_F(ChatSend, AnAnswerThatEndsBeforeItsAcceptanceStillKeepsTheQuestionsPhotos
   EXPECT_TRUE(chat.canSend());
 }
 
+// After the photo slots' expiry (2030 in the fake backend).
+constexpr std::chrono::milliseconds kAfterExpiry{1'900'000'000'000};
+
+TEST_F(ChatSend, AnEarlierQuestionsExpiredPhotoIsUploadedAgainFromTheStore) {
+  auto& chat = started();
+  attach(1);
+  ask(QStringLiteral("Look"));
+  delta(QStringLiteral("A cat."));
+  done();
+  const QString photo = chat.current().messages.first().images.first().localId;
+  const auto firstId = chat.current().messages.first().images.first().remoteId;
+  const int uploadsBefore = backend.uploads();
+
+  wallNow = std::chrono::system_clock::time_point(kAfterExpiry);
+  ask(QStringLiteral("And now?"));
+  EXPECT_EQ(backend.uploads(), uploadsBefore + 1);
+  const auto post = backend.posts().last();
+  EXPECT_FALSE(post.contains("image_ids"));
+  ASSERT_EQ(post["history"].size(), 2u);
+  const auto earlier = post["history"][0];
+  ASSERT_EQ(earlier["image_ids"].size(), 1u);
+  const auto newId = chat.current().messages.first().images.first().remoteId;
+  EXPECT_NE(newId, firstId);
+  EXPECT_EQ(QString::fromStdString(earlier["image_ids"][0]), newId);
+  EXPECT_EQ(chat.current().messages.first().images.first().localId, photo);
+  EXPECT_TRUE(logs.contains(u"assistant.image_reupload"_qs));
+}
+
+TEST_F(ChatSend, APhotoThatCouldNotBeKeptIsLeftOutOfLaterRequestsWithItsMark) {
+  auto& chat = started();
+  attach(1);
+  failWrites = true;  // the JPEG is not kept
+  ask(QStringLiteral("Look"));
+  const QString id = chat.current().id;
+  EXPECT_TRUE(chat.unsavedConversationIDs().contains(id));
+  EXPECT_EQ(logs.count(u"assistant_store_failed"_qs), 1);
+  failWrites = false;
+  delta(QStringLiteral("A cat."));
+  done();
+  // The conversation itself saved, but it still lacks its photo.
+  EXPECT_TRUE(chat.unsavedConversationIDs().contains(id));
+  EXPECT_TRUE(wait(store->load(id)).has_value());
+
+  wallNow = std::chrono::system_clock::time_point(kAfterExpiry);
+  const int uploadsBefore = backend.uploads();
+  ask(QStringLiteral("And now?"));
+  EXPECT_EQ(backend.uploads(), uploadsBefore);
+  const auto earlier = backend.posts().last()["history"][0];
+  EXPECT_FALSE(earlier.contains("image_ids"));
+  EXPECT_TRUE(QString::fromStdString(earlier["content"])
+                  .endsWith(AssistantImageSelection::notResentMarker));
+  EXPECT_FALSE(chat.lastFailure().has_value());
+  EXPECT_TRUE(chat.streamingConversationID().has_value());
+}
+
 TEST_F(ChatSend, WithoutAChosenModelTheFirstOfferedOneIsUsed) {
   auto& chat = started();
   settings.update([](AppSettings& s) { s.setAssistantModel(u"  "_qs); });
