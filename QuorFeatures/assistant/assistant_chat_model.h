@@ -268,10 +268,14 @@ class AssistantChatModel : public QObject {
   QCoro::Task<void> acceptTurn(std::shared_ptr<Turn> turn);
   QCoro::Task<ReuploadOutcome> reuploadAll(std::shared_ptr<Turn> turn);
   bool isCurrent(const Turn& turn) const;
+  // A failure before the turn was recorded: the draft and photos (or a retry's messages) go
+  // back, the failure shows.
   void failBeforeRequest(const SendArgs& args, const AssistantChatFailure& failure);
+  // Undoes a send that failed after it set up the streaming state, before any answer streamed.
   void abandonSend(const AssistantChatFailure& failure, const SendArgs& args,
                    const std::optional<QString>& userMessageId, const QString& assistantMessageId);
-  void failTurn(const Turn& turn, const AssistantChatFailure& failure);
+  // The same for a recorded turn: its question and answer are taken out again.
+  void abandonSend(const Turn& turn, const AssistantChatFailure& failure);
   void restoreRemovedMessages(const QString& conversationId, const QList<StoredMessage>& messages);
   void applyTrimmedContexts(const QList<AssistantTrimmedTurn>& trimmed);
   static std::optional<int> messageIndex(const QList<StoredMessage>& messages, const QString& id);

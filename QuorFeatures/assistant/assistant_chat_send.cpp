@@ -255,7 +255,7 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
   if (!self) co_return;
   if (!subscribed || !isCurrent(*turn)) {
     if (!subscribed && isCurrent(*turn)) {
-      failTurn(*turn, AssistantChatFailure::channelUnavailable());
+      abandonSend(*turn, AssistantChatFailure::channelUnavailable());
     }
     inFlight_ = false;
     co_return;
@@ -280,7 +280,7 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
     APIResult<ConversationOutcome> answer = co_await std::move(posting);
     if (!self) co_return;
     if (!answer) {
-      if (isCurrent(*turn)) failTurn(*turn, AssistantChatFailure::from(answer.error()));
+      if (isCurrent(*turn)) abandonSend(*turn, AssistantChatFailure::from(answer.error()));
       inFlight_ = false;
       co_return;
     }
@@ -312,12 +312,12 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
           co_return;
         }
         if (const auto* failed = std::get_if<ReuploadOutcome::AccountFailed>(&again.value)) {
-          failTurn(*turn, AssistantChatFailure::from(failed->error));
+          abandonSend(*turn, AssistantChatFailure::from(failed->error));
           inFlight_ = false;
           co_return;
         }
         if (std::holds_alternative<ReuploadOutcome::Failed>(again.value)) {
-          failTurn(*turn, AssistantChatFailure::image(AssistantImageFailure::cannotSend));
+          abandonSend(*turn, AssistantChatFailure::image(AssistantImageFailure::cannotSend));
           inFlight_ = false;
           co_return;
         }
@@ -346,15 +346,15 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
         continue;
       }
       if (verdict) {
-        failTurn(*turn, AssistantChatFailure::image(AssistantImageFailure::cannotSend));
+        abandonSend(*turn, AssistantChatFailure::image(AssistantImageFailure::cannotSend));
       } else {
-        failTurn(*turn, AssistantChatFailure::from(outcome));
+        abandonSend(*turn, AssistantChatFailure::from(outcome));
       }
       inFlight_ = false;
       co_return;
     }
     if (!matches) {
-      failTurn(*turn, AssistantChatFailure::unknown());
+      abandonSend(*turn, AssistantChatFailure::unknown());
       inFlight_ = false;
       co_return;
     }
@@ -425,7 +425,7 @@ void AssistantChatModel::failBeforeRequest(const SendArgs& args,
   inFlight_ = false;
 }
 
-void AssistantChatModel::failTurn(const Turn& turn, const AssistantChatFailure& failure) {
+void AssistantChatModel::abandonSend(const Turn& turn, const AssistantChatFailure& failure) {
   abandonSend(failure, turn.args, turn.userMessageId, turn.assistantMessageId);
 }
 

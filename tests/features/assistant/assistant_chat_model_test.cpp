@@ -271,6 +271,31 @@ TEST_F(ChatModel, TheStreamingConversationLivesInMemoryUntilItEndsOrIsDeleted) {
   EXPECT_EQ(clock.sleeperCount(), 0u);
 }
 
+TEST_F(ChatModel, AMeetingChatIsMadeOncePerRunAndKeptOnceAsked) {
+  auto& chat = started();
+  wait(chat.openMeetingChat(u"run-1"_qs));
+  const StoredConversation meeting = chat.current();
+  EXPECT_EQ(meeting.kind, ConversationKind::meeting);
+  EXPECT_EQ(meeting.meetingRunId, u"run-1"_qs);
+  EXPECT_FALSE(meeting.title.isEmpty());
+  chat.newConversation();
+  wait(chat.openMeetingChat(u"run-1"_qs));
+  EXPECT_EQ(chat.current(), meeting);
+  chat.endMeetingRun(u"run-1"_qs);  // still empty: it goes
+  EXPECT_EQ(chat.current().kind, ConversationKind::chat);
+
+  wait(chat.openMeetingChat(u"run-2"_qs));
+  const QString second = chat.current().id;
+  ask(QStringLiteral("Summary?"));
+  EXPECT_TRUE(logs.contains(u"assistant_meeting_lines 0"_qs));
+  done();
+  chat.endMeetingRun(u"run-2"_qs);  // with messages: it stays
+  EXPECT_EQ(chat.current().id, second);
+  const auto saved = wait(store->load(second));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->kind, ConversationKind::meeting);
+}
+
 TEST_F(ChatModel, AGoneAccountLosesItsStreamingTurnAndItsStoredConversations) {
   auto& chat = started();
   ask(QStringLiteral("First"));
