@@ -10,10 +10,15 @@ namespace quor {
 
 namespace {
 
-const QString kDoneLine = QStringLiteral("assistant_done");
-const QString kStreamErrorLine = QStringLiteral("assistant_error streamError");
-const QString kTimeoutLine = QStringLiteral("assistant_timeout");
-const QString kStopLine = QStringLiteral("assistant_stop");
+// Optionals already, so that no temporary is made among a coroutine call's arguments
+// (core/async/task.h).
+const std::optional<QString> kDoneLine = QStringLiteral("assistant_done");
+const std::optional<QString> kStreamErrorLine = QStringLiteral("assistant_error streamError");
+const std::optional<QString> kTimeoutLine = QStringLiteral("assistant_timeout");
+const std::optional<QString> kStopLine = QStringLiteral("assistant_stop");
+const std::optional<AssistantChatFailure> kNoFailure;
+const std::optional<AssistantChatFailure> kStreamError = AssistantChatFailure::streamError();
+const std::optional<AssistantChatFailure> kStreamTimeout = AssistantChatFailure::streamTimeout();
 const QString kStoreFailedLine = QStringLiteral("assistant_store_failed");
 
 using Role = AssistantMessageRecord::Role;
@@ -67,13 +72,12 @@ QCoro::Task<void> AssistantChatModel::handle(AssistantStreamEvent event) {
     co_return;
   }
   if (std::holds_alternative<AssistantStreamEvent::Done>(event.value)) {
-    auto ending = endTurn(StoredMessageStatus::complete, std::nullopt, kDoneLine);
+    auto ending = endTurn(StoredMessageStatus::complete, kNoFailure, kDoneLine);
     co_await std::move(ending);
     co_return;
   }
   // The server's error code is neither shown nor logged.
-  auto ending = endTurn(StoredMessageStatus::incomplete, AssistantChatFailure::streamError(),
-                        kStreamErrorLine);
+  auto ending = endTurn(StoredMessageStatus::incomplete, kStreamError, kStreamErrorLine);
   co_await std::move(ending);
 }
 
@@ -107,8 +111,7 @@ void AssistantChatModel::stopWatchdog() {
 QCoro::Task<void> AssistantChatModel::watchdogFired(std::int64_t token, QString requestId) {
   // A watchdog re-armed, stopped or ended meanwhile finds a newer token.
   if (token != watchdogToken_ || activeRequestId_ != requestId) co_return;
-  auto ending =
-      endTurn(StoredMessageStatus::failed, AssistantChatFailure::streamTimeout(), kTimeoutLine);
+  auto ending = endTurn(StoredMessageStatus::failed, kStreamTimeout, kTimeoutLine);
   co_await std::move(ending);
 }
 
@@ -173,7 +176,7 @@ void AssistantChatModel::releaseUnacceptedPhotos() {
 QCoro::Task<void> AssistantChatModel::stop() {
   if (!streamingConversationID_) co_return;
   // A request still on its way is not cancelled; its answer finds the turn ended.
-  auto ending = endTurn(StoredMessageStatus::stopped, std::nullopt, kStopLine);
+  auto ending = endTurn(StoredMessageStatus::stopped, kNoFailure, kStopLine);
   co_await std::move(ending);
 }
 

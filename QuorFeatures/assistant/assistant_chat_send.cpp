@@ -249,8 +249,8 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
   const std::shared_ptr<AssistantStreaming> stream = stream_;
   const APIClient api = api_;
 
-  auto subscribing = stream->ensureSubscribed(
-      turn->uid, std::chrono::duration_cast<std::chrono::milliseconds>(subscribeTimeout));
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(subscribeTimeout);
+  auto subscribing = stream->ensureSubscribed(turn->uid, timeout);
   const auto subscribed = co_await std::move(subscribing);
   if (!self) co_return;
   if (!subscribed || !isCurrent(*turn)) {
