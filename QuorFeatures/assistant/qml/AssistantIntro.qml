@@ -161,17 +161,24 @@ Item {
                     AccessibilityID.id: AccessibilityIDs.desktop.assistantHint
                     onClicked: root.hint(actionId)
 
-                    contentItem: RowLayout {
-                        spacing: 8
+                    // Icon and name at the leading edge; a long name wraps and the row grows.
+                    contentItem: Item {
+                        implicitWidth: 24 + hintName.implicitWidth
+                        implicitHeight: Math.max(16, hintName.implicitHeight)
 
                         IceSymbol {
                             objectName: "hintSymbol"
+                            anchors.verticalCenter: parent.verticalCenter
                             name: hintButton.symbol
                             size: 16
                             color: IceColor.accent
                         }
                         Text {
-                            Layout.fillWidth: true
+                            id: hintName
+                            objectName: "hintName"
+                            x: 24
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.max(0, parent.width - x)
                             text: hintButton.name
                             textFormat: Text.PlainText
                             font: IceTextStyle.dockButton

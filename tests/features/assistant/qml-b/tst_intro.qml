@@ -101,7 +101,9 @@ TestCase {
         compare(note.mapToItem(intro, 0, 0).y, body.mapToItem(intro, 0, 0).y + body.height + 52)
     }
 
-    function test_longBodyWrapsWithin245() {
+    function test_longTextsWrapInsideTheirFrames() {
+        testSetup.setActions([{ id: "long", icon: "quiz",
+                                name: "A hint with a name far too long for one line of the panel" }])
         const longBody = {
             text: key => key === "desktop.assistant.introBody"
                 ? "A body text long enough to need several lines in a frame of this width" : key
@@ -111,6 +113,15 @@ TestCase {
         compare(body.width, 245)
         verify(body.lineCount > 1)
         verify(body.contentWidth <= 245)
+
+        intro.width = 220
+        const button = hints(intro)[0]
+        const name = findChild(button, "hintName")
+        tryVerify(() => name.lineCount > 1)
+        tryVerify(() => button.height >= name.height)
+        const note = findChild(intro, "introContextNote")
+        tryVerify(() => note.mapToItem(intro, 0, 0).y
+                        === button.mapToItem(intro, 0, 0).y + button.height + 22)
     }
 
     function test_keyboardMovesToHintsAndPressesThem() {
@@ -169,8 +180,15 @@ TestCase {
         waitForRendering(intro)
         grabImage(intro).save(testShotDir + "/intro.png")
         testSetup.setActions([])
+        waitForRendering(intro)
         intro.height = intro.implicitHeight
         waitForRendering(intro)
         grabImage(intro).save(testShotDir + "/intro-empty.png")
+        testSetup.setActions([{ id: "long", icon: "quiz",
+                                name: "A hint with a name far too long for one line of the panel" }])
+        waitForRendering(intro)
+        intro.height = intro.implicitHeight
+        waitForRendering(intro)
+        grabImage(intro).save(testShotDir + "/intro-long.png")
     }
 }
