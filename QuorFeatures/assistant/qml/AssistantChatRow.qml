@@ -111,7 +111,7 @@ Item {
             anchors.right: deleteButton.left
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
-            implicitHeight: label.implicitHeight
+            implicitHeight: implicitContentHeight
             Accessible.name: root.title + ", " + root.time
                              + (root.isAnswering ? root.tr("desktop.assistant.rowAnsweringLabel") : "")
                              + (root.isUnsaved ? root.tr("desktop.assistant.rowSaveFailedLabel") : "")
@@ -121,7 +121,6 @@ Item {
             onClicked: root.open()
 
             contentItem: Column {
-                id: label
                 spacing: 4
 
                 Text {

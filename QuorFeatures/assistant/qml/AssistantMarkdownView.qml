@@ -61,8 +61,8 @@ Column {
             // The spacing goes between lines, not under the last one.
             height: Math.max(0, implicitHeight - root.lineSpacing)
             text: line.richText
-            // Escaped rich text only: every character of the answer arrives as an entity-safe
-            // character, so no markup of its own can come through.
+            // Rich text only as AssistantMarkdownText writes it: every character of the answer
+            // escaped, so no markup of its own comes through.
             textFormat: Text.RichText
             wrapMode: Text.Wrap
             font: IceTextStyle.body

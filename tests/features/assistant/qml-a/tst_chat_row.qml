@@ -155,6 +155,15 @@ Item {
             verify(!child(row, "focusRing").visible)
         }
 
+        function test_timeTextForTheViews() {
+            const now = new Date()
+            compare(AssistantChatRowText.timeText(now.getTime(), now, testLocalizer),
+                    Qt.formatTime(now, "HH:mm"))
+            const before = new Date(now.getFullYear() - 2, 2, 4, 12, 0)
+            compare(AssistantChatRowText.timeText(before.getTime(), now, testLocalizer), "04/03/"
+                    + before.getFullYear())
+        }
+
         function test_zz_pictures() {
             if (!testShotDir)
                 skip("QUOR_SHOT_DIR not set")
