@@ -1,0 +1,324 @@
+#include "QuorFeatures/assistant/assistant_panel_model.h"
+
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFeatures/assistant/assistant_failures.h"
+#include "QuorFeatures/assistant/assistant_markdown_text.h"
+#include "QuorFeatures/settings/language_names.h"
+#include "QuorFeatures/settings/models/settings_store.h"
+
+#include <QVariant>
+
+namespace quor {
+
+AssistantPanelModel::AssistantPanelModel(Services services, QObject* parent)
+    : QObject(parent),
+      chat_(services.chat),
+      now_(std::move(services.now)),
+      session_(std::move(services.session)),
+      account_(services.account),
+      settings_(services.settings),
+      uiLanguage_(std::move(services.uiLanguage)),
+      markdownParser_(std::move(services.markdownParser)) {
+  Q_ASSERT(chat_ && account_ && settings_);
+  derived_ = derived();
+  const auto refresh = [this] { refreshDerived(); };
+  connect(chat_, &AssistantChatModel::streamingConversationIDChanged, this, refresh);
+  connect(chat_, &AssistantChatModel::currentChanged, this, refresh);
+  connect(chat_, &AssistantChatModel::conversationsChanged, this, refresh);
+  connect(chat_, &AssistantChatModel::lastFailureChanged, this, refresh);
+  connect(chat_, &AssistantChatModel::pendingPhotoIdsChanged, this, refresh);
+  connect(account_, &AccountModel::pendingDeletionAtChanged, this, refresh);
+  if (services.stream) {
+    statesTask_ = TaskHandle::start(
+        [self = QPointer(this), stream = std::move(services.stream)](CancellationToken token) {
+          return followStates(self, stream, std::move(token));
+        });
+  }
+}
+
+AssistantPanelModel::~AssistantPanelModel() { statesTask_.cancel(); }
+
+// Observed values.
+
+void AssistantPanelModel::setBeforeStart(StartHook hook) {
+  beforeStart_ = std::move(hook);
+  emit beforeStartChanged();
+}
+
+void AssistantPanelModel::setFocus(std::optional<AssistantFocus> focus) {
+  if (focus_ == focus) return;
+  focus_ = std::move(focus);
+  emit focusChanged();
+}
+
+QVariantMap AssistantPanelModel::focusLine() const {
+  if (!focus_) return {};
+  QVariantMap line{{QStringLiteral("segmentId"), focus_->segmentID.toString(QUuid::WithoutBraces)},
+                   {QStringLiteral("original"), focus_->original}};
+  if (focus_->translation) line.insert(QStringLiteral("translation"), *focus_->translation);
+  if (focus_->time) line.insert(QStringLiteral("time"), *focus_->time);
+  return line;
+}
+
+void AssistantPanelModel::setShowsChatList(bool shows) {
+  if (showsChatList_ == shows) return;
+  showsChatList_ = shows;
+  emit showsChatListChanged();
+}
+
+void AssistantPanelModel::setPendingChatDelete(std::optional<ConversationSummary> summary) {
+  if (pendingChatDelete_ == summary) return;
+  pendingChatDelete_ = std::move(summary);
+  emit pendingChatDeleteChanged();
+  refreshDerived();
+}
+
+void AssistantPanelModel::setAsksToDeleteAllChats(bool asks) {
+  if (asksToDeleteAllChats_ == asks) return;
+  asksToDeleteAllChats_ = asks;
+  emit asksToDeleteAllChatsChanged();
+  refreshDerived();
+}
+
+void AssistantPanelModel::setLostConnection(bool lost) {
+  if (lostConnection_ == lost) return;
+  lostConnection_ = lost;
+  emit lostConnectionChanged();
+  refreshDerived();
+}
+
+// Derived values.
+
+bool AssistantPanelModel::deletionPending() const {
+  return account_ && account_->pendingDeletionAt().has_value();
+}
+
+AssistantPanelState AssistantPanelModel::panelState() const {
+  return deletionPending() ? AssistantPanelState::blocked : AssistantPanelState::available;
+}
+
+bool AssistantPanelModel::canSend() const { return !deletionPending() && chat_->canSend(); }
+
+bool AssistantPanelModel::isReconnecting() const {
+  return lostConnection_ && chat_->streamingConversationID().has_value();
+}
+
+AssistantPanelModel::Derived AssistantPanelModel::derived() const {
+  return {isAskingToDelete(), isReconnecting(), canSend(), panelState()};
+}
+
+void AssistantPanelModel::refreshDerived() {
+  const Derived now = derived();
+  const Derived before = std::exchange(derived_, now);
+  if (before.askingToDelete != now.askingToDelete) emit isAskingToDeleteChanged();
+  if (before.reconnecting != now.reconnecting) emit isReconnectingChanged();
+  if (before.canSend != now.canSend) emit canSendChanged();
+  if (before.state != now.state) emit panelStateChanged();
+}
+
+// Operations.
+
+QCoro::Task<void> AssistantPanelModel::start() {
+  if (started_) co_return;
+  // Set before the first wait, so that an overlapping call finds it.
+  started_ = true;
+  QPointer self(this);
+  const StartHook hook = std::exchange(beforeStart_, {});
+  emit beforeStartChanged();
+  if (hook) {
+    auto running = hook();
+    co_await std::move(running);
+    if (!self || !chat_) co_return;
+  }
+  auto starting = chat_->start();
+  co_await std::move(starting);
+}
+
+void AssistantPanelModel::newChat() {
+  setFocus(std::nullopt);
+  setShowsChatList(false);
+  chat_->newConversation();
+}
+
+QCoro::Task<void> AssistantPanelModel::open(QString id) {
+  setFocus(std::nullopt);
+  setShowsChatList(false);
+  auto opening = chat_->open(std::move(id));
+  co_await std::move(opening);
+}
+
+QCoro::Task<void> AssistantPanelModel::send() {
+  auto sending = sendAboutFocus();
+  co_await std::move(sending);
+}
+
+QCoro::Task<void> AssistantPanelModel::retry() {
+  if (deletionPending()) co_return;
+  QPointer self(this);
+  auto retrying = chat_->retry();
+  co_await std::move(retrying);
+  if (!self) co_return;
+  refreshDerived();
+  auto refreshing = refreshAccountIfPending();
+  co_await std::move(refreshing);
+}
+
+QCoro::Task<void> AssistantPanelModel::sendAboutFocus() {
+  if (deletionPending()) co_return;
+  QPointer self(this);
+  const std::optional<AssistantFocus> focus = focus_;
+  auto sending = chat_->send(focus);
+  co_await std::move(sending);
+  if (!self) co_return;
+  // The chat tells nobody when its question stops being in flight.
+  refreshDerived();
+  auto refreshing = refreshAccountIfPending();
+  co_await std::move(refreshing);
+}
+
+QCoro::Task<void> AssistantPanelModel::refreshAccountIfPending() {
+  if (!chat_ || chat_->lastFailure() != AssistantChatFailure::accountPending() || !account_)
+    co_return;
+  auto refreshing = account_->refresh();
+  co_await std::move(refreshing);
+}
+
+void AssistantPanelModel::fillHint(const FastAction& action) {
+  setShowsChatList(false);
+  const auto [mine, theirs] = languageNames();
+  chat_->setDraft(FastActionRules::buildMessage(action.prompt, chat_->draft(), mine, theirs));
+}
+
+void AssistantPanelModel::ask(const TranscriptSegment& segment) {
+  setShowsChatList(false);
+  ++focusRequest_;
+  emit focusRequestChanged();
+  setFocus(makeFocus(segment));
+  chat_->setDraft(segment.translation ? segment.translation->text : segment.original.text);
+}
+
+QCoro::Task<void> AssistantPanelModel::run(FastAction action, TranscriptSegment segment) {
+  if (deletionPending() || !chat_->canSend()) co_return;
+  setShowsChatList(false);
+  setFocus(makeFocus(segment));
+  const auto [mine, theirs] = languageNames();
+  const QString& input = segment.translation ? segment.translation->text : segment.original.text;
+  chat_->setDraft(FastActionRules::buildMessage(action.prompt, input, mine, theirs));
+  auto sending = sendAboutFocus();
+  co_await std::move(sending);
+}
+
+void AssistantPanelModel::signedOut() {
+  setFocus(std::nullopt);
+  setShowsChatList(false);
+  setPendingChatDelete(std::nullopt);
+  setAsksToDeleteAllChats(false);
+  markdownCache_.clear();
+  cacheChatID_.reset();
+}
+
+AssistantFocus AssistantPanelModel::makeFocus(const TranscriptSegment& segment) const {
+  AssistantFocus focus;
+  focus.segmentID = segment.id;
+  if (session_.segmentStart) focus.time = session_.segmentStart(segment.id);
+  focus.original = segment.original.text;
+  if (segment.translation) focus.translation = segment.translation->text;
+  return focus;
+}
+
+// Language names.
+
+std::pair<QString, QString> AssistantPanelModel::languageNames() const {
+  std::optional<SessionRequest> request;
+  if (session_.request) request = session_.request();
+  const LanguagePair pair = request ? request->pair() : settings_->settings().pair;
+  const QString locale = uiLanguage_ ? uiLanguage_() : QString();
+
+  const QString target = LanguageNames::localizedName(pair.target, locale);
+  QString mine = capitalizedWords(target.isEmpty() ? pair.target.rawValue : target);
+  QString theirs;
+  if (const std::optional<LanguageCode> source = pair.source.code()) {
+    theirs = LanguageNames::localizedName(*source, locale);
+    if (theirs.isEmpty()) theirs = source->rawValue;
+  } else {
+    theirs = QString::fromLatin1(kOtherLanguage);
+  }
+  return {std::move(mine), std::move(theirs)};
+}
+
+QString AssistantPanelModel::capitalizedWords(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  bool atWordStart = true;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype length =
+        text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2
+                                                                                               : 1;
+    const QString piece = text.mid(i, length);
+    const char32_t code = length == 2 ? QChar::surrogateToUcs4(piece.at(0), piece.at(1))
+                                      : static_cast<char32_t>(piece.at(0).unicode());
+    const bool wordPart = QChar::isLetterOrNumber(code) || QChar::isMark(code);
+    if (wordPart)
+      out += atWordStart ? piece.toUpper() : piece.toLower();
+    else
+      out += piece;
+    atWordStart = !wordPart;
+    i += length;
+  }
+  return out;
+}
+
+// Markdown cache.
+
+QList<AssistantMarkdownBlock> AssistantPanelModel::markdown(const StoredMessage& message) {
+  const QString& chatID = chat_->current().id;
+  if (cacheChatID_ != chatID) {
+    markdownCache_.clear();
+    cacheChatID_ = chatID;
+  }
+  const qsizetype length = message.text.size();
+  if (const auto found = markdownCache_.constFind(message.id);
+      found != markdownCache_.cend() && found->length == length)
+    return found->blocks;
+  QList<AssistantMarkdownBlock> blocks = markdownParser_(message.text);
+  markdownCache_.insert(message.id, {length, blocks});
+  return blocks;
+}
+
+QVariantList AssistantPanelModel::viewBlocks(const QString& messageId, const QString& text) {
+  StoredMessage message;
+  message.id = messageId;
+  message.text = text;
+  return AssistantMarkdownText::viewBlocks(markdown(message));
+}
+
+// The reply stream's connection.
+
+QCoro::Task<void> AssistantPanelModel::followStates(QPointer<AssistantPanelModel> self,
+                                                    std::shared_ptr<AssistantStreaming> stream,
+                                                    CancellationToken token) {
+  auto handing = stream->states();
+  AssistantStreamStates states = co_await std::move(handing);
+  while (true) {
+    auto next = states.next(token);
+    std::optional<AssistantStreamState> state = co_await std::move(next);
+    if (!state || !self) co_return;
+    self->apply(*state);
+  }
+}
+
+void AssistantPanelModel::apply(AssistantStreamState state) {
+  switch (state) {
+    case AssistantStreamState::connected:
+      setLostConnection(false);
+      break;
+    case AssistantStreamState::reconnecting:
+      if (chat_ && chat_->streamingConversationID()) setLostConnection(true);
+      break;
+    case AssistantStreamState::disconnected:
+    case AssistantStreamState::connecting:
+      break;
+  }
+}
+
+}  // namespace quor
