@@ -22,12 +22,12 @@ AssistantPanelModel::AssistantPanelModel(Services services, QObject* parent)
   Q_ASSERT(chat_ && account_ && settings_);
   derived_ = derived();
   const auto refresh = [this] { refreshDerived(); };
-  connect(chat_, &AssistantChatModel::streamingConversationIDChanged, this, refresh);
-  connect(chat_, &AssistantChatModel::currentChanged, this, refresh);
-  connect(chat_, &AssistantChatModel::conversationsChanged, this, refresh);
-  connect(chat_, &AssistantChatModel::lastFailureChanged, this, refresh);
-  connect(chat_, &AssistantChatModel::pendingPhotoIdsChanged, this, refresh);
-  connect(account_, &AccountModel::pendingDeletionAtChanged, this, refresh);
+  connect(chat_.data(), &AssistantChatModel::streamingConversationIDChanged, this, refresh);
+  connect(chat_.data(), &AssistantChatModel::currentChanged, this, refresh);
+  connect(chat_.data(), &AssistantChatModel::conversationsChanged, this, refresh);
+  connect(chat_.data(), &AssistantChatModel::lastFailureChanged, this, refresh);
+  connect(chat_.data(), &AssistantChatModel::pendingPhotoIdsChanged, this, refresh);
+  connect(account_.data(), &AccountModel::pendingDeletionAtChanged, this, refresh);
   if (services.stream) {
     statesTask_ = TaskHandle::start(
         [self = QPointer(this), stream = std::move(services.stream)](CancellationToken token) {
@@ -201,9 +201,9 @@ QCoro::Task<void> AssistantPanelModel::run(FastAction action, TranscriptSegment 
   if (deletionPending() || !chat_->canSend()) co_return;
   setShowsChatList(false);
   setFocus(makeFocus(segment));
-  const auto [mine, theirs] = languageNames();
-  const QString& input = segment.translation ? segment.translation->text : segment.original.text;
-  chat_->setDraft(FastActionRules::buildMessage(action.prompt, input, mine, theirs));
+  const std::pair<QString, QString> names = languageNames();
+  const QString input = segment.translation ? segment.translation->text : segment.original.text;
+  chat_->setDraft(FastActionRules::buildMessage(action.prompt, input, names.first, names.second));
   auto sending = sendAboutFocus();
   co_await std::move(sending);
 }

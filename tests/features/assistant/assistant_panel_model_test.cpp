@@ -176,7 +176,7 @@ TEST_F(Panel, AskQuotesTheLineAndFastActionsSendAboutIt) {
   auto& p = makePanel();
   QSignalSpy requests(&p, &AssistantPanelModel::focusRequestChanged);
   auto line = segment(QStringLiteral("Guten Morgen"));
-  const QDateTime startedAt = QDateTime::fromMSecsSinceEpoch(1'767'225'000'000, QTimeZone::UTC);
+  const QDateTime startedAt = QDateTime::fromMSecsSinceEpoch(1'767'225'000'000, Qt::UTC);
   segmentStarts.insert(line.id, startedAt);
   p.setShowsChatList(true);
 
