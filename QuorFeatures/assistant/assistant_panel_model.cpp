@@ -36,7 +36,8 @@ AssistantPanelModel::AssistantPanelModel(Services services, QObject* parent)
   }
 }
 
-AssistantPanelModel::~AssistantPanelModel() { statesTask_.cancel(); }
+// The connection-state loop ends with its handle.
+AssistantPanelModel::~AssistantPanelModel() = default;
 
 // Observed values.
 
