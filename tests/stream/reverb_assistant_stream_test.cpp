@@ -73,6 +73,11 @@ struct Fixture {
     stream = ReverbAssistantStream::make(
         fake.record(), noAuthorization, [this](const QString& line) { log << line; }, clock);
   }
+  // The stream's pump ends on its cancellation, which is delivered as a posted event.
+  ~Fixture() {
+    stream.reset();
+    testing::drainEvents();
+  }
 
   Result subscribe(const QString& uid = kUid, std::chrono::milliseconds timeout = 10s) {
     auto subscribing = start(stream->ensureSubscribed(uid, timeout));

@@ -1,0 +1,185 @@
+import QtQuick
+import QuorDesign
+import QuorFeatures.App
+
+// One assistant answer: its blocks one under the other (paragraphs, bullet and numbered lists,
+// code), and while it streams the caret after the end of the last block. Draws what it is
+// given; it never parses. To accessibility it is one element labelled with the raw answer.
+Column {
+    id: root
+
+    // The blocks as AssistantMarkdownText::viewBlocks gives them: {kind, items, code}.
+    property var blocks: []
+    // The answer as stored, markup included; only the accessibility label.
+    property string text
+    property bool showsCaret: false
+    property bool reduceMotion: false
+
+    readonly property int blockCount: blocks ? blocks.length : 0
+    // Between the lines of a text; the rich text brings its own (AssistantMarkdownText).
+    readonly property real lineSpacing: 5
+
+    spacing: 12
+    // The identifier alone: the label is the answer, also while it is still empty.
+    objectName: AccessibilityIDs.desktop.assistantMessageAnswer
+    Accessible.role: Accessible.Grouping
+    Accessible.name: text
+
+    FontMetrics {
+        id: bodyMetrics
+        font: IceTextStyle.body
+    }
+
+    // Styled text beside an optional leading marker, and the caret after it when asked; the
+    // marker and the caret sit on the text's first and last baseline.
+    component StyledLine: Item {
+        id: line
+
+        property string richText
+        property string marker
+        property bool drawsCaret: false
+
+        implicitHeight: Math.max(body.height, markerText.visible ? markerText.height : 0)
+
+        Text {
+            id: markerText
+            objectName: "marker"
+            visible: line.marker !== ""
+            anchors.baseline: body.baseline
+            text: line.marker
+            textFormat: Text.PlainText
+            font: IceTextStyle.body
+            color: IceColor.muted
+        }
+
+        Text {
+            id: body
+            objectName: "styledText"
+            x: markerText.visible ? markerText.width + 8 : 0
+            width: Math.min(implicitWidth,
+                            Math.max(0, line.width - x - (line.drawsCaret ? caret.width + 3 : 0)))
+            // The spacing goes between lines, not under the last one.
+            height: Math.max(0, implicitHeight - root.lineSpacing)
+            text: line.richText
+            // Rich text only as AssistantMarkdownText writes it: every character of the answer
+            // escaped, so no markup of its own comes through.
+            textFormat: Text.RichText
+            wrapMode: Text.Wrap
+            font: IceTextStyle.body
+            color: IceColor.ink
+        }
+
+        AnswerCaret {
+            id: caret
+            visible: line.drawsCaret
+            reduceMotion: root.reduceMotion
+            x: body.x + body.width + 3
+            y: body.y + body.height - bodyMetrics.descent - height
+        }
+    }
+
+    AnswerCaret {
+        visible: root.blockCount === 0 && root.showsCaret
+        reduceMotion: root.reduceMotion
+    }
+
+    Repeater {
+        model: root.blocks
+
+        delegate: Item {
+            id: block
+
+            required property var modelData
+            required property int index
+            readonly property string kind: modelData.kind
+            readonly property var items: modelData.items || []
+            readonly property bool drawsCaret: root.showsCaret && index === root.blockCount - 1
+
+            objectName: "block_" + kind
+            width: root.width
+            implicitHeight: view.height
+
+            Loader {
+                id: view
+                width: parent.width
+                sourceComponent: block.kind === "code" ? codeBlock : textBlock
+            }
+
+            Component {
+                id: textBlock
+
+                Column {
+                    readonly property bool isList: block.kind !== "paragraph"
+
+                    x: isList ? 18 : 0
+                    width: block.width - x
+                    spacing: 4
+
+                    Repeater {
+                        model: block.items
+
+                        StyledLine {
+                            required property string modelData
+                            required property int index
+
+                            width: parent.width
+                            richText: modelData
+                            marker: block.kind === "bulletList" ? "\u2022"
+                                  : block.kind === "numberedList" ? (index + 1) + "." : ""
+                            drawsCaret: block.drawsCaret && index === block.items.length - 1
+                        }
+                    }
+                }
+            }
+
+            Component {
+                id: codeBlock
+
+                Item {
+                    implicitHeight: box.height
+
+                    Rectangle {
+                        id: box
+                        objectName: "codeBox"
+                        width: parent.width - (block.drawsCaret ? codeCaret.width + 3 : 0)
+                        height: code.height + 16
+                        radius: 13
+                        color: IceColor.field
+                        border.width: 1
+                        border.color: IceColor.line
+
+                        Text {
+                            id: code
+                            objectName: "codeText"
+                            x: 12
+                            y: 8
+                            width: box.width - 24
+                            height: Math.max(0, implicitHeight - root.lineSpacing)
+                            text: block.modelData.code
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            // Body's base size in the monospaced design.
+                            font: IceTextStyle.sized("body", 14, "monospaced")
+                            color: IceColor.ink
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: Math.ceil(codeMetrics.height) + root.lineSpacing
+                        }
+
+                        FontMetrics {
+                            id: codeMetrics
+                            font: code.font
+                        }
+                    }
+
+                    AnswerCaret {
+                        id: codeCaret
+                        visible: block.drawsCaret
+                        reduceMotion: root.reduceMotion
+                        x: box.width + 3
+                        y: box.height - height
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,109 @@
+// Qt Quick Test runner for the assistant's notices and intro: the design, app and assistant
+// modules' static plug-ins, the real string tables, a fast actions model over in-memory settings
+// that the tests fill through `testSetup`, and the notice rule for the area's states.
+
+#include "QuorFeatures/assistant/assistant_notices.h"
+#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/settings/models/desktop_settings_store.h"
+#include "api/api_client.h"
+#include "api/http_transport.h"
+#include "core/defaults/user_defaults.h"
+#include "core/localization/localizer.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QVariantMap>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_AppPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_AssistantPlugin)
+
+namespace quor {
+namespace {
+
+std::optional<AssistantChatFailure> failureNamed(const QString& name) {
+  if (name == u"network") return AssistantChatFailure::network();
+  if (name == u"storeFailed") return AssistantChatFailure::storeFailed();
+  if (name == u"accountPending") return AssistantChatFailure::accountPending();
+  if (name == u"streamError") return AssistantChatFailure::streamError();
+  return std::nullopt;
+}
+
+}  // namespace
+
+class NoticesIntroSetup : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    strings = std::make_unique<Localizer>(QStringLiteral("en"));
+    store = std::make_unique<DesktopSettingsStore>(
+        defaults, QString::fromLatin1(DesktopSettingsStore::kDefaultsKey), AppSettings{});
+    // Nothing here reaches the backend: the views only read the list.
+    fastActions = std::make_unique<FastActionsModel>(
+        *store, APIClient(QUrl(QStringLiteral("http://127.0.0.1:9")),
+                          APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
+                          AuthHeaders::none()));
+    QQmlContext* context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("testLocalizer"), strings.get());
+    context->setContextProperty(QStringLiteral("testFastActions"), fastActions.get());
+    context->setContextProperty(QStringLiteral("testSetup"), this);
+    // Where the views write pictures of themselves when asked (looking at them by eye).
+    context->setContextProperty(QStringLiteral("testShotDir"),
+                                qEnvironmentVariable("QUOR_SHOT_DIR"));
+  }
+
+  void cleanupTestCase() {
+    fastActions.reset();
+    store.reset();
+  }
+
+ public:
+  // Each entry: { id, icon, name, enabled }; the prompt is the name.
+  Q_INVOKABLE void setActions(const QVariantList& entries) {
+    QList<FastAction> actions;
+    for (const QVariant& entry : entries) {
+      const QVariantMap map = entry.toMap();
+      actions.append(FastAction{map.value(QStringLiteral("id")).toString(),
+                                map.value(QStringLiteral("icon")).toString(),
+                                map.value(QStringLiteral("name")).toString(),
+                                map.value(QStringLiteral("name")).toString(),
+                                map.value(QStringLiteral("enabled"), true).toBool(), std::nullopt});
+    }
+    store->update([&](DesktopSettings& s) { s.fastActions = actions; });
+  }
+
+  Q_INVOKABLE void restoreDefaultActions() { fastActions->restoreDefaults(); }
+
+  // The slot's notice in English for the inputs of `map` (the rule's field names; `lastFailure`
+  // a failure's case name).
+  Q_INVOKABLE QVariant notice(const QVariantMap& map) const {
+    const auto flag = [&](const char* name) { return map.value(QLatin1String(name)).toBool(); };
+    const AssistantNoticeArea::Inputs inputs{
+        .showsOnlyBlockedCard = flag("showsOnlyBlockedCard"),
+        .lostConnection = flag("lostConnection"),
+        .streaming = flag("streaming"),
+        .lastFailure = failureNamed(map.value(QStringLiteral("lastFailure")).toString()),
+        .currentUnsaved = flag("currentUnsaved"),
+        .pendingDeletion = flag("pendingDeletion")};
+    return AssistantNoticeArea::toVariant(
+        AssistantNoticeArea::notice(inputs, QStringLiteral("en"), *strings));
+  }
+
+  Q_INVOKABLE QString text(const QString& key) const { return strings->text(key); }
+
+  InMemoryDefaults defaults;
+  std::unique_ptr<Localizer> strings;
+  std::unique_ptr<DesktopSettingsStore> store;
+  std::unique_ptr<FastActionsModel> fastActions;
+};
+
+}  // namespace quor
+
+QUICK_TEST_MAIN_WITH_SETUP(assistant_notices_intro, quor::NoticesIntroSetup)
+
+#include "notices_intro_qml_main.moc"

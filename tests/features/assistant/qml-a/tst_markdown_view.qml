@@ -1,0 +1,203 @@
+import QtQuick
+import QtTest
+import QuorDesign
+import QuorFeatures.Assistant
+
+// The markdown view on its own: blocks one under the other, lists numbered from 1, the caret
+// only after the end of the last block, its blinking and its steadiness under reduced motion,
+// and the raw answer as the accessibility label.
+Item {
+    id: window
+    width: 360
+    height: 600
+
+    Component {
+        id: viewComponent
+        AssistantMarkdownView { width: 320 }
+    }
+
+    Component {
+        id: frameComponent
+        Rectangle { width: 340; color: "white"; border.color: "red"; border.width: 1 }
+    }
+
+    Component {
+        id: caretComponent
+        AnswerCaret {}
+    }
+
+    TestCase {
+        name: "AssistantMarkdownView"
+        when: windowShown
+
+        function make(answer, showsCaret, extra) {
+            const properties = { blocks: testSetup.blocks(answer), text: answer,
+                                 showsCaret: showsCaret }
+            for (const key in extra)
+                properties[key] = extra[key]
+            const view = createTemporaryObject(viewComponent, window, properties)
+            waitForRendering(view)
+            return view
+        }
+
+        function all(item, test, out) {
+            out = out || []
+            if (test(item))
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                all(item.children[i], test, out)
+            return out
+        }
+
+        function shownCarets(view) {
+            return all(view, (item) => item.objectName === "answerCaret" && item.visible)
+        }
+
+        function named(view, name) {
+            return all(view, (item) => item.objectName === name && item.visible)
+        }
+
+        function below(item, ancestor) {
+            for (let p = item; p; p = p.parent)
+                if (p === ancestor)
+                    return true
+            return false
+        }
+
+        function test_nothingToDrawStillNamesTheAnswer() {
+            const view = make("", false)
+            compare(shownCarets(view).length, 0)
+            compare(view.height, 0)
+            compare(view.objectName, "desktop.assistant.message.answer")
+            compare(view.Accessible.name, "")
+        }
+
+        function test_caretAloneBeforeAnyText() {
+            const view = make("", true)
+            const carets = shownCarets(view)
+            compare(carets.length, 1)
+            compare(carets[0].width, 8)
+            compare(carets[0].height, 14)
+            verify(carets[0].Accessible.ignored)
+        }
+
+        function test_caretFollowsOnlyTheLastItemOfALastList() {
+            const view = make("First paragraph.\n\n- one\n- two\n- three", true)
+            const carets = shownCarets(view)
+            compare(carets.length, 1)
+            const lists = named(view, "block_bulletList")
+            compare(lists.length, 1)
+            verify(below(carets[0], lists[0]))
+            const texts = all(lists[0], (item) => item.objectName === "styledText")
+            compare(texts.length, 3)
+            const last = texts[2]
+            // On the same line as the last item, to its right, standing on its baseline.
+            verify(carets[0].parent === last.parent)
+            compare(carets[0].x, last.x + last.width + 3)
+            verify(carets[0].y + carets[0].height <= last.y + last.height)
+            verify(carets[0].y + carets[0].height >= last.y + last.baselineOffset - 1)
+        }
+
+        function test_caretStandsBesideTheCodeBoxOnItsBottom() {
+            const view = make("Look:\n```\nlet x = 1\n```", true)
+            const carets = shownCarets(view)
+            compare(carets.length, 1)
+            const box = named(view, "codeBox")[0]
+            verify(carets[0].parent === box.parent)
+            compare(carets[0].x, box.x + box.width + 3)
+            compare(carets[0].y + carets[0].height, box.y + box.height)
+            compare(box.width + 3 + carets[0].width, view.width)
+        }
+
+        function test_noCaretOnceTheAnswerEnds() {
+            const view = make("Done.\n\n- a", true)
+            compare(shownCarets(view).length, 1)
+            view.showsCaret = false
+            compare(shownCarets(view).length, 0)
+            const timelines = all(view, (item) => item.objectName === "answerCaret" && item.blinking)
+            compare(timelines.length, 0)
+        }
+
+        function test_listsAreNumberedFromOne() {
+            const view = make("5. five\n9. nine\n\n- dot", false)
+            const markers = named(view, "marker").map((item) => item.text)
+            compare(markers, ["1.", "2.", "\u2022"])
+            // Indented by 18, the marker 8 before its text.
+            const list = named(view, "block_numberedList")[0]
+            const text = all(list, (item) => item.objectName === "styledText")[0]
+            compare(text.mapToItem(view, 0, 0).x, 18 + named(view, "marker")[0].width + 8)
+        }
+
+        function test_blocksStackWithTheirSpacing() {
+            const wrapping = "word ".repeat(80)
+            const view = make(wrapping + "\n\n```\ncode\n```", false)
+            const paragraph = named(view, "block_paragraph")[0]
+            const code = named(view, "block_code")[0]
+            // The paragraph wraps within the width and is as tall as its lines need.
+            const text = all(paragraph, (item) => item.objectName === "styledText")[0]
+            verify(text.width <= view.width)
+            verify(text.height > 3 * IceTextStyle.body.pixelSize)
+            compare(paragraph.height, text.height)
+            compare(code.y, paragraph.y + paragraph.height + 12)
+            compare(view.height, code.y + code.height)
+        }
+
+        function test_labelIsTheRawAnswer() {
+            const answer = "**Bold** and <b>tags</b>\n- item"
+            const view = make(answer, false)
+            compare(view.Accessible.name, answer)
+            compare(view.Accessible.role, Accessible.Grouping)
+        }
+
+        function test_blinksOnTheHalfSecondsTick() {
+            const caret = createTemporaryObject(caretComponent, window)
+            verify(caret.blinking)
+            // The clock, injected: the first tick fell at 1.0 s.
+            caret.startedAt = 1000
+            compare(caret.opacity, 1)
+            caret.ticks = 1
+            compare(caret.opacity, 0)
+            caret.ticks = 2
+            compare(caret.opacity, 1)
+            // The first tick's own half second decides whether it starts shown.
+            caret.startedAt = 1500.25
+            caret.ticks = 0
+            compare(caret.opacity, 0)
+            caret.ticks = 1
+            compare(caret.opacity, 1)
+        }
+
+        function test_steadyWhenMotionIsReduced() {
+            const caret = createTemporaryObject(caretComponent, window, { reduceMotion: true })
+            verify(!caret.blinking)
+            caret.startedAt = 1500
+            for (let tick = 0; tick < 3; ++tick) {
+                caret.ticks = tick
+                compare(caret.opacity, 1)
+            }
+            const view = make("a", true, { reduceMotion: true })
+            compare(shownCarets(view)[0].reduceMotion, true)
+        }
+
+        function test_zz_pictures() {
+            if (!testShotDir)
+                skip("QUOR_SHOT_DIR not set")
+            const answers = {
+                "paragraph": "Hello **bold**, *italic*, ~~gone~~ and `code <b>`.\nSecond   line kept.\n\n<img src=x> &amp; [site](https://example.com)",
+                "lists": "Steps:\n\n1. first step that is long enough to wrap onto a second line here\n2. second\n\n- bullet a\n- bullet **b**",
+                "code": "Run:\n```\nlet x = 1\nprint(x)   // spaced\n```",
+                "empty": ""
+            }
+            for (const name in answers) {
+                const frame = createTemporaryObject(frameComponent, window)
+                const view = viewComponent.createObject(frame, { x: 10, y: 10,
+                    blocks: testSetup.blocks(answers[name]), text: answers[name],
+                    showsCaret: true, reduceMotion: true })
+                frame.height = view.height + 20
+                waitForRendering(frame)
+                grabImage(frame).save(testShotDir + "/markdown_" + name + ".png")
+                frame.destroy()
+            }
+        }
+    }
+}
