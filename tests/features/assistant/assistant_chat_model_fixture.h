@@ -180,6 +180,12 @@ class ChatFixture : public ::testing::Test {
     auth->user = passwordUser(true, kUid);
   }
 
+  // The model's end cancels its tasks; they end once their resumptions have run.
+  ~ChatFixture() override {
+    chat.reset();
+    testing::drainEvents();
+  }
+
   std::shared_ptr<ConversationStore> makeStore() {
     return std::make_shared<ConversationStore>(
         dir.path(),

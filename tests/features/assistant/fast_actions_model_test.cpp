@@ -6,6 +6,7 @@
 #include "core/defaults/user_defaults.h"
 #include "tests/api/support/backend_test_server.h"
 #include "tests/features/settings/settings_test_support.h"
+#include "tests/support/counting_defaults.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,7 @@ using Outcome = FastActionsModel::Outcome;
 const QString kKey = QStringLiteral("desktop.v1");
 const QByteArray kLibraryPath = "/api/ai/fast-actions/library";
 
-// Counts the saves that reach the defaults, which is what "written" means for the list.
-class CountingDefaults final : public UserDefaults {
- public:
-  std::optional<QByteArray> data(const QString& key) const override { return inner.data(key); }
-  bool setData(const QString& key, const QByteArray& value) override {
-    ++writes;
-    return inner.setData(key, value);
-  }
-  bool contains(const QString& key) const override { return inner.contains(key); }
-  bool remove(const QString& key) override { return inner.remove(key); }
-  bool flush() override { return true; }
-
-  InMemoryDefaults inner;
-  int writes = 0;
-};
+using testing::CountingDefaults;
 
 FastAction custom(const QString& id, bool enabled = false) {
   return FastAction{id,

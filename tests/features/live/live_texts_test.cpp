@@ -9,6 +9,7 @@
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "core/text/text.h"
+#include "tests/support/counting_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -190,22 +191,7 @@ TEST(ContextForm, EmptinessContextAndLimits) {
   EXPECT_EQ(ContextForm({"", "", "", odd, ""}).clamped().terms, QString(1999, u'a'));
 }
 
-// Counts the writes that reach the defaults.
-class CountingDefaults final : public UserDefaults {
- public:
-  int writes = 0;
-  std::optional<QByteArray> data(const QString& key) const override { return inner.data(key); }
-  bool setData(const QString& key, const QByteArray& value) override {
-    ++writes;
-    return inner.setData(key, value);
-  }
-  bool contains(const QString& key) const override { return inner.contains(key); }
-  bool remove(const QString& key) override { return inner.remove(key); }
-  bool flush() override { return true; }
-
- private:
-  InMemoryDefaults inner;
-};
+using testing::CountingDefaults;
 
 TEST(TranscriptDisplayModel, EveryActionSavesAndResetWritesTwice) {
   CountingDefaults defaults;
