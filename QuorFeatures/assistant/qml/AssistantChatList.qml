@@ -76,8 +76,7 @@ Item {
             Accessible.role: Accessible.List
             Accessible.name: root.tr("desktop.assistant.chats")
             Basic.ScrollBar.vertical: Basic.ScrollBar {
-                policy: list.contentHeight > list.height ? Basic.ScrollBar.AlwaysOn
-                                                         : Basic.ScrollBar.AsNeeded
+                policy: Basic.ScrollBar.AsNeeded
             }
 
             header: Column {

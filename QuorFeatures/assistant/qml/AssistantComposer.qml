@@ -71,14 +71,16 @@ Item {
                 submit()
         } else if (event.key === Qt.Key_Tab) {
             event.accepted = true
-            focusField = "send"
+            // A disabled send button takes no focus; the field keeps it.
+            if (sendButton.enabled)
+                focusField = "send"
         }
     }
 
     function takeFocus() {
         if (focusField === "composer")
             textField.forceActiveFocus(Qt.TabFocusReason)
-        else if (focusField === "send")
+        else if (focusField === "send" && sendButton.enabled)
             sendButton.forceActiveFocus(Qt.TabFocusReason)
     }
 

@@ -87,6 +87,10 @@ Item {
         }
 
         function rows(list) {
+            list.list.forceLayout()
+            const last = list.list.count - 1
+            if (last >= 0)
+                tryVerify(() => list.list.itemAtIndex(last) !== null)
             const found = []
             for (let i = 0; i < list.list.count; ++i)
                 found.push(list.list.itemAtIndex(i))
@@ -190,11 +194,23 @@ Item {
                 skip("no QUOR_SHOT_DIR")
             const empty = make({})
             grabImage(empty.list).save(testShotDir + "/chatlist-empty.png")
+            empty.list.destroy()
+            wait(0)
             const full = make({ listedConversations: summaries(["a", "b", "c", "d"]),
                                 current: { id: "b" }, streamingConversationID: "a",
                                 unsavedConversationIDs: ["c"] }, { panelState: "blocked" })
             waitForRendering(full.list)
             grabImage(full.list).save(testShotDir + "/chatlist-blocked.png")
+            full.list.destroy()
+            wait(0)
+            const many = make({ listedConversations: summaries(["1", "2", "3", "4", "5", "6", "7",
+                                                                "8", "9", "10"]) })
+            many.list.list.contentY = 200
+            waitForRendering(many.list)
+            grabImage(many.list).save(testShotDir + "/chatlist-many.png")
+            many.list.list.contentY = 0
+            waitForRendering(many.list)
+            grabImage(many.list).save(testShotDir + "/chatlist-many-top.png")
         }
     }
 }

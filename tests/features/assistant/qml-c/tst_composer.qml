@@ -149,6 +149,11 @@ Item {
             t.composer.focusField = "composer"
             verify(t.composer.textField.activeFocus)
             compare(t.chat.draft, "Hi")
+            // With nothing to send the button cannot take focus, and the target says so.
+            t.chat.draft = " "
+            keyClick(Qt.Key_Tab)
+            verify(t.composer.textField.activeFocus)
+            compare(t.composer.focusField, "composer")
         }
 
         function test_stopStandsInWhileAnAnswerStreams() {
@@ -257,6 +262,8 @@ Item {
                 const t = make(c.chat)
                 waitForRendering(t.composer)
                 grabImage(t.composer).save(testShotDir + "/" + c.file + ".png")
+                t.composer.destroy()
+                wait(0)
             }
             const locked = make({ draft: "Locked" })
             locked.panel.account.hasPendingDeletion = true
