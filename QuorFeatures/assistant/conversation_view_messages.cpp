@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QUuid>
 
+#include <ranges>
+
 namespace quor {
 namespace AssistantConversationView {
 
@@ -23,8 +25,8 @@ QString segmentText(const QUuid& id) {
 }
 
 const StoredMessage* latestQuestion(const StoredConversation& conversation) {
-  for (auto it = conversation.messages.crbegin(); it != conversation.messages.crend(); ++it) {
-    if (it->role == AssistantMessageRecord::Role::user) return &*it;
+  for (const StoredMessage& message : std::ranges::reverse_view(conversation.messages)) {
+    if (message.role == AssistantMessageRecord::Role::user) return &message;
   }
   return nullptr;
 }
