@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 72> kTable{{
+constexpr std::array<SymbolGlyph, 73> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -41,6 +41,7 @@ constexpr std::array<SymbolGlyph, 72> kTable{{
     {"arrow.down.circle", "download", 0xf090},
     {"arrow.down.to.line", "vertical_align_bottom", 0xe258},
     {"arrow.down", "arrow_downward", 0xe5db},
+    {"arrow.right", "arrow_forward", 0xe5c8},
     {"arrow.up.forward", "north_east", 0xf1e1},
     {"envelope", "mail_outline", 0xe0e1},
     {"envelope.fill", "mail", 0xe158},

@@ -1,0 +1,111 @@
+// Qt Quick Test runner for the conversation view: the design, app and assistant modules' static
+// plug-ins, the application's string tables, conversations built from plain maps, and the
+// pasteboard.
+
+#include "QuorFeatures/assistant/assistant_markdown.h"
+#include "QuorFeatures/assistant/assistant_markdown_text.h"
+#include "QuorFeatures/assistant/conversation_view_messages.h"
+#include "core/localization/localizer.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QUuid>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_AppPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_AssistantPlugin)
+
+namespace quor {
+
+class ConversationSetup : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    localizer = std::make_unique<Localizer>(QString::fromLatin1(Localizer::kEnglish));
+    QQmlContext* context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("testLocalizer"), localizer.get());
+    context->setContextProperty(QStringLiteral("testSetup"), this);
+    // Where the views write pictures of themselves when asked (looking at them by eye).
+    context->setContextProperty(QStringLiteral("testShotDir"),
+                                qEnvironmentVariable("QUOR_SHOT_DIR"));
+  }
+
+  void cleanupTestCase() { localizer.reset(); }
+
+ public:
+  Q_INVOKABLE QVariantList blocks(const QString& text) const {
+    return AssistantMarkdownText::viewBlocks(AssistantMarkdown::blocks(text));
+  }
+
+  // Rows of a conversation `id` from maps {id, role, text, status, quoteSegment, quoteTime (ms),
+  // quoteOriginal}; `streamingID` empty for none. The list is owned by the QML engine.
+  Q_INVOKABLE QObject* messages(const QString& id, const QVariantList& maps,
+                                const QString& streamingID) const {
+    auto* list = new ConversationViewMessages;
+    list->setLocalizer(localizer.get());
+    list->setStreamingConversationID(streamingID.isEmpty() ? std::nullopt
+                                                           : std::optional<QString>(streamingID));
+    list->setConversation(conversation(id, maps));
+    return list;
+  }
+
+  Q_INVOKABLE void update(QObject* list, const QString& id, const QVariantList& maps,
+                          const QString& streamingID) const {
+    auto* messages = qobject_cast<ConversationViewMessages*>(list);
+    messages->setStreamingConversationID(
+        streamingID.isEmpty() ? std::nullopt : std::optional<QString>(streamingID));
+    messages->setConversation(conversation(id, maps));
+  }
+
+  Q_INVOKABLE QString pasteboardText() const { return QGuiApplication::clipboard()->text(); }
+  Q_INVOKABLE void setPasteboardText(const QString& text) const {
+    QGuiApplication::clipboard()->setText(text);
+  }
+
+  std::unique_ptr<Localizer> localizer;
+
+ private:
+  static StoredConversation conversation(const QString& id, const QVariantList& maps) {
+    StoredConversation conversation;
+    conversation.id = id;
+    for (const QVariant& item : maps) {
+      const QVariantMap map = item.toMap();
+      StoredMessage message;
+      message.id = map.value(QStringLiteral("id")).toString();
+      message.role = map.value(QStringLiteral("role")).toString() == QLatin1String("assistant")
+                         ? AssistantMessageRecord::Role::assistant
+                         : AssistantMessageRecord::Role::user;
+      message.text = map.value(QStringLiteral("text")).toString();
+      message.status =
+          fromString<StoredMessageStatus>(
+              map.value(QStringLiteral("status"), QStringLiteral("complete")).toString())
+              .value_or(StoredMessageStatus::complete);
+      if (map.contains(QStringLiteral("quoteSegment"))) {
+        AssistantFocus focus;
+        focus.segmentID = QUuid::fromString(map.value(QStringLiteral("quoteSegment")).toString());
+        focus.original = map.value(QStringLiteral("quoteOriginal")).toString();
+        StoredQuote quote(focus);
+        if (map.contains(QStringLiteral("quoteTime")))
+          quote.time = map.value(QStringLiteral("quoteTime")).toLongLong();
+        else
+          quote.time.reset();
+        message.quote = quote;
+      }
+      conversation.messages.append(message);
+    }
+    return conversation;
+  }
+};
+
+}  // namespace quor
+
+QUICK_TEST_MAIN_WITH_SETUP(assistant_conversation, quor::ConversationSetup)
+
+#include "conversation_qml_main.moc"
