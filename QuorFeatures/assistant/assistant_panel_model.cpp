@@ -39,6 +39,13 @@ AssistantPanelModel::AssistantPanelModel(Services services, QObject* parent)
 // The connection-state loop ends with its handle.
 AssistantPanelModel::~AssistantPanelModel() = default;
 
+QObject* AssistantPanelModel::accountObject() const { return account_.data(); }
+
+QDateTime AssistantPanelModel::now() const {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now_().time_since_epoch());
+  return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
+}
+
 // Observed values.
 
 void AssistantPanelModel::setBeforeStart(StartHook hook) {
@@ -52,9 +59,9 @@ void AssistantPanelModel::setFocus(std::optional<AssistantFocus> focus) {
   emit focusChanged();
 }
 
-QVariantMap AssistantPanelModel::focusLine() const {
+QVariant AssistantPanelModel::focusValue() const {
   if (!focus_) return {};
-  QVariantMap line{{QStringLiteral("segmentId"), focus_->segmentID.toString(QUuid::WithoutBraces)},
+  QVariantMap line{{QStringLiteral("segmentID"), focus_->segmentID.toString(QUuid::WithoutBraces)},
                    {QStringLiteral("original"), focus_->original}};
   if (focus_->translation) line.insert(QStringLiteral("translation"), *focus_->translation);
   if (focus_->time) line.insert(QStringLiteral("time"), *focus_->time);
@@ -96,6 +103,10 @@ bool AssistantPanelModel::deletionPending() const {
 
 AssistantPanelState AssistantPanelModel::panelState() const {
   return deletionPending() ? AssistantPanelState::blocked : AssistantPanelState::available;
+}
+
+QString AssistantPanelModel::panelStateName() const {
+  return isBlocked() ? QStringLiteral("blocked") : QStringLiteral("available");
 }
 
 bool AssistantPanelModel::canSend() const { return !deletionPending() && chat_->canSend(); }
@@ -286,11 +297,11 @@ QList<AssistantMarkdownBlock> AssistantPanelModel::markdown(const StoredMessage&
   return blocks;
 }
 
-QVariantList AssistantPanelModel::viewBlocks(const QString& messageId, const QString& text) {
-  StoredMessage message;
-  message.id = messageId;
-  message.text = text;
-  return AssistantMarkdownText::viewBlocks(markdown(message));
+QVariantList AssistantPanelModel::markdown(const QVariantMap& message) {
+  StoredMessage stored;
+  stored.id = message.value(QStringLiteral("id")).toString();
+  stored.text = message.value(QStringLiteral("text")).toString();
+  return AssistantMarkdownText::viewBlocks(markdown(stored));
 }
 
 // The reply stream's connection.

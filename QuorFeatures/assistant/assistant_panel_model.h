@@ -54,11 +54,13 @@ enum class AssistantPanelState { available, blocked };
 
 class AssistantPanelModel : public QObject {
   Q_OBJECT
+  Q_PROPERTY(QObject* chat READ chatObject CONSTANT)
+  Q_PROPERTY(QObject* account READ accountObject CONSTANT)
   Q_PROPERTY(int focusRequest READ focusRequest NOTIFY focusRequestChanged)
   Q_PROPERTY(bool hasFocus READ hasFocus NOTIFY focusChanged)
-  // {segmentId, original, translation (absent when none), time (absent when unknown)}; empty
+  // {segmentID, original, translation (absent when none), time (absent when unknown)}, or null
   // when no line is quoted.
-  Q_PROPERTY(QVariantMap focusLine READ focusLine NOTIFY focusChanged)
+  Q_PROPERTY(QVariant focus READ focusValue NOTIFY focusChanged)
   Q_PROPERTY(
       bool showsChatList READ showsChatList WRITE setShowsChatList NOTIFY showsChatListChanged)
   Q_PROPERTY(bool asksToDeleteAllChats READ asksToDeleteAllChats WRITE setAsksToDeleteAllChats
@@ -68,6 +70,8 @@ class AssistantPanelModel : public QObject {
   Q_PROPERTY(bool isReconnecting READ isReconnecting NOTIFY isReconnectingChanged)
   Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
   Q_PROPERTY(bool isBlocked READ isBlocked NOTIFY panelStateChanged)
+  // "available" or "blocked".
+  Q_PROPERTY(QString panelState READ panelStateName NOTIFY panelStateChanged)
 
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -108,7 +112,10 @@ class AssistantPanelModel : public QObject {
   ~AssistantPanelModel() override;
 
   AssistantChatModel& chat() const { return *chat_; }
-  const Clock& now() const { return now_; }
+  QObject* chatObject() const { return chat_.data(); }
+  QObject* accountObject() const;
+  // The chat's clock; the chat list's rows tell their times from it.
+  Q_INVOKABLE QDateTime now() const;
 
   // Observed.
   const StartHook& beforeStart() const { return beforeStart_; }
@@ -117,7 +124,7 @@ class AssistantPanelModel : public QObject {
   const std::optional<AssistantFocus>& focus() const { return focus_; }
   void setFocus(std::optional<AssistantFocus> focus);
   bool hasFocus() const { return focus_.has_value(); }
-  QVariantMap focusLine() const;
+  QVariant focusValue() const;
   int focusRequest() const { return focusRequest_; }
   bool showsChatList() const { return showsChatList_; }
   void setShowsChatList(bool shows);
@@ -130,6 +137,7 @@ class AssistantPanelModel : public QObject {
   // Derived.
   AssistantPanelState panelState() const;
   bool isBlocked() const { return panelState() == AssistantPanelState::blocked; }
+  QString panelStateName() const;
   bool isAskingToDelete() const { return pendingChatDelete_.has_value() || asksToDeleteAllChats_; }
   bool canSend() const;
   bool isReconnecting() const;
@@ -153,8 +161,8 @@ class AssistantPanelModel : public QObject {
 
   // The message's blocks, parsed again only when its text's length changed.
   QList<AssistantMarkdownBlock> markdown(const StoredMessage& message);
-  // The same, in the form the markdown view draws.
-  Q_INVOKABLE QVariantList viewBlocks(const QString& messageId, const QString& text);
+  // The same for a view's {id, text}, in the form the markdown view draws.
+  Q_INVOKABLE QVariantList markdown(const QVariantMap& message);
 
   // For views: each starts the operation and returns at once.
   Q_INVOKABLE void startOpen(const QString& id) { (void)open(id); }

@@ -186,6 +186,12 @@ TEST_F(Panel, AskQuotesTheLineAndFastActionsSendAboutIt) {
   EXPECT_FALSE(p.showsChatList());
   EXPECT_EQ(chat->draft(), QStringLiteral("Guten Morgen"));  // no translation: the original
   EXPECT_EQ(p.focus(), (AssistantFocus{line.id, startedAt, QStringLiteral("Guten Morgen"), {}}));
+  const QVariantMap shown = p.property("focus").toMap();
+  EXPECT_EQ(shown.value(QStringLiteral("segmentID")), line.id.toString(QUuid::WithoutBraces));
+  EXPECT_EQ(shown.value(QStringLiteral("time")).toDateTime(), startedAt);
+  EXPECT_FALSE(shown.contains(QStringLiteral("translation")));
+  EXPECT_EQ(p.now(),
+            QDateTime::fromMSecsSinceEpoch(1'767'225'600'000, Qt::UTC));  // the chat's clock
 
   // Running an action quotes the translated line without asking for the composer, and the
   // question names it; the focus outlives the send.
@@ -277,8 +283,9 @@ TEST_F(Panel, APendingDeletionKeepsEverySendShut) {
   QSignalSpy stateChanges(&p, &AssistantPanelModel::panelStateChanged);
   QSignalSpy canSendChanges(&p, &AssistantPanelModel::canSendChanged);
 
+  EXPECT_EQ(p.property("panelState"), QStringLiteral("available"));
   block();
-  EXPECT_TRUE(p.isBlocked());
+  EXPECT_EQ(p.property("panelState"), QStringLiteral("blocked"));
   EXPECT_FALSE(p.canSend());
   EXPECT_TRUE(chat->canSend());
   EXPECT_EQ(stateChanges.size(), 1);
@@ -411,7 +418,8 @@ TEST_F(Panel, MarkdownIsParsedAgainOnlyWhenTheLengthOrTheConversationChanges) {
   message.text = QStringLiteral("**\U0001F600**");
   EXPECT_EQ(p.markdown(message), blocks);
   EXPECT_EQ(parses, 1);
-  const QVariantList view = p.viewBlocks(message.id, message.text);
+  const QVariantList view = p.markdown(
+      QVariantMap{{QStringLiteral("id"), message.id}, {QStringLiteral("text"), message.text}});
   ASSERT_EQ(view.size(), 1);
   EXPECT_EQ(view.first().toMap().value(QStringLiteral("kind")), QStringLiteral("paragraph"));
   EXPECT_EQ(parses, 1);
@@ -485,6 +493,7 @@ TEST_F(Panel, SigningOutForgetsThePanelStateButNotTheStart) {
   EXPECT_FALSE(p.asksToDeleteAllChats());
   EXPECT_FALSE(p.isAskingToDelete());
   EXPECT_EQ(askingChanges.size(), 2);
+  EXPECT_TRUE(p.property("focus").isNull());
   EXPECT_TRUE(p.lostConnection());
 
   const int authStreams = auth->openStreams();
