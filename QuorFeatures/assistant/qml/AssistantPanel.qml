@@ -30,6 +30,9 @@ Item {
     property bool reduceMotion: false
     // Which part of the composer has keyboard focus: "composer", "send", or "" for neither.
     property string focusField: ""
+    // The rows are laid out after the scroll key changes, so the scroll to the end is repeated
+    // as the content settles, until the user moves the view.
+    property bool followsEnd: false
 
     signal collapse()
     // Handed unchanged from the chat list: one conversation's summary, or all of them.
@@ -93,10 +96,6 @@ Item {
         if (panel && panel.focus)
             focusComposer()
     }
-
-    // The rows are laid out after the key changes, so the scroll is repeated as the content
-    // settles, until the user moves the view.
-    property bool followsEnd: false
 
     function requestScroll() {
         followsEnd = true

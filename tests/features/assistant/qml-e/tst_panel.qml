@@ -219,8 +219,20 @@ Item {
             verify(shows(view, "conversationKicker"))
         }
 
+        function findAll(item, name, found) {
+            found = found || []
+            if (item.objectName === name)
+                found.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                findAll(item.children[i], name, found)
+            return found
+        }
+
         function test_hintFillsDraftAndFocusesComposer() {
-            const view = make({})
+            const view = make({ view: { languages: { target: "vi" } } })
+            // The hints name the language pair's target.
+            const names = findAll(view, "desktop.assistant.hint").map((h) => h.Accessible.name)
+            verify(names.some((name) => name.indexOf("Vietnamese") >= 0), names.join(", "))
             const hint = find(view, "desktop.assistant.hint")
             verify(hint)
             verify(!view.composer.textField.activeFocus)
