@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 73> kTable{{
+constexpr std::array<SymbolGlyph, 74> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -84,6 +84,7 @@ constexpr std::array<SymbolGlyph, 73> kTable{{
     {"square.and.pencil", "edit_note", 0xe745},
     {"graduationcap", "school", 0xe80c},
     {"brain", "psychology", 0xea4a},
+    {"sidebar.right", "view_sidebar", 0xf114},
 }};
 }  // namespace
 

@@ -1,0 +1,317 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Basic as Basic
+import QuorDesign
+import QuorFeatures.App
+import QuorFeatures.Assistant
+
+// The AI column's expanded content: the header with the chats and collapse buttons, then either
+// the chat list or the open conversation (the intro while it is empty and no line waits to be
+// asked about) with the notice slot, the composer and the disclaimer. The panel keeps only the
+// composer's keyboard focus; everything else comes from the panel model, and it starts no
+// request of its own.
+Item {
+    id: root
+
+    // The panel model: `chat`, `focus`, `focusRequest`, `showsChatList`, `isAskingToDelete`,
+    // `fillHint(actionId)` and what the child views read of it.
+    property var panel: null
+    // The FastActionsModel whose switched-on actions are the intro's hints.
+    property var fastActions: null
+    // The LanguagesModel; its `target` is the language the hints name.
+    property var languages: null
+    // The interface language code.
+    property string uiLanguage: "en"
+    // The notice slot's notice: null, or { tone, title, detail } with finished texts.
+    property var notice: null
+    // The model identifiers the composer's picker offers.
+    property var availableModels: []
+    property var localizer: null
+    property bool reduceMotion: false
+    // Which part of the composer has keyboard focus: "composer", "send", or "" for neither.
+    property string focusField: ""
+    // The rows are laid out after the scroll key changes, so the scroll to the end is repeated
+    // as the content settles, until the user moves the view.
+    property bool followsEnd: false
+
+    signal collapse()
+    // Handed unchanged from the chat list: one conversation's summary, or all of them.
+    signal deleteChat(var chat)
+    signal deleteAll()
+
+    readonly property var chat: panel ? panel.chat : null
+    readonly property var current: chat ? chat.current : null
+    readonly property var messages: current && current.messages ? current.messages : []
+    readonly property bool showsChatList: !!panel && !!panel.showsChatList
+    readonly property bool showsIntro: messages.length === 0 && !(panel && panel.focus)
+    // Changes whenever the open conversation, its length, its last text or its streaming does.
+    readonly property string scrollKey: {
+        const id = current && current.id ? String(current.id) : ""
+        const last = messages.length > 0 ? messages[messages.length - 1] : null
+        const lastLength = last && last.text ? String(last.text).length : 0
+        const streams = !!(chat && chat.streamingConversationID)
+                        && String(chat.streamingConversationID) === id
+        return [id, messages.length, lastLength, streams ? "true" : "false"].join("-")
+    }
+    readonly property alias header: header
+    readonly property alias chatsButton: chatsButton
+    readonly property alias collapseButton: collapseButton
+    readonly property alias scrollView: scrollView
+    readonly property alias composer: composer
+
+    function tr(key) { return localizer ? localizer.text(key) : key }
+
+    function toggleChatList() {
+        if (panel)
+            panel.showsChatList = !panel.showsChatList
+    }
+
+    // Puts the caret into the composer's field, also when the field was meant to have it already.
+    function focusComposer() {
+        focusField = "composer"
+        composer.takeFocus()
+    }
+
+    function chooseHint(actionId) {
+        if (!panel)
+            return
+        panel.fillHint(actionId)
+        focusComposer()
+    }
+
+    // Aligns the conversation's bottom anchor with the view's bottom edge, without animation.
+    function scrollToBottom() {
+        if (messages.length === 0 || !conversationLoader.item)
+            return
+        const anchor = conversationLoader.item.bottomAnchor
+        const flick = scrollView.contentItem
+        const end = anchor.mapToItem(content, 0, anchor.height).y
+        flick.contentY = Math.max(0, Math.min(end - flick.height,
+                                              flick.contentHeight - flick.height))
+    }
+
+    // A transcript line to ask about puts the caret into the composer; without one the keyboard
+    // focus stays where it is.
+    function followFocusRequest() {
+        if (panel && panel.focus)
+            focusComposer()
+    }
+
+    function requestScroll() {
+        followsEnd = true
+        Qt.callLater(scrollToBottom)
+    }
+
+    onScrollKeyChanged: requestScroll()
+    onFocusFieldChanged: composer.focusField = focusField
+
+    Connections {
+        target: root.panel
+        ignoreUnknownSignals: true
+        function onFocusRequestChanged() { root.followFocusRequest() }
+    }
+
+    Component.onCompleted: Qt.callLater(followFocusRequest)
+
+    implicitWidth: 380
+    implicitHeight: 720
+    Accessible.role: Accessible.Grouping
+    AccessibilityID.id: AccessibilityIDs.desktop.assistant
+
+    // Top-leading to bottom-trailing, which a Rectangle's gradient cannot draw.
+    Canvas {
+        anchors.fill: parent
+        onPaint: {
+            const ctx = getContext("2d")
+            const fill = ctx.createLinearGradient(0, 0, width, height)
+            fill.addColorStop(0, IceColor.panelTop)
+            fill.addColorStop(0.5, IceColor.canvas)
+            fill.addColorStop(1, IceColor.surfaceSoft)
+            ctx.fillStyle = fill
+            ctx.fillRect(0, 0, width, height)
+        }
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        Accessible.ignored: true
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            id: header
+            objectName: "panelHeader"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 21
+            spacing: 8
+
+            IceSymbol {
+                name: "sparkles"
+                size: 16
+                color: IceColor.accent
+                Layout.alignment: Qt.AlignVCenter
+                Accessible.ignored: true
+            }
+
+            Text {
+                objectName: "panelTitle"
+                Layout.alignment: Qt.AlignVCenter
+                text: "QUOR ASSISTANT"
+                textFormat: Text.PlainText
+                font: Qt.font({ family: IceTextStyle.meta.family,
+                                pixelSize: IceTextStyle.meta.pixelSize,
+                                weight: IceTextStyle.meta.weight,
+                                letterSpacing: 1.7 })
+                color: IceColor.brandText
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 8
+            }
+
+            AssistantPlainButton {
+                id: chatsButton
+                Layout.preferredWidth: 30
+                Layout.preferredHeight: 30
+                Layout.alignment: Qt.AlignVCenter
+                Accessible.name: root.showsChatList ? root.tr("desktop.assistant.chatsClose")
+                                                    : root.tr("desktop.assistant.chatsOpen")
+                AccessibilityID.id: AccessibilityIDs.desktop.assistantChats
+                Basic.ToolTip.visible: hovered
+                Basic.ToolTip.delay: 600
+                Basic.ToolTip.text: root.tr("desktop.assistant.chats")
+                onClicked: root.toggleChatList()
+                contentItem: Item {
+                    IceSymbol {
+                        anchors.centerIn: parent
+                        name: root.showsChatList ? "chevron.left" : "bubble.left.and.bubble.right"
+                        size: 13
+                        color: IceColor.muted
+                    }
+                }
+            }
+
+            AssistantPlainButton {
+                id: collapseButton
+                Layout.preferredWidth: 30
+                Layout.preferredHeight: 30
+                Layout.alignment: Qt.AlignVCenter
+                Accessible.name: root.tr("desktop.assistant.collapse")
+                AccessibilityID.id: AccessibilityIDs.desktop.assistantCollapse
+                onClicked: root.collapse()
+                contentItem: Item {
+                    IceSymbol {
+                        anchors.centerIn: parent
+                        name: "sidebar.right"
+                        size: 13
+                        color: IceColor.muted
+                    }
+                }
+            }
+        }
+
+        AssistantChatList {
+            id: chatList
+            objectName: "panelChatList"
+            visible: root.showsChatList
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            panel: root.panel
+            localizer: root.localizer
+            onDeleteChat: (chat) => root.deleteChat(chat)
+            onDeleteAll: root.deleteAll()
+        }
+
+        Basic.ScrollView {
+            id: scrollView
+            objectName: "panelScroll"
+            visible: !root.showsChatList
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: availableWidth
+            Basic.ScrollBar.vertical.policy: Basic.ScrollBar.AsNeeded
+            Component.onCompleted: root.requestScroll()
+            onVisibleChanged: if (visible) root.requestScroll()
+
+            Connections {
+                target: scrollView.contentItem
+                function onMovementStarted() { root.followsEnd = false }
+            }
+
+            Item {
+                id: content
+                width: scrollView.availableWidth
+                implicitHeight: 35 + (root.showsIntro ? introLoader.height : conversationLoader.height)
+                                + 20
+                onImplicitHeightChanged: if (root.followsEnd) Qt.callLater(root.scrollToBottom)
+
+                Loader {
+                    id: introLoader
+                    active: root.showsIntro
+                    x: 25
+                    y: 35
+                    width: Math.max(0, content.width - 50)
+                    sourceComponent: AssistantIntro {
+                        fastActions: root.fastActions
+                        uiLanguage: root.uiLanguage
+                        target: root.languages && root.languages.target
+                                ? String(root.languages.target) : ""
+                        localizer: root.localizer
+                        onHint: (actionId) => root.chooseHint(actionId)
+                    }
+                }
+
+                Loader {
+                    id: conversationLoader
+                    active: !root.showsIntro
+                    x: 25
+                    y: 35
+                    width: Math.max(0, content.width - 50)
+                    sourceComponent: AssistantConversation {
+                        panel: root.panel
+                        localizer: root.localizer
+                        reduceMotion: root.reduceMotion
+                    }
+                }
+            }
+        }
+
+        AssistantNoticeArea {
+            objectName: "panelNotices"
+            visible: !root.showsChatList && shown
+            Layout.fillWidth: true
+            notice: root.notice
+        }
+
+        AssistantComposer {
+            id: composer
+            objectName: "panelComposer"
+            visible: !root.showsChatList
+            Layout.fillWidth: true
+            panel: root.panel
+            chat: root.chat
+            availableModels: root.availableModels
+            localizer: root.localizer
+            onFocusFieldChanged: root.focusField = focusField
+        }
+
+        Text {
+            objectName: "panelDisclaimer"
+            visible: !root.showsChatList
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            Layout.bottomMargin: 20
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.tr("desktop.assistant.disclaimer")
+            textFormat: Text.PlainText
+            font: IceTextStyle.dockMeta
+            color: IceColor.secondaryOnWhite
+        }
+    }
+}
