@@ -246,8 +246,7 @@ std::pair<QString, QString> AssistantPanelModel::languageNames() const {
   const LanguagePair pair = request ? request->pair() : settings_->settings().pair;
   const QString locale = uiLanguage_ ? uiLanguage_() : QString();
 
-  const QString target = LanguageNames::localizedName(pair.target, locale);
-  QString mine = capitalizedWords(target.isEmpty() ? pair.target.rawValue : target);
+  QString mine = LanguageNames::capitalizedName(pair.target, locale);
   QString theirs;
   if (const std::optional<LanguageCode> source = pair.source.code()) {
     theirs = LanguageNames::localizedName(*source, locale);
@@ -256,28 +255,6 @@ std::pair<QString, QString> AssistantPanelModel::languageNames() const {
     theirs = QString::fromLatin1(kOtherLanguage);
   }
   return {std::move(mine), std::move(theirs)};
-}
-
-QString AssistantPanelModel::capitalizedWords(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  bool atWordStart = true;
-  for (qsizetype i = 0; i < text.size();) {
-    const qsizetype length =
-        text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2
-                                                                                               : 1;
-    const QString piece = text.mid(i, length);
-    const char32_t code = length == 2 ? QChar::surrogateToUcs4(piece.at(0), piece.at(1))
-                                      : static_cast<char32_t>(piece.at(0).unicode());
-    const bool wordPart = QChar::isLetterOrNumber(code) || QChar::isMark(code);
-    if (wordPart)
-      out += atWordStart ? piece.toUpper() : piece.toLower();
-    else
-      out += piece;
-    atWordStart = !wordPart;
-    i += length;
-  }
-  return out;
 }
 
 // Markdown cache.

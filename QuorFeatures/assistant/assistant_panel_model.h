@@ -171,8 +171,6 @@ class AssistantPanelModel : public QObject {
 
   // (my language, their language) for the fast-action prompts.
   std::pair<QString, QString> languageNames() const;
-  // Each word's first letter upper case, the rest lower case.
-  static QString capitalizedWords(const QString& text);
 
  signals:
   void beforeStartChanged();

@@ -5,9 +5,6 @@
 
 #include <QHash>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -47,12 +44,7 @@ std::optional<QString> title(const QString& key, const QString& uiLanguage,
 }  // namespace
 
 QString targetLanguageName(const LanguageCode& code, const QString& uiLanguage) {
-  const QString name = LanguageNames::localizedName(code, uiLanguage);
-  icu::UnicodeString text(reinterpret_cast<const UChar*>(name.utf16()),
-                          static_cast<int32_t>(name.size()));
-  // Word by word, the rest of each word lower-cased; not tied to the interface language.
-  text.toTitle(nullptr, icu::Locale::getRoot());
-  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+  return LanguageNames::capitalizedName(code, uiLanguage);
 }
 
 QString name(const FastAction& action, const QString& uiLanguage, const QString& targetLanguageName,

@@ -61,6 +61,28 @@ QString localizedName(const LanguageCode& code, const QString& displayLocale) {
   return displayLanguage(code, localeOf(displayLocale));
 }
 
+QString capitalizedName(const LanguageCode& code, const QString& displayLocale) {
+  const QString text = localizedName(code, displayLocale);
+  const QLocale locale(displayLocale);
+  QString out;
+  out.reserve(text.size());
+  bool atWordStart = true;
+  for (qsizetype i = 0; i < text.size();) {
+    const bool pair =
+        text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    const qsizetype length = pair ? 2 : 1;
+    const QString piece = text.mid(i, length);
+    const char32_t scalar = pair ? QChar::surrogateToUcs4(piece.at(0), piece.at(1))
+                                 : static_cast<char32_t>(piece.at(0).unicode());
+    // A combining mark belongs to its word, so a decomposed accent does not start a new one.
+    const bool wordPart = QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar);
+    out += wordPart ? (atWordStart ? locale.toUpper(piece) : locale.toLower(piece)) : piece;
+    atWordStart = !wordPart;
+    i += length;
+  }
+  return out;
+}
+
 QString nativeName(const LanguageCode& code) {
   const icu::Locale own = localeOf(code.rawValue);
   const QString name = displayLanguage(code, own);

@@ -15,6 +15,10 @@ QString currentLocale();
 
 // The language's name in `displayLocale`; the code itself when the locale data has none.
 QString localizedName(const LanguageCode& code, const QString& displayLocale = currentLocale());
+// The localized name with each word's first letter upper-cased and the rest lower-cased by the
+// display locale's rules ("Tiếng Việt", "Chinese (Traditional)"): how fast actions and the
+// transcript rows' actions name the user's language.
+QString capitalizedName(const LanguageCode& code, const QString& displayLocale = currentLocale());
 // The language's name in itself, its first character upper-cased by that language's rules.
 QString nativeName(const LanguageCode& code);
 

@@ -41,21 +41,6 @@ QString actionName(InterpreterFooter::Action action) {
   return QStringLiteral("start");
 }
 
-// Each word's first letter upper-case, the rest lower-case, by the language's rules.
-QString capitalizedWords(const QString& text, const QLocale& locale) {
-  QString out;
-  bool atWordStart = true;
-  for (qsizetype i = 0; i < text.size();) {
-    const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-    const QString piece = text.mid(i, length);
-    const bool letter = piece.at(0).isLetterOrNumber() || piece.at(0).isHighSurrogate();
-    out += letter ? (atWordStart ? locale.toUpper(piece) : locale.toLower(piece)) : piece;
-    atWordStart = !letter;
-    i += length;
-  }
-  return out;
-}
-
 }  // namespace
 
 WorkspaceViewRules::WorkspaceViewRules(QObject* parent)
@@ -82,8 +67,7 @@ bool WorkspaceViewRules::isRightToLeft(const QString& languageCode) const {
 
 QString WorkspaceViewRules::actionLanguageName(const QString& code,
                                                const QString& interfaceLanguage) const {
-  const QString name = LanguageNames::localizedName(LanguageCode::fromRaw(code), interfaceLanguage);
-  return capitalizedWords(name.isEmpty() ? code : name, QLocale(interfaceLanguage));
+  return LanguageNames::capitalizedName(LanguageCode::fromRaw(code), interfaceLanguage);
 }
 
 }  // namespace quor
