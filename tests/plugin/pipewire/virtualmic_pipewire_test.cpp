@@ -130,6 +130,82 @@ TEST_F(VirtualMicPipeWire, ForeignWritersAreNotHeard) {
               0.02);
 }
 
+// Processes that are not the permitted program, though what the server sees of them names it:
+// none is heard, and the permitted program still is afterwards.
+TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
+  namespace fs = std::filesystem;
+  const std::string allowed = QUOR_VIRTUALMIC_TONE_WRITER;
+  // Another file with the same contents: only what it is, not what it holds, tells it apart.
+  const std::string copy = dir.filePath("impostor").toStdString();
+  fs::copy_file(allowed, copy);
+  fs::permissions(copy, fs::perms::owner_all);
+  const std::vector<std::string> tone = {kApplication, kSink, "440", "0.5", "1.0"};
+  auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  struct Impostor {
+    const char* what;
+    std::vector<std::string> command;
+  };
+  const Impostor impostors[] = {
+      {"its own program bind-mounted over the permitted path in a user and mount namespace",
+       with({"unshare", "-rm", "sh", "-c", R"(mount --bind "$0" "$1" && exec "$@")", copy,
+             allowed},
+            tone)},
+      {"the permitted program in a mount namespace of its own",
+       with({"unshare", "-m", allowed}, tone)},
+      {"the permitted program run by another user",
+       with({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", allowed}, tone)},
+      // The connection's process becomes the permitted program (playing silence elsewhere) while
+      // the child it forked writes on the connection.
+      {"a process that connects, then execs the permitted program and leaves the connection to "
+       "its child",
+       with(with({QUOR_VIRTUALMIC_FORKED_WRITER}, tone),
+            {allowed, "io.quortech.translate.idle", "quor-test-speakers", "440", "0", "4"})},
+  };
+  // Another user can reach the server's socket.
+  const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
+  const fs::path socket = runtime / "pipewire-0";
+  const auto reachable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(runtime, reachable);
+  fs::permissions(runtime.parent_path(), reachable);
+  fs::permissions(socket, fs::perms::all);
+  struct Restore {
+    fs::path runtime, socket;
+    ~Restore() {
+      fs::permissions(socket, fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+      fs::permissions(runtime, fs::perms::owner_all);
+      fs::permissions(runtime.parent_path(), fs::perms::owner_all);
+    }
+  } restore{runtime, socket};
+
+  for (const auto& impostor : impostors) {
+    SCOPED_TRACE(impostor.what);
+    auto recorder = record(std::string("impostor-") + std::to_string(recordings.size()) + ".wav");
+    ASSERT_TRUE(recording());
+    EXPECT_EQ(test::runToEnd(impostor.command), 0);
+    // Another 100 ms reached the recorder after the writer ended.
+    const std::size_t after = test::readWavLeft(recordings.back()).size();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::recordedMoreThan(recordings.back(), after + 4800); }));
+    recorder.reset();
+    const auto samples = test::readWavLeft(recordings.back());
+    EXPECT_GT(samples.size(), 48000U);
+    EXPECT_LT(test::measureTone(samples).peak, 1e-3);
+  }
+  {
+    auto recorder = record("permitted.wav");
+    ASSERT_TRUE(recording());
+    ASSERT_EQ(writeTone(kApplication, 1.0), 0);
+    ASSERT_TRUE(heardToTheEnd());
+  }
+  EXPECT_NEAR(test::measureTone(test::readWavLeft(recordings.back())).rms, 0.5 / std::sqrt(2.0),
+              0.02);
+}
+
 TEST_F(VirtualMicPipeWire, PublishesTheContractAndIsNeverADefaultDevice) {
   const std::string nodes = test::commandOutput("pw-dump");
   for (const char* property :
