@@ -1,8 +1,9 @@
-// A writer that is not the process its connection names: it connects to PipeWire, forks, and once
-// the server has seen the connection the parent execs PROGRAM while the child plays a tone into
-// TARGET over the inherited connection. The connection's process then runs PROGRAM; what writes
-// on the connection is this binary.
-//   quor_virtualmic_forked_writer APPLICATION_ID TARGET FREQUENCY AMPLITUDE SECONDS PROGRAM [ARGS]
+// A writer that is not, or is no longer, the process its connection names: it connects to
+// PipeWire and forks; once the server has seen the connection the parent execs PROGRAM, and the
+// child plays a tone into TARGET over the inherited connection. The connection's process then
+// runs PROGRAM. With "before-and-after" the child also plays the tone once before the exec.
+//   quor_virtualmic_forked_writer after|before-and-after APPLICATION_ID TARGET FREQUENCY AMPLITUDE
+//                                 SECONDS PROGRAM [ARGS]
 
 #include "tests/plugin/pipewire/tone_stream.h"
 
@@ -60,12 +61,16 @@ void roundTrip(pw_main_loop* loop, pw_core* core) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 7) {
+  if (argc < 8 ||
+      (std::strcmp(argv[1], "after") != 0 && std::strcmp(argv[1], "before-and-after") != 0)) {
     std::fprintf(stderr,
-                 "usage: %s APPLICATION_ID TARGET FREQUENCY AMPLITUDE SECONDS PROGRAM [ARGS]\n",
+                 "usage: %s after|before-and-after APPLICATION_ID TARGET FREQUENCY AMPLITUDE "
+                 "SECONDS PROGRAM [ARGS]\n",
                  argv[0]);
     return 2;
   }
+  const bool before = std::strcmp(argv[1], "before-and-after") == 0;
+  ++argv;
   const int fd = connectToServer();
   if (fd < 0) {
     std::perror("cannot connect to PipeWire");
@@ -96,6 +101,9 @@ int main(int argc, char** argv) {
       pw_properties_new(PW_KEY_APP_ID, argv[1], PW_KEY_APP_NAME, "forked writer", nullptr), 0);
   if (core == nullptr) return 1;
   roundTrip(loop, core);
+  if (before)
+    quor::test::playTone(loop, core, argv[2], std::atof(argv[3]), std::atof(argv[4]),
+                         std::atof(argv[5]));
   const char byte = 1;
   if (write(seen[1], &byte, 1) != 1) return 1;
   char ignored = 0;

@@ -69,10 +69,10 @@ void playTone(pw_main_loop* loop, pw_core* core, const char* target, double freq
   w.frequency = frequency;
   w.amplitude = amplitude;
   w.framesLeft = (long long)(seconds * 48000);
-  w.stream = pw_stream_new(core, "tone",
-                           pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
-                                             "Playback", PW_KEY_TARGET_OBJECT, target,
-                                             PW_KEY_NODE_DONT_RECONNECT, "true", nullptr));
+  w.stream = pw_stream_new(
+      core, "tone",
+      pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
+                        PW_KEY_TARGET_OBJECT, target, PW_KEY_NODE_DONT_RECONNECT, "true", nullptr));
   spa_hook listener{};
   pw_stream_add_listener(w.stream, &listener, &kEvents, &w);
   std::uint8_t buffer[1024];

@@ -1,7 +1,8 @@
 // The virtual-microphone module on a real, private PipeWire with WirePlumber, loaded from a test
 // drop-in whose allowed binary is our tone writer: what a permitted writer plays is recorded by
-// pw-record from the source at its level and frequency, by every reader; foreign writers are not
-// heard; neither node becomes a default device.
+// pw-record from the source at its level and frequency, by every reader; foreign writers, and
+// processes that only look like the permitted one, are not heard; neither node becomes a default
+// device.
 
 #include "tests/audio/pipewire/pipewire_test_support.h"
 #include "tests/plugin/pipewire/virtualmic_pipewire_support.h"
@@ -30,9 +31,19 @@ constexpr char kSource[] = "io.quortech.translate.virtualmic";
 constexpr char kSink[] = "io.quortech.translate.virtualmic.sink";
 constexpr char kApplication[] = "io.quortech.translate";
 
+const std::vector<std::string> kTone = {kApplication, kSink, "440", "0.5", "1.0"};
+
+std::vector<std::string> with(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 class VirtualMicPipeWire : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { loadModule(QUOR_VIRTUALMIC_TONE_WRITER); }
+
+  // Restarts the server with the module loaded, letting `allowedBinary` write.
+  static void loadModule(const std::string& allowedBinary) {
     namespace fs = std::filesystem;
     const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) /
                             "pipewire/pipewire.conf.d/60-quor-virtualmic.conf";
@@ -40,8 +51,8 @@ class VirtualMicPipeWire : public ::testing::Test {
     const fs::path module = fs::path(QUOR_VIRTUALMIC_MODULE).replace_extension();
     std::ofstream(config) << "context.modules = [\n  { name = \""
                           << fs::relative(module, QUOR_PIPEWIRE_MODULE_DIR).string()
-                          << "\"\n    args = { quor.virtualmic.allowed-binary = \""
-                          << QUOR_VIRTUALMIC_TONE_WRITER << "\" } }\n]\n";
+                          << "\"\n    args = { quor.virtualmic.allowed-binary = \"" << allowedBinary
+                          << "\" } }\n]\n";
     ASSERT_TRUE(test::restartPipeWire());
     ASSERT_TRUE(test::waitForNode(kSource, true));
     ASSERT_TRUE(test::waitForNode(kSink, true));
@@ -139,29 +150,23 @@ TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
   const std::string copy = dir.filePath("impostor").toStdString();
   fs::copy_file(allowed, copy);
   fs::permissions(copy, fs::perms::owner_all);
-  const std::vector<std::string> tone = {kApplication, kSink, "440", "0.5", "1.0"};
-  auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-  };
   struct Impostor {
     const char* what;
     std::vector<std::string> command;
   };
   const Impostor impostors[] = {
       {"its own program bind-mounted over the permitted path in a user and mount namespace",
-       with({"unshare", "-rm", "sh", "-c", R"(mount --bind "$0" "$1" && exec "$@")", copy,
-             allowed},
-            tone)},
+       with({"unshare", "-rm", "sh", "-c", R"(mount --bind "$0" "$1" && exec "$@")", copy, allowed},
+            kTone)},
       {"the permitted program in a mount namespace of its own",
-       with({"unshare", "-m", allowed}, tone)},
+       with({"unshare", "-m", allowed}, kTone)},
       {"the permitted program run by another user",
-       with({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", allowed}, tone)},
+       with({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", allowed}, kTone)},
       // The connection's process becomes the permitted program (playing silence elsewhere) while
       // the child it forked writes on the connection.
       {"a process that connects, then execs the permitted program and leaves the connection to "
        "its child",
-       with(with({QUOR_VIRTUALMIC_FORKED_WRITER}, tone),
+       with(with({QUOR_VIRTUALMIC_FORKED_WRITER, "after"}, kTone),
             {allowed, "io.quortech.translate.idle", "quor-test-speakers", "440", "0", "4"})},
   };
   // Another user can reach the server's socket.
@@ -174,9 +179,8 @@ TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
   struct Restore {
     fs::path runtime, socket;
     ~Restore() {
-      fs::permissions(socket, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+      fs::permissions(socket, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
       fs::permissions(runtime, fs::perms::owner_all);
       fs::permissions(runtime.parent_path(), fs::perms::owner_all);
     }
@@ -217,6 +221,28 @@ TEST_F(VirtualMicPipeWire, PublishesTheContractAndIsNeverADefaultDevice) {
   const std::string defaults = test::commandOutput("pw-metadata -n default 0");
   EXPECT_NE(defaults.find("default.audio.sink"), std::string::npos);
   EXPECT_EQ(defaults.find("io.quortech.translate.virtualmic"), std::string::npos) << defaults;
+}
+
+// The permitted program is one that forks, keeps its connection in the child and execs another
+// program: what the child wrote before the exec is heard, what it writes on a new link after it
+// is not, for the connection's process is identified again at each link.
+class VirtualMicPipeWireForkingProgram : public VirtualMicPipeWire {
+ protected:
+  static void SetUpTestSuite() { loadModule(QUOR_VIRTUALMIC_FORKED_WRITER); }
+};
+
+TEST_F(VirtualMicPipeWireForkingProgram, WriterIsIdentifiedAgainAtEachLink) {
+  {
+    auto recorder = record("relinked.wav");
+    ASSERT_TRUE(recording());
+    ASSERT_EQ(test::runToEnd(with({QUOR_VIRTUALMIC_FORKED_WRITER, "before-and-after"},
+                                  with(kTone, {"/bin/sleep", "4"}))),
+              0);
+    ASSERT_TRUE(heardToTheEnd());
+  }
+  const auto m = test::measureTone(test::readWavLeft(recordings.back()));
+  EXPECT_GT(m.loudFrames, 40000U);
+  EXPECT_LT(m.loudFrames, 60000U);  // one second, not two
 }
 
 }  // namespace
