@@ -313,8 +313,10 @@ const char* refusal(const struct impl* impl, const pw_properties* props, int32_t
   const std::string path = "/proc/" + std::to_string(value);
   const int dir = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return "process gone";
-  struct stat exe {
-  }, allowed{}, mnt{}, root{};
+  struct stat exe = {};
+  struct stat allowed = {};
+  struct stat mnt = {};
+  struct stat root = {};
   const char* why = nullptr;
   if (fstatat(dir, "exe", &exe, 0) != 0 || fstatat(dir, "ns/mnt", &mnt, 0) != 0 ||
       fstatat(dir, "root", &root, 0) != 0)

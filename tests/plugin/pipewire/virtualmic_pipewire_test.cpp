@@ -154,9 +154,12 @@ TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
     const char* what;
     std::vector<std::string> command;
   };
+  // As an unprivileged user would; where user namespaces are not allowed, as root does.
+  const char* namespaces = test::runToEnd({"unshare", "-rm", "true"}) == 0 ? "-rm" : "-m";
   const Impostor impostors[] = {
-      {"its own program bind-mounted over the permitted path in a user and mount namespace",
-       with({"unshare", "-rm", "sh", "-c", R"(mount --bind "$0" "$1" && exec "$@")", copy, allowed},
+      {"its own program bind-mounted over the permitted path in a mount namespace of its own",
+       with({"unshare", namespaces, "sh", "-c", R"(mount --bind "$0" "$1" && exec "$@")", copy,
+             allowed},
             kTone)},
       {"the permitted program in a mount namespace of its own",
        with({"unshare", "-m", allowed}, kTone)},
