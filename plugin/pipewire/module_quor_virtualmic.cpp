@@ -14,8 +14,8 @@
  * inode, not its path) in the daemon's mount namespace and root and under the daemon's user, both
  * when it connected and at each of its links, and the client's application.id must be one the
  * plug-in accepts. Links into the output side from anyone else are destroyed before their audio
- * is mixed in. Both nodes run in one group, so the plug-in sees one
- * clock; the source reads what the output side wrote one quantum earlier.
+ * is mixed in. Both nodes run in one group, so the plug-in sees one clock; the source reads what
+ * the output side wrote one quantum earlier.
  *
  * Options (module arguments):
  *
