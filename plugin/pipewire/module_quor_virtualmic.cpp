@@ -10,10 +10,12 @@
  *    never makes a default, so nobody else's sound is routed into it.
  *
  * Output is accepted only from the application: the process that the server itself recorded for
- * the writer's connection (pipewire.sec.pid) must run the allowed binary, and the client's
- * application.id must be one the plug-in accepts. Links into the output side from anyone else are
- * destroyed before their audio is mixed in. Both nodes run in one group, so the plug-in sees one
- * clock; the source reads what the output side wrote one quantum earlier.
+ * the writer's connection (pipewire.sec.pid) must run the allowed binary's own file (device and
+ * inode, not its path) in the daemon's mount namespace and root and under the daemon's user, both
+ * when it connected and at each of its links, and the client's application.id must be one the
+ * plug-in accepts. Links into the output side from anyone else are destroyed before their audio
+ * is mixed in. Both nodes run in one group, so the plug-in sees one clock; the source reads what
+ * the output side wrote one quantum earlier.
  *
  * Options (module arguments):
  *
@@ -38,9 +40,10 @@
 #include <spa/utils/result.h>
 #include <spa/utils/string.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <limits.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -76,6 +79,13 @@ const spa_dict_item module_props[] = {
     {PW_KEY_MODULE_VERSION, "1"},
 };
 
+/* A connection the plug-in knows: whether its process passed when it connected, and, from its
+ * first link into the output side, the plug-in's client for it. */
+struct connection {
+  bool trusted_at_connect = false;
+  std::shared_ptr<kit::Client> client;
+};
+
 struct impl {
   pw_context* context = nullptr;
   pw_impl_module* module = nullptr;
@@ -89,12 +99,16 @@ struct impl {
 
   pw_loop* data_loop = nullptr;
   std::string allowed_binary;
+  // The daemon's own mount namespace and root, which a writer must share.
+  bool own_namespace_known = false;
+  struct stat own_mount_namespace {};
+  struct stat own_root {};
 
   kit::Device* device = nullptr;
   // Readers are served alike; the plug-in never looks at who reads.
   std::shared_ptr<kit::Client> reader;
-  // Clients known to the plug-in, by PipeWire client id.
-  std::map<uint32_t, std::shared_ptr<kit::Client>> clients;
+  // Connections known to the plug-in, by PipeWire client id.
+  std::map<uint32_t, connection> connections;
   // Accepted links into the output side: link id -> writing client id.
   std::map<uint32_t, uint32_t> writer_links;
 
@@ -257,46 +271,110 @@ const pw_stream_events sink_events = {
     .trigger_done = nullptr,
 };
 
-/* Who the writer is, from the server's own record: the process of the connection must run the
- * allowed binary; only then does its application.id count. */
-kit::ClientInfo identify(struct impl* impl, uint32_t client_id, pw_impl_client* client) {
-  kit::ClientInfo info;
-  info.clientId = client_id;
-  const pw_properties* props = pw_impl_client_get_properties(client);
-  const char* pid = props ? pw_properties_get(props, PW_KEY_SEC_PID) : nullptr;
-  int32_t value = 0;
-  if (pid == nullptr || !spa_atoi32(pid, &value, 10) || value <= 0) return info;
-  info.processId = value;
-  char exe[PATH_MAX];
-  const std::string link = "/proc/" + std::to_string(value) + "/exe";
-  const ssize_t n = readlink(link.c_str(), exe, sizeof(exe) - 1);
-  if (n <= 0) return info;
-  exe[n] = '\0';
-  if (impl->allowed_binary != exe) return info;
-  const char* app_id = pw_properties_get(props, PW_KEY_APP_ID);
-  if (app_id != nullptr) info.bundleId = app_id;
-  return info;
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::shared_ptr<kit::Client> client_for(struct impl* impl, uint32_t client_id) {
-  if (auto it = impl->clients.find(client_id); it != impl->clients.end()) return it->second;
+/* Whether all four of the process's user ids (real, effective, saved, file system) are ours. */
+bool runs_as(int proc_dir, uid_t uid) {
+  const int fd = openat(proc_dir, "status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string status;
+  char buffer[1024];
+  for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) status.append(buffer, size_t(n));
+  close(fd);
+  const size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return false;
+  const char* p = status.c_str() + at + 5;
+  for (int i = 0; i < 4; ++i) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(p, &end, 10);
+    if (end == p || errno != 0 || value != uid) return false;
+    p = end;
+  }
+  return true;
+}
+
+/* Why the process the server recorded for a connection may not write, or nullptr when it may:
+ * it must run the allowed program's very file (a path naming it is not enough: another mount
+ * namespace can put any file there), see the file system as we do, and be of our user. Every
+ * answer comes through one handle on the process, so a pid taken over meanwhile answers none. */
+const char* refusal(const struct impl* impl, const pw_properties* props, int32_t& pid) {
+  pid = 0;
+  const char* text = props ? pw_properties_get(props, PW_KEY_SEC_PID) : nullptr;
+  int32_t value = 0;
+  if (text == nullptr || !spa_atoi32(text, &value, 10) || value <= 0) return "no process";
+  pid = value;
+  uint32_t uid = 0;
+  text = pw_properties_get(props, PW_KEY_SEC_UID);
+  if (text == nullptr || !spa_atou32(text, &uid, 10) || uid != geteuid()) return "another user";
+  if (!impl->own_namespace_known) return "our own namespace is unknown";
+  const std::string path = "/proc/" + std::to_string(value);
+  const int dir = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return "process gone";
+  struct stat exe = {};
+  struct stat allowed = {};
+  struct stat mnt = {};
+  struct stat root = {};
+  const char* why = nullptr;
+  if (fstatat(dir, "exe", &exe, 0) != 0 || fstatat(dir, "ns/mnt", &mnt, 0) != 0 ||
+      fstatat(dir, "root", &root, 0) != 0)
+    why = "process not readable";
+  else if (!same_file(mnt, impl->own_mount_namespace) || !same_file(root, impl->own_root))
+    why = "another mount namespace or root";
+  else if (stat(impl->allowed_binary.c_str(), &allowed) != 0 || !same_file(exe, allowed))
+    why = "another program";
+  else if (!runs_as(dir, geteuid()))
+    why = "another user";
+  close(dir);
+  return why;
+}
+
+void connection_added(struct impl* impl, pw_global* global) {
+  auto* client = static_cast<pw_impl_client*>(pw_global_get_object(global));
+  const uint32_t id = pw_global_get_id(global);
+  int32_t pid = 0;
+  const char* why = refusal(impl, pw_impl_client_get_properties(client), pid);
+  if (why != nullptr) pw_log_info("client %u pid %d may only read: %s", id, pid, why);
+  impl->connections[id].trusted_at_connect = why == nullptr;
+}
+
+/* The plug-in's client for a connection linking into the output side, or null when it may not
+ * write. The process is identified again at every link: what it runs now must still be ours, and
+ * so must what it ran when it connected (a process that connects and then execs the allowed
+ * program leaves the connection to whatever it forked). */
+std::shared_ptr<kit::Client> writer_for(struct impl* impl, uint32_t client_id) {
+  auto it = impl->connections.find(client_id);
+  if (it == impl->connections.end() || !it->second.trusted_at_connect) return nullptr;
   pw_global* global = pw_context_find_global(impl->context, client_id);
   if (global == nullptr || !pw_global_is_type(global, PW_TYPE_INTERFACE_Client)) return nullptr;
   auto* client = static_cast<pw_impl_client*>(pw_global_get_object(global));
-  const kit::ClientInfo info = identify(impl, client_id, client);
-  auto added = impl->device->AddClient(info);
-  pw_log_info("client %u pid %d id '%s' %s", client_id, info.processId, info.bundleId.c_str(),
-              impl->device->AcceptsOutput(*added) ? "may write" : "may only read");
-  impl->clients.emplace(client_id, added);
-  return added;
+  const pw_properties* props = pw_impl_client_get_properties(client);
+  int32_t pid = 0;
+  if (const char* why = refusal(impl, props, pid); why != nullptr) {
+    pw_log_info("client %u pid %d may not write: %s", client_id, pid, why);
+    return nullptr;
+  }
+  connection& known = it->second;
+  if (!known.client) {
+    kit::ClientInfo info;
+    info.clientId = client_id;
+    info.processId = pid;
+    if (const char* app_id = pw_properties_get(props, PW_KEY_APP_ID)) info.bundleId = app_id;
+    known.client = impl->device->AddClient(info);
+    pw_log_info("client %u pid %d id '%s' %s", client_id, pid, info.bundleId.c_str(),
+                impl->device->AcceptsOutput(*known.client) ? "may write" : "may only read");
+  }
+  return impl->device->AcceptsOutput(*known.client) ? known.client : nullptr;
 }
 
 /* Hands the data thread the writer of the first accepted link, if any. */
 void update_writer(struct impl* impl) {
   std::shared_ptr<kit::Client> writer;
   if (!impl->writer_links.empty()) {
-    auto it = impl->clients.find(impl->writer_links.begin()->second);
-    if (it != impl->clients.end()) writer = it->second;
+    auto it = impl->connections.find(impl->writer_links.begin()->second);
+    if (it != impl->connections.end()) writer = it->second.client;
   }
   on_data_loop(impl, [&] { std::swap(impl->rt_writer, writer); });
   // The previous writer, if dropped here, is freed on this thread.
@@ -339,8 +417,8 @@ void link_added(struct impl* impl, pw_global* global) {
   const char* owner = props ? pw_properties_get(props, PW_KEY_CLIENT_ID) : nullptr;
   uint32_t client_id = 0;
   std::shared_ptr<kit::Client> client;
-  if (owner != nullptr && spa_atou32(owner, &client_id, 10)) client = client_for(impl, client_id);
-  if (!client || !impl->device->AcceptsOutput(*client)) {
+  if (owner != nullptr && spa_atou32(owner, &client_id, 10)) client = writer_for(impl, client_id);
+  if (!client) {
     refuse_link(impl, link_id);
     return;
   }
@@ -350,7 +428,10 @@ void link_added(struct impl* impl, pw_global* global) {
 
 void context_global_added(void* data, pw_global* global) {
   auto* impl = static_cast<struct impl*>(data);
-  if (pw_global_is_type(global, PW_TYPE_INTERFACE_Link)) link_added(impl, global);
+  if (pw_global_is_type(global, PW_TYPE_INTERFACE_Link))
+    link_added(impl, global);
+  else if (pw_global_is_type(global, PW_TYPE_INTERFACE_Client))
+    connection_added(impl, global);
 }
 
 void context_global_removed(void* data, pw_global* global) {
@@ -359,10 +440,11 @@ void context_global_removed(void* data, pw_global* global) {
   if (pw_global_is_type(global, PW_TYPE_INTERFACE_Link)) {
     if (impl->writer_links.erase(id) != 0) update_writer(impl);
   } else if (pw_global_is_type(global, PW_TYPE_INTERFACE_Client)) {
-    auto it = impl->clients.find(id);
-    if (it == impl->clients.end()) return;
-    auto client = it->second;
-    impl->clients.erase(it);
+    auto it = impl->connections.find(id);
+    if (it == impl->connections.end()) return;
+    auto client = it->second.client;
+    impl->connections.erase(it);
+    if (!client) return;
     std::erase_if(impl->writer_links, [id](const auto& entry) { return entry.second == id; });
     update_writer(impl);
     impl->device->RemoveClient(client);
@@ -484,7 +566,8 @@ void impl_destroy(struct impl* impl) {
   }
   if (impl->reaper != nullptr)
     pw_loop_destroy_source(pw_context_get_main_loop(impl->context), impl->reaper);
-  for (auto& [id, client] : impl->clients) impl->device->RemoveClient(client);
+  for (auto& [id, known] : impl->connections)
+    if (known.client) impl->device->RemoveClient(known.client);
   delete impl;
 }
 
@@ -528,9 +611,21 @@ extern "C" SPA_EXPORT int pipewire__module_init(  // NOLINT(bugprone-reserved-id
   impl->allowed_binary = allowed != nullptr ? allowed : QUOR_VIRTUALMIC_DEFAULT_BINARY;
   pw_properties_free(props);
   pw_log_info("writers must run %s", impl->allowed_binary.c_str());
+  impl->own_namespace_known = stat("/proc/self/ns/mnt", &impl->own_mount_namespace) == 0 &&
+                              stat("/proc/self/root", &impl->own_root) == 0;
+  if (!impl->own_namespace_known) pw_log_warn("own mount namespace unknown: nobody may write");
 
   impl->reaper = pw_loop_add_event(pw_context_get_main_loop(context), reap_links, impl);
   pw_context_add_listener(context, &impl->context_listener, &context_events, impl);
+  // Connections made before the module was loaded are taken as they are now.
+  pw_context_for_each_global(
+      context,
+      [](void* data, pw_global* global) {
+        if (pw_global_is_type(global, PW_TYPE_INTERFACE_Client))
+          connection_added(static_cast<struct impl*>(data), global);
+        return 0;
+      },
+      impl);
 
   impl->core = static_cast<pw_core*>(pw_context_get_object(context, PW_TYPE_INTERFACE_Core));
   if (impl->core == nullptr) {

@@ -1,7 +1,8 @@
 // The virtual-microphone module on a real, private PipeWire with WirePlumber, loaded from a test
 // drop-in whose allowed binary is our tone writer: what a permitted writer plays is recorded by
-// pw-record from the source at its level and frequency, by every reader; foreign writers are not
-// heard; neither node becomes a default device.
+// pw-record from the source at its level and frequency, by every reader; foreign writers, and
+// processes that only look like the permitted one, are not heard; neither node becomes a default
+// device.
 
 #include "tests/audio/pipewire/pipewire_test_support.h"
 #include "tests/plugin/pipewire/virtualmic_pipewire_support.h"
@@ -30,9 +31,19 @@ constexpr char kSource[] = "io.quortech.translate.virtualmic";
 constexpr char kSink[] = "io.quortech.translate.virtualmic.sink";
 constexpr char kApplication[] = "io.quortech.translate";
 
+const std::vector<std::string> kTone = {kApplication, kSink, "440", "0.5", "1.0"};
+
+std::vector<std::string> with(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 class VirtualMicPipeWire : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { loadModule(QUOR_VIRTUALMIC_TONE_WRITER); }
+
+  // Restarts the server with the module loaded, letting `allowedBinary` write.
+  static void loadModule(const std::string& allowedBinary) {
     namespace fs = std::filesystem;
     const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) /
                             "pipewire/pipewire.conf.d/60-quor-virtualmic.conf";
@@ -40,8 +51,8 @@ class VirtualMicPipeWire : public ::testing::Test {
     const fs::path module = fs::path(QUOR_VIRTUALMIC_MODULE).replace_extension();
     std::ofstream(config) << "context.modules = [\n  { name = \""
                           << fs::relative(module, QUOR_PIPEWIRE_MODULE_DIR).string()
-                          << "\"\n    args = { quor.virtualmic.allowed-binary = \""
-                          << QUOR_VIRTUALMIC_TONE_WRITER << "\" } }\n]\n";
+                          << "\"\n    args = { quor.virtualmic.allowed-binary = \"" << allowedBinary
+                          << "\" } }\n]\n";
     ASSERT_TRUE(test::restartPipeWire());
     ASSERT_TRUE(test::waitForNode(kSource, true));
     ASSERT_TRUE(test::waitForNode(kSink, true));
@@ -130,6 +141,78 @@ TEST_F(VirtualMicPipeWire, ForeignWritersAreNotHeard) {
               0.02);
 }
 
+// Processes that are not the permitted program, though what the server sees of them names it:
+// none is heard, and the permitted program still is afterwards.
+TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
+  namespace fs = std::filesystem;
+  const std::string allowed = QUOR_VIRTUALMIC_TONE_WRITER;
+  // Another file with the same contents: only what it is, not what it holds, tells it apart.
+  const std::string copy = dir.filePath("impostor").toStdString();
+  fs::copy_file(allowed, copy);
+  fs::permissions(copy, fs::perms::owner_all);
+  struct Impostor {
+    const char* what;
+    std::vector<std::string> command;
+  };
+  // As an unprivileged user would; where user namespaces are not allowed, as root does.
+  const char* namespaces = test::runToEnd({"unshare", "-rm", "true"}) == 0 ? "-rm" : "-m";
+  const Impostor impostors[] = {
+      {"its own program bind-mounted over the permitted path in a mount namespace of its own",
+       with({"unshare", namespaces, "sh", "-c", R"(mount --bind "$0" "$1" && exec "$@")", copy,
+             allowed},
+            kTone)},
+      {"the permitted program in a mount namespace of its own",
+       with({"unshare", "-m", allowed}, kTone)},
+      {"the permitted program run by another user",
+       with({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", allowed}, kTone)},
+      // The connection's process becomes the permitted program (playing silence elsewhere) while
+      // the child it forked writes on the connection.
+      {"a process that connects, then execs the permitted program and leaves the connection to "
+       "its child",
+       with(with({QUOR_VIRTUALMIC_FORKED_WRITER, "after"}, kTone),
+            {allowed, "io.quortech.translate.idle", "quor-test-speakers", "440", "0", "4"})},
+  };
+  // Another user can reach the server's socket.
+  const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
+  const fs::path socket = runtime / "pipewire-0";
+  const auto reachable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(runtime, reachable);
+  fs::permissions(runtime.parent_path(), reachable);
+  fs::permissions(socket, fs::perms::all);
+  struct Restore {
+    fs::path runtime, socket;
+    ~Restore() {
+      fs::permissions(socket, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+      fs::permissions(runtime, fs::perms::owner_all);
+      fs::permissions(runtime.parent_path(), fs::perms::owner_all);
+    }
+  } restore{runtime, socket};
+
+  for (const auto& impostor : impostors) {
+    SCOPED_TRACE(impostor.what);
+    auto recorder = record(std::string("impostor-") + std::to_string(recordings.size()) + ".wav");
+    ASSERT_TRUE(recording());
+    EXPECT_EQ(test::runToEnd(impostor.command), 0);
+    // Another 100 ms reached the recorder after the writer ended.
+    const std::size_t after = test::readWavLeft(recordings.back()).size();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::recordedMoreThan(recordings.back(), after + 4800); }));
+    recorder.reset();
+    const auto samples = test::readWavLeft(recordings.back());
+    EXPECT_GT(samples.size(), 48000U);
+    EXPECT_LT(test::measureTone(samples).peak, 1e-3);
+  }
+  {
+    auto recorder = record("permitted.wav");
+    ASSERT_TRUE(recording());
+    ASSERT_EQ(writeTone(kApplication, 1.0), 0);
+    ASSERT_TRUE(heardToTheEnd());
+  }
+  EXPECT_NEAR(test::measureTone(test::readWavLeft(recordings.back())).rms, 0.5 / std::sqrt(2.0),
+              0.02);
+}
+
 TEST_F(VirtualMicPipeWire, PublishesTheContractAndIsNeverADefaultDevice) {
   const std::string nodes = test::commandOutput("pw-dump");
   for (const char* property :
@@ -141,6 +224,28 @@ TEST_F(VirtualMicPipeWire, PublishesTheContractAndIsNeverADefaultDevice) {
   const std::string defaults = test::commandOutput("pw-metadata -n default 0");
   EXPECT_NE(defaults.find("default.audio.sink"), std::string::npos);
   EXPECT_EQ(defaults.find("io.quortech.translate.virtualmic"), std::string::npos) << defaults;
+}
+
+// The permitted program is one that forks, keeps its connection in the child and execs another
+// program: what the child wrote before the exec is heard, what it writes on a new link after it
+// is not, for the connection's process is identified again at each link.
+class VirtualMicPipeWireForkingProgram : public VirtualMicPipeWire {
+ protected:
+  static void SetUpTestSuite() { loadModule(QUOR_VIRTUALMIC_FORKED_WRITER); }
+};
+
+TEST_F(VirtualMicPipeWireForkingProgram, WriterIsIdentifiedAgainAtEachLink) {
+  {
+    auto recorder = record("relinked.wav");
+    ASSERT_TRUE(recording());
+    ASSERT_EQ(test::runToEnd(with({QUOR_VIRTUALMIC_FORKED_WRITER, "before-and-after"},
+                                  with(kTone, {"/bin/sleep", "4"}))),
+              0);
+    ASSERT_TRUE(heardToTheEnd());
+  }
+  const auto m = test::measureTone(test::readWavLeft(recordings.back()));
+  EXPECT_GT(m.loudFrames, 40000U);
+  EXPECT_LT(m.loudFrames, 60000U);  // one second, not two
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// A writer that is not, or is no longer, the process its connection names: it connects to
+// PipeWire and forks; once the server has seen the connection the parent execs PROGRAM, and the
+// child plays a tone into TARGET over the inherited connection. The connection's process then
+// runs PROGRAM. With "before-and-after" the child also plays the tone once before the exec.
+//   quor_virtualmic_forked_writer after|before-and-after APPLICATION_ID TARGET FREQUENCY AMPLITUDE
+//                                 SECONDS PROGRAM [ARGS]
+
+#include "tests/plugin/pipewire/tone_stream.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int connectToServer() {
+  const char* dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
+  if (dir == nullptr) dir = std::getenv("XDG_RUNTIME_DIR");
+  if (dir == nullptr) return -1;
+  const std::string path = std::string(dir) + "/pipewire-0";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+struct Sync {
+  pw_main_loop* loop = nullptr;
+  int seq = 0;
+};
+
+// Until the server has answered: it has taken the connection and its process.
+void roundTrip(pw_main_loop* loop, pw_core* core) {
+  Sync sync{loop, 0};
+  pw_core_events events{};
+  events.version = PW_VERSION_CORE_EVENTS;
+  events.done = [](void* data, uint32_t id, int seq) {
+    auto* s = static_cast<Sync*>(data);
+    if (id == PW_ID_CORE && seq == s->seq) pw_main_loop_quit(s->loop);
+  };
+  spa_hook listener{};
+  pw_core_add_listener(core, &listener, &events, &sync);
+  sync.seq = pw_core_sync(core, PW_ID_CORE, 0);
+  pw_main_loop_run(loop);
+  spa_hook_remove(&listener);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 8 ||
+      (std::strcmp(argv[1], "after") != 0 && std::strcmp(argv[1], "before-and-after") != 0)) {
+    std::fprintf(stderr,
+                 "usage: %s after|before-and-after APPLICATION_ID TARGET FREQUENCY AMPLITUDE "
+                 "SECONDS PROGRAM [ARGS]\n",
+                 argv[0]);
+    return 2;
+  }
+  const bool before = std::strcmp(argv[1], "before-and-after") == 0;
+  ++argv;
+  const int fd = connectToServer();
+  if (fd < 0) {
+    std::perror("cannot connect to PipeWire");
+    return 1;
+  }
+  int seen[2];
+  int execed[2];
+  if (pipe2(seen, O_CLOEXEC) != 0 || pipe2(execed, O_CLOEXEC) != 0) return 1;
+  const pid_t child = fork();
+  if (child < 0) return 1;
+  if (child > 0) {
+    close(seen[1]);
+    close(execed[0]);
+    char byte = 0;
+    if (read(seen[0], &byte, 1) != 1) return 1;
+    close(fd);
+    execv(argv[6], argv + 6);  // closes `execed`, which tells the child
+    std::perror("cannot run the program");
+    return 127;
+  }
+  close(seen[0]);
+  close(execed[1]);
+  pw_init(nullptr, nullptr);
+  pw_main_loop* loop = pw_main_loop_new(nullptr);
+  pw_context* context = pw_context_new(pw_main_loop_get_loop(loop), nullptr, 0);
+  pw_core* core = pw_context_connect_fd(
+      context, fd,
+      pw_properties_new(PW_KEY_APP_ID, argv[1], PW_KEY_APP_NAME, "forked writer", nullptr), 0);
+  if (core == nullptr) return 1;
+  roundTrip(loop, core);
+  if (before)
+    quor::test::playTone(loop, core, argv[2], std::atof(argv[3]), std::atof(argv[4]),
+                         std::atof(argv[5]));
+  const char byte = 1;
+  if (write(seen[1], &byte, 1) != 1) return 1;
+  char ignored = 0;
+  if (read(execed[0], &ignored, 1) != 0) return 1;  // end of file: the parent runs the program
+  quor::test::playTone(loop, core, argv[2], std::atof(argv[3]), std::atof(argv[4]),
+                       std::atof(argv[5]));
+  pw_core_disconnect(core);
+  pw_context_destroy(context);
+  pw_main_loop_destroy(loop);
+  return 0;
+}
