@@ -163,9 +163,10 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
         self.data(),
         [self] {
           if (!self) return;
-          auto* box = new QMessageBox(
-              QMessageBox::Information, self->localizer_.text(QStringLiteral("keyring.silent.title")),
-              self->localizer_.text(QStringLiteral("keyring.silent.body")), QMessageBox::Ok);
+          auto* box = new QMessageBox(QMessageBox::Information,
+                                      self->localizer_.text(QStringLiteral("keyring.silent.title")),
+                                      self->localizer_.text(QStringLiteral("keyring.silent.body")),
+                                      QMessageBox::Ok);
           box->setAttribute(Qt::WA_DeleteOnClose);
           box->show();
         },

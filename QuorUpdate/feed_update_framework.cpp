@@ -200,8 +200,7 @@ QCoro::Task<void> FeedUpdateFramework::runCycle(bool userInitiated) {
   auto feedFetch = fetch(feedURL, kMaxFeedBytes, options_.feedTimeout);
   const Download feed = co_await std::move(feedFetch);
   if (!self) co_return;
-  auto signatureFetch =
-      self->fetch(signatureURL, kMaxSignatureBytes, self->options_.feedTimeout);
+  auto signatureFetch = self->fetch(signatureURL, kMaxSignatureBytes, self->options_.feedTimeout);
   const Download signature = co_await std::move(signatureFetch);
   if (!self) co_return;
   const QString domain = QString::fromLatin1(kErrorDomain);
@@ -228,8 +227,7 @@ QCoro::Task<void> FeedUpdateFramework::runCycle(bool userInitiated) {
     self->finish(userInitiated, UpdateError{domain, insecureAddress});
     co_return;
   }
-  auto packageFetch =
-      self->fetch(entry->packageURL, entry->size, self->options_.packageTimeout);
+  auto packageFetch = self->fetch(entry->packageURL, entry->size, self->options_.packageTimeout);
   const Download package = co_await std::move(packageFetch);
   if (!self) co_return;
   if (!package.ok || package.body.size() != entry->size) {

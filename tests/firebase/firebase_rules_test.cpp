@@ -17,9 +17,9 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QUrlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWindow>
 
 namespace quor {
@@ -369,7 +369,7 @@ TEST(SilentServices, EveryIdentityRequestEndsAtItsTransferTimeOut) {
       R"({"version":1,"user":{"uid":"u1","emailVerified":true,"providerIds":["password"]},)"
       R"("idToken":"t0","refreshToken":"r0","expiresAt":"2000-01-01T00:00:00.000Z"})");
 
-  using Start = std::function<void(std::function<void(ForeignError)> done, QObject* context)>;
+  using Start = std::function<void(std::function<void(ForeignError)> done, QObject * context)>;
   struct Case {
     const char* name;
     Start start;

@@ -51,7 +51,9 @@ class SilentKeyring : public ::testing::Test {
                                            std::move(options));
   }
 
-  QStringList silentLines() const { return logged.filter(QStringLiteral("the keyring did not answer")); }
+  QStringList silentLines() const {
+    return logged.filter(QStringLiteral("the keyring did not answer"));
+  }
 
   int notices = 0;
   QtMessageHandler previous_ = nullptr;

@@ -195,9 +195,9 @@ TEST_F(FeedUpdates, AServerThatNeverAnswersEndsTheCheckAsAFailure) {
     serve(QStringLiteral("0.2.0"), {}, silent.url(QStringLiteral("/pkg/quor.deb")));
     const int acceptedBefore = silent.accepted();
     // check() fails unless the check ends and the framework can check again.
-    Run run = check(c.feedSilent ? std::optional(silent.url(QStringLiteral("/feed.json")))
-                                 : std::nullopt,
-                    300ms);
+    Run run =
+        check(c.feedSilent ? std::optional(silent.url(QStringLiteral("/feed.json"))) : std::nullopt,
+              300ms);
     EXPECT_GT(silent.accepted(), acceptedBefore) << c.name;
     EXPECT_FALSE(run.readyVersion) << c.name;
     EXPECT_EQ(
