@@ -159,6 +159,8 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   // it again, and the user hears once that the sign-in will not outlast this run.
   KeychainStore::Options keyringOptions;
   keyringOptions.onUnresponsive = [self] {
+    // Any thread may be the one that waited; the notice is shown on the window's.
+    if (!self) return;
     QMetaObject::invokeMethod(
         self.data(),
         [self] {
