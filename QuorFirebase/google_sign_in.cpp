@@ -216,7 +216,7 @@ void GoogleSignIn::exchange(QString code) {
   form.addQueryItem(QStringLiteral("code_verifier"), verifier_);
   QNetworkRequest request(configuration_.tokenEndpoint);
   request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-  request.setTransferTimeout(30'000);
+  request.setTransferTimeout(static_cast<int>(configuration_.exchangeTimeout.count()));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   QNetworkReply* reply = network_->post(request, form.toString(QUrl::FullyEncoded).toUtf8());
@@ -226,10 +226,15 @@ void GoogleSignIn::exchange(QString code) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const auto o = QJsonDocument::fromJson(reply->readAll()).object();
     if (status != 200) {
-      finish(std::unexpected(
-          googleError(GoogleSignInCode::unknown,
-                      status == 0 ? QStringLiteral("token endpoint unreachable")
-                                  : QStringLiteral("token endpoint refused: %1").arg(status))));
+      // The transfer time-out aborts the reply.
+      const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
+                            reply->error() == QNetworkReply::TimeoutError;
+      QString description = QStringLiteral("token endpoint refused: %1").arg(status);
+      if (status == 0) {
+        description = timedOut ? QStringLiteral("token endpoint timed out")
+                               : QStringLiteral("token endpoint unreachable");
+      }
+      finish(std::unexpected(googleError(GoogleSignInCode::unknown, description)));
       return;
     }
     GoogleSignInResult result;

@@ -42,6 +42,8 @@ struct GoogleSignInConfiguration {
   QUrl authorizationEndpoint{QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")};
   QUrl tokenEndpoint{QStringLiteral("https://oauth2.googleapis.com/token")};
   std::chrono::milliseconds timeout = std::chrono::minutes(5);
+  // How long the code exchange may go without a byte from the token endpoint.
+  std::chrono::milliseconds exchangeTimeout = std::chrono::seconds(30);
 
   bool operator==(const GoogleSignInConfiguration&) const = default;
 };

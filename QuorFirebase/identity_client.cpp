@@ -84,7 +84,6 @@ constexpr std::array kServiceMessages{
 };
 
 constexpr auto kRefreshMargin = std::chrono::minutes(5);
-constexpr int kTransferTimeoutMs = 30'000;
 
 QJsonObject userJson(const IdentityUser& user) {
   QJsonObject o{{"uid", user.uid},
@@ -219,7 +218,7 @@ QCoro::Task<IdentityResult<QJsonObject>> IdentityClient::post(QUrl url, QByteArr
   QPointer<IdentityClient> self(this);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-  request.setTransferTimeout(kTransferTimeoutMs);
+  request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   if (!network_) co_return std::unexpected(identityError(IdentityErrorCode::networkError));

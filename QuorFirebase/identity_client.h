@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <map>
@@ -118,6 +119,9 @@ class IdentityClient : public QObject {
   ~IdentityClient() override;
 
   const IdentityOptions& options() const { return options_; }
+  // How long a request may go without a byte from the service before it fails as a network
+  // error.
+  void setTransferTimeout(std::chrono::milliseconds timeout) { transferTimeout_ = timeout; }
   // None already when a sign-out returned.
   std::optional<IdentityUser> currentUser() const;
 
@@ -173,6 +177,7 @@ class IdentityClient : public QObject {
   std::optional<Session> session_;
   std::map<int, std::function<void(const std::optional<IdentityUser>&)>> listeners_;
   int nextListener_ = 0;
+  std::chrono::milliseconds transferTimeout_{std::chrono::seconds(30)};
   bool reportedMemoryOnly_ = false;
   // Bumped by every sign-in and sign-out, so an answer that arrives late cannot bring back a
   // session that was replaced meanwhile.

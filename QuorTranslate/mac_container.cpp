@@ -155,6 +155,27 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   // e-mail verification gate. Without it requests carry no account token and the route stays
   // signed out.
   QPointer<MacContainer> self(this);
+  // One keyring for the session and the device token: when it stops answering, neither waits for
+  // it again, and the user hears once that the sign-in will not outlast this run.
+  KeychainStore::Options keyringOptions;
+  keyringOptions.onUnresponsive = [self] {
+    // Any thread may be the one that waited; the notice is shown on the window's.
+    if (!self) return;
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self] {
+          if (!self) return;
+          auto* box = new QMessageBox(QMessageBox::Information,
+                                      self->localizer_.text(QStringLiteral("keyring.silent.title")),
+                                      self->localizer_.text(QStringLiteral("keyring.silent.body")),
+                                      QMessageBox::Ok);
+          box->setAttribute(Qt::WA_DeleteOnClose);
+          box->show();
+        },
+        Qt::QueuedConnection);
+  };
+  auto secureStore = std::make_shared<KeychainStore>(QString::fromLatin1(kKeychainService),
+                                                     std::move(keyringOptions));
   std::shared_ptr<AuthProviding> auth;
   std::shared_ptr<FirebaseAuthProvider> identityProvider;
   const QString identityFolder = configuration.identityFolder.isEmpty()
@@ -163,7 +184,7 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   if (FirebaseBootstrap::configure(environment->firebasePlistName, identityFolder)) {
     // The signed-in session is kept in the keyring, so a restart stays signed in.
     FirebaseAuthProvider::Services identity;
-    identity.secureStore = std::make_shared<KeychainStore>(QString::fromLatin1(kKeychainService));
+    identity.secureStore = secureStore;
     auto provider = std::make_shared<FirebaseAuthProvider>(
         [self]() -> QObject* {
           if (QWindow* focused = QGuiApplication::focusWindow()) return focused;
@@ -180,7 +201,6 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   AuthHeaders headers{bearerFunction(auth), deviceTokenFunction(reader_)};
   APIClient api(environment->apiBaseURL, APIClient::urlSessionTransport(APIClient::sharedSession()),
                 std::move(headers));
-  auto secureStore = std::make_shared<KeychainStore>(QString::fromLatin1(kKeychainService));
   auto deviceIdentity = std::make_shared<DeviceIdentityStore>(
       api, secureStore, environment->platform, environment->appVersion, &timeZoneID);
   reader_->setIdentity(deviceIdentity);

@@ -156,8 +156,11 @@ void FeedUpdateFramework::cycle(bool userInitiated) {
   });
 }
 
-QCoro::Task<FeedUpdateFramework::Download> FeedUpdateFramework::fetch(QUrl url, qint64 maxBytes) {
+QCoro::Task<FeedUpdateFramework::Download> FeedUpdateFramework::fetch(
+    QUrl url, qint64 maxBytes, std::chrono::milliseconds timeout) {
   QNetworkRequest request(url);
+  // A server that accepts and never answers would otherwise keep the check running for good.
+  request.setTransferTimeout(static_cast<int>(timeout.count()));
   if (!options_.extraCaCertificates.isEmpty() && url.scheme() == QLatin1String("https")) {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.addCaCertificates(options_.extraCaCertificates);
@@ -177,6 +180,10 @@ QCoro::Task<FeedUpdateFramework::Download> FeedUpdateFramework::fetch(QUrl url, 
   body->append(reply->readAll());
   reply->deleteLater();
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (!*capped && (reply->error() == QNetworkReply::OperationCanceledError ||
+                   reply->error() == QNetworkReply::TimeoutError)) {
+    log::error(Log::update(), "update transfer timed out: %1", pub(url.path()));
+  }
   Download result;
   result.ok = !*capped && reply->error() == QNetworkReply::NoError && status == 200 &&
               body->size() <= maxBytes;
@@ -190,10 +197,10 @@ QCoro::Task<void> FeedUpdateFramework::runCycle(bool userInitiated) {
   QUrl signatureURL = feedURL;
   signatureURL.setPath(feedURL.path() + QStringLiteral(".sig"));
 
-  auto feedFetch = fetch(feedURL, kMaxFeedBytes);
+  auto feedFetch = fetch(feedURL, kMaxFeedBytes, options_.feedTimeout);
   const Download feed = co_await std::move(feedFetch);
   if (!self) co_return;
-  auto signatureFetch = self->fetch(signatureURL, kMaxSignatureBytes);
+  auto signatureFetch = self->fetch(signatureURL, kMaxSignatureBytes, self->options_.feedTimeout);
   const Download signature = co_await std::move(signatureFetch);
   if (!self) co_return;
   const QString domain = QString::fromLatin1(kErrorDomain);
@@ -220,7 +227,7 @@ QCoro::Task<void> FeedUpdateFramework::runCycle(bool userInitiated) {
     self->finish(userInitiated, UpdateError{domain, insecureAddress});
     co_return;
   }
-  auto packageFetch = self->fetch(entry->packageURL, entry->size);
+  auto packageFetch = self->fetch(entry->packageURL, entry->size, self->options_.packageTimeout);
   const Download package = co_await std::move(packageFetch);
   if (!self) co_return;
   if (!package.ok || package.body.size() != entry->size) {

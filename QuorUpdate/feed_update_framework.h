@@ -55,6 +55,10 @@ class FeedUpdateFramework final : public UpdateFramework {
     QString stagingFolder;
     std::chrono::milliseconds firstCheckAfter{std::chrono::minutes(1)};
     std::chrono::milliseconds checkEvery{std::chrono::hours(24)};
+    // How long a transfer may go without a byte before it counts as failed: the small feed and
+    // its signature, and the package, which may crawl on a slow line without being stuck.
+    std::chrono::milliseconds feedTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds packageTimeout{std::chrono::seconds(60)};
     // Trust anchors beyond the system's (tests' own CA).
     QList<QSslCertificate> extraCaCertificates;
     // Shows a small message for a check the user started: the title's and the body's
@@ -88,7 +92,7 @@ class FeedUpdateFramework final : public UpdateFramework {
   };
   void cycle(bool userInitiated);
   QCoro::Task<void> runCycle(bool userInitiated);
-  QCoro::Task<Download> fetch(QUrl url, qint64 maxBytes);
+  QCoro::Task<Download> fetch(QUrl url, qint64 maxBytes, std::chrono::milliseconds timeout);
   void finish(bool userInitiated, std::optional<UpdateError> error, const QString& version = {});
   void setChecking(bool checking);
 

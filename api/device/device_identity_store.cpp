@@ -37,11 +37,13 @@ DeviceIdentityStore::DeviceIdentityStore(APIClient api, std::shared_ptr<SecureSt
       timeZone_(std::move(timeZone)) {}
 
 std::optional<QString> DeviceIdentityStore::current() const {
-  {
-    std::lock_guard guard(state_->lock);
-    if (state_->registeredToken) return state_->registeredToken;
+  std::lock_guard guard(state_->lock);
+  if (state_->registeredToken) return state_->registeredToken;
+  if (!state_->storedToken) {
+    state_->storedToken.emplace(store_ ? store_->string(SecureStoreKey::deviceToken)
+                                       : std::nullopt);
   }
-  return store_ ? store_->string(SecureStoreKey::deviceToken) : std::nullopt;
+  return *state_->storedToken;
 }
 
 QCoro::Task<APIResult<QString>> DeviceIdentityStore::ensure() {

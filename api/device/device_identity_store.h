@@ -1,7 +1,8 @@
 #pragma once
 
 // The installation's device token: registered once with the backend, kept in the secure store,
-// held in memory when the store refuses it, and read before every call that carries it.
+// held in memory when the store refuses it, and given to every call that carries it. The store
+// is read once per run: a keyring that is slow or gone is not asked again at every call.
 
 #include "api/api_client.h"
 #include "api/endpoint.h"
@@ -53,7 +54,8 @@ class DeviceIdentityStore {
   // Registers anew, whatever is known (the backend no longer knows the token).
   QCoro::Task<APIResult<QString>> reregister();
   // The known token without any request: the one this process registered last, else the
-  // stored one. A fresh registration wins over a stored token the backend may have refused.
+  // stored one (read from the store on first use). A fresh registration wins over a stored
+  // token the backend may have refused.
   std::optional<QString> current() const;
 
  private:
@@ -63,6 +65,8 @@ class DeviceIdentityStore {
   struct State {
     mutable std::mutex lock;
     std::optional<QString> registeredToken;
+    // What the store held when first asked; empty until then.
+    std::optional<std::optional<QString>> storedToken;
   };
 
   APIClient api_;

@@ -3,9 +3,17 @@
 
 #include "core/secure/keychain_store.h"
 
+#include "core/log/log.h"
 #include "core/text/text.h"
 
 #include <QByteArray>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace quor {
 namespace {
@@ -44,11 +52,7 @@ SecureStoreError takeError(GError* error, const char* what) {
   return e;
 }
 
-}  // namespace
-
-std::optional<QString> KeychainStore::string(QStringView key) const {
-  const QByteArray service = service_.toUtf8();
-  const QByteArray account = key.toUtf8();
+std::optional<QString> lookup(const QByteArray& service, const QByteArray& account) {
   GError* error = nullptr;
   SecretValue* value =
       secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", service.constData(),
@@ -62,27 +66,143 @@ std::optional<QString> KeychainStore::string(QStringView key) const {
   return text::decodeUtf8Strict(data);
 }
 
-std::expected<void, SecureStoreError> KeychainStore::set(const std::optional<QString>& value,
-                                                         QStringView key) {
-  const QByteArray service = service_.toUtf8();
-  const QByteArray account = key.toUtf8();
+std::expected<void, SecureStoreError> store(const QByteArray& service, const QByteArray& account,
+                                            const std::optional<QByteArray>& data) {
   GError* error = nullptr;
-  if (!value) {
+  if (!data) {
     // Nothing to delete is not an error: clear reports it as false without an error.
     secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), "account",
                                account.constData(), nullptr);
     if (error) return std::unexpected(takeError(error, "delete failed"));
     return {};
   }
-  const QByteArray data = value->toUtf8();
   const QByteArray label = service + " " + account;
-  SecretValue* secret = secret_value_new(data.constData(), data.size(), "text/plain");
+  SecretValue* secret = secret_value_new(data->constData(), data->size(), "text/plain");
   const gboolean stored = secret_password_store_binary_sync(
       schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret, nullptr, &error, "service",
       service.constData(), "account", account.constData(), nullptr);
   secret_value_unref(secret);
   if (!stored || error) return std::unexpected(takeError(error, "store failed"));
   return {};
+}
+
+SecureStoreError timedOut() {
+  return SecureStoreError{QString::fromLatin1(KeychainStore::kTimedOutDomain), 0,
+                          QStringLiteral("the Secret Service did not answer")};
+}
+
+}  // namespace
+
+// One thread runs the calls in order. It is never joined: a call that never returns keeps it,
+// while the store and its callers carry on.
+struct KeychainStore::Worker {
+  explicit Worker(Options o) : options(std::move(o)) {}
+
+  Options options;
+  std::mutex lock;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> jobs;
+  bool stopping = false;
+  bool threadStarted = false;
+  std::atomic<bool> responsive{true};
+  std::once_flag reported;
+
+  static void loop(const std::shared_ptr<Worker>& self) {
+    std::unique_lock guard(self->lock);
+    for (;;) {
+      self->wake.wait(guard, [&] { return self->stopping || !self->jobs.empty(); });
+      if (self->jobs.empty()) return;
+      auto job = std::move(self->jobs.front());
+      self->jobs.pop_front();
+      guard.unlock();
+      job();
+      guard.lock();
+    }
+  }
+
+  bool post(const std::shared_ptr<Worker>& self, std::function<void()> job) {
+    std::lock_guard guard(lock);
+    if (!threadStarted) {
+      try {
+        std::thread([self] { loop(self); }).detach();
+      } catch (const std::system_error&) {
+        return false;
+      }
+      threadStarted = true;
+    }
+    jobs.push_back(std::move(job));
+    wake.notify_one();
+    return true;
+  }
+
+  void giveUp() {
+    responsive.store(false);
+    std::call_once(reported, [this] {
+      log::error(Log::app(),
+                 "the keyring did not answer within %1 ms; secrets stay in memory for this run",
+                 pub(static_cast<qint64>(options.limit.count())));
+      if (options.onUnresponsive) options.onUnresponsive();
+    });
+  }
+
+  // Runs `job` on the worker and waits for it until the limit; none when it did not finish.
+  template <typename T>
+  std::optional<T> run(const std::shared_ptr<Worker>& self, std::function<T()> job) {
+    if (!responsive.load()) return std::nullopt;
+    struct Slot {
+      std::mutex lock;
+      std::condition_variable done;
+      std::optional<T> value;
+    };
+    auto slot = std::make_shared<Slot>();
+    const bool posted = post(self, [slot, job = std::move(job)] {
+      T value = job();
+      std::lock_guard guard(slot->lock);
+      slot->value.emplace(std::move(value));
+      slot->done.notify_all();
+    });
+    if (!posted) return std::nullopt;
+    std::unique_lock guard(slot->lock);
+    if (!slot->done.wait_for(guard, options.limit, [&] { return slot->value.has_value(); })) {
+      guard.unlock();
+      giveUp();
+      return std::nullopt;
+    }
+    return std::move(slot->value);
+  }
+};
+
+KeychainStore::KeychainStore(QString service) : KeychainStore(std::move(service), Options{}) {}
+
+KeychainStore::KeychainStore(QString service, Options options)
+    : service_(std::move(service)), worker_(std::make_shared<Worker>(std::move(options))) {}
+
+KeychainStore::~KeychainStore() {
+  std::lock_guard guard(worker_->lock);
+  worker_->stopping = true;
+  worker_->wake.notify_all();
+}
+
+bool KeychainStore::isResponsive() const { return worker_->responsive.load(); }
+
+std::optional<QString> KeychainStore::string(QStringView key) const {
+  const QByteArray service = service_.toUtf8();
+  const QByteArray account = key.toUtf8();
+  auto answer = worker_->run<std::optional<QString>>(
+      worker_, [service, account] { return lookup(service, account); });
+  return answer.value_or(std::nullopt);
+}
+
+std::expected<void, SecureStoreError> KeychainStore::set(const std::optional<QString>& value,
+                                                         QStringView key) {
+  const QByteArray service = service_.toUtf8();
+  const QByteArray account = key.toUtf8();
+  std::optional<QByteArray> data;
+  if (value) data = value->toUtf8();
+  auto answer = worker_->run<std::expected<void, SecureStoreError>>(
+      worker_, [service, account, data] { return store(service, account, data); });
+  if (!answer) return std::unexpected(timedOut());
+  return *answer;
 }
 
 }  // namespace quor

@@ -8,6 +8,7 @@
 #include "api/session/start_session.h"
 #include "tests/api/support/backend_test_server.h"
 #include "tests/api/support/fake_auth.h"
+#include "tests/support/silent_server.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -292,6 +293,13 @@ TEST_F(ApiClientTest, NetworkFailures) {
   HttpSessionOptions quick;
   quick.timeoutOverride = 300ms;
   EXPECT_EQ(await(client(quick).send(EchoCall(false, false))).error(),
+            APIError::transport(URLError::timedOut));
+  // A server that accepts the connection and never reads a byte.
+  testing::SilentServer silent;
+  const APIClient silentClient(silent.url(QStringLiteral("/")),
+                               APIClient::urlSessionTransport(std::make_shared<HttpSession>(quick)),
+                               auth.headers());
+  EXPECT_EQ(await(silentClient.send(GetAppConfig())).error(),
             APIError::transport(URLError::timedOut));
 
   quint16 closedPort = 0;

@@ -161,6 +161,7 @@ TEST_F(ServicesTest, SuiteFileLivesUnderTheConfigDirectory) {
 class RefusingStore final : public SecureStore {
  public:
   std::optional<QString> string(QStringView key) const override {
+    ++reads;
     const auto it = values.constFind(key.toString());
     return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
   }
@@ -174,6 +175,7 @@ class RefusingStore final : public SecureStore {
   QHash<QString, QString> values;
   bool refuse = true;
   int writes = 0;
+  mutable int reads = 0;
 };
 
 TEST_F(ServicesTest, DeviceRegistersOnceAndItsTokenGoesWithLaterCalls) {
@@ -214,7 +216,11 @@ TEST_F(ServicesTest, DeviceTokenStaysInMemoryWhenTheStoreRefuses) {
   auto secure = std::make_shared<RefusingStore>();
   DeviceIdentityStore identity(client(), secure, "macos", "1.0",
                                [] { return QStringLiteral("UTC"); });
+  // Every call asks for the token; the store is asked once (a keyring may be slow to answer).
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(identity.current(), std::nullopt);
+  EXPECT_EQ(secure->reads, 1);
   EXPECT_EQ(await(identity.ensure()), QStringLiteral("dt-1"));
+  EXPECT_EQ(secure->reads, 1);
   EXPECT_EQ(secure->writes, 2);
   EXPECT_EQ(identity.current(), QStringLiteral("dt-1"));
   EXPECT_EQ(await(identity.ensure()), QStringLiteral("dt-1"));

@@ -8,13 +8,18 @@
 #include "core/async/cancellation.h"
 #include "tests/api/support/backend_test_server.h"
 
+#include "tests/support/event_loop.h"
 #include "tests/support/fake_auth_provider.h"
+#include "tests/support/silent_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWindow>
 
 namespace quor {
@@ -350,6 +355,90 @@ TEST(IdentityStandIn, SessionStaysInMemoryWithoutASecretService) {
   ASSERT_TRUE(auth.signOut());
   EXPECT_EQ(auth.currentUser(), std::nullopt);
   FirebaseApp::resetForTesting();
+}
+
+// A service that accepts the connection and never answers: each request of the identity client
+// and the Google code exchange ends at its transfer time-out as the failure it is.
+TEST(SilentServices, EveryIdentityRequestEndsAtItsTransferTimeOut) {
+  using namespace std::chrono_literals;
+  testing::SilentServer silent;
+  ASSERT_TRUE(silent.isListening());
+  const IdentityOptions options{"k", "p", {}, {}, silent.hostPort()};
+  // A stored session whose ID token is old: asking for a token refreshes it.
+  const QString staleSession = QStringLiteral(
+      R"({"version":1,"user":{"uid":"u1","emailVerified":true,"providerIds":["password"]},)"
+      R"("idToken":"t0","refreshToken":"r0","expiresAt":"2000-01-01T00:00:00.000Z"})");
+
+  using Start = std::function<void(std::function<void(ForeignError)> done, QObject * context)>;
+  struct Case {
+    const char* name;
+    Start start;
+    int code;
+    QString description;
+  };
+  const Case cases[] = {
+      {"password sign-in",
+       [&](auto done, QObject* context) {
+         auto* client = new IdentityClient(options, std::make_shared<InMemorySecureStore>(),
+                                           nullptr, {}, context);
+         client->setTransferTimeout(300ms);
+         QCoro::connect(client->signInWithPassword("a@b.c", "secret1"), context,
+                        [done](const IdentityResult<IdentityUser>& r) {
+                          done(r ? ForeignError{} : r.error());
+                        });
+       },
+       IdentityErrorCode::networkError, identityCodeName(IdentityErrorCode::networkError)},
+      {"token refresh",
+       [&](auto done, QObject* context) {
+         auto store = std::make_shared<InMemorySecureStore>();
+         EXPECT_TRUE(store->set(staleSession, IdentityClient::kSessionKey));
+         auto* client = new IdentityClient(options, store, nullptr, {}, context);
+         client->setTransferTimeout(300ms);
+         EXPECT_TRUE(client->currentUser());
+         QCoro::connect(client->idToken(false), context, [done](const IdentityResult<QString>& r) {
+           done(r ? ForeignError{} : r.error());
+         });
+       },
+       IdentityErrorCode::networkError, identityCodeName(IdentityErrorCode::networkError)},
+      {"Google code exchange",
+       [&](auto done, QObject* context) {
+         auto* flow = new GoogleSignIn(nullptr, context);
+         auto* browser = new QNetworkAccessManager(context);
+         GoogleSignInConfiguration c;
+         c.clientID = QStringLiteral("test-client");
+         c.authorizationEndpoint = QUrl(QStringLiteral("http://127.0.0.1:9/auth"));
+         c.tokenEndpoint = silent.url(QStringLiteral("/token"));
+         c.exchangeTimeout = 300ms;
+         flow->setConfiguration(c);
+         // The browser's part: the provider sends it straight back to our listener with a code.
+         flow->setBrowser([browser](const QUrl& page) {
+           const QUrlQuery query(page);
+           QUrl back(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+           QUrlQuery answer;
+           answer.addQueryItem(QStringLiteral("code"), QStringLiteral("code-1"));
+           answer.addQueryItem(QStringLiteral("state"),
+                               query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
+           back.setQuery(answer);
+           QNetworkReply* reply = browser->get(QNetworkRequest(back));
+           QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+           return true;
+         });
+         flow->signIn([done](GoogleSignInAnswer a) { done(a ? ForeignError{} : a.error()); });
+       },
+       GoogleSignInCode::unknown, QStringLiteral("token endpoint timed out")},
+  };
+  for (const Case& c : cases) {
+    QObject context;
+    std::optional<ForeignError> failure;
+    c.start([&failure](ForeignError e) { failure = std::move(e); }, &context);
+    ASSERT_TRUE(testing::pumpUntil([&] { return failure.has_value(); }, 5s)) << c.name;
+    EXPECT_EQ(failure->code, c.code) << c.name;
+    EXPECT_EQ(failure->description, c.description) << c.name;
+  }
+  // The identity service's network failure is what the adapter shows as one.
+  EXPECT_EQ(FirebaseAuthProvider::mapError(identityError(IdentityErrorCode::networkError)),
+            AuthError::of(K::network));
+  EXPECT_GE(silent.accepted(), 3);
 }
 
 }  // namespace

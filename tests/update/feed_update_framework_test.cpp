@@ -4,6 +4,7 @@
 #include "QuorUpdate/app_updater.h"
 #include "tests/api/support/backend_test_server.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/silent_server.h"
 
 #include <sodium.h>
 
@@ -51,13 +52,15 @@ class FeedUpdates : public ::testing::Test {
   // Serves the feed, its signature and the package; `tamper` changes what is served.
   void serve(
       const QString& version,
-      std::function<void(QByteArray& feed, QByteArray& sig, QByteArray& package)> tamper = {}) {
+      std::function<void(QByteArray& feed, QByteArray& sig, QByteArray& package)> tamper = {},
+      std::optional<QUrl> packageURL = {}) {
     QByteArray package = QByteArray("!<arch>\ndebian-binary   ") + QByteArray(4096, 'x');
     const QByteArray digest = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
     QByteArray feed =
         QStringLiteral(R"({"version":"%1","display_version":"%1","package_url":"%2","size":%3,)"
                        R"("sha256":"%4","package_signature":"%5"})")
-            .arg(version, server->url(QStringLiteral("/pkg/quor.deb")).toString())
+            .arg(version,
+                 packageURL.value_or(server->url(QStringLiteral("/pkg/quor.deb"))).toString())
             .arg(package.size())
             .arg(QString::fromLatin1(digest), QString::fromLatin1(keys.sign(package).toBase64()))
             .toUtf8();
@@ -74,9 +77,12 @@ class FeedUpdates : public ::testing::Test {
     QStringList notices;
   };
 
-  Run check() {
+  Run check(std::optional<QUrl> feedURL = {},
+            std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     FeedUpdateFramework::Options options;
-    options.feedURL = server->url(QStringLiteral("/feed.json"));
+    options.feedURL = feedURL.value_or(server->url(QStringLiteral("/feed.json")));
+    options.feedTimeout = timeout;
+    options.packageTimeout = timeout;
     options.publicKey = keys.publicKey;
     options.currentVersion = QStringLiteral("0.1.0");
     options.stagingFolder = staging.filePath(QStringLiteral("updates"));
@@ -168,6 +174,39 @@ TEST_F(FeedUpdates, ABadSignatureOrDigestIsRefusedAndLogged) {
   EXPECT_TRUE(handedOver.isEmpty());
   // Nothing unverified was left on disk.
   EXPECT_TRUE(QDir(staging.filePath(QStringLiteral("updates"))).isEmpty());
+}
+
+TEST_F(FeedUpdates, AServerThatNeverAnswersEndsTheCheckAsAFailure) {
+  using namespace std::chrono_literals;
+  testing::SilentServer silent;
+  ASSERT_TRUE(silent.isListening());
+  struct Case {
+    const char* name;
+    bool feedSilent;
+    int code;
+  };
+  const Case cases[] = {
+      {"feed", true, FeedUpdateFramework::feedUnavailable},
+      {"package", false, FeedUpdateFramework::downloadFailed},
+  };
+  for (const Case& c : cases) {
+    logged.clear();
+    server = std::make_unique<BackendTestServer>(BackendTestServer::Scheme::https);
+    serve(QStringLiteral("0.2.0"), {}, silent.url(QStringLiteral("/pkg/quor.deb")));
+    const int acceptedBefore = silent.accepted();
+    // check() fails unless the check ends and the framework can check again.
+    Run run =
+        check(c.feedSilent ? std::optional(silent.url(QStringLiteral("/feed.json"))) : std::nullopt,
+              300ms);
+    EXPECT_GT(silent.accepted(), acceptedBefore) << c.name;
+    EXPECT_FALSE(run.readyVersion) << c.name;
+    EXPECT_EQ(
+        updateFailures(),
+        QStringList{QStringLiteral("update_failed io.quortech.translate.update:%1").arg(c.code)})
+        << c.name;
+    EXPECT_EQ(run.notices, QStringList{QStringLiteral("update.failed.title")}) << c.name;
+  }
+  EXPECT_TRUE(handedOver.isEmpty());
 }
 
 TEST_F(FeedUpdates, NoNewerVersionWritesNoLogLine) {
