@@ -486,9 +486,15 @@ TEST(SpeechSession, RefusesABadStartMessageOrTicket) {
       {"no ticket", with("api_key", nullptr), {}, 4000},
       {"unknown ticket", with("api_key", "ticket-made-up"), {}, 4000},
       {"wrong audio format", with("audio_format", "opus"), 400, {}},
+      {"audio format not text", with("audio_format", 16), 400, {}},
       {"no sample rate", with("sample_rate", "16k"), 400, {}},
       {"no model", with("model", ""), 400, {}},
       {"bad translation", with("translation", {{"type", "both"}}), 400, {}},
+      {"one way without a target", with("translation", {{"type", "one_way"}}), 400, {}},
+      {"two ways in one language",
+       with("translation", {{"type", "two_way"}, {"language_a", "en"}, {"language_b", "en"}}),
+       400,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -518,6 +524,92 @@ TEST(SpeechSession, RefusesABadStartMessageOrTicket) {
   const auto again = second({false, start});
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(std::get<test::step::Close>(again[0]).code, stack::kInvalidTicketClose);
+}
+
+// What a stream's start message asks to have translated decides which recorded translations
+// come: a one-way stream into English gets the Vietnamese lines in English and nothing for the
+// English ones.
+TEST(SpeechSession, TranslatesIntoWhatTheStartMessageAsksFor) {
+  struct Case {
+    const char* name;
+    std::optional<nlohmann::json> translation;
+    bool intoVietnamese;
+    bool intoEnglish;
+    std::set<std::string> untranslated;  // languages whose speech is marked not translated
+  };
+  const std::vector<Case> cases{
+      {"one way into Vietnamese",
+       nlohmann::json{{"type", "one_way"}, {"target_language", "vi"}},
+       true,
+       false,
+       {"vi"}},
+      {"one way into English",
+       nlohmann::json{{"type", "one_way"}, {"target_language", "en"}},
+       false,
+       true,
+       {"en"}},
+      {"both ways",
+       nlohmann::json{{"type", "two_way"}, {"language_a", "vi"}, {"language_b", "en"}},
+       true,
+       true,
+       {}},
+      {"both ways with another language",
+       nlohmann::json{{"type", "two_way"}, {"language_a", "en"}, {"language_b", "fr"}},
+       false,
+       false,
+       {"vi"}},
+      {"one way into a language never recorded",
+       nlohmann::json{{"type", "one_way"}, {"target_language", "fr"}},
+       false,
+       false,
+       {}},
+      {"no translation", std::nullopt, false, false, {"en", "vi"}},
+  };
+  auto tickets = std::make_shared<stack::TicketBook>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json start{{"api_key", tickets->issue("s").value},
+                         {"audio_format", "pcm_s16le"},
+                         {"sample_rate", 16000},
+                         {"num_channels", 1},
+                         {"model", "stt-rt-v6"}};
+    if (c.translation) start["translation"] = *c.translation;
+    stack::SpeechSession session(tickets, bundledConversation());
+    ASSERT_TRUE(session({false, start.dump()}).empty());
+    // A whole pass of the recording, then the end of audio.
+    auto steps = session({true, std::string(26 * 32000, '\0')});
+    for (auto& step : session({false, ""})) steps.push_back(std::move(step));
+
+    std::string original, vietnamese, english;
+    std::set<std::string> untranslated;
+    for (const auto& step : steps) {
+      const auto* frame = std::get_if<test::step::SendText>(&step);
+      if (!frame) continue;
+      const auto parsed = nlohmann::json::parse(frame->text);
+      for (const auto& token : parsed["tokens"]) {
+        if (!token.value("is_final", false)) continue;
+        const std::string status = token.value("translation_status", "");
+        const std::string language = token.value("language", "");
+        if (status != "translation") {
+          original += token.value("text", "");
+          if (status == "none" && !language.empty()) untranslated.insert(language);
+        } else {
+          (language == "vi" ? vietnamese : english) += token.value("text", "");
+        }
+      }
+    }
+    // The speech itself is always there.
+    EXPECT_NE(original.find("Good morning, thanks for joining the call."), std::string::npos);
+    EXPECT_NE(original.find("Vâng, em đã chuẩn bị bảng tiến độ."), std::string::npos);
+    EXPECT_EQ(vietnamese.find("tham gia cuộc gọi.") != std::string::npos, c.intoVietnamese)
+        << vietnamese;
+    EXPECT_EQ(vietnamese.empty(), !c.intoVietnamese);
+    EXPECT_EQ(english.find("Yes, I have prepared the progress sheet.") != std::string::npos,
+              c.intoEnglish)
+        << english;
+    EXPECT_EQ(english.empty(), !c.intoEnglish);
+    EXPECT_EQ(untranslated, c.untranslated);
+  }
 }
 
 // The application's own channel against the speech stand-in.
