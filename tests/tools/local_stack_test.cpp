@@ -71,7 +71,7 @@ std::string texts(const std::vector<std::string>& frames, bool finalOnly) {
 
 TEST(RecordedConversation, GivesFramesAsTheAudioReachesThemAndStartsAgainShifted) {
   RecordedConversation conversation = bundledConversation();
-  ASSERT_EQ(conversation.passMs(), 25000);
+  ASSERT_EQ(conversation.passMs(), 26000);
   const auto first = conversation.advance(1000);
   EXPECT_EQ(first.size(), 3u);  // the empty first frame and the two up to "morning"
   EXPECT_TRUE(conversation.advance(1000).empty());
@@ -79,12 +79,12 @@ TEST(RecordedConversation, GivesFramesAsTheAudioReachesThemAndStartsAgainShifted
             "Good morning, thanks for joining the");
 
   // A whole pass later, the recording plays again with its times shifted.
-  const auto rest = conversation.advance(25000 + 600);
+  const auto rest = conversation.advance(26000 + 600);
   ASSERT_FALSE(rest.empty());
   const auto last = nlohmann::json::parse(rest.back())["tokens"];
   ASSERT_FALSE(last.empty());
   EXPECT_EQ(last[0]["text"], "Good");
-  EXPECT_EQ(last[0]["start_ms"], 25000 + 320);
+  EXPECT_EQ(last[0]["start_ms"], 26000 + 320);
 }
 
 TEST(RecordedConversation, FinalizeMakesPendingTokensFinalOnce) {

@@ -7,8 +7,9 @@ namespace quor::stack {
 
 namespace {
 
-// The pause between the end of one pass and the start of the next.
-constexpr std::int64_t kPassGapMs = 1000;
+// The pause between the end of one pass and the start of the next: long enough for a client to
+// take the pass's last line as finished even when no translation ends it.
+constexpr std::int64_t kPassGapMs = 2000;
 
 std::string frameText(nlohmann::json tokens, bool finished = false) {
   nlohmann::json frame{{"tokens", std::move(tokens)}};

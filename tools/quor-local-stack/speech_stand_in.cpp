@@ -123,9 +123,23 @@ std::vector<test::ServerStep> SpeechSession::start(const std::string& text) {
   if (const std::string problem = startProblem(start); !problem.empty()) return refuse(problem);
   bytesPerSecond_ =
       2 * start["sample_rate"].get<std::int64_t>() * start["num_channels"].get<std::int64_t>();
-  conversation_.setTranslation(translationOf(start));
+  const TranslationRequest translation = translationOf(start);
+  conversation_.setTranslation(translation);
   state_ = State::streaming;
-  if (note_) note_("stream started");
+  if (note_) {
+    switch (translation.type) {
+      case TranslationRequest::Type::none:
+        note_("stream started, no translation");
+        break;
+      case TranslationRequest::Type::oneWay:
+        note_("stream started, translating into " + translation.target);
+        break;
+      case TranslationRequest::Type::twoWay:
+        note_("stream started, translating between " + translation.languageA + " and " +
+              translation.languageB);
+        break;
+    }
+  }
   return {};
 }
 
