@@ -153,6 +153,18 @@ TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
   };
   ASSERT_EQ(road->startStack(), QString());
   ASSERT_EQ(road->prepareSpeech(), QString());
+  // A conversation between English and Vietnamese, so that the service translates every line of
+  // its recording (the wrappers give the test a configuration folder of its own).
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"));
+  const QString suite =
+      qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/io.quortech.translate");
+  ASSERT_TRUE(QDir().mkpath(suite));
+  QFile settings(suite + QStringLiteral("/io.quortech.translate.ini"));
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write(R"([General]
+settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"vi\"}}"
+)");
+  settings.close();
   ASSERT_EQ(road->startApp({QStringLiteral("--export-transcript"), exported}), QString());
   const testing::TrayMenu& menu = road->menu();
 

@@ -22,7 +22,7 @@ cat >"$dir/firebase.json" <<JSON
   "ui": {"enabled": false}}}
 JSON
 host=127.0.0.1:$1
-"$stack" --backend-port 0 --speech-port 0 --identity-host "$host" --identity-emulator \
+"$stack" --backend-port 0 --speech-port 0 --channels-port 0 --identity-host "$host" --identity-emulator \
   "env HOME='$dir' FIREBASE_CLI_DISABLE_UPDATE_CHECK=true '$firebase' emulators:start --only auth --project demo-quor --config '$dir/firebase.json' >'$dir/emulator.log' 2>&1" \
   >"$dir/stack.log" 2>&1 &
 pid=$!

@@ -2,8 +2,14 @@
 #include "QuorRealtime/transport/websocket_connection.h"
 #include "api/device/device_identity_store.h"
 #include "api/endpoints/account_endpoints.h"
+#include "api/endpoints/ai_image.h"
+#include "api/endpoints/ai_report.h"
+#include "api/endpoints/broadcasting_auth.h"
 #include "api/endpoints/context_endpoints.h"
+#include "api/endpoints/conversation.h"
+#include "api/endpoints/fast_action_library.h"
 #include "api/session/start_session.h"
+#include "api/share/share_endpoints.h"
 #include "core/async/task.h"
 #include "core/context/preset_catalog.h"
 #include "tests/support/event_loop.h"
@@ -18,7 +24,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -59,7 +71,7 @@ std::string texts(const std::vector<std::string>& frames, bool finalOnly) {
 
 TEST(RecordedConversation, GivesFramesAsTheAudioReachesThemAndStartsAgainShifted) {
   RecordedConversation conversation = bundledConversation();
-  ASSERT_EQ(conversation.passMs(), 25000);
+  ASSERT_EQ(conversation.passMs(), 26000);
   const auto first = conversation.advance(1000);
   EXPECT_EQ(first.size(), 3u);  // the empty first frame and the two up to "morning"
   EXPECT_TRUE(conversation.advance(1000).empty());
@@ -67,12 +79,12 @@ TEST(RecordedConversation, GivesFramesAsTheAudioReachesThemAndStartsAgainShifted
             "Good morning, thanks for joining the");
 
   // A whole pass later, the recording plays again with its times shifted.
-  const auto rest = conversation.advance(25000 + 600);
+  const auto rest = conversation.advance(26000 + 600);
   ASSERT_FALSE(rest.empty());
   const auto last = nlohmann::json::parse(rest.back())["tokens"];
   ASSERT_FALSE(last.empty());
   EXPECT_EQ(last[0]["text"], "Good");
-  EXPECT_EQ(last[0]["start_ms"], 25000 + 320);
+  EXPECT_EQ(last[0]["start_ms"], 26000 + 320);
 }
 
 TEST(RecordedConversation, FinalizeMakesPendingTokensFinalOnce) {
@@ -93,15 +105,24 @@ TEST(RecordedConversation, RefusesWhatIsNoRecording) {
   EXPECT_FALSE(RecordedConversation::parse("{\"tokens\":[],\"finished\":true}\n"));
 }
 
+// An unsigned identity token, as the identity emulator gives them, of the user "demo-uid".
+QString identityToken() {
+  const auto part = [](const char* json) {
+    return QByteArray(json).toBase64(QByteArray::Base64UrlEncoding |
+                                     QByteArray::OmitTrailingEquals);
+  };
+  return QString::fromLatin1(part(R"({"alg":"none","typ":"JWT"})") + '.' +
+                             part(R"({"user_id":"demo-uid","sub":"demo-uid"})") + '.');
+}
+
 // An identity that signs every call in with the device token the stand-in handed out.
 AuthHeaders signedIn(std::shared_ptr<QString> device) {
-  return AuthHeaders{[](bool) -> QCoro::Task<BearerResult> {
-                       co_return std::optional<QString>{QStringLiteral("demo-token")};
-                     },
-                     [device]() -> QCoro::Task<std::optional<QString>> {
-                       std::optional<QString> token = *device;
-                       co_return token;
-                     }};
+  return AuthHeaders{
+      [](bool) -> QCoro::Task<BearerResult> { co_return std::optional<QString>{identityToken()}; },
+      [device]() -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> token = *device;
+        co_return token;
+      }};
 }
 
 struct Backend {
@@ -206,6 +227,237 @@ TEST(BackendStandIn, SwitchesBlockTheApplicationOrMarkTheAccountForDeletion) {
   EXPECT_TRUE(await(api.send(GetMe("UTC"))));
 }
 
+// The endpoint types the API module declares, read from its headers, so that a new endpoint
+// cannot be left out of the table below.
+std::set<std::string> declaredEndpoints() {
+  static const std::regex declaration(R"(struct\s+(\w+)\s*:\s*(?:public\s+)?Endpoint\s*\{)");
+  std::set<std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(QUOR_API_SOURCE_DIR)) {
+    if (entry.path().extension() != ".h") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration);
+         it != std::sregex_iterator(); ++it) {
+      out.insert((*it)[1].str());
+    }
+  }
+  return out;
+}
+
+// One call of the API module against the stand-in: the status of its answer, and what the
+// module's own reading of that answer refused (empty: it took it).
+struct Exchange {
+  int status = 0;
+  std::string refused;
+};
+
+std::string text(const APIError& error) { return toString(error).toStdString(); }
+
+// The endpoint sent raw, then read by `read` (by default the module's typed call).
+template <EndpointType E>
+Exchange exchange(const APIClient& api, const E& endpoint,
+                  std::function<std::string()> read = nullptr) {
+  const auto raw = await(api.sendReturningErrors(endpoint));
+  if (!raw) return {0, text(raw.error())};
+  Exchange out{raw->status, {}};
+  if (read) {
+    out.refused = read();
+  } else if (const auto typed = await(api.send(endpoint)); !typed) {
+    out.refused = text(typed.error());
+  }
+  return out;
+}
+
+struct SignedIn {
+  SignedIn() {
+    b.backend.setChannelSigner(
+        [](const std::string& socket, const std::string& channel) { return socket + channel; });
+    const auto registered = await(api.send(RegisterDevice("UTC", "0.1.0", "macos")));
+    EXPECT_TRUE(registered);
+    if (registered) *device = registered->deviceToken;
+  }
+  QString session() {
+    const auto started =
+        await(api.send(StartSession("UTC", LanguageCode("en"), LanguageCode("vi"))));
+    EXPECT_TRUE(started);
+    return started ? started->sessionId : QString();
+  }
+  SharingCode share() {
+    const auto shared = await(api.send(ShareSession(session(), std::nullopt)));
+    EXPECT_TRUE(shared) << text(shared.error());
+    const auto code = SharingCode::make(shared ? shared->sharingCode : QString());
+    EXPECT_TRUE(code);
+    return code.value_or(SharingCode{});
+  }
+
+  Backend b;
+  std::shared_ptr<QString> device = std::make_shared<QString>();
+  APIClient api = b.client(signedIn(device));
+};
+
+TEST(BackendStandIn, AnswersEveryEndpointOfTheAPIModuleAsTheBackendWould) {
+  SignedIn s;
+  const auto conversation = [&] {
+    ConversationRequestBody body;
+    body.requestId = QStringLiteral("5C0FFEE0-1234-4ABC-8DEF-0123456789AB");
+    body.model = QStringLiteral("standard");
+    body.systemPrompt = QStringLiteral("Be brief.");
+    body.userMessage = QStringLiteral("What did they say about the shipment?");
+    body.timezone = QStringLiteral("UTC");
+    return body;
+  };
+  const AIReportBody report{QStringLiteral("5c0ffee0-1234-4abc-8def-0123456789ab"),
+                            QStringLiteral("standard"),
+                            AIReportReason::incorrect,
+                            std::nullopt,
+                            QStringLiteral("Question"),
+                            QStringLiteral("Answer"),
+                            QStringLiteral("macos"),
+                            QStringLiteral("0.1.0")};
+  struct Row {
+    std::string type;  // the endpoint's type in the API module
+    std::function<Exchange()> send;
+  };
+  const std::vector<Row> rows{
+      {"GetAppConfig", [&] { return exchange(s.api, GetAppConfig()); }},
+      {"RegisterDevice", [&] { return exchange(s.api, RegisterDevice("UTC", "0.1.0", "macos")); }},
+      {"GetMe", [&] { return exchange(s.api, GetMe("UTC")); }},
+      {"RequestAccountDeletion", [&] { return exchange(s.api, RequestAccountDeletion()); }},
+      {"CancelAccountDeletion", [&] { return exchange(s.api, CancelAccountDeletion()); }},
+      {"StartSession",
+       [&] {
+         return exchange(s.api, StartSession("UTC", LanguageCode("en"), LanguageCode("vi")));
+       }},
+      {"GenerateContext",
+       [&] {
+         return exchange(s.api, GenerateContext("Acme in Hanoi.", LanguageCode("vi"),
+                                                LanguageCode("en"), "UTC"));
+       }},
+      {"ListContextPresets",
+       [&] {
+         return exchange(s.api, ListContextPresets(std::nullopt), [&]() -> std::string {
+           const auto answer = await(listContextPresets(s.api, std::nullopt));
+           if (!answer) return text(answer.error());
+           const auto* body = std::get_if<ContextPresetsAnswer::Catalog>(&answer->value);
+           return body && PresetCatalog::decode(body->data) ? "" : "no catalogue";
+         });
+       }},
+      {"BroadcastingAuth",
+       [&] { return exchange(s.api, BroadcastingAuth("123.456", "private-assistant.demo-uid")); }},
+      {"ShareSession", [&] { return exchange(s.api, ShareSession(s.session(), std::nullopt)); }},
+      {"SetShareLanguages",
+       [&] {
+         return exchange(s.api,
+                         SetShareLanguages(s.share(), {LanguageCode("vi"), LanguageCode("fr")}));
+       }},
+      {"GetShareStatus", [&] { return exchange(s.api, GetShareStatus(s.share())); }},
+      {"StartConversation",
+       [&] {
+         return exchange(s.api, StartConversation(conversation()), [&]() -> std::string {
+           const auto outcome = await(startConversation(s.api, conversation()));
+           if (!outcome) return text(outcome.error());
+           const auto* accepted = std::get_if<ConversationOutcome::Accepted>(&outcome->value);
+           if (!accepted) return "rejected";
+           // The chat model matches the answer with its question and its user's channel.
+           return accepted->accepted.requestId == conversation().requestId &&
+                          accepted->accepted.channel == u"assistant.demo-uid"
+                      ? ""
+                      : "another question's or user's answer";
+         });
+       }},
+      {"RequestAIImageSlot",
+       [&] {
+         return exchange(s.api, RequestAIImageSlot(48'000), [&]() -> std::string {
+           const auto slot = await(requestAIImageSlot(s.api, 48'000));
+           return slot ? "" : text(slot.error());
+         });
+       }},
+      {"PostAIReport", [&] { return exchange(s.api, PostAIReport(report)); }},
+      {"ListFastActionLibrary",
+       [&] {
+         return exchange(s.api, ListFastActionLibrary(), [&]() -> std::string {
+           const auto items = await(fastActionLibrary(s.api));
+           if (!items) return text(items.error());
+           return items->isEmpty() ? "an empty library" : "";
+         });
+       }},
+      {"AddFastActionFromLibrary",
+       [&] {
+         const auto items = await(fastActionLibrary(s.api));
+         const std::int64_t id = items && !items->isEmpty() ? items->front().id : 1;
+         return exchange(s.api, AddFastActionFromLibrary(id));
+       }},
+  };
+
+  std::set<std::string> covered;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.type);
+    covered.insert(row.type);
+    const Exchange answer = row.send();
+    EXPECT_NE(answer.status, 404);
+    EXPECT_NE(answer.status, 405);
+    EXPECT_GE(answer.status, 200);
+    EXPECT_LE(answer.status, 299);
+    EXPECT_EQ(answer.refused, "");
+  }
+  const std::set<std::string> declared = declaredEndpoints();
+  EXPECT_GE(declared.size(), 17u);
+  EXPECT_EQ(covered, declared);
+  // A stand-in that runs for as long as the user likes keeps no record of what it was sent.
+  EXPECT_TRUE(s.b.backend.server().requests().empty());
+}
+
+TEST(BackendStandIn, KeepingTheAccountEndsItsPendingDeletionAndDeletingStartsOne) {
+  SignedIn s;
+  s.b.backend.setSwitches({std::nullopt, {}, true});
+  const auto pending = [&]() -> std::optional<QString> {
+    const auto me = await(s.api.send(GetMe("UTC")));
+    if (me) return std::nullopt;
+    const auto* deletion = me.error().as<APIError::AccountDeletion>();
+    return deletion ? deletion->deletionScheduledAt.value_or(QString()) : QString();
+  };
+  EXPECT_TRUE(pending());
+
+  const auto kept = await(s.api.send(CancelAccountDeletion()));
+  ASSERT_TRUE(kept) << text(kept.error());
+  EXPECT_EQ(kept->status, u"active");
+  EXPECT_EQ(pending(), std::nullopt);
+  EXPECT_TRUE(await(s.api.send(StartSession("UTC", std::nullopt, LanguageCode("vi")))));
+
+  const auto scheduled = await(s.api.send(RequestAccountDeletion()));
+  ASSERT_TRUE(scheduled) << text(scheduled.error());
+  EXPECT_EQ(pending(), scheduled->deletionScheduledAt);
+  // Asked again, the date stays the first one.
+  const auto again = await(s.api.send(RequestAccountDeletion()));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->deletionScheduledAt, scheduled->deletionScheduledAt);
+}
+
+TEST(BackendStandIn, SharesOnlyItsOwnSessionsAndCodes) {
+  SignedIn s;
+  const auto unknownSession =
+      await(s.api.send(ShareSession(QStringLiteral("local-99"), std::nullopt)));
+  ASSERT_FALSE(unknownSession);
+  EXPECT_EQ(shareFailure(unknownSession.error()), ShareFailure::sessionNotFound());
+
+  const SharingCode code = s.share();
+  // Repointing keeps the code; the languages set are the ones the status gives.
+  const auto repointed = await(s.api.send(ShareSession(s.session(), code.value)));
+  ASSERT_TRUE(repointed);
+  EXPECT_EQ(repointed->sharingCode, code.value);
+  ASSERT_TRUE(await(s.api.send(SetShareLanguages(code, {LanguageCode("vi"), LanguageCode("ja")}))));
+  const auto status = await(s.api.send(GetShareStatus(code)));
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(status->status());
+  EXPECT_EQ(status->languages, (QList<QString>{"vi", "ja"}));
+
+  const auto other = SharingCode::make(code.value == u"ZZZZZZ" ? "YYYYYY" : "ZZZZZZ");
+  const auto gone = await(s.api.send(GetShareStatus(*other)));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(shareLanguagesFailure(gone.error()),
+            ShareLanguagesFailure::codeGone(QStringLiteral("SHARING_CODE_INVALID")));
+}
+
 // The speech stand-in's answers to what a client may send first.
 TEST(SpeechSession, RefusesABadStartMessageOrTicket) {
   auto tickets = std::make_shared<stack::TicketBook>();
@@ -234,9 +486,15 @@ TEST(SpeechSession, RefusesABadStartMessageOrTicket) {
       {"no ticket", with("api_key", nullptr), {}, 4000},
       {"unknown ticket", with("api_key", "ticket-made-up"), {}, 4000},
       {"wrong audio format", with("audio_format", "opus"), 400, {}},
+      {"audio format not text", with("audio_format", 16), 400, {}},
       {"no sample rate", with("sample_rate", "16k"), 400, {}},
       {"no model", with("model", ""), 400, {}},
       {"bad translation", with("translation", {{"type", "both"}}), 400, {}},
+      {"one way without a target", with("translation", {{"type", "one_way"}}), 400, {}},
+      {"two ways in one language",
+       with("translation", {{"type", "two_way"}, {"language_a", "en"}, {"language_b", "en"}}),
+       400,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +524,92 @@ TEST(SpeechSession, RefusesABadStartMessageOrTicket) {
   const auto again = second({false, start});
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(std::get<test::step::Close>(again[0]).code, stack::kInvalidTicketClose);
+}
+
+// What a stream's start message asks to have translated decides which recorded translations
+// come: a one-way stream into English gets the Vietnamese lines in English and nothing for the
+// English ones.
+TEST(SpeechSession, TranslatesIntoWhatTheStartMessageAsksFor) {
+  struct Case {
+    const char* name;
+    std::optional<nlohmann::json> translation;
+    bool intoVietnamese;
+    bool intoEnglish;
+    std::set<std::string> untranslated;  // languages whose speech is marked not translated
+  };
+  const std::vector<Case> cases{
+      {"one way into Vietnamese",
+       nlohmann::json{{"type", "one_way"}, {"target_language", "vi"}},
+       true,
+       false,
+       {"vi"}},
+      {"one way into English",
+       nlohmann::json{{"type", "one_way"}, {"target_language", "en"}},
+       false,
+       true,
+       {"en"}},
+      {"both ways",
+       nlohmann::json{{"type", "two_way"}, {"language_a", "vi"}, {"language_b", "en"}},
+       true,
+       true,
+       {}},
+      {"both ways with another language",
+       nlohmann::json{{"type", "two_way"}, {"language_a", "en"}, {"language_b", "fr"}},
+       false,
+       false,
+       {"vi"}},
+      {"one way into a language never recorded",
+       nlohmann::json{{"type", "one_way"}, {"target_language", "fr"}},
+       false,
+       false,
+       {}},
+      {"no translation", std::nullopt, false, false, {"en", "vi"}},
+  };
+  auto tickets = std::make_shared<stack::TicketBook>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json start{{"api_key", tickets->issue("s").value},
+                         {"audio_format", "pcm_s16le"},
+                         {"sample_rate", 16000},
+                         {"num_channels", 1},
+                         {"model", "stt-rt-v6"}};
+    if (c.translation) start["translation"] = *c.translation;
+    stack::SpeechSession session(tickets, bundledConversation());
+    ASSERT_TRUE(session({false, start.dump()}).empty());
+    // A whole pass of the recording, then the end of audio.
+    auto steps = session({true, std::string(26 * 32000, '\0')});
+    for (auto& step : session({false, ""})) steps.push_back(std::move(step));
+
+    std::string original, vietnamese, english;
+    std::set<std::string> untranslated;
+    for (const auto& step : steps) {
+      const auto* frame = std::get_if<test::step::SendText>(&step);
+      if (!frame) continue;
+      const auto parsed = nlohmann::json::parse(frame->text);
+      for (const auto& token : parsed["tokens"]) {
+        if (!token.value("is_final", false)) continue;
+        const std::string status = token.value("translation_status", "");
+        const std::string language = token.value("language", "");
+        if (status != "translation") {
+          original += token.value("text", "");
+          if (status == "none" && !language.empty()) untranslated.insert(language);
+        } else {
+          (language == "vi" ? vietnamese : english) += token.value("text", "");
+        }
+      }
+    }
+    // The speech itself is always there.
+    EXPECT_NE(original.find("Good morning, thanks for joining the call."), std::string::npos);
+    EXPECT_NE(original.find("Vâng, em đã chuẩn bị bảng tiến độ."), std::string::npos);
+    EXPECT_EQ(vietnamese.find("tham gia cuộc gọi.") != std::string::npos, c.intoVietnamese)
+        << vietnamese;
+    EXPECT_EQ(vietnamese.empty(), !c.intoVietnamese);
+    EXPECT_EQ(english.find("Yes, I have prepared the progress sheet.") != std::string::npos,
+              c.intoEnglish)
+        << english;
+    EXPECT_EQ(english.empty(), !c.intoEnglish);
+    EXPECT_EQ(untranslated, c.untranslated);
+  }
 }
 
 // The application's own channel against the speech stand-in.

@@ -2,11 +2,15 @@
 
 #include "core/session/languages.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <set>
 
 namespace quor::stack {
@@ -88,13 +92,91 @@ Json termsOf(const QString& transcript) {
   return terms;
 }
 
+struct LibraryItem {
+  const char* icon;
+  const char* name;
+  const char* description;
+  const char* prompt;
+  std::int64_t usageCount;
+};
+
+// The shared library of quick prompts; an item's id is its place in the list, from 1.
+constexpr std::array kLibrary{
+    LibraryItem{"summarize", "Summarise the call", "The main points so far, in a few lines",
+                "Summarise the conversation so far in a few short bullet points.", 128},
+    LibraryItem{"reply", "Suggest a reply", "What I could say next",
+                "Suggest a short, polite reply to the last thing the other side said.", 64},
+    LibraryItem{"edit_note", "List the action items", "Who does what, and by when",
+                "List the action items agreed so far, with who does each and by when.", 32},
+};
+
+Json libraryJson(const std::vector<std::int64_t>& usageCounts) {
+  Json actions = Json::array();
+  for (std::size_t i = 0; i < kLibrary.size(); ++i) {
+    const auto& item = kLibrary[i];
+    actions.push_back(Json{{"id", i + 1},
+                           {"icon", item.icon},
+                           {"name", item.name},
+                           {"description", item.description},
+                           {"prompt", item.prompt},
+                           {"usage_count", usageCounts[i]}});
+  }
+  return Json{{"actions", std::move(actions)}};
+}
+
+constexpr std::size_t kMaxShares = 16;
+constexpr std::size_t kMaxShareLanguages = 5;
+
+std::string sharingCode() {
+  constexpr char alphabet[] = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+  const std::string hex = randomHex(6);
+  std::string code;
+  for (std::size_t i = 0; i < 6; ++i) {
+    code += alphabet[std::stoi(hex.substr(2 * i, 2), nullptr, 16) % (sizeof(alphabet) - 1)];
+  }
+  return code;
+}
+
+std::string uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+bool isString(const Json& body, const char* key) {
+  return body.is_object() && body.contains(key) && body[key].is_string();
+}
+
+// The user an identity token names; the emulator's tokens are unsigned, and this stand-in checks
+// no signature anyway. Empty for a token that is no such token.
+std::string userOf(const QByteArray& bearer) {
+  const QList<QByteArray> parts = bearer.mid(7).split('.');
+  if (parts.size() != 3) return {};
+  const QByteArray payload = QByteArray::fromBase64(
+      parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  const Json claims =
+      Json::parse(payload.constData(), payload.constData() + payload.size(), nullptr, false);
+  for (const char* key : {"user_id", "sub"}) {
+    if (isString(claims, key) && !claims[key].get<std::string>().empty()) {
+      return claims[key].get<std::string>();
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 BackendStandIn::BackendStandIn(std::shared_ptr<TicketBook> tickets, quint16 port, QObject* parent)
     : QObject(parent),
       tickets_(std::move(tickets)),
       server_(new test::BackendTestServer(test::BackendTestServer::Scheme::http, this, port)) {
+  server_->setRecordsRequests(false);
   server_->setHandler([this](const RecordedRequest& request) { return answer(request); });
+  for (const auto& item : kLibrary) usageCounts_.push_back(item.usageCount);
+}
+
+void BackendStandIn::setSwitches(Switches switches) {
+  switches_ = std::move(switches);
+  deletionScheduledAt_.reset();
+  if (switches_.pendingDeletion) {
+    deletionScheduledAt_ = iso(std::chrono::system_clock::now() + std::chrono::days(30));
+  }
 }
 
 ScriptedAnswer BackendStandIn::answer(const RecordedRequest& request) {
@@ -114,33 +196,53 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
     return json(200, Json{{"device_token", kDevicePrefix + randomHex(16)}});
   }
 
-  const bool known = call == "GET /api/v2/me" || call == "POST /api/v2/session/start" ||
-                     call == "POST /api/v2/context/generate" ||
-                     call == "GET /api/v2/context-presets" ||
-                     (call == "POST /api/broadcasting/auth" && signer_);
-  if (!known) return error(404, "NOT_FOUND", "no such endpoint");
+  static const QRegularExpression libraryAdd(
+      QStringLiteral("^POST /api/ai/fast-actions/library/-?[0-9]+/add$"));
+  const bool isLibraryAdd = libraryAdd.match(QString::fromLatin1(call)).hasMatch();
+  // The calls that go with the account token only.
+  const bool accountOnly = call == "POST /api/v2/account/deletion" ||
+                           call == "DELETE /api/v2/account/deletion" ||
+                           (call == "POST /api/broadcasting/auth" && signer_);
+  const bool withDevice =
+      call == "GET /api/v2/me" || call == "POST /api/v2/session/start" ||
+      call == "POST /api/v2/context/generate" || call == "GET /api/v2/context-presets" ||
+      call == "POST /api/v2/session/share" || call == "POST /api/v2/session/share/languages" ||
+      call == "GET /api/v2/session/share/status" || call == "POST /api/conversation" ||
+      call == "POST /api/ai/images" || call == "POST /api/v2/ai/reports" ||
+      call == "GET /api/ai/fast-actions/library" || isLibraryAdd;
+  if (!accountOnly && !withDevice) return error(404, "NOT_FOUND", "no such endpoint");
 
   const auto bearer = request.header("Authorization");
   if (!bearer || !bearer->startsWith("Bearer ") || bearer->size() <= 7) {
     return error(401, "UNAUTHENTICATED", "sign in first");
   }
-  const auto device = request.header("X-Device-Token");
-  if (!device || !device->startsWith(kDevicePrefix)) {
-    return error(403, "INVALID_DEVICE", "unknown device");
+  if (withDevice) {
+    const auto device = request.header("X-Device-Token");
+    if (!device || !device->startsWith(kDevicePrefix)) {
+      return error(403, "INVALID_DEVICE", "unknown device");
+    }
   }
 
-  if (switches_.pendingDeletion &&
-      (call == "GET /api/v2/me" || call == "POST /api/v2/session/start")) {
+  if (call == "POST /api/v2/account/deletion") {
+    if (!deletionScheduledAt_) {
+      deletionScheduledAt_ = iso(std::chrono::system_clock::now() + std::chrono::days(30));
+    }
+    return json(200, Json{{"status", "pending_deletion"},
+                          {"deletion_scheduled_at", *deletionScheduledAt_}});
+  }
+  if (call == "DELETE /api/v2/account/deletion") {
+    deletionScheduledAt_.reset();
+    return json(200, Json{{"status", "active"}});
+  }
+  if (deletionScheduledAt_ && (call == "GET /api/v2/me" || call == "POST /api/v2/session/start")) {
     return json(403, Json{{"error", "ACCOUNT_DELETION_PENDING"},
                           {"message", "the account is scheduled for deletion"},
-                          {"deletion_scheduled_at",
-                           iso(std::chrono::system_clock::now() + std::chrono::days(30))}});
+                          {"deletion_scheduled_at", *deletionScheduledAt_}});
   }
   if (call == "GET /api/v2/me") return json(200, Json{{"status", "active"}});
   if (call == "POST /api/broadcasting/auth") {
     const Json body = request.json();
-    if (!body.is_object() || !body.contains("socket_id") || !body["socket_id"].is_string() ||
-        !body.contains("channel_name") || !body["channel_name"].is_string()) {
+    if (!isString(body, "socket_id") || !isString(body, "channel_name")) {
       return error(422, "VALIDATION_ERROR", "socket_id and channel_name are required");
     }
     return json(200, Json{{"auth", signer_(body["socket_id"].get<std::string>(),
@@ -148,8 +250,7 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
   }
   if (call == "POST /api/v2/session/start") {
     const Json body = request.json();
-    if (!body.is_object() || !body.contains("target_language") ||
-        !body["target_language"].is_string()) {
+    if (!isString(body, "target_language")) {
       return error(422, "VALIDATION_ERROR", "target_language is required");
     }
     const std::string sessionId = "local-" + std::to_string(++sessions_);
@@ -160,8 +261,7 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
   }
   if (call == "POST /api/v2/context/generate") {
     const Json body = request.json();
-    if (!body.is_object() || !body.contains("transcript") || !body["transcript"].is_string() ||
-        !body.contains("target_language")) {
+    if (!isString(body, "transcript") || !body.contains("target_language")) {
       return error(422, "VALIDATION_ERROR", "transcript and target_language are required");
     }
     const QString transcript = QString::fromStdString(body["transcript"].get<std::string>());
@@ -169,6 +269,52 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
                            {{"general", {{{"key", "setting"}, {"value", "a recorded call"}}}},
                             {"terms", termsOf(transcript)}}}});
   }
+  if (call == "POST /api/v2/session/share") return shareSession(request);
+  if (call == "POST /api/v2/session/share/languages") return shareLanguages(request);
+  if (call == "GET /api/v2/session/share/status") return shareStatus(request);
+  if (call == "POST /api/conversation") {
+    const Json body = request.json();
+    if (!isString(body, "request_id") || !isString(body, "user_message")) {
+      return error(422, "VALIDATION_ERROR", "request_id and user_message are required");
+    }
+    // Accepted; the reply would stream on the user's channel, where this stack publishes none.
+    std::string user = userOf(*bearer);
+    if (user.empty()) user = "local-user";
+    return json(202, Json{{"request_id", body["request_id"]},
+                          {"channel", "assistant." + user},
+                          {"status", "queued"}});
+  }
+  if (call == "POST /api/ai/images") {
+    const Json body = request.json();
+    if (!isString(body, "mime_type") || body["mime_type"] != "image/jpeg" ||
+        !body.contains("size_bytes") || !body["size_bytes"].is_number_integer() ||
+        body["size_bytes"].get<std::int64_t>() <= 0 ||
+        body["size_bytes"].get<std::int64_t>() > 10'000'000) {
+      return error(422, "VALIDATION_ERROR", "a JPEG of 1 byte to 10 MB is required");
+    }
+    // This stack has no image storage: the slot names one on loopback that nothing serves.
+    const std::string id = uuid();
+    return json(
+        200,
+        Json{{"image_id", id},
+             {"upload_url",
+              "https://127.0.0.1:" + std::to_string(server_->serverPort()) + "/ai-image-storage"},
+             {"upload_method", "POST"},
+             {"upload_fields", {{"key", "ai-images/" + id + ".jpg"}}},
+             {"expires_at", iso(std::chrono::system_clock::now() + std::chrono::minutes(15))}});
+  }
+  if (call == "POST /api/v2/ai/reports") {
+    const Json body = request.json();
+    static const std::set<std::string> reasons{"offensive", "incorrect", "other"};
+    if (!isString(body, "request_id") || !isString(body, "reason") ||
+        !reasons.contains(body["reason"].get<std::string>())) {
+      return error(422, "VALIDATION_ERROR", "request_id and a known reason are required");
+    }
+    return json(201, Json{{"report_id", uuid()}, {"status", "received"}});
+  }
+  if (call == "GET /api/ai/fast-actions/library") return json(200, libraryJson(usageCounts_));
+  if (isLibraryAdd) return fastActionAdd(request.path);
+
   // The catalogue, unless the client has this version already.
   const QByteArray etag = QByteArray("\"") + kCatalogVersion + '"';
   if (request.header("If-None-Match") == etag) {
@@ -180,6 +326,77 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
   ScriptedAnswer catalog = json(200, presetCatalog());
   catalog.headers.append({"ETag", etag});
   return catalog;
+}
+
+BackendStandIn::Share* BackendStandIn::findShare(const std::string& code) {
+  const auto it = std::ranges::find(shares_, code, &Share::code);
+  return it == shares_.end() ? nullptr : &*it;
+}
+
+ScriptedAnswer BackendStandIn::shareSession(const RecordedRequest& request) {
+  const Json body = request.json();
+  if (!body.is_object()) return error(422, "VALIDATION_ERROR", "a JSON object is required");
+  if (body.contains("session_id")) {
+    // Only the sessions this stand-in started can be shared.
+    const std::string id =
+        body["session_id"].is_string() ? body["session_id"].get<std::string>() : std::string();
+    bool known = false;
+    for (int n = 1; n <= sessions_ && !known; ++n) known = id == "local-" + std::to_string(n);
+    if (!known) return error(404, "SESSION_NOT_FOUND", "no such session");
+  }
+  if (isString(body, "reuse_code")) {
+    if (const Share* held = findShare(body["reuse_code"].get<std::string>())) {
+      return json(200, Json{{"sharing_code", held->code}});
+    }
+  }
+  if (shares_.size() == kMaxShares) shares_.erase(shares_.begin());
+  shares_.push_back(Share{sharingCode(), {}});
+  return json(200, Json{{"sharing_code", shares_.back().code}});
+}
+
+ScriptedAnswer BackendStandIn::shareLanguages(const RecordedRequest& request) {
+  const Json body = request.json();
+  if (!isString(body, "sharing_code") || !body.contains("languages") ||
+      !body["languages"].is_array() ||
+      !std::ranges::all_of(body["languages"], [](const Json& l) { return l.is_string(); })) {
+    return error(422, "VALIDATION_ERROR", "sharing_code and languages are required");
+  }
+  Share* share = findShare(body["sharing_code"].get<std::string>());
+  if (!share) return error(404, "SHARING_CODE_INVALID", "no such share");
+  if (body["languages"].size() > kMaxShareLanguages) {
+    return error(422, "TOO_MANY_LANGUAGES", "at most 5 languages");
+  }
+  share->languages = body["languages"].get<std::vector<std::string>>();
+  Json out{{"sharing_code", share->code},
+           {"languages", share->languages},
+           {"max_languages", kMaxShareLanguages}};
+  if (!share->languages.empty()) out["default_language"] = share->languages.front();
+  return json(200, out);
+}
+
+ScriptedAnswer BackendStandIn::shareStatus(const RecordedRequest& request) {
+  const auto code = request.queryValue(QStringLiteral("sharing_code"));
+  const Share* share = code ? findShare(code->toStdString()) : nullptr;
+  if (!share) return error(404, "SHARING_CODE_INVALID", "no such share");
+  Json counts = Json::object();
+  for (const auto& language : share->languages) counts[language] = 0;
+  Json out{{"multi_language_enabled", true},
+           {"languages", share->languages},
+           {"active_languages", Json::array()},
+           {"viewer_counts", std::move(counts)},
+           {"max_languages", kMaxShareLanguages}};
+  if (!share->languages.empty()) out["default_language"] = share->languages.front();
+  return json(200, out);
+}
+
+ScriptedAnswer BackendStandIn::fastActionAdd(const QByteArray& path) {
+  const QByteArray id = path.sliced(sizeof("/api/ai/fast-actions/library/") - 1).chopped(4);
+  bool ok = false;
+  const qlonglong n = id.toLongLong(&ok);
+  if (!ok || n < 1 || n > static_cast<qlonglong>(kLibrary.size())) {
+    return error(404, "NOT_FOUND", "no such library item");
+  }
+  return json(200, Json{{"usage_count", ++usageCounts_[static_cast<std::size_t>(n - 1)]}});
 }
 
 }  // namespace quor::stack

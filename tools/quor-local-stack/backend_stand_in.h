@@ -1,11 +1,13 @@
 #pragma once
 
-// The backend on loopback (plain http): app configuration, device registration, the account,
-// session start with a speech-stream ticket, context generation, the preset catalogue and the
-// channel server's private-channel signatures, with
-// the paths, identity headers and snake_case bodies the API client uses. Any bearer token counts
-// as signed in; device tokens are the ones it hands out (their form, so that an installation
-// keeps working when the stack starts again).
+// The backend on loopback (plain http): every call of the API client, with the paths, identity
+// headers and snake_case bodies it uses: app configuration, device registration, the account and
+// its deletion, session start with a speech-stream ticket, context generation, the preset
+// catalogue, the channel server's private-channel signatures, sharing, the assistant's question,
+// image slots and answer reports, and the fast-action library. Any bearer token counts as signed
+// in (an unsigned identity token names its user); device tokens are the ones it hands out (their
+// form, so that an installation keeps working when the stack starts again). What it keeps is
+// bounded: no record of requests, a few shares, the library's counts.
 
 #include "tests/api/support/backend_test_server.h"
 #include "tools/quor-local-stack/ticket_book.h"
@@ -13,9 +15,12 @@
 #include <QObject>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quor::stack {
 
@@ -36,7 +41,8 @@ class BackendStandIn : public QObject {
   // port 0: one the system chooses. Whether it listens: isListening().
   BackendStandIn(std::shared_ptr<TicketBook> tickets, quint16 port = 0, QObject* parent = nullptr);
 
-  void setSwitches(Switches switches) { switches_ = std::move(switches); }
+  // The pending deletion starts as the switch says; the account's own calls change it later.
+  void setSwitches(Switches switches);
   // Signs (socket id, channel name) for the channel server; without one, channel
   // authorisation is not offered.
   using ChannelSigner = std::function<std::string(const std::string&, const std::string&)>;
@@ -56,12 +62,25 @@ class BackendStandIn : public QObject {
   test::ScriptedAnswer route(const test::RecordedRequest& request);
 
   test::ScriptedAnswer answer(const test::RecordedRequest& request);
+  test::ScriptedAnswer shareSession(const test::RecordedRequest& request);
+  test::ScriptedAnswer shareLanguages(const test::RecordedRequest& request);
+  test::ScriptedAnswer shareStatus(const test::RecordedRequest& request);
+  test::ScriptedAnswer fastActionAdd(const QByteArray& path);
+
+  struct Share {
+    std::string code;
+    std::vector<std::string> languages;
+  };
+  Share* findShare(const std::string& code);
 
   std::shared_ptr<TicketBook> tickets_;
   test::BackendTestServer* server_;
   int sessions_ = 0;
   Switches switches_;
+  std::optional<std::string> deletionScheduledAt_;
   ChannelSigner signer_;
+  std::vector<Share> shares_;              // the latest last
+  std::vector<std::int64_t> usageCounts_;  // of the library's items, in its order
 };
 
 }  // namespace quor::stack

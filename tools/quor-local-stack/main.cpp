@@ -2,6 +2,8 @@
 // machine without the network. It prints the addresses and runs until SIGINT or SIGTERM.
 //   quor-local-stack [--backend-port N] [--speech-port N] [--channels-port N] [--recording FILE]
 //                    [--identity-emulator CMD] [--identity-host HOST:PORT]
+//                    [--kill-switch MESSAGE] [--minimum-version VERSION] [--pending-deletion]
+// The default ports are the ones the local build (scripts/run) names.
 // With an emulator it also creates a verified demo account there and prints its e-mail and
 // password.
 
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
        QStringLiteral("N"), QStringLiteral("48081")},
       {QStringLiteral("channels-port"),
        QStringLiteral("The assistant's channel server's port (0: any)."), QStringLiteral("N"),
-       QStringLiteral("0")},
+       QStringLiteral("48082")},
       {QStringLiteral("recording"),
        QStringLiteral("Service frames to answer audio with (default: the bundled conversation)."),
        QStringLiteral("FILE"), QStringLiteral(":/quor/replay/preview_session.jsonl")},

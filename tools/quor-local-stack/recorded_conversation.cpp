@@ -7,8 +7,9 @@ namespace quor::stack {
 
 namespace {
 
-// The pause between the end of one pass and the start of the next.
-constexpr std::int64_t kPassGapMs = 1000;
+// The pause between the end of one pass and the start of the next: long enough for a client to
+// take the pass's last line as finished even when no translation ends it.
+constexpr std::int64_t kPassGapMs = 2000;
 
 std::string frameText(nlohmann::json tokens, bool finished = false) {
   nlohmann::json frame{{"tokens", std::move(tokens)}};
@@ -16,12 +17,41 @@ std::string frameText(nlohmann::json tokens, bool finished = false) {
   return frame.dump();
 }
 
+// A token's text member, empty when it has none of that type.
+std::string member(const nlohmann::json& token, const char* key) {
+  const auto it = token.is_object() ? token.find(key) : token.end();
+  return it != token.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 nlohmann::json untimedKey(const nlohmann::json& token) {
-  return {token.value("text", ""), token.value("language", ""),
-          token.value("translation_status", "")};
+  return {member(token, "text"), member(token, "language"), member(token, "translation_status")};
 }
 
 }  // namespace
+
+bool TranslationRequest::translates(const std::string& from, const std::string& into) const {
+  switch (type) {
+    case Type::none:
+      return false;
+    case Type::oneWay:
+      return into == target && from != target;
+    case Type::twoWay:
+      return (from == languageA && into == languageB) || (from == languageB && into == languageA);
+  }
+  return false;
+}
+
+bool TranslationRequest::translatesFrom(const std::string& from) const {
+  switch (type) {
+    case Type::none:
+      return false;
+    case Type::oneWay:
+      return from != target;
+    case Type::twoWay:
+      return from == languageA || from == languageB;
+  }
+  return false;
+}
 
 std::expected<RecordedConversation, std::string> RecordedConversation::parse(
     std::string_view text) {
@@ -52,10 +82,24 @@ std::expected<RecordedConversation, std::string> RecordedConversation::parse(
   return out;
 }
 
+bool RecordedConversation::keep(nlohmann::json& token) const {
+  if (!translation_) return true;
+  const std::string status = member(token, "translation_status");
+  const std::string language = member(token, "language");
+  if (status == "translation") {
+    return translation_->translates(member(token, "source_language"), language);
+  }
+  if (status == "original" && !translation_->translatesFrom(language)) {
+    token["translation_status"] = "none";
+  }
+  return true;
+}
+
 std::string RecordedConversation::give(const Frame& frame, std::int64_t offsetMs) {
   nlohmann::json tokens = nlohmann::json::array();
   pending_ = nlohmann::json::array();
   for (nlohmann::json token : frame.tokens) {
+    if (!keep(token)) continue;
     for (const char* key : {"start_ms", "end_ms"}) {
       if (token.contains(key) && token[key].is_number_integer()) {
         token[key] = token[key].get<std::int64_t>() + offsetMs;

@@ -13,9 +13,15 @@ test::SpeechTestServer::Options serverOptions(std::uint16_t port) {
   return options;
 }
 
+// An object's text member, empty when it has none of that type.
+std::string text(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 // Empty when the start message asks for a stream this service can give.
 std::string startProblem(const nlohmann::json& start) {
-  if (start.value("audio_format", "") != "pcm_s16le") return "audio_format must be pcm_s16le";
+  if (text(start, "audio_format") != "pcm_s16le") return "audio_format must be pcm_s16le";
   const auto rate = start.find("sample_rate");
   if (rate == start.end() || !rate->is_number_integer() || rate->get<std::int64_t>() < 8000 ||
       rate->get<std::int64_t>() > 48000) {
@@ -32,12 +38,39 @@ std::string startProblem(const nlohmann::json& start) {
   }
   const auto translation = start.find("translation");
   if (translation != start.end()) {
-    const std::string type =
-        translation->is_object() ? translation->value("type", "") : std::string();
-    if (type != "one_way" && type != "two_way")
+    if (!translation->is_object()) return "translation must be an object";
+    const std::string type = text(*translation, "type");
+    if (type == "one_way") {
+      if (text(*translation, "target_language").empty()) {
+        return "translation.target_language is required";
+      }
+    } else if (type == "two_way") {
+      const std::string a = text(*translation, "language_a");
+      const std::string b = text(*translation, "language_b");
+      if (a.empty() || b.empty() || a == b) {
+        return "translation.language_a and language_b must be two languages";
+      }
+    } else {
       return "translation.type must be one_way or two_way";
+    }
   }
   return {};
+}
+
+// What the (checked) start message asks to have translated.
+TranslationRequest translationOf(const nlohmann::json& start) {
+  TranslationRequest request;
+  const auto translation = start.find("translation");
+  if (translation == start.end()) return request;
+  if (text(*translation, "type") == "one_way") {
+    request.type = TranslationRequest::Type::oneWay;
+    request.target = text(*translation, "target_language");
+  } else {
+    request.type = TranslationRequest::Type::twoWay;
+    request.languageA = text(*translation, "language_a");
+    request.languageB = text(*translation, "language_b");
+  }
+  return request;
 }
 
 }  // namespace
@@ -72,7 +105,7 @@ std::vector<test::ServerStep> SpeechSession::operator()(const test::ReceivedMess
     return steps;
   }
   const auto control = nlohmann::json::parse(message.data, nullptr, false);
-  const std::string type = control.is_object() ? control.value("type", "") : std::string();
+  const std::string type = control.is_object() ? text(control, "type") : std::string();
   if (type == "finalize") return frames(conversation_.finalize());
   if (type == "keepalive") return {};
   return refuse("unknown control message");
@@ -90,8 +123,23 @@ std::vector<test::ServerStep> SpeechSession::start(const std::string& text) {
   if (const std::string problem = startProblem(start); !problem.empty()) return refuse(problem);
   bytesPerSecond_ =
       2 * start["sample_rate"].get<std::int64_t>() * start["num_channels"].get<std::int64_t>();
+  const TranslationRequest translation = translationOf(start);
+  conversation_.setTranslation(translation);
   state_ = State::streaming;
-  if (note_) note_("stream started");
+  if (note_) {
+    switch (translation.type) {
+      case TranslationRequest::Type::none:
+        note_("stream started, no translation");
+        break;
+      case TranslationRequest::Type::oneWay:
+        note_("stream started, translating into " + translation.target);
+        break;
+      case TranslationRequest::Type::twoWay:
+        note_("stream started, translating between " + translation.languageA + " and " +
+              translation.languageB);
+        break;
+    }
+  }
   return {};
 }
 

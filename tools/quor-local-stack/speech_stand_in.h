@@ -2,8 +2,9 @@
 
 // The speech service on loopback (plain ws): it checks each stream's start message and ticket,
 // then answers the audio it receives with the frames of a recorded conversation, paced by that
-// audio. The end of audio (an empty text message) finalizes and finishes the stream; a finalize
-// message makes the pending tokens final.
+// audio, and with those of its translations that the start message asks for. The end of audio (an
+// empty text message) finalizes and finishes the stream; a finalize message makes the pending
+// tokens final.
 
 #include "tests/realtime/support/speech_test_server.h"
 #include "tools/quor-local-stack/recorded_conversation.h"

@@ -102,7 +102,7 @@ class TestConnection : public QObject {
       if (buffer_.size() < end + 4 + length) return;
       request.body = buffer_.mid(end + 4, length);
       buffer_.remove(0, end + 4 + length);
-      server_->requests_.append(request);
+      if (server_->recordsRequests_) server_->requests_.append(request);
       answering_ = true;
       const ScriptedAnswer answer = server_->answerFor(request);
       if (answer.hang) return;

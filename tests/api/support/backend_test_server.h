@@ -1,8 +1,9 @@
 #pragma once
 
 // A stand-in for the backend on loopback, over http or https (a test CA made at start-up). It
-// records every request and answers each from a script: per method and path, answers are given
-// in order and, once used up, the last one given repeats; anything unscripted gets a 404.
+// records every request (unless told not to) and answers each from a script: per method and path,
+// answers are given in order and, once used up, the last one given repeats; anything unscripted
+// gets a 404.
 
 #include <QByteArray>
 #include <QList>
@@ -72,6 +73,8 @@ class BackendTestServer : public QTcpServer {
   // Answers what no script covers, instead of 404.
   void setHandler(std::function<ScriptedAnswer(const RecordedRequest&)> handler);
 
+  // Off: requests() stays empty, for a server that runs for as long as a user likes.
+  void setRecordsRequests(bool records) { recordsRequests_ = records; }
   const QList<RecordedRequest>& requests() const { return requests_; }
   QList<RecordedRequest> requestsTo(const QByteArray& path) const;
   // Bytes of a streamed body handed to the connection, and whether the client went away first.
@@ -96,6 +99,7 @@ class BackendTestServer : public QTcpServer {
   std::map<std::pair<QByteArray, QByteArray>, Script> scripts_;
   std::function<ScriptedAnswer(const RecordedRequest&)> handler_;
   QList<RecordedRequest> requests_;
+  bool recordsRequests_ = true;
   std::int64_t streamedBytes_ = 0;
   bool streamInterrupted_ = false;
 };

@@ -232,6 +232,7 @@ QString AppRoad::startStack() {
   stack_.start(programs_.stack,
                {QStringLiteral("--backend-port"), QString::number(ports_[0]),
                 QStringLiteral("--speech-port"), QString::number(ports_[1]),
+                QStringLiteral("--channels-port"), QStringLiteral("0"),
                 QStringLiteral("--identity-host"), QStringLiteral("127.0.0.1:%1").arg(ports_[2]),
                 QStringLiteral("--identity-emulator"), emulator});
   const auto ready = [&] { return log(QStringLiteral("stack.log")).contains(u"\nready"); };
