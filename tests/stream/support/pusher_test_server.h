@@ -26,7 +26,7 @@ class PusherTestServer {
     std::string secret = "test-secret";
     int activityTimeoutSeconds = 120;
     // The handshake's text as sent, in place of the well-formed one.
-    std::optional<std::string> greeting;
+    std::optional<std::string> greeting{};
     bool tls = true;
     // 0: one the system chooses. A port that cannot be bound throws boost::system::system_error.
     std::uint16_t port = 0;
