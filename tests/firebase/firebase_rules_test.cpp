@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -267,6 +271,35 @@ TEST(CrashReporter, RecordsOnlyWhileConfigured) {
             (std::map<QString, QString>{{CrashReporter::kDescriptionKey, "bare"}}));
   FirebaseApp::resetForTesting();
   CrashReporter::setSink({});
+}
+
+TEST(CrashReporter, TheDataFolderSinkMakesItsFolderAndFilePrivateFromTheStart) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", home.path().toUtf8());
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+  ASSERT_TRUE(folder.startsWith(home.path()));
+  constexpr auto kFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                           QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+  constexpr auto kFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+  // With no mask, whatever the sink leaves to the default modes is open to everyone.
+  const mode_t oldMask = ::umask(0);
+  CrashReporter::dataFolderSink()(NonFatalRecord{"io.quortech.translate.test", 0, {}});
+  ::umask(oldMask);
+  if (oldData.isNull()) {
+    qunsetenv("XDG_DATA_HOME");
+  } else {
+    qputenv("XDG_DATA_HOME", oldData);
+  }
+  for (QString level = folder; level != home.path(); level = QFileInfo(level).absolutePath()) {
+    SCOPED_TRACE(level.toStdString());
+    EXPECT_EQ(QFileInfo(level).permissions(), kFolder);
+  }
+  QFile file(folder + "/nonfatal.jsonl");
+  EXPECT_EQ(file.permissions(), kFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("io.quortech.translate.test"));
 }
 
 // What the emulator cannot do: throttle, and revoke Apple tokens.
