@@ -352,6 +352,36 @@ TEST(IdentityStandIn, ThrottlingAndAppleRevocation) {
 }
 
 // No secret service: the session lives in memory for the run, and a sign-out still ends it.
+// QCoro's return_value moves from any non-const lvalue handed to co_return: the session's own
+// token and user must come back as copies and stay in the session.
+TEST(IdentityStandIn, AnsweringFromTheSessionKeepsItsTokenAndUser) {
+  test::BackendTestServer server;
+  const QByteArray base = "/identitytoolkit.googleapis.com/v1/";
+  const QByteArray lookup = R"({"users":[{"localId":"u9","email":"a@b.c","emailVerified":true}]})";
+  server.enqueue("POST", base + "accounts:signInWithIdp",
+                 test::ScriptedAnswer::json(
+                     200, R"({"idToken":"t1","refreshToken":"r1","expiresIn":"3600"})"));
+  server.enqueue("POST", base + "accounts:lookup", test::ScriptedAnswer::json(200, lookup));
+  server.enqueue("POST", base + "accounts:update", test::ScriptedAnswer::json(200, "{}"));
+  IdentityClient client(
+      IdentityOptions{"k", "p", {}, {}, QStringLiteral("127.0.0.1:%1").arg(server.serverPort())},
+      std::make_shared<InMemorySecureStore>());
+  // A first Apple sign-in brings the name the account lacks; it is set, then the user answered.
+  const auto user = await(client.signInWithIdp("apple.com", "apple-token", std::nullopt,
+                                               QStringLiteral("nonce"), QStringLiteral("Ann")));
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->uid, "u9");
+  EXPECT_EQ(user->displayName, "Ann");
+  ASSERT_TRUE(client.currentUser());
+  EXPECT_EQ(client.currentUser()->uid, "u9");
+  EXPECT_EQ(client.currentUser()->displayName, "Ann");
+  ASSERT_EQ(server.requestsTo(base + "accounts:update").size(), 1);
+  EXPECT_EQ(server.requestsTo(base + "accounts:update")[0].json()["idToken"], "t1");
+  // The cached token answers every call, with no refresh.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(await(client.idToken(false)).value_or("none"), "t1");
+  EXPECT_TRUE(server.requestsTo("/securetoken.googleapis.com/v1/token").isEmpty());
+}
+
 TEST(IdentityStandIn, SessionStaysInMemoryWithoutASecretService) {
   struct NoSecretService : SecureStore {
     std::optional<QString> string(QStringView) const override { return std::nullopt; }
