@@ -425,8 +425,8 @@ void Client::handleText(const QByteArray& bytes) {
   if (!channel) return;
   Event delivered{event, channelName, std::nullopt};
   if (const Json* data = json::member(message, "data")) {
-    delivered.data = data->is_string() ? json::toQString(*data)
-                                       : QString::fromUtf8(json::dump(*data));
+    delivered.data =
+        data->is_string() ? json::toQString(*data) : QString::fromUtf8(json::dump(*data));
   }
   for (const auto& callback : channel->callbacksFor(event)) callback(delivered);
 }

@@ -315,8 +315,8 @@ TEST(PusherClient, KeepsTheServersActivityTimeoutWithinASecondAndItsOwn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     PusherTestServer::Options serverOptions;
-    const std::string data = std::string(R"({"socket_id":"1000.1","activity_timeout":)") + c.value +
-                             "}";
+    const std::string data =
+        std::string(R"({"socket_id":"1000.1","activity_timeout":)") + c.value + "}";
     serverOptions.greeting =
         nlohmann::json{{"event", "pusher:connection_established"}, {"data", data}}.dump();
     Fixture f(TestAuthorizer::Mode::sign, serverOptions, c.own);

@@ -113,8 +113,14 @@ TEST(JsonStrings, KeepALeadingByteOrderMark) {
 }
 
 TEST(JsonReaders, RefuseEveryWrongTypeWithoutThrowing) {
-  const Json values[] = {Json(), Json(1), Json(-1.5), Json(true), Json("x"), Json::array({1}),
-                         Json::object({{"k", Json::array()}}), Json(18446744073709551615u)};
+  const Json values[] = {Json(),
+                         Json(1),
+                         Json(-1.5),
+                         Json(true),
+                         Json("x"),
+                         Json::array({1}),
+                         Json::object({{"k", Json::array()}}),
+                         Json(18446744073709551615u)};
   for (const Json& v : values) {
     SCOPED_TRACE(v.dump());
     EXPECT_NO_THROW({
