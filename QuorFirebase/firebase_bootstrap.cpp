@@ -1,5 +1,6 @@
 #include "QuorFirebase/firebase_bootstrap.h"
 
+#include "core/defaults/private_folder.h"
 #include "core/log/log.h"
 
 #include <QDir>
@@ -44,10 +45,12 @@ bool emulatorAllowed(const QString& hostPort) {
 
 void writeToDataFolder(const NonFatalRecord& record) {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-  if (folder.isEmpty() || !QDir().mkpath(folder)) return;
+  if (folder.isEmpty() || !makePrivateFolder(folder)) return;
+  constexpr auto kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
   QFile file(folder + QStringLiteral("/nonfatal.jsonl"));
-  if (!file.open(QIODevice::Append | QIODevice::WriteOnly)) return;
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // A new file is created private; one left by an older version is made so.
+  if (!file.open(QIODevice::Append | QIODevice::WriteOnly, kPrivateFile)) return;
+  if (!file.setPermissions(kPrivateFile)) return;
   QJsonObject info;
   for (const auto& [key, value] : record.userInfo) info.insert(key, value);
   const QJsonObject line{{"domain", record.domain}, {"code", record.code}, {"userInfo", info}};
@@ -138,6 +141,8 @@ void CrashReporter::record(const QString& name, const std::map<QString, QString>
   }
   if (current) current(record);
 }
+
+CrashReporter::Sink CrashReporter::dataFolderSink() { return writeToDataFolder; }
 
 void CrashReporter::setSink(Sink replacement) {
   std::lock_guard guard(appLock());

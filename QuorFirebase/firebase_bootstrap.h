@@ -55,8 +55,11 @@ class CrashReporter {
 
   // Drops the event while sign-in is off.
   static void record(const QString& name, const std::map<QString, QString>& details);
-  // Where records go; by default one JSON line each in the application's data folder.
+  // Where records go; by default dataFolderSink().
   static void setSink(Sink sink);
+  // One JSON line per record in "nonfatal.jsonl" of the application's data folder, both private
+  // to the user.
+  static Sink dataFolderSink();
 };
 
 }  // namespace quor

@@ -328,7 +328,11 @@ QCoro::Task<IdentityResult<IdentityUser>> IdentityClient::signInWithIdp(
   // has none.
   if (displayName && !displayName->isEmpty() && !user->displayName) {
     if (co_await updateDisplayName(*displayName)) {
-      if (self && session_) co_return session_->user;
+      if (self && session_) {
+        // A copy: co_return of a member would move it out of the session.
+        const IdentityUser fresh = session_->user;
+        co_return fresh;
+      }
     }
   }
   co_return user;
@@ -389,7 +393,9 @@ QCoro::Task<IdentityResult<QString>> IdentityClient::idToken(bool forceRefresh) 
   if (!forceRefresh && !session_->idToken.isEmpty() &&
       now_().msecsTo(session_->expiresAt) >
           std::chrono::duration_cast<std::chrono::milliseconds>(kRefreshMargin).count()) {
-    co_return session_->idToken;
+    // A copy: co_return of a member would move the cached token out of the session.
+    const QString cached = session_->idToken;
+    co_return cached;
   }
   co_return co_await refresh();
 }

@@ -1,17 +1,15 @@
 #include "stream/reverb_assistant_stream.h"
 
 #include "core/async/sleep.h"
+#include "core/json/json.h"
 
 #include <unicode/uchar.h>
-#include <nlohmann/json.hpp>
 
 #include <QTextBoundaryFinder>
 
 namespace quor {
 
 namespace {
-
-using nlohmann::json;
 
 constexpr qsizetype kMaxUidCharacters = 128;
 
@@ -53,12 +51,6 @@ QCoro::Task<void> runPump(std::weak_ptr<ReverbAssistantStream> weak,
     if (!signal) co_return;
     if (auto self = weak.lock()) handle(*self, *signal);
   }
-}
-
-std::optional<QString> stringField(const json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
 }
 
 bool isLetterOrNumber(char32_t scalar) {
@@ -164,18 +156,20 @@ void ReverbAssistantStream::decodeEvent(const QString& channel, const QString& n
     log_(QStringLiteral("assistant_event_dropped unknown_event"));
     return;
   }
-  const json data = json::parse(payload.begin(), payload.end(), nullptr, false);
+  const std::optional<Json> parsed = json::parse(payload);
   const QString malformed = QStringLiteral("assistant_event_dropped malformed_payload");
-  if (data.is_discarded() || !data.is_object()) {
+  if (!parsed || !parsed->is_object()) {
     log_(malformed);
     return;
   }
-  const auto requestId = stringField(data, "request_id");
+  const Json& data = *parsed;
+  const auto stringField = [&data](std::string_view key) { return json::stringOrNone(data, key); };
+  const auto requestId = stringField("request_id");
   std::optional<AssistantStreamEvent> decoded;
   switch (*eventName) {
     case ReverbEventName::textDelta: {
-      const auto delta = stringField(data, "delta");
-      const auto accumulated = stringField(data, "accumulated");
+      const auto delta = stringField("delta");
+      const auto accumulated = stringField("accumulated");
       if (requestId && delta && accumulated) {
         decoded =
             AssistantStreamEvent{AssistantStreamEvent::Delta{*requestId, *delta, *accumulated}};
@@ -186,7 +180,7 @@ void ReverbAssistantStream::decodeEvent(const QString& channel, const QString& n
       if (requestId) decoded = AssistantStreamEvent{AssistantStreamEvent::Done{*requestId}};
       break;
     case ReverbEventName::streamError: {
-      const auto code = stringField(data, "error");
+      const auto code = stringField("error");
       if (requestId && code) {
         decoded = AssistantStreamEvent{AssistantStreamEvent::Error{*requestId, *code}};
       }

@@ -55,6 +55,7 @@ std::optional<Json> parse(QByteArrayView bytes) {
 }
 
 QString toQString(const Json& value) {
+  if (!value.is_string()) return {};
   const auto& s = value.get_ref<const std::string&>();
   // QString::fromUtf8 drops a leading byte-order mark, which in a stored name is a character.
   QStringDecoder decoder(QStringDecoder::Utf8,

@@ -50,7 +50,8 @@ std::optional<Json> parse(QByteArrayView bytes);
 // Compact text: no white space, keys in the json's own order (byte-wise sorted for Json).
 QByteArray dump(const Json& value);
 
-// QString <-> JSON string (UTF-8). Every character is kept, a leading U+FEFF too.
+// QString <-> JSON string (UTF-8). Every character is kept, a leading U+FEFF too; anything but a
+// string reads as an empty text.
 inline Json string(const QString& text) { return Json(text.toStdString()); }
 QString toQString(const Json& value);
 

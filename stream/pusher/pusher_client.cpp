@@ -1,9 +1,8 @@
 #include "stream/pusher/pusher_client.h"
 
 #include "core/async/serial_executor.h"
+#include "core/json/json.h"
 #include "core/log/log.h"
-
-#include <nlohmann/json.hpp>
 
 #include <QTimer>
 #include <QUrl>
@@ -14,24 +13,32 @@ namespace quor::pusher {
 
 namespace {
 
-using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr int kProtocolVersion = 7;
 // What Reverb and Pusher answer to a subscription whose signature does not hold.
 constexpr int kUnauthorizedCode = 4009;
+// Our heart-beat interval unless the options give one; the server may only shorten it.
+constexpr std::chrono::milliseconds kDefaultActivity = 120'000ms;
+// The shortest interval a server may ask for: below it (0 or less, too) we would ping non-stop.
+constexpr double kMinServerActivityMs = 1'000;
 
 SerialExecutor& clientQueue() {
   static SerialExecutor queue(QStringLiteral("io.quortech.translate.pusher"));
   return queue;
 }
 
-QByteArray dump(const json& value) { return QByteArray::fromStdString(value.dump()); }
+QByteArray dump(const Json& value) { return json::dump(value); }
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-QString text(const json& value) {
-  return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+// A string member, or an empty text for anything else.
+QString text(const Json& object, std::string_view key) {
+  return json::stringOrNone(object, key).value_or(QString());
+}
+
+void dropped(const char* reason) {
+  log::info(Log::assistant(), "pusher_frame_dropped reason=%1", pub(QString::fromLatin1(reason)));
 }
 
 bool isPrivate(const QString& name) {
@@ -40,14 +47,15 @@ bool isPrivate(const QString& name) {
 
 }  // namespace
 
-json dataOf(const json& message) {
-  auto it = message.find("data");
-  if (it == message.end()) return json::object();
-  if (it->is_string()) {
-    json inner = json::parse(it->get<std::string>(), nullptr, false);
-    return inner.is_discarded() ? json::object() : inner;
+Json dataOf(const Json& message) {
+  const Json* data = json::member(message, "data");
+  if (!data) return Json::object();
+  if (data->is_string()) {
+    const auto& text = data->get_ref<const std::string&>();
+    auto inner = json::parse(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return inner && inner->is_object() ? std::move(*inner) : Json::object();
   }
-  return *it;
+  return data->is_object() ? *data : Json::object();
 }
 
 QString toString(ConnectionState state) {
@@ -94,7 +102,7 @@ std::shared_ptr<Client> Client::make(QString key, Options options) {
 Client::Client(QString key, Options options)
     : key_(std::move(key)),
       options_(std::move(options)),
-      activityMs_(options_.activityTimeout ? options_.activityTimeout->count() : 120'000) {}
+      activityMs_(options_.activityTimeout.value_or(kDefaultActivity).count()) {}
 
 Client::~Client() = default;
 
@@ -156,7 +164,7 @@ void Client::unsubscribe(const QString& name) {
     channel->pending_ = false;
     if (wasKnown && c.state_.load() == ConnectionState::connected) {
       c.sendJson(dump(
-          json{{"event", "pusher:unsubscribe"}, {"data", {{"channel", utf8(channel->name())}}}}));
+          Json{{"event", "pusher:unsubscribe"}, {"data", {{"channel", utf8(channel->name())}}}}));
     }
   });
 }
@@ -326,7 +334,7 @@ void Client::noteActivity() {
   later(activityTimeout(), [generation](Client& c) {
     if (generation != c.activityGeneration_ || !c.transport_) return;
     c.awaitingPong_ = true;
-    c.sendJson(dump(json{{"event", "pusher:ping"}, {"data", json::object()}}));
+    c.sendJson(dump(Json{{"event", "pusher:ping"}, {"data", Json::object()}}));
     c.later(c.options_.pongTimeout, [generation](Client& c2) {
       if (generation != c2.activityGeneration_ || !c2.awaitingPong_ || !c2.transport_) return;
       log::info(Log::assistant(), "pusher_pong_timeout");
@@ -342,21 +350,33 @@ void Client::sendJson(const QByteArray& text) {
 }
 
 void Client::handleText(const QByteArray& bytes) {
-  const json message = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return;
-  const QString event = text(message.value("event", json()));
-  const QString channelName = text(message.value("channel", json()));
+  // Nothing of a frame is trusted: every read below refuses a wrong type instead of throwing,
+  // and the parser refuses nesting that a later dump would recurse through.
+  const std::optional<Json> parsed = json::parse(bytes);
+  if (!parsed || !parsed->is_object()) {
+    dropped("unreadable");
+    return;
+  }
+  const Json& message = *parsed;
+  const QString event = text(message, "event");
+  const QString channelName = text(message, "channel");
 
   if (event == QLatin1String("pusher:connection_established")) {
-    const json data = dataOf(message);
-    socketId_ = text(data.value("socket_id", json()));
-    if (socketId_.isEmpty()) return;
-    auto interval = std::chrono::milliseconds(120'000);
-    if (auto it = data.find("activity_timeout"); it != data.end() && it->is_number()) {
-      interval = std::chrono::milliseconds(static_cast<long long>(it->get<double>() * 1000));
+    const Json data = dataOf(message);
+    const QString socketId = text(data, "socket_id");
+    if (socketId.isEmpty()) {
+      dropped("handshake");
+      // Without a socket id no channel can be subscribed: a socket still waiting for its
+      // handshake is given up as lost, and the reconnection rule (with its back-off) decides.
+      if (socketId_.isEmpty() && transport_) {
+        transport_.reset();
+        hasSocket_.store(false);
+        socketLost(std::nullopt);
+      }
+      return;
     }
-    if (options_.activityTimeout) interval = std::min(interval, *options_.activityTimeout);
-    activityMs_.store(std::max<long long>(interval.count(), 1));
+    socketId_ = socketId;
+    activityMs_.store(std::max<long long>(serverActivity(data).count(), 1));
     reconnectAttempts_ = 0;
     setState(ConnectionState::connected);
     noteActivity();
@@ -367,21 +387,19 @@ void Client::handleText(const QByteArray& bytes) {
     return;
   }
   if (event == QLatin1String("pusher:ping")) {
-    sendJson(dump(json{{"event", "pusher:pong"}, {"data", json::object()}}));
+    sendJson(dump(Json{{"event", "pusher:pong"}, {"data", Json::object()}}));
     return;
   }
   if (event == QLatin1String("pusher:pong")) return;
   if (event == QLatin1String("pusher:error")) {
-    const json data = dataOf(message);
-    const auto code = data.value("code", json());
+    const Json data = dataOf(message);
+    const auto code = json::numberOrNone<long long>(data, "code");
     log::info(Log::assistant(), "pusher_error code=%1",
-              pub(code.is_number_integer() ? QString::number(code.get<long long>()) : QString()));
-    if (code.is_number_integer() && code.get<long long>() == kUnauthorizedCode) {
+              pub(code ? QString::number(*code) : QString()));
+    if (code == kUnauthorizedCode) {
       // The refusal names no channel: every subscription still waiting was refused.
       for (const auto& [name, channel] : channels()) {
-        if (channel->pending_) {
-          failSubscription(channel, 401, QString(), text(data.value("message", json())));
-        }
+        if (channel->pending_) failSubscription(channel, 401, QString(), text(data, "message"));
       }
     }
     return;
@@ -397,24 +415,30 @@ void Client::handleText(const QByteArray& bytes) {
   if (event == QLatin1String("pusher:subscription_error")) {
     auto channel = findChannel(channelName);
     if (!channel) return;
-    const json data = dataOf(message);
-    std::optional<int> status;
-    if (auto it = data.find("status"); it != data.end() && it->is_number_integer()) {
-      status = it->get<int>();
-    }
-    failSubscription(channel, status, QString::fromStdString(data.dump()),
-                     text(data.value("error", json())));
+    const Json data = dataOf(message);
+    failSubscription(channel, json::numberOrNone<int>(data, "status"),
+                     QString::fromUtf8(json::dump(data)), text(data, "error"));
     return;
   }
   if (event.startsWith(QLatin1String("pusher"))) return;
   auto channel = findChannel(channelName);
   if (!channel) return;
   Event delivered{event, channelName, std::nullopt};
-  if (auto it = message.find("data"); it != message.end()) {
-    delivered.data = it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                     : QString::fromStdString(it->dump());
+  if (const Json* data = json::member(message, "data")) {
+    delivered.data =
+        data->is_string() ? json::toQString(*data) : QString::fromUtf8(json::dump(*data));
   }
   for (const auto& callback : channel->callbacksFor(event)) callback(delivered);
+}
+
+std::chrono::milliseconds Client::serverActivity(const Json& handshake) const {
+  const auto ours = options_.activityTimeout.value_or(kDefaultActivity);
+  const auto seconds = json::numberOrNone<double>(handshake, "activity_timeout");
+  if (!seconds) return ours;
+  // In double, so that any finite value compares and converts without overflow.
+  const double ms = std::min(std::max(*seconds * 1000.0, kMinServerActivityMs),
+                             static_cast<double>(ours.count()));
+  return std::chrono::milliseconds(static_cast<long long>(ms));
 }
 
 void Client::failSubscription(const std::shared_ptr<Channel>& channel, std::optional<int> status,
@@ -434,7 +458,7 @@ void Client::subscribeNow(const QString& name) {
   if (channel->pending_) return;
   channel->pending_ = true;
   if (!isPrivate(name)) {
-    sendJson(dump(json{{"event", "pusher:subscribe"}, {"data", {{"channel", utf8(name)}}}}));
+    sendJson(dump(Json{{"event", "pusher:subscribe"}, {"data", {{"channel", utf8(name)}}}}));
     return;
   }
   if (!options_.authorizer) {
@@ -460,9 +484,9 @@ void Client::authorized(int generation, const QString& name, std::optional<AuthA
     failSubscription(channel, std::nullopt, QString(), QStringLiteral("authorisation failed"));
     return;
   }
-  json data{{"channel", utf8(name)}, {"auth", utf8(answer->auth)}};
+  Json data{{"channel", utf8(name)}, {"auth", utf8(answer->auth)}};
   if (answer->channelData) data["channel_data"] = utf8(*answer->channelData);
-  sendJson(dump(json{{"event", "pusher:subscribe"}, {"data", data}}));
+  sendJson(dump(Json{{"event", "pusher:subscribe"}, {"data", data}}));
 }
 
 }  // namespace quor::pusher

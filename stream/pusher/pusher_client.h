@@ -34,8 +34,8 @@ enum class ConnectionState { connecting, connected, disconnecting, disconnected,
 
 QString toString(ConnectionState state);
 
-// A protocol message's data: Pusher sends it as a JSON text, some servers the object itself;
-// anything unreadable is an empty object.
+// A protocol message's data object: Pusher sends it as a JSON text, some servers the object
+// itself; anything unreadable, or not an object, is an empty object.
 nlohmann::json dataOf(const nlohmann::json& message);
 
 // What an authoriser answers for one private-channel subscription.
@@ -106,7 +106,8 @@ struct Options {
   int port = 443;
   std::optional<QString> path;  // put before "/app/<key>"
   bool useTLS = true;
-  // Silence after which we ping; the smaller of this and the server's value counts.
+  // Silence after which we ping (120 s when none). The server's value counts where it is
+  // shorter, but never below a second.
   std::optional<std::chrono::milliseconds> activityTimeout;
   std::chrono::milliseconds pongTimeout{30'000};
   std::chrono::milliseconds reconnectDelay{1'000};  // first back-off step, doubled per attempt
@@ -165,6 +166,8 @@ class Client : public std::enable_shared_from_this<Client> {
   void failSubscription(const std::shared_ptr<Channel>& channel, std::optional<int> status,
                         const QString& data, const QString& error);
   void noteActivity();
+  // The heart-beat interval a connection handshake asks for, within our bounds.
+  std::chrono::milliseconds serverActivity(const nlohmann::json& handshake) const;
   void scheduleReconnect(std::chrono::milliseconds delay);
   std::shared_ptr<Channel> findChannel(const QString& name) const;
   std::shared_ptr<Delegate> delegate() const;

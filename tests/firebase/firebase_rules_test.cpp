@@ -14,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -274,6 +278,35 @@ TEST(CrashReporter, RecordsOnlyWhileConfigured) {
   CrashReporter::setSink({});
 }
 
+TEST(CrashReporter, TheDataFolderSinkMakesItsFolderAndFilePrivateFromTheStart) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", home.path().toUtf8());
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+  ASSERT_TRUE(folder.startsWith(home.path()));
+  constexpr auto kFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                           QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+  constexpr auto kFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+  // With no mask, whatever the sink leaves to the default modes is open to everyone.
+  const mode_t oldMask = ::umask(0);
+  CrashReporter::dataFolderSink()(NonFatalRecord{"io.quortech.translate.test", 0, {}});
+  ::umask(oldMask);
+  if (oldData.isNull()) {
+    qunsetenv("XDG_DATA_HOME");
+  } else {
+    qputenv("XDG_DATA_HOME", oldData);
+  }
+  for (QString level = folder; level != home.path(); level = QFileInfo(level).absolutePath()) {
+    SCOPED_TRACE(level.toStdString());
+    EXPECT_EQ(QFileInfo(level).permissions(), kFolder);
+  }
+  QFile file(folder + "/nonfatal.jsonl");
+  EXPECT_EQ(file.permissions(), kFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("io.quortech.translate.test"));
+}
+
 // What the emulator cannot do: throttle, and revoke Apple tokens.
 TEST(IdentityStandIn, ThrottlingAndAppleRevocation) {
   test::BackendTestServer server;
@@ -324,6 +357,36 @@ TEST(IdentityStandIn, ThrottlingAndAppleRevocation) {
 }
 
 // No secret service: the session lives in memory for the run, and a sign-out still ends it.
+// QCoro's return_value moves from any non-const lvalue handed to co_return: the session's own
+// token and user must come back as copies and stay in the session.
+TEST(IdentityStandIn, AnsweringFromTheSessionKeepsItsTokenAndUser) {
+  test::BackendTestServer server;
+  const QByteArray base = "/identitytoolkit.googleapis.com/v1/";
+  const QByteArray lookup = R"({"users":[{"localId":"u9","email":"a@b.c","emailVerified":true}]})";
+  server.enqueue("POST", base + "accounts:signInWithIdp",
+                 test::ScriptedAnswer::json(
+                     200, R"({"idToken":"t1","refreshToken":"r1","expiresIn":"3600"})"));
+  server.enqueue("POST", base + "accounts:lookup", test::ScriptedAnswer::json(200, lookup));
+  server.enqueue("POST", base + "accounts:update", test::ScriptedAnswer::json(200, "{}"));
+  IdentityClient client(
+      IdentityOptions{"k", "p", {}, {}, QStringLiteral("127.0.0.1:%1").arg(server.serverPort())},
+      std::make_shared<InMemorySecureStore>());
+  // A first Apple sign-in brings the name the account lacks; it is set, then the user answered.
+  const auto user = await(client.signInWithIdp("apple.com", "apple-token", std::nullopt,
+                                               QStringLiteral("nonce"), QStringLiteral("Ann")));
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->uid, "u9");
+  EXPECT_EQ(user->displayName, "Ann");
+  ASSERT_TRUE(client.currentUser());
+  EXPECT_EQ(client.currentUser()->uid, "u9");
+  EXPECT_EQ(client.currentUser()->displayName, "Ann");
+  ASSERT_EQ(server.requestsTo(base + "accounts:update").size(), 1);
+  EXPECT_EQ(server.requestsTo(base + "accounts:update")[0].json()["idToken"], "t1");
+  // The cached token answers every call, with no refresh.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(await(client.idToken(false)).value_or("none"), "t1");
+  EXPECT_TRUE(server.requestsTo("/securetoken.googleapis.com/v1/token").isEmpty());
+}
+
 TEST(IdentityStandIn, SessionStaysInMemoryWithoutASecretService) {
   struct NoSecretService : SecureStore {
     std::optional<QString> string(QStringView) const override { return std::nullopt; }

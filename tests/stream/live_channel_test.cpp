@@ -144,6 +144,46 @@ TEST(LiveReplyStream, AnUnansweredSubscriptionTimesOut) {
   EXPECT_EQ(again.wait(), std::optional<Result>(Result()));
 }
 
+TEST(LiveReplyStream, HostileFramesAreDroppedAndTheRepliesGoOn) {
+  Live live;
+  auto stream = live.makeStream();
+  auto states = QCoro::waitFor(stream->states());
+  auto events = QCoro::waitFor(stream->events());
+  auto subscribed = start(stream->ensureSubscribed(QStringLiteral("u1"), 10s));
+  ASSERT_EQ(subscribed.wait(), std::optional<Result>(Result()));
+
+  const std::string on = std::string(R"("channel":")") + kChannel + R"(")";
+  const std::string frames[] = {
+      R"({"event":"pusher:error","data":1})",
+      R"({"event":"pusher:error","data":{"code":[4009]}})",
+      R"({"event":"pusher:connection_established","data":"{\"socket_id\":[]}"})",
+      R"({"event":"pusher:subscription_error",)" + on + R"(,"data":"{\"status\":{}}"})",
+      R"({"event":"AssistantTextDelta",)" + on + R"(,"data":{"request_id":1,"delta":[]}})",
+      R"({"event":"AssistantStreamDone",)" + on + R"(,"data":"[{\"request_id\":\"r0\"}]"})",
+      R"({"event":"AssistantStreamError",)" + on + R"(,"data":)" + std::string(1000, '[') +
+          std::string(1000, ']') + "}",
+      R"({"event":"AssistantStreamDone","channel":{},"data":{"request_id":"r0"}})",
+      "[]",
+      "{",
+  };
+  for (const auto& frame : frames) live.server.send(0, frame);
+  live.server.trigger(0, kChannel, "AssistantTextDelta",
+                      R"({"request_id":"r1","delta":"Xin","accumulated":"Xin"})");
+  auto read = [](AssistantStreamEvents* e) -> QCoro::Task<std::optional<AssistantStreamEvent>> {
+    auto next = e->next();
+    auto value = co_await std::move(next);
+    co_return value;
+  };
+  using E = AssistantStreamEvent;
+  // The first event out is the well-formed one: everything before it was dropped.
+  EXPECT_EQ(start(read(&events)).wait(),
+            std::make_optional(std::optional(E{E::Delta{"r1", "Xin", "Xin"}})));
+  EXPECT_EQ(live.server.connectionCount(), 1u);
+  EXPECT_FALSE(live.log.contains(QStringLiteral("assistant_stream reconnecting")));
+  EXPECT_TRUE(live.log.contains(QStringLiteral("assistant_event_dropped malformed_payload")));
+  (void)states;
+}
+
 TEST(LiveBridge, TwoConnectsMakeOneClientAndSubscribingTwiceBindsOnce) {
   Live live;
   auto incoming = live.client.signalStream();

@@ -214,6 +214,118 @@ TEST(PusherClient, UsesTheShorterOfTheServersAndItsOwnActivityTimeout) {
   EXPECT_EQ(longer.client->activityTimeout(), 1s);
 }
 
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(PusherClient, DropsHostileFramesAndTheConnectionCarriesOn) {
+  Fixture f;
+  f.connectAndSubscribe();
+  auto channel = f.client->subscribe(QString::fromLatin1(kChannel));
+  for (const char* name : {"Marker", "AssistantTextDelta"}) {
+    channel->bind(QString::fromLatin1(name), [&f, name](const Event& event) {
+      f.recorder->add(std::string(name) + " " + event.data.value_or(QString()).toStdString());
+    });
+  }
+  const std::string on = std::string(R"("channel":")") + kChannel + R"(")";
+  // A dump of this would recurse once per level, far past the thread's stack.
+  const std::string deep = nested(200'000);
+  const std::string frames[] = {
+      R"({"event":"pusher:error","data":1})",
+      R"({"event":"pusher:error","data":"1"})",
+      R"({"event":"pusher:error","data":[4009]})",
+      R"({"event":"pusher:error","data":"[4009]"})",
+      R"({"event":"pusher:error","data":{"code":"4009","message":5}})",
+      R"({"event":"pusher:error","data":{"code":4009.5,"message":[]}})",
+      R"({"event":"pusher:error","data":{"code":1e300}})",
+      R"({"event":"pusher:error","data":{"code":18446744073709551615}})",
+      R"({"event":"pusher:connection_established","data":1})",
+      R"({"event":"pusher:connection_established","data":{"socket_id":1,"activity_timeout":"x"}})",
+      R"({"event":"pusher:subscription_error",)" + on + R"(,"data":1})",
+      R"({"event":"pusher:subscription_error",)" + on + R"(,"data":{"status":"401","error":1}})",
+      R"({"event":"pusher:subscription_error",)" + on + R"(,"data":{"status":1e20}})",
+      R"({"event":"pusher:subscription_error",)" + on + R"(,"data":")" + deep + R"("})",
+      R"({"event":"pusher_internal:subscription_succeeded","channel":7,"data":[]})",
+      R"({"event":"AssistantTextDelta",)" + on + R"(,"data":)" + deep + "}",
+      R"({"event":5,"channel":["x"],"data":null})",
+      R"({"event":"pusher:ping",)",
+      R"([1,2])",
+      R"("pusher:ping")",
+      "null",
+      "not json",
+      "",
+  };
+  std::size_t marker = 0;
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.substr(0, 80));
+    f.server.send(0, frame);
+    // Frames are handled in order: the marker arrives once the frame before it was dealt with.
+    const std::string n = std::to_string(++marker);
+    f.server.trigger(0, kChannel, "Marker", n);
+    ASSERT_TRUE(f.recorder->waitFor("Marker " + n));
+  }
+  EXPECT_EQ(f.server.connectionCount(), 1u);
+  EXPECT_EQ(f.recorder->count("state reconnecting"), 0u);
+  for (const auto& line : f.recorder->lines()) EXPECT_NE(line.rfind("AssistantTextDelta", 0), 0u);
+  // The server's own refusal still reaches the delegate.
+  EXPECT_GE(f.recorder->count(std::string("failed ") + kChannel), 1u);
+}
+
+TEST(PusherClient, AnUnusableHandshakeIsGivenUpAndTheClientReconnects) {
+  const std::string greetings[] = {
+      R"({"event":"pusher:connection_established","data":1})",
+      R"({"event":"pusher:connection_established","data":"{\"socket_id\":7}"})",
+      R"({"event":"pusher:connection_established","data":"not json"})",
+      R"({"event":"pusher:connection_established","data":["1000.1"]})",
+      R"({"event":"pusher:connection_established"})",
+  };
+  for (const auto& greeting : greetings) {
+    SCOPED_TRACE(greeting);
+    PusherTestServer::Options serverOptions;
+    serverOptions.greeting = greeting;
+    Fixture f(TestAuthorizer::Mode::sign, serverOptions);
+    f.client->setMaxReconnectAttempts(2);
+    f.client->connect();
+    ASSERT_TRUE(f.recorder->waitFor("state reconnecting"));
+    ASSERT_TRUE(f.recorder->waitFor("state disconnected"));
+    EXPECT_EQ(f.recorder->count("state connected"), 0u);
+    EXPECT_EQ(f.server.connectionCount(), 3u);
+  }
+}
+
+TEST(PusherClient, KeepsTheServersActivityTimeoutWithinASecondAndItsOwn) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* value;
+    std::optional<milliseconds> own;
+    milliseconds expected;
+  };
+  const Case cases[] = {
+      {"30.5", std::nullopt, 30'500ms},
+      {"0", std::nullopt, 1s},
+      {"-5", std::nullopt, 1s},
+      {"0.0001", std::nullopt, 1s},
+      {"-1e300", std::nullopt, 1s},
+      {"1e300", std::nullopt, 120s},
+      // Past the range of Qt's timers in milliseconds.
+      {"2592000", std::nullopt, 120s},
+      {"300", 600s, 300s},
+      {"\"30\"", std::nullopt, 120s},
+      {"null", 5s, 5s},
+      {"0", 150ms, 150ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    PusherTestServer::Options serverOptions;
+    const std::string data =
+        std::string(R"({"socket_id":"1000.1","activity_timeout":)") + c.value + "}";
+    serverOptions.greeting =
+        nlohmann::json{{"event", "pusher:connection_established"}, {"data", data}}.dump();
+    Fixture f(TestAuthorizer::Mode::sign, serverOptions, c.own);
+    f.client->connect();
+    ASSERT_TRUE(f.recorder->waitFor("state connected"));
+    EXPECT_EQ(f.client->activityTimeout(), c.expected);
+  }
+}
+
 TEST(PusherClient, DisconnectClosesAndAZeroReconnectLimitKeepsAClosedSocketDown) {
   Fixture f;
   f.connectAndSubscribe();

@@ -112,6 +112,39 @@ TEST(JsonStrings, KeepALeadingByteOrderMark) {
   EXPECT_EQ(json::toQString((*json::parse(json::dump(saved)))["name"]), bom + "Name");
 }
 
+TEST(JsonReaders, RefuseEveryWrongTypeWithoutThrowing) {
+  const Json values[] = {Json(),
+                         Json(1),
+                         Json(-1.5),
+                         Json(true),
+                         Json("x"),
+                         Json::array({1}),
+                         Json::object({{"k", Json::array()}}),
+                         Json(18446744073709551615u)};
+  for (const Json& v : values) {
+    SCOPED_TRACE(v.dump());
+    EXPECT_NO_THROW({
+      (void)json::toQString(v);
+      (void)json::member(v, "k");
+      (void)json::requireString(v, "k");
+      (void)json::optionalString(v, "k");
+      (void)json::requireBool(v, "k");
+      (void)json::optionalBool(v, "k");
+      (void)json::requireNumber<int>(v, "k");
+      (void)json::optionalNumber<double>(v, "k");
+      (void)json::stringOrNone(v, "k");
+      (void)json::boolOrNone(v, "k");
+      (void)json::numberOrNone<std::int64_t>(v, "k");
+      (void)json::numberAs<std::uint8_t>(v);
+      (void)json::numberAs<float>(v);
+      (void)json::decodeCase(v, {"k"});
+    });
+    if (!v.is_string()) {
+      EXPECT_TRUE(json::toQString(v).isEmpty());
+    }
+  }
+}
+
 TEST(JsonParse, RefusesMalformedTextWithoutThrowing) {
   EXPECT_FALSE(json::parse("{\"a\":"));
   EXPECT_FALSE(json::parse(""));

@@ -77,7 +77,8 @@ ConnectionScript PusherTestServer::scriptFor(std::size_t index) const {
   ConnectionScript script;
   const json greeting{{"socket_id", socketId(index)},
                       {"activity_timeout", options_.activityTimeoutSeconds}};
-  script.steps.emplace_back(step::SendText{message("pusher:connection_established", greeting)});
+  script.steps.emplace_back(step::SendText{
+      options_.greeting.value_or(message("pusher:connection_established", greeting))});
   script.respond = [shared = shared_, options = options_,
                     index](const ReceivedMessage& received) -> std::vector<ServerStep> {
     const json parsed = json::parse(received.data, nullptr, false);
@@ -125,6 +126,10 @@ void PusherTestServer::trigger(std::size_t connection, const std::string& channe
 void PusherTestServer::acknowledge(std::size_t connection, const std::string& channel) {
   server_.perform(connection, step::SendText{message("pusher_internal:subscription_succeeded",
                                                      json::object(), channel)});
+}
+
+void PusherTestServer::send(std::size_t connection, const std::string& text) {
+  server_.perform(connection, step::SendText{text});
 }
 
 void PusherTestServer::ping(std::size_t connection) {

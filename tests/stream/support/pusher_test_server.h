@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class PusherTestServer {
     std::string key = "test-key";
     std::string secret = "test-secret";
     int activityTimeoutSeconds = 120;
+    // The handshake's text as sent, in place of the well-formed one.
+    std::optional<std::string> greeting{};
     bool tls = true;
     // 0: one the system chooses. A port that cannot be bound throws boost::system::system_error.
     std::uint16_t port = 0;
@@ -52,6 +55,8 @@ class PusherTestServer {
   void trigger(std::size_t connection, const std::string& channel, const std::string& event,
                const std::string& data);
   void acknowledge(std::size_t connection, const std::string& channel);
+  // One text frame exactly as given.
+  void send(std::size_t connection, const std::string& text);
   void ping(std::size_t connection);
   void close(std::size_t connection, std::uint16_t code);
   void drop(std::size_t connection);
