@@ -249,7 +249,8 @@ double SubtitlePanelController::pointSize() const {
 }
 
 QString SubtitlePanelController::fontSize() const {
-  return settings_ ? settings_->subtitleFontSize() : design::toString(design::SubtitleStyle{}.fontSize);
+  return settings_ ? settings_->subtitleFontSize()
+                   : design::toString(design::SubtitleStyle{}.fontSize);
 }
 
 bool SubtitlePanelController::showOriginal() const {

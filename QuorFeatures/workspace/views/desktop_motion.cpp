@@ -144,9 +144,8 @@ bool DesktopMotion::kdeGlobalsReduce(QStringView text) {
 }
 
 void DesktopMotion::askPortal(const QString& nameSpace, const QString& key) {
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
-                                     QStringLiteral("Read"));
+  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
+                                                     QStringLiteral("Read"));
   call << nameSpace << key;
   // Asked without waiting: a portal that never answers must not hold up the window.
   auto* watcher = new QDBusPendingCallWatcher(sources_.bus.asyncCall(call, 5000), this);
@@ -164,8 +163,7 @@ void DesktopMotion::portalSettingChanged(const QString& nameSpace, const QString
   setPortal(nameSpace, key, QVariant::fromValue(value));
 }
 
-void DesktopMotion::setPortal(const QString& nameSpace, const QString& key,
-                              const QVariant& value) {
+void DesktopMotion::setPortal(const QString& nameSpace, const QString& key, const QVariant& value) {
   const auto reduces = portalReduces(nameSpace, key, value);
   if (!reduces) return;
   if (nameSpace == kAppearance) portalAppearance_ = *reduces;

@@ -476,32 +476,45 @@ TEST(InterpreterModel, EachInputNotifiesItsProperties) {
     const char* signal;
   } cases[] = {
       {"a valid pair chosen", [](Rig& r) { r.setPair(SourceLanguage::automatic(), "en"); },
-       [](Rig& r) { r.setPair(SourceLanguage::specific("en"), "vi"); }, "blockedReason",
-       QString(), "settingsChanged"},
-      {"the same language on both sides", {},
-       [](Rig& r) { r.setPair(SourceLanguage::specific("en"), "en"); }, "blockedReason",
-       QStringLiteral("invalidPair"), "settingsChanged"},
-      {"both directions off", {},
+       [](Rig& r) { r.setPair(SourceLanguage::specific("en"), "vi"); }, "blockedReason", QString(),
+       "settingsChanged"},
+      {"the same language on both sides",
+       {},
+       [](Rig& r) { r.setPair(SourceLanguage::specific("en"), "en"); },
+       "blockedReason",
+       QStringLiteral("invalidPair"),
+       "settingsChanged"},
+      {"both directions off",
+       {},
        [](Rig& r) {
          r.desktop.update([](DesktopSettings& d) {
            d.interpreterReadsMine = false;
            d.interpreterReadsTheirs = false;
          });
        },
-       "blockedReason", QStringLiteral("noDirection"), "settingsChanged"},
-      {"the virtual microphone removed", {},
+       "blockedReason",
+       QStringLiteral("noDirection"),
+       "settingsChanged"},
+      {"the virtual microphone removed",
+       {},
        [](Rig& r) {
          r.driver.current = VirtualMicStateCase::notInstalled;
          r.model->controlInputsChanged();
        },
-       "blockedReason", QStringLiteral("virtualMicMissing"), "settingsChanged"},
-      {"system audio denied", {},
+       "blockedReason",
+       QStringLiteral("virtualMicMissing"),
+       "settingsChanged"},
+      {"system audio denied",
+       {},
        [](Rig& r) {
          r.permission = SystemAudioPermission::denied;
-         r.desktop.update(
-             [](DesktopSettings& d) { d.lastSystemAudioPermission = SystemAudioPermission::denied; });
+         r.desktop.update([](DesktopSettings& d) {
+           d.lastSystemAudioPermission = SystemAudioPermission::denied;
+         });
        },
-       "blockedReason", QStringLiteral("systemAudioDenied"), "settingsChanged"},
+       "blockedReason",
+       QStringLiteral("systemAudioDenied"),
+       "settingsChanged"},
       {"the microphone switched on",
        [](Rig& r) { r.desktop.update([](DesktopSettings& d) { d.interpreterReadsMine = true; }); },
        [](Rig& r) {
@@ -513,16 +526,22 @@ TEST(InterpreterModel, EachInputNotifiesItsProperties) {
        [](Rig& r) { r.desktop.update([](DesktopSettings& d) { d.interpreterReadsMine = true; }); },
        [](Rig& r) { r.desktop.update([](DesktopSettings& d) { d.interpreterReadsMine = false; }); },
        "showsMicNote", false, "settingsChanged"},
-      {"the mode switched off", {},
+      {"the mode switched off",
+       {},
        [](Rig& r) { r.desktop.update([](DesktopSettings& d) { d.interpreterEnabled = false; }); },
-       "isEnabled", false, "settingsChanged"},
-      {"the original's level", {},
+       "isEnabled",
+       false,
+       "settingsChanged"},
+      {"the original's level",
+       {},
        [](Rig& r) {
          r.desktop.update([](DesktopSettings& d) {
            d.interpreterOriginalLevel = InterpreterOriginalLevel::muted;
          });
        },
-       "originalLevel", QStringLiteral("muted"), "settingsChanged"},
+       "originalLevel",
+       QStringLiteral("muted"),
+       "settingsChanged"},
       {"the session no longer live while speaking to them",
        [](Rig& r) {
          r.output->hold = true;

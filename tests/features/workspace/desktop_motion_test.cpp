@@ -83,7 +83,8 @@ TEST(DesktopMotion, PortalValues) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DesktopMotion::portalReduces(c.ns, c.key, c.value), c.reduces)
-        << c.ns.toStdString() << " " << c.key.toStdString() << " " << c.value.toString().toStdString();
+        << c.ns.toStdString() << " " << c.key.toStdString() << " "
+        << c.value.toString().toStdString();
   }
 }
 
@@ -94,7 +95,8 @@ TEST(DesktopMotion, KdeGlobalsText) {
   };
   const Case cases[] = {
       {"[KDE]\nAnimationDurationFactor=0\n", true},
-      {"[General]\nColorScheme=Breeze\n\n[KDE]\nLookAndFeelPackage=x\nAnimationDurationFactor=0.0\n",
+      {"[General]\nColorScheme=Breeze\n\n[KDE]\nLookAndFeelPackage=x\nAnimationDurationFactor=0."
+       "0\n",
        true},
       {"[KDE]\nAnimationDurationFactor[$i]=0\n", true},
       {"[KDE]\nAnimationDurationFactor=0.5\n", false},
@@ -112,11 +114,11 @@ class PortalOnPrivateBus : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run through dbus-run-session";
-    portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                              QStringLiteral("fake-portal"));
-    ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                         &portal, QDBusConnection::ExportAllSlots |
-                                                      QDBusConnection::ExportAllSignals));
+    portalBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
+    ASSERT_TRUE(portalBus.registerObject(
+        QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
   }
   void TearDown() override {
@@ -148,7 +150,8 @@ TEST_F(PortalOnPrivateBus, ReadsEachDesktopsKeyAtStart) {
     portal.values = {{{c.ns, c.key}, c.value}};
     DesktopMotion motion(portalOnly());
     QSignalSpy changed(&motion, &DesktopMotion::changed);
-    pumpUntil([&] { return !changed.isEmpty(); }, std::chrono::milliseconds(c.reduces ? 5000 : 300));
+    pumpUntil([&] { return !changed.isEmpty(); },
+              std::chrono::milliseconds(c.reduces ? 5000 : 300));
     EXPECT_EQ(motion.reducesMotion(), c.reduces) << c.ns.toStdString();
     EXPECT_EQ(changed.count(), c.reduces ? 1 : 0) << c.ns.toStdString();
   }
@@ -200,15 +203,15 @@ TEST(DesktopMotion, FollowsGSettings) {
   GSettings* desktop = g_settings_new("org.gnome.desktop.interface");
   g_settings_set_boolean(desktop, "enable-animations", TRUE);
   {
-    DesktopMotion motion({.bus = QDBusConnection(QString()), .gsettings = true,
-                          .kdeGlobalsPath = {}});
+    DesktopMotion motion(
+        {.bus = QDBusConnection(QString()), .gsettings = true, .kdeGlobalsPath = {}});
     QSignalSpy changed(&motion, &DesktopMotion::changed);
     EXPECT_FALSE(motion.reducesMotion());
     g_settings_set_boolean(desktop, "enable-animations", FALSE);
     ASSERT_TRUE(pumpUntil([&] { return changed.count() == 1; }));
     EXPECT_TRUE(motion.reducesMotion());
-    DesktopMotion second({.bus = QDBusConnection(QString()), .gsettings = true,
-                          .kdeGlobalsPath = {}});
+    DesktopMotion second(
+        {.bus = QDBusConnection(QString()), .gsettings = true, .kdeGlobalsPath = {}});
     EXPECT_TRUE(second.reducesMotion());
     g_settings_set_boolean(desktop, "enable-animations", TRUE);
     ASSERT_TRUE(pumpUntil([&] { return changed.count() == 2; }));
@@ -231,8 +234,8 @@ TEST(DesktopMotion, FollowsKdeGlobals) {
     ASSERT_TRUE(QFile::rename(next, path));
   };
   write("[KDE]\nAnimationDurationFactor=0\n");
-  DesktopMotion motion({.bus = QDBusConnection(QString()), .gsettings = false,
-                        .kdeGlobalsPath = path});
+  DesktopMotion motion(
+      {.bus = QDBusConnection(QString()), .gsettings = false, .kdeGlobalsPath = path});
   QSignalSpy changed(&motion, &DesktopMotion::changed);
   EXPECT_TRUE(motion.reducesMotion());
   write("[KDE]\nAnimationDurationFactor=1\n");
@@ -249,9 +252,10 @@ TEST(WelcomeFloatCurve, RisesAndSinksInWholePointsTenTimesACycle) {
     std::int64_t ms;
     int lift;
   };
-  const Case cases[] = {{-3500, 0}, {0, 0},        {1565, 0},   {1566, 1},   {3499, 2},
-                        {3500, 3},  {6999, 5},     {7000, 5},   {10000, 3},  {13999, 0},
-                        {14000, 0}, {14000 + 1566, 1}, {14000 + 7000, 5}};
+  const Case cases[] = {{-3500, 0},       {0, 0},     {1565, 0},  {1566, 1},
+                        {3499, 2},        {3500, 3},  {6999, 5},  {7000, 5},
+                        {10000, 3},       {13999, 0}, {14000, 0}, {14000 + 1566, 1},
+                        {14000 + 7000, 5}};
   for (const Case& c : cases) EXPECT_EQ(C::liftAt(c.ms), c.lift) << c.ms;
 
   // Every change is one point, up for the first half of a cycle and down for the second, and
@@ -262,8 +266,7 @@ TEST(WelcomeFloatCurve, RisesAndSinksInWholePointsTenTimesACycle) {
     ASSERT_GT(next, t);
     EXPECT_EQ(C::liftAt(next - 1), C::liftAt(t)) << t;
     const int step = C::liftAt(next) - C::liftAt(t);
-    EXPECT_EQ(step, next % C::cycleMs <= C::halfCycleMs && next % C::cycleMs != 0 ? 1 : -1)
-        << next;
+    EXPECT_EQ(step, next % C::cycleMs <= C::halfCycleMs && next % C::cycleMs != 0 ? 1 : -1) << next;
     if (next < 2 * C::cycleMs) changes.push_back(next);
   }
   EXPECT_EQ(changes.size(), 20U);
