@@ -224,6 +224,8 @@ TEST_F(PanelUnderAWindowManager, FollowsTheSubtitleSettingsLive) {
 
   desktop.update([](DesktopSettings& d) { d.subtitleSize = DesktopSubtitleSize::large; });
   EXPECT_TRUE(pumpUntil([&] { return pixelSize() == 32; }));
+  settle();
+  screenshot(panel.window(), QStringLiteral("subtitle-panel-large"));
   settings.update([](AppSettings& s) { s.subtitle.fontSize = design::SubtitleFontSize::large; });
   EXPECT_TRUE(pumpUntil([&] { return styleSize() == QStringLiteral("large"); }));
   desktop.update([](DesktopSettings& d) { d.subtitleSize = DesktopSubtitleSize::medium; });
