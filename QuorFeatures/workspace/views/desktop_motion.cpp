@@ -51,8 +51,11 @@ std::optional<double> numberIn(const QVariant& value) {
 
 DesktopMotion::Sources DesktopMotion::desktopSources() {
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return {.bus = QDBusConnection::sessionBus(),
-          .gsettings = true,
+  // Without an address the bus libraries would launch a bus of their own for the display (dconf
+  // watches its settings over the bus too).
+  const bool hasBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+  return {.bus = hasBus ? QDBusConnection::sessionBus() : QDBusConnection(QString()),
+          .gsettings = hasBus,
           .kdeGlobalsPath = config.isEmpty() ? QString() : config + QStringLiteral("/kdeglobals")};
 }
 

@@ -29,7 +29,8 @@ class DesktopMotion : public QObject {
     QString kdeGlobalsPath;
   };
 
-  // The desktop session's own: the session bus, GSettings and the user's kdeglobals.
+  // The desktop session's own: the session bus and GSettings (when the session names its bus)
+  // and the user's kdeglobals.
   static Sources desktopSources();
 
   explicit DesktopMotion(Sources sources, QObject* parent = nullptr);
