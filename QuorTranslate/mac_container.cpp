@@ -457,6 +457,12 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
       },
       ContinuousClock::shared(), this);
 
+  // The block and the microphone note read the driver's state and the switch.
+  connect(virtualMic_, &VirtualMicModel::stateChanged, interpreter_,
+          &InterpreterModel::controlInputsChanged);
+  connect(microphone_, &MicrophoneSwitchModel::isOnChanged, interpreter_,
+          &InterpreterModel::controlInputsChanged);
+
   // 36. The hub reports to the interpreter and builds each graph from the saved settings and
   // the switch; the feed coordinator joins with the virtual microphone's feed.
   QPointer<InterpreterModel> interpreter = interpreter_;

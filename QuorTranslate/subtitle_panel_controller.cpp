@@ -248,6 +248,11 @@ double SubtitlePanelController::pointSize() const {
   return desktop_ ? desktop_->subtitlePoints() : 24;
 }
 
+QString SubtitlePanelController::fontSize() const {
+  return settings_ ? settings_->subtitleFontSize()
+                   : design::toString(design::SubtitleStyle{}.fontSize);
+}
+
 bool SubtitlePanelController::showOriginal() const {
   return settings_ && settings_->subtitleShowOriginal();
 }

@@ -34,6 +34,8 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
   Q_PROPERTY(QVariant notice READ notice NOTIFY linesChanged)
   Q_PROPERTY(double pointSize READ pointSize NOTIFY styleChanged)
+  // The settings' subtitle style's size ("small", "medium" or "large").
+  Q_PROPERTY(QString fontSize READ fontSize NOTIFY styleChanged)
   Q_PROPERTY(bool showOriginal READ showOriginal NOTIFY styleChanged)
   Q_PROPERTY(double backgroundOpacity READ backgroundOpacity NOTIFY styleChanged)
 
@@ -61,6 +63,7 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   QVariantList lines() const { return lines_; }
   QVariant notice() const;
   double pointSize() const;
+  QString fontSize() const;
   bool showOriginal() const;
   double backgroundOpacity() const;
 

@@ -38,7 +38,7 @@ constexpr std::array<SymbolGlyph, 74> kTable{{
     {"arrow.left.arrow.right", "swap_horiz", 0xe8d4},
     {"arrow.clockwise", "refresh", 0xe5d5},
     {"arrow.triangle.2.circlepath", "sync", 0xe627},
-    {"arrow.down.circle", "download", 0xf090},
+    {"arrow.down.circle", "arrow_circle_down", 0xf181},
     {"arrow.down.to.line", "vertical_align_bottom", 0xe258},
     {"arrow.down", "arrow_downward", 0xe5db},
     {"arrow.right", "arrow_forward", 0xe5c8},

@@ -33,7 +33,7 @@ Window {
             anchors.fill: parent
             lines: panel.controller.lines
             notice: panel.controller.notice === undefined ? null : panel.controller.notice
-            style: ({ fontSize: "medium", showOriginal: panel.controller.showOriginal,
+            style: ({ fontSize: panel.controller.fontSize, showOriginal: panel.controller.showOriginal,
                       backgroundOpacity: panel.controller.backgroundOpacity })
             fillsFrame: true
             compact: false

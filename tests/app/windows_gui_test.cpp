@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QRasterWindow>
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string_view>
 
 namespace quor {
@@ -186,6 +188,51 @@ TEST_F(PanelUnderAWindowManager, FloatsOnEveryDesktopWithoutDecorationsOrTaskBar
   panel.setSession(nullptr);
   panel.hide();
   EXPECT_FALSE(panel.isVisible());
+}
+
+// The panel's text size is the desktop's subtitle size, its style the settings' subtitle style,
+// each followed while the panel is up.
+TEST_F(PanelUnderAWindowManager, FollowsTheSubtitleSettingsLive) {
+  SettingsStore settings{defaults, "settings.v2", "linux", {"en"}};
+  DesktopSettingsStore desktop{defaults, "desktop.v1", settings.settings()};
+  SubtitlePanelController panel(engine, defaults, &settings, &desktop);
+  FakeSession session;
+  panel.setSession(&session);
+  panel.show();
+  ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
+  const std::function<QQuickItem*(QQuickItem*, const QString&)> find =
+      [&](QQuickItem* item, const QString& text) -> QQuickItem* {
+    if (item->property("text").toString() == text) return item;
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = find(child, text)) return found;
+    }
+    return nullptr;
+  };
+  const auto translation = [&] {
+    return find(panel.window()->contentItem(), QStringLiteral("First, the budget"));
+  };
+  ASSERT_TRUE(pumpUntil([&] { return translation() != nullptr; }));
+  auto* content = panel.window()->findChild<QQuickItem*>(QStringLiteral("subtitleContent"));
+  ASSERT_TRUE(content);
+  QQuickItem* view = content->parentItem();
+  const auto pixelSize = [&] { return translation()->property("font").value<QFont>().pixelSize(); };
+  const auto styleSize = [&] {
+    return view->property("style").toMap().value(QStringLiteral("fontSize")).toString();
+  };
+  EXPECT_EQ(pixelSize(), 24);
+  EXPECT_EQ(styleSize(), QStringLiteral("small"));
+
+  desktop.update([](DesktopSettings& d) { d.subtitleSize = DesktopSubtitleSize::large; });
+  EXPECT_TRUE(pumpUntil([&] { return pixelSize() == 32; }));
+  settle();
+  screenshot(panel.window(), QStringLiteral("subtitle-panel-large"));
+  settings.update([](AppSettings& s) { s.subtitle.fontSize = design::SubtitleFontSize::large; });
+  EXPECT_TRUE(pumpUntil([&] { return styleSize() == QStringLiteral("large"); }));
+  desktop.update([](DesktopSettings& d) { d.subtitleSize = DesktopSubtitleSize::medium; });
+  EXPECT_TRUE(pumpUntil([&] { return pixelSize() == 24; }));
+  screenshot(panel.window(), QStringLiteral("subtitle-panel-medium"));
+  panel.setSession(nullptr);
+  panel.hide();
 }
 
 TEST_F(PanelUnderAWindowManager, ClicksReachTheWindowBelowOnlyWhenClickThrough) {

@@ -5,6 +5,9 @@
 #include "QuorDesign/tokens/ice_metrics.h"
 #include "QuorDesign/tokens/ice_text_style.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
@@ -114,6 +117,46 @@ TEST(IceSymbolsTest, EverySymbolHasAGlyphInTheIconFont) {
     EXPECT_TRUE(raw.supportsCharacter(QChar(entry.codepoint))) << entry.symbol;
   }
   EXPECT_TRUE(IceSymbols::text(u"no.such.symbol").isEmpty());
+}
+
+// The glyph drawn large: a ring (the corners of its ink box stay empty, the middles of its edges
+// are inked) with a down arrow in its middle and clear space between the two.
+TEST(IceSymbolsTest, ArrowDownCircleIsAnArrowInsideACircle) {
+  ASSERT_TRUE(IceFonts::ensureLoaded());
+  QFont font(IceFonts::symbolFamily());
+  font.setPixelSize(200);
+  const QString glyph = IceSymbols::text(u"arrow.down.circle");
+  ASSERT_FALSE(glyph.isEmpty());
+  QImage image(260, 260, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, 260, 260), Qt::AlignCenter, glyph);
+  }
+  QRect ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) > 128) ink |= QRect(x, y, 1, 1);
+    }
+  }
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_NEAR(double(ink.width()) / ink.height(), 1.0, 0.05);
+  const auto inked = [&](double fx, double fy) {
+    return qAlpha(image.pixel(ink.left() + int(fx * (ink.width() - 1)),
+                              ink.top() + int(fy * (ink.height() - 1)))) > 128;
+  };
+  for (const auto& [fx, fy] : {std::pair{0.08, 0.08}, {0.92, 0.08}, {0.08, 0.92}, {0.92, 0.92}}) {
+    EXPECT_FALSE(inked(fx, fy)) << fx << "," << fy;
+  }
+  for (const auto& [fx, fy] : {std::pair{0.5, 0.02}, {0.5, 0.98}, {0.02, 0.5}, {0.98, 0.5}}) {
+    EXPECT_TRUE(inked(fx, fy)) << fx << "," << fy;
+  }
+  EXPECT_TRUE(inked(0.5, 0.5));    // the arrow
+  EXPECT_FALSE(inked(0.5, 0.2));   // between the ring and the arrow's tail
+  EXPECT_FALSE(inked(0.22, 0.5));  // beside the arrow
+  EXPECT_FALSE(inked(0.78, 0.5));
 }
 
 TEST(IceDesktopTest, NarrowUpToAndIncludingTheBreakpoint) {

@@ -147,7 +147,11 @@ QCoro::Task<void> AuthModel::runSignIn(SignInKind kind, QString email, QString p
   }
   if (!self) co_return;
   if (!result) {
-    setErrorMessage(authErrorText(result.error()));
+    // A provider is there, so only Google's own set-up is missing, not sign-in as a whole.
+    const bool googleMissing =
+        kind == SignInKind::google && result.error().kind == AuthError::Kind::notConfigured;
+    setErrorMessage(googleMissing ? std::optional(localized("auth.error.googleNotConfigured"))
+                                  : authErrorText(result.error()));
     setBusy(false);
     co_return;
   }

@@ -137,6 +137,7 @@ InterpreterModel::InterpreterModel(InterpreterSession& session, SettingsStore& s
       clock_(clock),
       lastPair_(settings.settings().pair) {
   for (InterpreterRoute r : kInterpreterRoutes) queues_.emplace(r, SpeechQueue<Chunk>{});
+  wasLive_ = session_.state().is<SessionState::Live>();
   connect(&settings_, &SettingsStore::settingsChanged, this, &InterpreterModel::pairChanged);
   connect(&desktop_, &DesktopSettingsStore::settingsChanged, this,
           &InterpreterModel::settingsChanged);
@@ -453,6 +454,7 @@ QCoro::Task<void> InterpreterModel::stopRoute(InterpreterRoute r) {
 }
 
 void InterpreterModel::sessionStateChanged(const SessionState& state) {
+  sessionLiveChanged(state.is<SessionState::Live>());
   const bool ended = state.is<SessionState::Ended>() || state.is<SessionState::Failed>();
   if (!ended && !state.is<SessionState::Paused>()) return;
   haltAll();
@@ -465,6 +467,8 @@ void InterpreterModel::pairChanged() {
   const LanguagePair current = pair();
   if (current == lastPair_) return;
   lastPair_ = current;
+  // The pair decides the block.
+  emit settingsChanged();
   if (!isEnabled()) return;
   if (blockedReason() == InterpreterBlock::invalidPair) {
     keep(TaskHandle::start([self = Self(this)](CancellationToken) -> QCoro::Task<void> {
@@ -668,6 +672,15 @@ std::function<void(AudioSourceKind)> InterpreterModel::recordingPrivacyPane(
     if (self) self->privacyPaneOpened(kind);
     if (open) open(kind);
   };
+}
+
+void InterpreterModel::controlInputsChanged() { emit settingsChanged(); }
+
+void InterpreterModel::sessionLiveChanged(bool live) {
+  if (live == wasLive_) return;
+  wasLive_ = live;
+  // The route chip shows only while live.
+  if (speakingRoutes_.contains(InterpreterRoute::toThem)) emit speakingRoutesChanged();
 }
 
 void InterpreterModel::appBecameActive() {

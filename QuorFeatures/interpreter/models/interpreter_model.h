@@ -146,6 +146,9 @@ class InterpreterModel : public QObject {
   std::function<void(AudioSourceKind)> recordingPrivacyPane(
       std::function<void(AudioSourceKind)> open);
   void appBecameActive();
+  // The virtual microphone's state or the microphone switch changed: the block and the
+  // microphone note are read again.
+  void controlInputsChanged();
 
   // Capture hub reports.
   void outputKindChanged(OutputKind kind);
@@ -207,6 +210,7 @@ class InterpreterModel : public QObject {
 
   void refreshNotices();
   void setSpeaking(InterpreterRoute route, bool speaking);
+  void sessionLiveChanged(bool live);
   // Runs a short output task that outlives the call.
   void chore(std::function<QCoro::Task<void>(OutputPtr)> work);
   void keep(TaskHandle task);
@@ -229,6 +233,7 @@ class InterpreterModel : public QObject {
   std::optional<OutputKind> outputKind_;
   bool toThemGone_ = false;
   LanguagePair lastPair_;
+  bool wasLive_ = false;
   bool awaitingSystemAudioSettings_ = false;
   std::optional<Instant> configDismissedAt_;
   std::set<InterpreterRoute> speakingRoutes_;

@@ -301,6 +301,10 @@ void LiveSessionModel::apply(const SessionUpdate& update) {
                    if (u.state == state_) return;
                    if (isEnd(u.state)) startInFlight_ = false;
                    setState(u.state);
+                   // The engine sends no hint after its session; none may outlive it.
+                   if (isEnd(u.state) || u.state.is<SessionState::Idle>()) {
+                     setShowNoAudioHint(false);
+                   }
                    handleStateChange();
                    autoContext_->stateChanged(u.state);
                    pendingApply_->stateChanged(u.state);

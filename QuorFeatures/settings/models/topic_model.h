@@ -67,6 +67,8 @@ class TopicModel : public QObject {
                                          const QString& terms, const QString& speakers);
   void deleteCustomTopic(const QString& id);
   Q_INVOKABLE void refreshCatalog();
+  // The interface language changed: the built-in topics are named in the new one.
+  void interfaceLanguageChanged() { publishBuiltin(); }
 
   // The tag preset names are shown in: the user's preferred tag of the interface language
   // (en-GB for a British English user), else the interface language itself.

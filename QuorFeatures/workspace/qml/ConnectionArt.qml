@@ -10,7 +10,7 @@ Item {
 
     property bool floatsEnglish: false
     property bool floatsVietnamese: false
-    // How far each bubble is raised now, 0 to 5; the scene animates them.
+    // How far each bubble is raised now, 0 to 5; the scene moves them.
     property real englishLift: 0
     property real vietnameseLift: 0
 

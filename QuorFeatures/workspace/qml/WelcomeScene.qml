@@ -4,7 +4,8 @@ import QuorFeatures.Workspace
 
 // What an idle workspace with nothing transcribed shows: the illustration, a kicker, a two-line
 // headline, a paragraph and three features, at one of five levels of detail so it fits any
-// window height. The bubbles float slowly unless the user asked for reduced motion.
+// window height. The bubbles float slowly unless the user asked for reduced motion, a whole point at
+// a time so that the window is not redrawn every frame.
 Item {
     id: root
 
@@ -43,8 +44,6 @@ Item {
             return
         floatsEnglish = true
         floatsVietnamese = true
-        englishFloat.start()
-        vietnameseFloat.start()
     }
 
     implicitWidth: Math.max(art.width, features.implicitWidth)
@@ -53,21 +52,20 @@ Item {
     AccessibilityID.id: "desktop.welcome"
     Component.onCompleted: startFloating()
 
-    SequentialAnimation {
+    // Decorative: the bubbles rest while the window is hidden, minimised or in the background.
+    readonly property bool motionAllowed: !reduceMotion && visible && Window.active
+                                          && Window.visibility !== Window.Minimized
+                                          && Window.visibility !== Window.Hidden
+    WelcomeFloat {
         id: englishFloat
-        loops: Animation.Infinite
-        NumberAnimation { target: art; property: "englishLift"; from: 0; to: 5; duration: 7000; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: art; property: "englishLift"; from: 5; to: 0; duration: 7000; easing.type: Easing.InOutQuad }
+        running: root.floatsEnglish && root.motionAllowed
     }
-    SequentialAnimation {
+    WelcomeFloat {
         id: vietnameseFloat
-        PauseAnimation { duration: 3500 }
-        SequentialAnimation {
-            loops: Animation.Infinite
-            NumberAnimation { target: art; property: "vietnameseLift"; from: 0; to: 5; duration: 7000; easing.type: Easing.InOutQuad }
-            NumberAnimation { target: art; property: "vietnameseLift"; from: 5; to: 0; duration: 7000; easing.type: Easing.InOutQuad }
-        }
+        delay: 3500
+        running: root.floatsVietnamese && root.motionAllowed
     }
+    onReduceMotionChanged: startFloating()
 
     // The feature row's text height, measured apart from the row.
     Text {
@@ -87,6 +85,9 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             floatsEnglish: root.floatsEnglish
             floatsVietnamese: root.floatsVietnamese
+            // Reduced motion puts the bubbles back in their resting places.
+            englishLift: root.reduceMotion ? 0 : englishFloat.lift
+            vietnameseLift: root.reduceMotion ? 0 : vietnameseFloat.lift
         }
         Item { width: 1; height: root.showsKicker ? 15 : 0 }
 

@@ -22,7 +22,7 @@ Item {
     property var localizer: null
     property var settings: null
     property var topics: null
-    property bool reduceMotion: false
+    property bool reduceMotion: WorkspaceViewRules.reduceMotion
     // The AssistantPanelModel; without one the assistant column is left out.
     property var assistant: null
 

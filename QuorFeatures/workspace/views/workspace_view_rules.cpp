@@ -1,5 +1,7 @@
 #include "workspace_view_rules.h"
 
+#include "desktop_motion.h"
+
 #include "QuorFeatures/settings/language_names.h"
 #include "QuorFeatures/workspace/models/interpreter_footer.h"
 #include "core/session/languages.h"
@@ -44,7 +46,20 @@ QString actionName(InterpreterFooter::Action action) {
 }  // namespace
 
 WorkspaceViewRules::WorkspaceViewRules(QObject* parent)
-    : QObject(parent), reduceMotion_(qEnvironmentVariableIntValue("QUOR_REDUCE_MOTION") == 1) {}
+    : QObject(parent), forced_(qEnvironmentVariableIntValue("QUOR_REDUCE_MOTION") == 1) {
+  follow(new DesktopMotion(DesktopMotion::desktopSources(), this));
+}
+
+WorkspaceViewRules::WorkspaceViewRules(DesktopMotion* desktop, QObject* parent)
+    : QObject(parent), forced_(qEnvironmentVariableIntValue("QUOR_REDUCE_MOTION") == 1) {
+  follow(desktop);
+}
+
+void WorkspaceViewRules::follow(DesktopMotion* desktop) {
+  reduceMotion_ = forced_ || desktop->reducesMotion();
+  connect(desktop, &DesktopMotion::changed, this,
+          [this, desktop] { setReduceMotion(forced_ || desktop->reducesMotion()); });
+}
 
 void WorkspaceViewRules::setReduceMotion(bool on) {
   if (reduceMotion_ == on) return;

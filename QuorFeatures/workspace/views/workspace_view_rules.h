@@ -14,15 +14,20 @@ class QJSEngine;
 
 namespace quor {
 
+class DesktopMotion;
+
 class WorkspaceViewRules : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(WorkspaceViewRules)
   QML_SINGLETON
-  // The desktop offers no reduce-motion setting of its own: QUOR_REDUCE_MOTION=1 turns it on.
+  // The desktop's reduce-motion setting, followed live; QUOR_REDUCE_MOTION=1 turns it on
+  // whatever the desktop says. Writing it holds until the desktop's setting changes again.
   Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
  public:
   explicit WorkspaceViewRules(QObject* parent = nullptr);
+  // Follows `desktop` (not owned; it must outlive the rules) instead of the desktop's own.
+  explicit WorkspaceViewRules(DesktopMotion* desktop, QObject* parent = nullptr);
   static WorkspaceViewRules* create(QQmlEngine*, QJSEngine*) { return new WorkspaceViewRules; }
 
   bool reduceMotion() const { return reduceMotion_; }
@@ -42,6 +47,9 @@ class WorkspaceViewRules : public QObject {
   void reduceMotionChanged();
 
  private:
+  void follow(DesktopMotion* desktop);
+
+  bool forced_ = false;
   bool reduceMotion_ = false;
 };
 

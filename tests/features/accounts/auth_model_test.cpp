@@ -93,6 +93,20 @@ TEST_F(ModelFixture, WithoutProviderEverythingSaysNotConfigured) {
   EXPECT_FALSE(model.isBusy());
 }
 
+TEST_F(ModelFixture, GoogleNotSetUpDoesNotSayThatSignInIsOff) {
+  auto m = model();
+  fake->signInResult = std::unexpected(AuthError::of(K::notConfigured));
+  run(m->signInGoogle());
+  EXPECT_EQ(m->errorMessage(), text("auth.error.googleNotConfigured"));
+  EXPECT_NE(text("auth.error.googleNotConfigured"), text("auth.error.notConfigured"));
+  EXPECT_FALSE(m->isBusy());
+  // E-mail sign-in goes on working.
+  fake->signInResult = passwordUser(true);
+  run(m->signIn("a@b.c", "secret"));
+  EXPECT_EQ(m->errorMessage(), std::nullopt);
+  EXPECT_TRUE(m->hasUser());
+}
+
 TEST_F(ModelFixture, SignInOutcomes) {
   auto m = model();
   fake->signInResult = std::unexpected(AuthError::of(K::cancelled));

@@ -274,6 +274,52 @@ TEST_F(Panel, AFastActionWaitsUntilTheChatCanSend) {
   }
 }
 
+// Each input of canSend announces its new value.
+TEST_F(Panel, EachInputOfCanSendNotifiesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(Panel&)> change;
+  };
+  const QList<Case> cases{
+      {"a reply streams", [](Panel& t) { t.ask(QStringLiteral("First")); }},
+      {"a request is in flight",
+       [](Panel& t) {
+         t.backend.next([](const nlohmann::json& body) {
+           auto answer = FakeBackend::accepted(body);
+           answer.hold = true;
+           return answer;
+         });
+         const auto before = t.backend.posts().size();
+         t.chat->setDraft(QStringLiteral("First"));
+         t.pending = t.chat->send(std::nullopt);
+         ASSERT_TRUE(testing::pumpUntil([&] { return t.backend.posts().size() == before + 1; }));
+       }},
+      {"nobody is signed in",
+       [](Panel& t) {
+         t.auth->user.reset();
+         t.auth->announce(std::nullopt);
+         t.settle();
+       }},
+      {"a deletion is scheduled", [](Panel& t) { t.block(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stream = std::make_shared<FakeStream>();
+    states = std::make_shared<FakeStates>();
+    auth->user = passwordUser(true, kUid);
+    panel.reset();
+    auto& p = makePanel();
+    ASSERT_TRUE(p.canSend());
+    QSignalSpy changed(&p, &AssistantPanelModel::canSendChanged);
+    c.change(*this);
+    EXPECT_FALSE(p.property("canSend").toBool());
+    EXPECT_GE(changed.count(), 1);
+    backend.release();
+    if (pending) wait(std::move(*pending));
+    pending.reset();
+  }
+}
+
 TEST_F(Panel, APendingDeletionKeepsEverySendShut) {
   auto& p = makePanel();
   ask(QStringLiteral("Question"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QUuid>
 
 #include <chrono>
@@ -461,6 +462,110 @@ TEST(InterpreterModel, BlocksInOrder) {
     rig.run(rig.model->startSession(std::nullopt));
     EXPECT_EQ(rig.session.starts, c.block ? 0 : 1);
     EXPECT_EQ(rig.model->isConfigPresented(), c.block.has_value());
+  }
+}
+
+// Every input of a property the views read announces the property's new value.
+TEST(InterpreterModel, EachInputNotifiesItsProperties) {
+  const struct {
+    const char* name;
+    std::function<void(Rig&)> setUp;
+    std::function<void(Rig&)> change;
+    const char* property;
+    QVariant value;
+    const char* signal;
+  } cases[] = {
+      {"a valid pair chosen", [](Rig& r) { r.setPair(SourceLanguage::automatic(), "en"); },
+       [](Rig& r) { r.setPair(SourceLanguage::specific("en"), "vi"); }, "blockedReason", QString(),
+       "settingsChanged"},
+      {"the same language on both sides",
+       {},
+       [](Rig& r) { r.setPair(SourceLanguage::specific("en"), "en"); },
+       "blockedReason",
+       QStringLiteral("invalidPair"),
+       "settingsChanged"},
+      {"both directions off",
+       {},
+       [](Rig& r) {
+         r.desktop.update([](DesktopSettings& d) {
+           d.interpreterReadsMine = false;
+           d.interpreterReadsTheirs = false;
+         });
+       },
+       "blockedReason",
+       QStringLiteral("noDirection"),
+       "settingsChanged"},
+      {"the virtual microphone removed",
+       {},
+       [](Rig& r) {
+         r.driver.current = VirtualMicStateCase::notInstalled;
+         r.model->controlInputsChanged();
+       },
+       "blockedReason",
+       QStringLiteral("virtualMicMissing"),
+       "settingsChanged"},
+      {"system audio denied",
+       {},
+       [](Rig& r) {
+         r.permission = SystemAudioPermission::denied;
+         r.desktop.update([](DesktopSettings& d) {
+           d.lastSystemAudioPermission = SystemAudioPermission::denied;
+         });
+       },
+       "blockedReason",
+       QStringLiteral("systemAudioDenied"),
+       "settingsChanged"},
+      {"the microphone switched on",
+       [](Rig& r) { r.desktop.update([](DesktopSettings& d) { d.interpreterReadsMine = true; }); },
+       [](Rig& r) {
+         r.micOn = true;
+         r.model->controlInputsChanged();
+       },
+       "showsMicNote", false, "settingsChanged"},
+      {"reading mine switched off",
+       [](Rig& r) { r.desktop.update([](DesktopSettings& d) { d.interpreterReadsMine = true; }); },
+       [](Rig& r) { r.desktop.update([](DesktopSettings& d) { d.interpreterReadsMine = false; }); },
+       "showsMicNote", false, "settingsChanged"},
+      {"the mode switched off",
+       {},
+       [](Rig& r) { r.desktop.update([](DesktopSettings& d) { d.interpreterEnabled = false; }); },
+       "isEnabled",
+       false,
+       "settingsChanged"},
+      {"the original's level",
+       {},
+       [](Rig& r) {
+         r.desktop.update([](DesktopSettings& d) {
+           d.interpreterOriginalLevel = InterpreterOriginalLevel::muted;
+         });
+       },
+       "originalLevel",
+       QStringLiteral("muted"),
+       "settingsChanged"},
+      {"the session no longer live while speaking to them",
+       [](Rig& r) {
+         r.output->hold = true;
+         r.commit(QString::fromUtf8("Chào bạn."), "vi");
+         r.settle();
+         ASSERT_TRUE(r.model->routeChipVisible());
+       },
+       [](Rig& r) {
+         r.session.current = SessionState{SessionState::Connecting{}};
+         r.model->sessionStateChanged(r.session.current);
+       },
+       "routeChipVisible", false, "speakingRoutesChanged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    if (c.setUp) c.setUp(rig);
+    testing::drainEvents();
+    ASSERT_NE(rig.model->property(c.property), c.value) << "the case changes nothing";
+    const QByteArray signal = QByteArray("2") + c.signal + "()";
+    QSignalSpy spy(rig.model.get(), signal.constData());
+    c.change(rig);
+    EXPECT_GE(spy.count(), 1);
+    EXPECT_EQ(rig.model->property(c.property), c.value);
   }
 }
 

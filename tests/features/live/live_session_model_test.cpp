@@ -6,6 +6,8 @@
 #include "QuorRealtime/channel/soniox_channel.h"
 #include "tests/realtime/support/speech_test_server.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -229,6 +231,30 @@ TEST(LiveSessionModel, CommittedSegmentsGetStartDatesAndTheTranscriptGateHolds) 
   EXPECT_EQ(rig.model->segmentCount(), 1);
   rig.model->apply(U::nonFatal(QStringLiteral("stall")));
   EXPECT_EQ(rig.nonFatal, QStringList{"stall"});
+}
+
+TEST(LiveSessionModel, TheNoAudioHintEndsWithTheSession) {
+  const S ends[] = {S{S::Ended{EndReason::user}}, S{S::Failed{SessionFailure::network}},
+                    S{S::Idle{}}};
+  for (const S& end : ends) {
+    ModelRig rig;
+    rig.model->apply(U::state(S{S::Live{}}));
+    rig.model->apply(U::noAudioHint(true));
+    ASSERT_TRUE(rig.model->showNoAudioHint());
+    QSignalSpy hint(rig.model.get(), &LiveSessionModel::showNoAudioHintChanged);
+    QSignalSpy notice(rig.model.get(), &LiveSessionModel::subtitleNoticeChanged);
+    rig.model->apply(U::state(end));
+    EXPECT_FALSE(rig.model->showNoAudioHint()) << rig.model->stateName().toStdString();
+    EXPECT_EQ(hint.count(), 1);
+    EXPECT_EQ(rig.model->subtitleNotice(), std::nullopt);
+    EXPECT_EQ(notice.count(), 1);
+  }
+  // A pause keeps it: the session goes on.
+  ModelRig rig;
+  rig.model->apply(U::state(S{S::Live{}}));
+  rig.model->apply(U::noAudioHint(true));
+  rig.model->apply(U::state(S{S::Paused{PauseReason::user}}));
+  EXPECT_TRUE(rig.model->showNoAudioHint());
 }
 
 TEST(LiveSessionModel, ALanguageChangeEmptiesTheTranscriptAndCarriesTheWaitingContext) {

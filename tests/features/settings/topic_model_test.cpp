@@ -2,6 +2,7 @@
 #include "settings_test_support.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -102,6 +103,46 @@ TEST_F(TopicFixture, BuiltinTopicsComeFromTheCatalogueInTheInterfaceLanguage) {
   const std::optional<SonioxContext> ctx = model.context(ContextPresetID::builtin("standup"));
   ASSERT_TRUE(ctx.has_value());
   EXPECT_TRUE(ctx->general.has_value());
+}
+
+// Each input of the lists the views read announces the new list.
+TEST_F(TopicFixture, EachInputOfTheTopicListsNotifiesThem) {
+  struct Case {
+    const char* name;
+    std::function<void(TopicFixture&)> change;
+    const char* signal;
+    std::function<bool(TopicFixture&)> shows;
+  };
+  const Case cases[] = {
+      {"the catalogue fetched",
+       [](TopicFixture& f) {
+         f.fetch({"standup", "retro"});
+       },
+       "builtinTopicsChanged()",
+       [](TopicFixture& f) { return f.model.builtinTopicItems().size() == 2; }},
+      {"the interface language",
+       [](TopicFixture& f) {
+         f.language = "vi";
+         f.model.interfaceLanguageChanged();
+       },
+       "builtinTopicsChanged()",
+       [](TopicFixture& f) {
+         return f.model.builtinTopicItems().value(0).toMap().value("name").toString() ==
+                "VI standup";
+       }},
+      {"a custom topic added", [](TopicFixture& f) { f.addCustom("Mine"); },
+       "customTopicsChanged()",
+       [](TopicFixture& f) { return f.model.customTopicItems().size() == 1; }},
+  };
+  fetch({"standup"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.shows(*this));
+    QSignalSpy spy(&model, QByteArray("2").append(c.signal).constData());
+    c.change(*this);
+    EXPECT_GE(spy.count(), 1);
+    EXPECT_TRUE(c.shows(*this));
+  }
 }
 
 TEST_F(TopicFixture, SelectingStoresAndHandsOverOnlyToAMatchingActiveSession) {

@@ -95,6 +95,26 @@ Item {
             compare(still.art.vietnameseLift, 0)
         }
 
+        function test_bubblesRestWhileHiddenAndMoveInWholePoints() {
+            const scene = createTemporaryObject(sceneComponent, window, { reduceMotion: false })
+            verify(scene.motionAllowed)
+            tryVerify(() => scene.art.englishLift > 0, 2500)
+            compare(scene.art.englishLift, Math.round(scene.art.englishLift))
+            scene.visible = false
+            verify(!scene.motionAllowed)
+            const held = scene.art.englishLift
+            wait(1300)
+            compare(scene.art.englishLift, held)
+            scene.visible = true
+            tryVerify(() => scene.art.englishLift > held, 2500)
+
+            // Reduced motion switched on puts both bubbles back where they rest.
+            scene.reduceMotion = true
+            compare(scene.art.englishLift, 0)
+            compare(scene.art.vietnameseLift, 0)
+            verify(!scene.motionAllowed)
+        }
+
         function test_bubbleLooks() {
             const scene = createTemporaryObject(sceneComponent, window, { reduceMotion: true })
             const en = findChild(findChild(scene.art, "englishBubble"), "bubbleFill")
