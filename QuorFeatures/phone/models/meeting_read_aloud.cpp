@@ -45,6 +45,7 @@ void MeetingModel::setAutoRead(std::set<PanelSide> sides) {
   if (sides != autoRead_) {
     autoRead_ = std::move(sides);
     emit readAloudChanged();
+    emit displayChanged();
   }
   updateVolumeHint();
   syncEchoCancellation();
