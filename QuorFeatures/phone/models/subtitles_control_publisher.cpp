@@ -24,6 +24,12 @@ void SubtitlesControlPublisher::publish(bool isOn, bool force) {
   if (reload_) reload_();
 }
 
+std::unique_ptr<DefaultsSuite> SubtitlesControlPublisher::appGroupStore(
+    const std::optional<QString>& appGroup) {
+  if (!appGroup || appGroup->isEmpty()) return nullptr;
+  return DefaultsSuite::suite(QStringLiteral("group.") + *appGroup);
+}
+
 std::optional<bool> SubtitlesControlPublisher::readFlag(const UserDefaults& store) {
   const auto bytes = store.data(SubtitlesControlKeys::isOn.toString());
   if (!bytes) return std::nullopt;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+
 namespace quor {
 namespace {
 
@@ -45,6 +47,21 @@ TEST(SubtitlesControlPublisherTest, WritesEveryTimeAndRedrawsOnChangeOrForce) {
   publisher.publish(false, false);
   EXPECT_EQ(reloads, 3);
   EXPECT_EQ(publisher.lastPublished(), false);
+}
+
+TEST(SubtitlesControlPublisherTest, TheAppGroupStoreIsADefaultsSuite) {
+  QStandardPaths::setTestModeEnabled(true);
+  EXPECT_EQ(SubtitlesControlPublisher::appGroupStore(std::nullopt), nullptr);
+  EXPECT_EQ(SubtitlesControlPublisher::appGroupStore(QString()), nullptr);
+  const auto store = SubtitlesControlPublisher::appGroupStore(QStringLiteral("io.quortech.shared"));
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->filePath().endsWith(u"/io.quortech.translate/group.io.quortech.shared.ini"));
+  SubtitlesControlPublisher publisher(store.get(), [] {});
+  publisher.publish(true, false);
+  const auto reread =
+      SubtitlesControlPublisher::appGroupStore(QStringLiteral("io.quortech.shared"));
+  EXPECT_EQ(SubtitlesControlPublisher::readFlag(*reread), true);
+  (void)reread->remove(QStringLiteral("subtitles.running"));
 }
 
 TEST(SubtitlesControlPublisherTest, WithoutAStoreNothingIsRedrawn) {
