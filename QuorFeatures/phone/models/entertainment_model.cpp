@@ -66,7 +66,7 @@ void EntertainmentModel::setTarget(const LanguageCode& target) {
   updateDraftPair(LanguagePair{draftPair_.source, target});
 }
 
-void EntertainmentModel::swap() {
+void EntertainmentModel::swap() {  // NOLINT(bugprone-exception-escape)
   const auto* code = specificCode(draftPair_.source);
   if (!code) return;
   updateDraftPair(LanguagePair{SourceLanguage::specific(draftPair_.target), *code});

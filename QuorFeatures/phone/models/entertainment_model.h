@@ -53,7 +53,8 @@ class EntertainmentModel : public QObject {
   void chooseTopic(const std::optional<ContextPresetID>& topic);
   void setSource(const SourceLanguage& source);
   void setTarget(const LanguageCode& target);
-  void swap();
+  // Exchanges the draft's languages; not a swap of two values.
+  void swap();  // NOLINT(bugprone-exception-escape)
   QCoro::Task<void> start();
   QCoro::Task<void> apply();
   QCoro::Task<void> sheetDismissed();

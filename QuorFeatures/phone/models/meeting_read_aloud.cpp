@@ -7,6 +7,8 @@
 #include "QuorFeatures/settings/language_names.h"
 #include "core/localization/localizer.h"
 
+#include <ranges>
+
 namespace quor {
 
 using S = SessionState;
@@ -106,8 +108,8 @@ QCoro::Task<void> MeetingModel::autoReadTapped(PanelSide side) {
 std::optional<ReadAloudItem> MeetingModel::latestItem(PanelSide side) const {
   const auto& segments = session_->segments();
   const MeetingPair p = pair();
-  for (auto it = segments.crbegin(); it != segments.crend(); ++it) {
-    if (auto item = ReadAloudQueue::item(*it, side, p)) return item;
+  for (const TranscriptSegment& segment : std::ranges::reverse_view(segments)) {
+    if (auto item = ReadAloudQueue::item(segment, side, p)) return item;
   }
   return std::nullopt;
 }

@@ -65,14 +65,12 @@ bool SubtitleFrameRenderer::ensureScene() {
   QQmlComponent component(engine_);
   component.setData("import QuorFeatures.Phone\nSubtitleFrame {}\n", QUrl());
   std::unique_ptr<QObject> created(component.create());
-  auto* item = qobject_cast<QQuickItem*>(created.get());
-  if (!item) {
+  if (!qobject_cast<QQuickItem*>(created.get())) {
     log::info(Log::pip(), "the subtitle frame could not be built: %1",
               pub(component.errorString()));
     return false;
   }
-  created.release();
-  frame_.reset(item);
+  frame_.reset(qobject_cast<QQuickItem*>(created.release()));
   control_ = std::make_unique<QQuickRenderControl>();
   window_ = std::make_unique<QQuickWindow>(control_.get());
   const QSize size = pool_->width() > 0 ? QSize(pool_->width(), pool_->height()) : QSize();
