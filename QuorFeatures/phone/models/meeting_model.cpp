@@ -202,7 +202,8 @@ void MeetingModel::tapMic() {
 }
 
 bool MeetingModel::requestExit() {
-  if (isActive(session_->state())) {
+  // Another screen's session is not the meeting's to stop.
+  if (ownsSession_ && isActive(session_->state())) {
     isExitConfirmationPresented_ = true;
     setMenuTarget(std::nullopt);
     emit sheetsChanged();
@@ -216,6 +217,7 @@ QCoro::Task<void> MeetingModel::confirmExit() {
     isExitConfirmationPresented_ = false;
     emit sheetsChanged();
   }
+  if (!ownsSession_) co_return;
   auto stopping = session_->stop();
   co_await std::move(stopping);
 }

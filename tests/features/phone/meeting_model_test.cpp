@@ -24,7 +24,11 @@ TEST(MeetingModelTest, NeverTakesOverASessionItDidNotStart) {
   EXPECT_EQ(m.rig.model->state(), S{S::Live{}});  // not paused by the meeting's button
   EXPECT_EQ(m.meeting->content(PanelSide::top), PanelContent::empty());
   EXPECT_TRUE(m.meeting->rows().isEmpty());
-  EXPECT_TRUE(m.meeting->requestExit() == false);  // the exit still asks: a session runs
+  EXPECT_TRUE(m.meeting->requestExit());  // nothing of the meeting's own to stop
+  EXPECT_FALSE(m.meeting->isExitConfirmationPresented());
+  (void)m.meeting->confirmExit();
+  testing::drainEvents();
+  EXPECT_EQ(m.rig.model->state(), S{S::Live{}});
 }
 
 TEST(MeetingModelTest, MicButtonWalksTheSessionAndStartsWithTheGateOpen) {

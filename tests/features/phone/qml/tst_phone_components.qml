@@ -29,6 +29,20 @@ Item {
         }
     }
 
+    Component {
+        id: thumbnailComponent
+        MeetingLayoutThumbnail {}
+    }
+    Component {
+        id: menuComponent
+        IceMenuCard {
+            width: 300
+            IceMenuRow { title: "One"; subtitle: "first"; systemImage: "mic"; accessibilityIdentifier: "row.1" }
+            IceMenuRow { title: "Two"; subtitle: "second"; systemImage: "mic"; accessibilityIdentifier: "row.2" }
+            IceMenuRow { title: "Three"; subtitle: "third"; systemImage: "mic"; accessibilityIdentifier: "row.3" }
+        }
+    }
+
     TestCase {
         name: "PhoneComponents"
         when: windowShown
@@ -57,6 +71,30 @@ Item {
             verify(title.truncated)
             const chevron = findChild(button, "chevron")
             fuzzyCompare(chevron.mapToItem(button, chevron.width, 0).x, button.width - 8, 0.5)
+        }
+
+        function test_thumbnailScalesWithItsWidthUpTo84() {
+            const cases = [[84, 400, 84, 1], [42, 400, 42, 0.5], [200, 400, 84, 1]]
+            for (const [w, h, cardWidth, s] of cases) {
+                const thumb = createTemporaryObject(thumbnailComponent, parent,
+                                                    {width: w, height: h, kind: "classic"})
+                const card = findChild(thumb, "card")
+                fuzzyCompare(card.width, cardWidth, 0.01)
+                fuzzyCompare(card.height, cardWidth / 0.56, 0.01)
+                fuzzyCompare(thumb.s, s, 1e-9)
+                compare(findChild(thumb, "border").border.width, 2)
+            }
+        }
+
+        function test_menuRowsAreSeparatedByHairlines() {
+            const card = createTemporaryObject(menuComponent, parent)
+            const one = findChild(card, "row.1")
+            const two = findChild(card, "row.2")
+            verify(one.height >= 44)
+            compare(two.mapToItem(card, 0, 0).y - (one.mapToItem(card, 0, 0).y + one.height), 1)
+            const spy = createTemporaryObject(spyComponent, two, {target: two, signalName: "clicked"})
+            mouseClick(two)
+            compare(spy.count, 1)
         }
 
         function test_captionDirectionFollowsItsLanguage() {
