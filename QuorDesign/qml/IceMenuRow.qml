@@ -13,7 +13,7 @@ T.AbstractButton {
     property string accessibilityIdentifier
 
     Layout.fillWidth: true
-    objectName: accessibilityIdentifier
+    AccessibilityID.id: accessibilityIdentifier
     implicitWidth: content.implicitWidth + 30
     implicitHeight: Math.max(IceMetrics.minimumHitTarget, content.implicitHeight + 36)
     padding: 0

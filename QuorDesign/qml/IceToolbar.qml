@@ -29,7 +29,7 @@ Item {
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
             IceIconButton {
-                objectName: root.backIdentifier
+                AccessibilityID.id: root.backIdentifier
                 visible: root.hasBack
                 anchors.centerIn: parent
                 systemImage: "arrow.left"
@@ -43,7 +43,7 @@ Item {
         }
 
         Text {
-            objectName: root.titleIdentifier
+            AccessibilityID.id: root.titleIdentifier
             Layout.fillWidth: true
             text: root.title
             textFormat: Text.PlainText
