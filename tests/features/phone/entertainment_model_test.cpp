@@ -120,6 +120,27 @@ TEST(EntertainmentModelTest, StatusTextAndClosingDuringStartUp) {
   EXPECT_FALSE(e.model->isStarting());
 }
 
+TEST(EntertainmentModelTest, EndStopsTheSessionAndClosesTheScreen) {
+  EntertainmentRig e;
+  e.home.openSubtitleSheet();
+  (void)e.model->start();
+  ASSERT_TRUE(e.rig.waitForState(S{S::Live{}}));
+  e.model->sessionStateChanged(S{S::Live{}});
+  e.home.subtitleSheetDidDismiss();
+  ASSERT_TRUE(e.home.isEntertainmentPresented());
+  bool ended = false;
+  auto run = [&]() -> QCoro::Task<void> {
+    auto ending = e.model->end();
+    co_await std::move(ending);
+    ended = true;
+  };
+  (void)run();
+  ASSERT_TRUE(e.rig.waitForState(S{S::Stopping{}}));
+  e.rig.channel->last().finish();
+  ASSERT_TRUE(testing::pumpUntil([&] { return ended; }));
+  EXPECT_FALSE(e.home.isEntertainmentPresented());
+}
+
 TEST(EntertainmentModelTest, ApplyChangesTheRunningSessionOnlyWhenThePairChanged) {
   EntertainmentRig e;
   (void)e.model->start();
