@@ -14,6 +14,9 @@ EntertainmentModel::EntertainmentModel(LiveSessionModel& session, HomeModel& hom
     : QObject(parent), session_(&session), home_(&home), topics_(topics), localizer_(localizer) {
   draftPair_ = storedPair();
   draftTopic_ = storedTopic();
+  // The error's text is looked up in the interface language.
+  if (localizer_)
+    connect(localizer_, &Localizer::languageChanged, this, &EntertainmentModel::changed);
 }
 
 std::optional<ContextPresetID> EntertainmentModel::storedTopic() const {

@@ -111,6 +111,9 @@ MeetingModel::MeetingModel(Options options, QObject* parent)
   connect(session_, &LiveSessionModel::isContextRotationChanged, this,
           &MeetingModel::displayChanged);
   connect(session_, &LiveSessionModel::echoPathChanged, this, &MeetingModel::displayChanged);
+  if (localizer_) {
+    connect(localizer_, &Localizer::languageChanged, this, &MeetingModel::displayChanged);
+  }
 }
 
 MeetingModel::~MeetingModel() {
