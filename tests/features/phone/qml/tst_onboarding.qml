@@ -44,6 +44,19 @@ Item {
             compare(view.page, 0)
         }
 
+        function test_keysMoveThroughThePages() {
+            const view = make(testDesktopOnboarding)
+            const next = findChild(view, "nextButton")
+            next.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(view.page, 1)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)  // back to the back button, now shown
+            const back = findChild(view, "backButton")
+            tryCompare(back, "activeFocus", true)
+            keyClick(Qt.Key_Space)
+            compare(view.page, 0)
+        }
+
         function test_lastPageFinishes() {
             const view = make(testDesktopOnboarding)
             const spy = createTemporaryObject(spyComponent, view, {target: view, signalName: "finished"})
