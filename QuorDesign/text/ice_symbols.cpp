@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 74> kTable{{
+constexpr std::array<SymbolGlyph, 76> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -42,6 +42,7 @@ constexpr std::array<SymbolGlyph, 74> kTable{{
     {"arrow.down.to.line", "vertical_align_bottom", 0xe258},
     {"arrow.down", "arrow_downward", 0xe5db},
     {"arrow.right", "arrow_forward", 0xe5c8},
+    {"arrow.left", "arrow_back", 0xe5c4},
     {"arrow.up.forward", "north_east", 0xf1e1},
     {"envelope", "mail_outline", 0xe0e1},
     {"envelope.fill", "mail", 0xe158},
@@ -63,6 +64,7 @@ constexpr std::array<SymbolGlyph, 74> kTable{{
     {"headphones", "headphones", 0xf01f},
     {"waveform", "graphic_eq", 0xe1b8},
     {"captions.bubble", "closed_caption", 0xe01c},
+    {"rectangle.dashed.badge.record", "screen_share", 0xe0e2},
     {"character.bubble", "translate", 0xe8e2},
     {"plus", "add", 0xe145},
     {"trash", "delete", 0xe872},

@@ -80,7 +80,7 @@ struct ModelRig {
     std::shared_ptr<TranslationChannel> ch = realChannel;
     if (!ch) ch = channel;
     PlatformCapabilities platform(
-        QStringLiteral("macos"), SubtitleSurface::panel, [] { return true; },
+        QStringLiteral("macos"), SubtitleSurface::panel, [this] { return systemAudioAvailable; },
         [this](bool on) { keepAwake.push_back(on); });
     Dependencies deps(
         environment, api, nullptr, identity, config, secure, settings,
@@ -138,6 +138,7 @@ struct ModelRig {
   std::vector<std::shared_ptr<FakeSource>> sources;
   std::vector<AudioSourceKind> sourceKinds;
   std::vector<bool> keepAwake;
+  bool systemAudioAvailable = true;
   QStringList nonFatal;
   QDateTime now = QDateTime(QDate(2026, 12, 31), QTime(12, 0), Qt::UTC);
   std::vector<SessionState> states;
