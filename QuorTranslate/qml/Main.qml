@@ -84,6 +84,16 @@ Window {
         }
     }
 
+    Loader {
+        anchors.fill: shell
+        z: 1001
+        active: window.virtualMic !== null
+        sourceComponent: VirtualMicFailureToast {
+            virtualMic: window.virtualMic
+            localizer: window.localizer
+        }
+    }
+
     Component {
         id: workspaceView
         WorkspaceView {
