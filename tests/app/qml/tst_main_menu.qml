@@ -1,0 +1,141 @@
+import QtQuick
+import QtTest
+import QuorDesign
+import QuorTranslate
+
+TestCase {
+    id: testCase
+    name: "MainMenu"
+    when: windowShown
+    visible: true
+    width: 600
+    height: 600
+
+    component Commands: QtObject {
+        property bool settingsEnabled: true
+        property bool canCheckForUpdates: true
+        property bool trayAvailable: false
+        property var calls: []
+        property QtObject menu: QtObject {
+            property var entries: [
+                { key: "status", kind: "status", title: "Ready", enabled: false, action: 0 },
+                { key: "separator", kind: "separator", title: "", enabled: false, action: 0 },
+                { key: "menu.start", kind: "button", title: "Start translating", enabled: true,
+                  action: 1 },
+                { key: "menu.quit", kind: "button", title: "Quit", enabled: true, action: 9 }
+            ]
+            property var triggered: []
+            function trigger(action) { triggered = triggered.concat([action]) }
+        }
+        function openSettings() { calls = calls.concat(["settings"]) }
+        function checkForUpdates() { calls = calls.concat(["updates"]) }
+        function quit() { calls = calls.concat(["quit"]) }
+    }
+    Component {
+        id: menuComponent
+        Item {
+            anchors.fill: parent
+            property alias bar: bar
+            property alias field: field
+            property alias commands: commands
+            Commands { id: commands }
+            TextInput { id: field; x: 200; y: 200; width: 100; height: 20; focus: true }
+            MainMenu { id: bar; x: 20; y: 13; commands: commands; localizer: null }
+        }
+    }
+
+    function make(props) {
+        const host = createTemporaryObject(menuComponent, testCase)
+        verify(host)
+        for (const key in props || {})
+            host.commands[key] = props[key]
+        host.field.forceActiveFocus()
+        return host
+    }
+
+    function entry(bar, name) {
+        for (let i = 0; i < bar.menu.count; ++i) {
+            const item = bar.menu.itemAt(i)
+            if (item && item.objectName === name)
+                return item
+        }
+        return null
+    }
+
+    function test_f10OpensOnTheFirstEntryAndTheKeyboardRunsIt() {
+        const host = make()
+        const bar = host.bar
+        keyClick(Qt.Key_F10)
+        tryCompare(bar.menu, "opened", true)
+        const settings = entry(bar, "settingsCommand")
+        verify(settings.activeFocus)
+        verify(settings.visualFocus, "the focus is drawn")
+        keyClick(Qt.Key_Down)
+        verify(entry(bar, "checkForUpdatesCommand").activeFocus)
+        // The status line and the separators are passed over.
+        keyClick(Qt.Key_Down)
+        verify(entry(bar, "menu.menu.start").activeFocus)
+        keyClick(Qt.Key_Return)
+        tryCompare(bar.menu, "opened", false)
+        compare(host.commands.menu.triggered, [1])
+        keyClick(Qt.Key_F10)
+        tryCompare(bar.menu, "opened", true)
+        keyClick(Qt.Key_F10)
+        tryCompare(bar.menu, "opened", false)
+        verify(host.field.activeFocus, "the keyboard goes back")
+    }
+
+    function test_altAloneOpensAndClosesTheMenu() {
+        const host = make()
+        const bar = host.bar
+        keyPress(Qt.Key_Alt)
+        keyRelease(Qt.Key_Alt)
+        tryCompare(bar.menu, "opened", true)
+        verify(entry(bar, "settingsCommand").activeFocus)
+        keyPress(Qt.Key_Alt)
+        keyRelease(Qt.Key_Alt)
+        tryCompare(bar.menu, "opened", false)
+        // A chord is no tap.
+        keyPress(Qt.Key_Alt)
+        keyClick(Qt.Key_X, Qt.AltModifier)
+        keyRelease(Qt.Key_Alt)
+        wait(50)
+        verify(!bar.menu.opened)
+        keyPress(Qt.Key_Control, Qt.ControlModifier)
+        keyPress(Qt.Key_Alt, Qt.ControlModifier | Qt.AltModifier)
+        keyRelease(Qt.Key_Alt, Qt.ControlModifier)
+        keyRelease(Qt.Key_Control)
+        wait(50)
+        verify(!bar.menu.opened)
+    }
+
+    function test_ctrlQQuitsFromAnywhere() {
+        const host = make()
+        keyClick(Qt.Key_Q, Qt.ControlModifier)
+        compare(host.commands.calls, ["quit"])
+    }
+
+    function test_clickOpensTheDesignedMenuAndRunsCommands() {
+        const host = make({ canCheckForUpdates: false })
+        const bar = host.bar
+        mouseClick(bar.button)
+        tryCompare(bar.menu, "opened", true)
+        const card = findChild(bar.menu.background, "appMenuCard")
+        verify(card)
+        compare(card.color, IceColor.surface)
+        compare(card.radius, IceRadius.menuCard)
+        verify(!entry(bar, "checkForUpdatesCommand").enabled)
+        compare(entry(bar, "menu.status").enabled, false)
+        compare(entry(bar, "menu.status").text, "Ready")
+        mouseClick(entry(bar, "settingsCommand"))
+        tryCompare(bar.menu, "opened", false)
+        compare(host.commands.calls, ["settings"])
+        tryVerify(() => host.field.activeFocus, 1000, "the keyboard goes back")
+    }
+
+    function test_aTrayHostLeavesOnlyTheWindowsCommands() {
+        const host = make({ trayAvailable: true })
+        compare(host.bar.menu.count, 3)
+        verify(!entry(host.bar, "menu.menu.start"))
+    }
+}
