@@ -76,9 +76,9 @@ Item {
         shape: "circle"
         style: menu.opened ? "tint" : "surface"
         Accessible.role: Accessible.ButtonMenu
+        // As a menu bar, no stop of the Tab chain: F10 and Alt reach it.
+        focusPolicy: Qt.NoFocus
         onClicked: root.toggle(false)
-        Keys.onReturnPressed: root.toggle(true)
-        Keys.onEnterPressed: root.toggle(true)
     }
 
     component Entry: Basic.MenuItem {
@@ -194,6 +194,8 @@ Item {
             delegate: Entry {
                 id: trayEntry
                 required property var modelData
+                required property int index
+                readonly property int trayIndex: index
                 readonly property bool isSeparator: modelData.kind === "separator"
                 objectName: "menu." + modelData.key
                 text: isSeparator ? "" : modelData.title
@@ -220,7 +222,15 @@ Item {
                     }
                 }
             }
-            onObjectAdded: function(index, object) { menu.insertItem(3 + index, object) }
+            // Created out of order while the menu loads asynchronously: each goes after the
+            // entries before it.
+            onObjectAdded: function(index, object) {
+                let at = 3
+                while (at < menu.count && menu.itemAt(at).trayIndex !== undefined
+                       && menu.itemAt(at).trayIndex < index)
+                    ++at
+                menu.insertItem(at, object)
+            }
             onObjectRemoved: function(index, object) { menu.removeItem(object) }
         }
     }

@@ -138,4 +138,46 @@ TestCase {
         compare(host.bar.menu.count, 3)
         verify(!entry(host.bar, "menu.menu.start"))
     }
+
+    Component {
+        id: asyncComponent
+        Item {
+            anchors.fill: parent
+            property alias loader: loader
+            property alias commands: commands
+            Commands { id: commands }
+            Loader { id: loader; asynchronous: true }
+        }
+    }
+
+    // Loaded as the window loads it, after the first frame, the entries keep their order, also
+    // when they change; the button is no stop of the Tab chain (the sign-in's first Tab goes to
+    // the e-mail field).
+    function test_entriesKeepTheirOrderAndTheButtonIsNoTabStop() {
+        const host = createTemporaryObject(asyncComponent, testCase)
+        host.commands.menu.entries = ["status", "separator", "start", "pause", "stop",
+            "separator2", "subtitles", "clickThrough", "separator3", "openWindow", "quit"]
+            .map((key, i) => ({ key: key, title: key.startsWith("separator") ? "" : key,
+                                kind: key.startsWith("separator") ? "separator"
+                                      : key === "status" ? "status" : "button",
+                                enabled: true, action: i }))
+        host.loader.setSource("qrc:/qt-project.org/imports/QuorTranslate/MainMenu.qml",
+                              { commands: host.commands, localizer: null })
+        tryVerify(() => host.loader.status === Loader.Ready, 5000)
+        const bar = host.loader.item
+        const names = () => {
+            const out = []
+            for (let i = 0; i < bar.menu.count; ++i)
+                out.push(bar.menu.itemAt(i).objectName)
+            return out
+        }
+        const expected = ["settingsCommand", "checkForUpdatesCommand", ""].concat(
+            host.commands.menu.entries.map(e => "menu." + e.key))
+        tryVerify(() => bar.menu.count === expected.length, 5000)
+        compare(names(), expected)
+        host.commands.menu.entries = host.commands.menu.entries.slice()
+        compare(names(), expected)
+        verify(!bar.button.activeFocusOnTab)
+        compare(bar.button.focusPolicy, Qt.NoFocus)
+    }
 }
