@@ -201,7 +201,13 @@ Item {
                 text: isSeparator ? "" : modelData.title
                 enabled: modelData.kind === "button" && modelData.enabled
                 height: isSeparator ? 9 : implicitHeight
-                onTriggered: root.commands.menu.trigger(modelData.action)
+                // The menu closes first and the command runs after the entry's own handling:
+                // a command changes the entries, and so rebuilds this one.
+                onTriggered: {
+                    const action = modelData.action
+                    menu.close()
+                    Qt.callLater(() => root.commands.menu.trigger(action))
+                }
                 background: Rectangle {
                     implicitWidth: 220
                     implicitHeight: 32

@@ -25,7 +25,11 @@ TestCase {
                 { key: "menu.quit", kind: "button", title: "Quit", enabled: true, action: 9 }
             ]
             property var triggered: []
-            function trigger(action) { triggered = triggered.concat([action]) }
+            // As the real menu does, a command rebuilds the entries.
+            function trigger(action) {
+                triggered = triggered.concat([action])
+                entries = entries.map(e => Object.assign({}, e))
+            }
         }
         function openSettings() { calls = calls.concat(["settings"]) }
         function checkForUpdates() { calls = calls.concat(["updates"]) }
@@ -77,7 +81,7 @@ TestCase {
         verify(entry(bar, "menu.menu.start").activeFocus)
         keyClick(Qt.Key_Return)
         tryCompare(bar.menu, "opened", false)
-        compare(host.commands.menu.triggered, [1])
+        tryCompare(host.commands.menu, "triggered", [1])
         keyClick(Qt.Key_F10)
         tryCompare(bar.menu, "opened", true)
         keyClick(Qt.Key_F10)
@@ -176,6 +180,16 @@ TestCase {
         tryVerify(() => bar.menu.count === expected.length, 5000)
         compare(names(), expected)
         host.commands.menu.entries = host.commands.menu.entries.slice()
+        compare(names(), expected)
+        // A command that rebuilds the entries still closes the menu.
+        keyClick(Qt.Key_F10)
+        tryCompare(bar.menu, "opened", true)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        verify(entry(bar, "menu.start").activeFocus)
+        keyClick(Qt.Key_Return)
+        tryCompare(bar.menu, "visible", false)
+        tryCompare(host.commands.menu, "triggered", [2])
         compare(names(), expected)
         verify(!bar.button.activeFocusOnTab)
         compare(bar.button.focusPolicy, Qt.NoFocus)
