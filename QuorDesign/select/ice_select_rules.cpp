@@ -81,8 +81,8 @@ int typeAhead(const QStringList& titles, const QString& typed, int current) {
   const QString wanted = folded(typed);
   const auto count = static_cast<int>(titles.size());
   if (wanted.isEmpty() || count == 0) return -1;
-  const bool repeated = std::all_of(wanted.begin(), wanted.end(),
-                                    [&](QChar c) { return c == wanted.front(); });
+  const bool repeated =
+      std::all_of(wanted.begin(), wanted.end(), [&](QChar c) { return c == wanted.front(); });
   const int from = current < 0 || current >= count ? 0 : current;
   // One letter, or the same one again: the next title with it after the current one.
   const QString prefix = repeated ? QString(wanted.front()) : wanted;

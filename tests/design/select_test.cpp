@@ -38,16 +38,23 @@ TEST(IceSelectRulesTest, TypingLeadsToTheTitleThatStartsWithIt) {
     int expected;
   };
   const Case cases[] = {
-      {"e", 0, 1},      // the next title with the letter after the current one
-      {"e", 1, 0},      // wrapping round
-      {"ee", 0, 1},     // the same letter again moves on
-      {"t", 2, 3},      {"T", 4, 2},      // case folded
-      {"tie", 0, 2},    {"tieng v", 3, 2},  // accents folded, spaces kept
-      {"th", 0, 3},     {"tu", 4, 4},     // a longer prefix keeps a current match
-      {"d", 0, 5},      {"duc", 0, 5},    // đ as d
-      {"vi", 6, 6},     {"x", 0, -1},     {"", 0, -1},
-      {"e", 9, 1},      // a current row past the end counts from the first
+      {"e", 0, 1},        // the next title with the letter after the current one
+      {"e", 1, 0},        // wrapping round
+      {"ee", 0, 1},       // the same letter again moves on
+      {"t", 2, 3},        // the current one is passed over
+      {"T", 4, 2},        // case folded
+      {"tie", 0, 2},      // accents folded
+      {"tieng v", 3, 2},  // spaces kept
+      {"th", 0, 3},       // a longer prefix
+      {"tu", 4, 4},       // keeps a current match
+      {"d", 0, 5},        // đ as d
+      {"duc", 0, 5},      // and a word of it
+      {"vi", 6, 6},       // ệ as e
+      {"x", 0, -1},       // no title
+      {"", 0, -1},        // nothing typed
+      {"e", 9, 1},        // a current row past the end counts from the first
   };
+
   for (const Case& c : cases) {
     EXPECT_EQ(IceSelectRules::typeAhead(titles, QString::fromUtf8(c.typed), c.current), c.expected)
         << c.typed << " from " << c.current;
