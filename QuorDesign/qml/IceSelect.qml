@@ -103,8 +103,11 @@ T.AbstractButton {
         }
         }
         event.accepted = true
-        if (target >= 0)
+        if (target >= 0) {
             menu.currentIndex = target
+            // A long menu scrolls the row into view.
+            menu.contentItem.positionViewAtIndex(target, ListView.Contain)
+        }
     }
     Timer {
         id: typeAheadReset

@@ -163,6 +163,7 @@ TestCase {
             property var recent: []
             readonly property var all: ["Arabic", "Dutch", "English", "French", "German", "Thai",
                 "Tiếng Việt", "Turkish", "Ukrainian", "Vietnamese", "Welsh", "Zulu"]
+                .concat(["Aa", "Ab", "Ac", "Ad", "Ae", "Af", "Ag", "Ah"].map(t => "Zz " + t))
             label: "You read"
             selectedID: "English"
             // Like the language bar: the recent picks first, so a pick rebuilds the menu.
@@ -187,9 +188,17 @@ TestCase {
         const select = createTemporaryObject(languagesComponent, testCase)
         openByKeyboard(select)
         compare(select.menu.currentIndex, 2)
+        // The menu is taller than the window: the row the keys lead to is scrolled into view.
+        const list = select.menu.contentItem
+        const inView = (index) => {
+            const row = select.menu.itemAt(index)
+            return row.y >= list.contentY - 1 && row.y + row.height <= list.contentY + list.height + 1
+        }
+        verify(list.contentHeight > list.height)
         keyClick(Qt.Key_End)
-        compare(select.menu.currentIndex, 11)
-        verify(select.menu.itemAt(11).highlighted)
+        compare(select.menu.currentIndex, 19)
+        verify(select.menu.itemAt(19).highlighted)
+        verify(inView(19))
         keyClick(Qt.Key_Home)
         compare(select.menu.currentIndex, 0)
         keyClick(Qt.Key_PageDown)
@@ -197,8 +206,14 @@ TestCase {
         verify(page > 1, page)
         keyClick(Qt.Key_PageUp)
         compare(select.menu.currentIndex, 0)
+        verify(inView(0))
         keyClick(Qt.Key_V)
         compare(select.menu.currentIndex, 9, "Vietnamese")
+        keyClick(Qt.Key_End)
+        wait(1100)
+        keyClick(Qt.Key_V)
+        compare(select.menu.currentIndex, 9)
+        verify(inView(9))
         wait(1100)
         keyClick(Qt.Key_T)
         keyClick(Qt.Key_I)
