@@ -65,7 +65,9 @@ bool openVirtualMicPackage(bool install, const QString& packageFolder) {
                                     : QStringLiteral("QuorVirtualMic-Uninstall"));
   const QFileInfo info(program);
   if (!info.isFile() || !info.isExecutable()) {
-    log::error(Log::interpreter(), "virtual_mic_package_missing path=%1",
+    log::error(Log::interpreter(),
+               info.isFile() ? "virtual_mic_package_not_executable path=%1"
+                             : "virtual_mic_package_missing path=%1",
                pub(QDir::cleanPath(info.absoluteFilePath())));
     return false;
   }

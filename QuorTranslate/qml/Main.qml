@@ -91,6 +91,8 @@ Window {
         sourceComponent: VirtualMicFailureToast {
             virtualMic: window.virtualMic
             localizer: window.localizer
+            // Above the workspace's dock.
+            bottomInset: 72
         }
     }
 

@@ -101,7 +101,8 @@ TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   const QString missing = QStringLiteral("virtual_mic_package_missing path=") + install.fileName();
   ASSERT_EQ(interpreterLines.size(), 3) << interpreterLines.join(u'\n').toStdString();
   EXPECT_EQ(interpreterLines[0], missing);
-  EXPECT_EQ(interpreterLines[1], missing);
+  EXPECT_EQ(interpreterLines[1],
+            QStringLiteral("virtual_mic_package_not_executable path=") + install.fileName());
   EXPECT_TRUE(interpreterLines[2].startsWith(QStringLiteral("virtual_mic_package_failed path=") +
                                              remove.fileName() + QStringLiteral(" error=")))
       << interpreterLines[2].toStdString();

@@ -8,6 +8,7 @@ Item {
 
     property var virtualMic: null
     property var localizer: null
+    property real bottomInset: 0
     readonly property alias toast: toast
 
     function tr(key) { return localizer ? localizer.text(key) : key }
@@ -29,5 +30,6 @@ Item {
         id: toast
         anchors.fill: parent
         accessibilityIdentifier: "desktop.virtualMic.failure"
+        bottomInset: root.bottomInset
     }
 }
