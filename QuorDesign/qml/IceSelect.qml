@@ -74,7 +74,7 @@ T.AbstractButton {
     // caller may rebuild the options (recent languages first), and with them the menu's rows.
     function _pickFromMenu(index) {
         menu.close()
-        Qt.callLater(control.pick, index)
+        Qt.callLater(() => { if (control) control.pick(index) })
     }
 
     // The open menu's own keys: the first and last rows, a page of rows, and type-ahead.
