@@ -16,6 +16,11 @@ Item {
     readonly property alias button: button
     readonly property alias menu: menu
 
+    property bool _fromKeyboard: false
+    property bool _closedByAlt: false
+    property Item _focusBeforeOpen: null
+    property int _reasonBeforeOpen: Qt.OtherFocusReason
+
     function tr(key) { return localizer ? localizer.text(key) : key }
 
     // Opens the menu (or closes it when open); from the keyboard, on its first enabled entry.
@@ -27,9 +32,6 @@ Item {
         _fromKeyboard = fromKeyboard
         menu.open()
     }
-    property bool _fromKeyboard: false
-    property Item _focusBeforeOpen: null
-    property int _reasonBeforeOpen: Qt.OtherFocusReason
     function _focusFirstEntry() {
         for (let i = 0; i < menu.count; ++i) {
             const item = menu.itemAt(i)
@@ -54,7 +56,6 @@ Item {
         enabled: !menu.visible
         onActivated: root.commands.quit()
     }
-    property bool _closedByAlt: false
     AltTapWatcher {
         id: altTap
         window: root.Window.window
@@ -124,6 +125,8 @@ Item {
         title: root.tr("QuorTranslate")
         y: button.height + 2
         padding: 6
+        // A press on the button closes it through the button, not twice.
+        closePolicy: Basic.Popup.CloseOnEscape | Basic.Popup.CloseOnPressOutsideParent
         font: IceTextStyle.small
         onOpened: if (root._fromKeyboard) root._focusFirstEntry()
         // The open menu takes the keyboard; it goes back where it was, and as it was drawn.

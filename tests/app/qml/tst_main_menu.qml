@@ -131,6 +131,13 @@ TestCase {
         verify(!entry(bar, "checkForUpdatesCommand").enabled)
         compare(entry(bar, "menu.status").enabled, false)
         compare(entry(bar, "menu.status").text, "Ready")
+        // The button closes what it opened.
+        mouseClick(bar.button)
+        tryCompare(bar.menu, "visible", false)
+        wait(50)
+        verify(!bar.menu.opened)
+        mouseClick(bar.button)
+        tryCompare(bar.menu, "opened", true)
         mouseClick(entry(bar, "settingsCommand"))
         tryCompare(bar.menu, "opened", false)
         compare(host.commands.calls, ["settings"])
