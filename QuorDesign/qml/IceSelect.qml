@@ -79,10 +79,22 @@ T.AbstractButton {
 
     // The open menu's own keys: the first and last rows, a page of rows, and type-ahead.
     property string _typed: ""
+    // The keys lead until the mouse moves: rows scrolled under a resting pointer do not take
+    // the current row from them.
+    property bool _keysLead: false
+    property point _pointerAtKeys
+    function _keysTakeTheLead() {
+        _keysLead = true
+        _pointerAtKeys = menuHover.point.scenePosition
+    }
     function _menuKey(event) {
         const count = menu.count
         if (count === 0)
             return
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            _keysTakeTheLead()
+            return
+        }
         const page = Math.max(1, Math.floor(menu.contentItem.height / 32) - 1)
         const current = Math.max(0, menu.currentIndex)
         let target = -1
@@ -104,6 +116,7 @@ T.AbstractButton {
         }
         event.accepted = true
         if (target >= 0) {
+            _keysTakeTheLead()
             menu.currentIndex = target
             // A long menu scrolls the row into view.
             menu.contentItem.positionViewAtIndex(target, ListView.Contain)
@@ -202,9 +215,23 @@ T.AbstractButton {
             currentIndex: menu.currentIndex
             Basic.ScrollIndicator.vertical: Basic.ScrollIndicator {}
             Keys.onPressed: (event) => control._menuKey(event)
+            HoverHandler {
+                id: menuHover
+                onPointChanged: {
+                    const at = point.scenePosition
+                    if (control._keysLead && (Math.abs(at.x - control._pointerAtKeys.x) > 1
+                                              || Math.abs(at.y - control._pointerAtKeys.y) > 1))
+                        control._keysLead = false
+                }
+            }
         }
 
-        onAboutToShow: control._typed = ""
+        onAboutToShow: {
+            control._typed = ""
+            control._keysLead = false
+        }
+        // A long menu opens on the chosen row, wherever it was scrolled to last time.
+        onOpened: contentItem.positionViewAtIndex(Math.max(0, currentIndex), ListView.Contain)
         onClosed: {
             const previous = control._focusBeforeOpen
             control._focusBeforeOpen = null
@@ -241,6 +268,7 @@ T.AbstractButton {
                 text: modelData
                 checkable: true
                 checked: index === logic.selectedIndex
+                hoverEnabled: !control._keysLead
                 font: control.textStyle
                 leftPadding: 30
                 onTriggered: control._pickFromMenu(index)

@@ -247,4 +247,33 @@ TestCase {
         tryCompare(select, "picks", ["Zulu", "English"])
         compare(select.logic.titles.slice(0, 2), ["English", "Zulu"])
     }
+
+    // After the mouse opened the menu and rests on a row, the keys lead: the rows they scroll
+    // under the pointer do not take the current row back, until the mouse moves.
+    function test_theKeysLeadUntilTheMouseMoves() {
+        const select = createTemporaryObject(languagesComponent, testCase)
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        const rested = select.menu.itemAt(3)
+        mouseMove(rested, 20, rested.height / 2)
+        tryCompare(select.menu, "currentIndex", 3)
+        keyClick(Qt.Key_End)
+        compare(select.menu.currentIndex, 19)
+        wait(100)
+        compare(select.menu.currentIndex, 19, "the row now under the pointer does not take over")
+        keyClick(Qt.Key_Return)
+        tryCompare(select, "picks", ["Zz Ah"])
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        const other = select.menu.itemAt(2)
+        mouseMove(other, 20, other.height / 2)
+        tryCompare(select.menu, "currentIndex", 2)
+        keyClick(Qt.Key_Home)
+        compare(select.menu.currentIndex, 0)
+        mouseMove(other, 30, other.height / 2 + 2)
+        tryCompare(select.menu, "currentIndex", 2, 1000, "a moving mouse leads again")
+        keyClick(Qt.Key_Escape)
+        tryCompare(select.menu, "visible", false)
+        mouseMove(testCase, testCase.width - 5, testCase.height - 5)
+    }
 }
