@@ -3,6 +3,7 @@
 #include "QuorAudio/speech/espeak_speech_engine.h"
 #include "QuorAudio/virtualmic/virtual_mic_test_player.h"
 #include "QuorFeatures/interpreter/interpreter_log.h"
+#include "core/log/log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,8 +64,21 @@ bool openVirtualMicPackage(bool install, const QString& packageFolder) {
       QDir(folder).filePath(install ? QStringLiteral("QuorVirtualMic-Install")
                                     : QStringLiteral("QuorVirtualMic-Uninstall"));
   const QFileInfo info(program);
-  if (!info.isFile() || !info.isExecutable()) return false;
-  return QProcess::startDetached(info.absoluteFilePath(), {});
+  if (!info.isFile() || !info.isExecutable()) {
+    log::error(Log::interpreter(),
+               info.isFile() ? "virtual_mic_package_not_executable path=%1"
+                             : "virtual_mic_package_missing path=%1",
+               pub(QDir::cleanPath(info.absoluteFilePath())));
+    return false;
+  }
+  QProcess process;
+  process.setProgram(info.absoluteFilePath());
+  if (!process.startDetached()) {
+    log::error(Log::interpreter(), "virtual_mic_package_failed path=%1 error=%2",
+               pub(QDir::cleanPath(info.absoluteFilePath())), pub(process.errorString()));
+    return false;
+  }
+  return true;
 }
 
 QCoro::Task<void> playVirtualMicTest(SpeechSynthesizing& synthesizer, VirtualMicProbe probe,

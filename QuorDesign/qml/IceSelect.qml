@@ -70,6 +70,64 @@ T.AbstractButton {
             selected(id)
     }
 
+    // A picked row closes the menu first and reports after its own handling is over: the
+    // caller may rebuild the options (recent languages first), and with them the menu's rows.
+    function _pickFromMenu(index) {
+        menu.close()
+        Qt.callLater(() => { if (control) control.pick(index) })
+    }
+
+    // The open menu's own keys: the first and last rows, a page of rows, and type-ahead.
+    property string _typed: ""
+    // The keys lead until the mouse moves: rows scrolled under a resting pointer do not take
+    // the current row from them.
+    property bool _keysLead: false
+    property point _pointerAtKeys
+    function _keysTakeTheLead() {
+        _keysLead = true
+        _pointerAtKeys = menuHover.point.scenePosition
+    }
+    function _menuKey(event) {
+        const count = menu.count
+        if (count === 0)
+            return
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            _keysTakeTheLead()
+            return
+        }
+        const page = Math.max(1, Math.floor(menu.contentItem.height / 32) - 1)
+        const current = Math.max(0, menu.currentIndex)
+        let target = -1
+        switch (event.key) {
+        case Qt.Key_Home: target = 0; break
+        case Qt.Key_End: target = count - 1; break
+        case Qt.Key_PageUp: target = Math.max(0, current - page); break
+        case Qt.Key_PageDown: target = Math.min(count - 1, current + page); break
+        default: {
+            const printable = event.text.length > 0 && event.text.charCodeAt(0) > 32
+            const chord = event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)
+            if (!printable || chord)
+                return
+            _typed += event.text
+            typeAheadReset.restart()
+            target = logic.typeAhead(_typed, current)
+            break
+        }
+        }
+        event.accepted = true
+        if (target >= 0) {
+            _keysTakeTheLead()
+            menu.currentIndex = target
+            // A long menu scrolls the row into view.
+            menu.contentItem.positionViewAtIndex(target, ListView.Contain)
+        }
+    }
+    Timer {
+        id: typeAheadReset
+        interval: 1000
+        onTriggered: control._typed = ""
+    }
+
     onClicked: openMenu()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
@@ -147,6 +205,33 @@ T.AbstractButton {
         padding: 6
         font: control.textStyle
 
+        contentItem: ListView {
+            implicitHeight: contentHeight
+            model: menu.contentModel
+            interactive: Window.window
+                         ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height
+                         : false
+            clip: true
+            currentIndex: menu.currentIndex
+            Basic.ScrollIndicator.vertical: Basic.ScrollIndicator {}
+            Keys.onPressed: (event) => control._menuKey(event)
+            HoverHandler {
+                id: menuHover
+                onPointChanged: {
+                    const at = point.scenePosition
+                    if (control._keysLead && (Math.abs(at.x - control._pointerAtKeys.x) > 1
+                                              || Math.abs(at.y - control._pointerAtKeys.y) > 1))
+                        control._keysLead = false
+                }
+            }
+        }
+
+        onAboutToShow: {
+            control._typed = ""
+            control._keysLead = false
+        }
+        // A long menu opens on the chosen row, wherever it was scrolled to last time.
+        onOpened: contentItem.positionViewAtIndex(Math.max(0, currentIndex), ListView.Contain)
         onClosed: {
             const previous = control._focusBeforeOpen
             control._focusBeforeOpen = null
@@ -183,9 +268,10 @@ T.AbstractButton {
                 text: modelData
                 checkable: true
                 checked: index === logic.selectedIndex
+                hoverEnabled: !control._keysLead
                 font: control.textStyle
                 leftPadding: 30
-                onTriggered: control.pick(index)
+                onTriggered: control._pickFromMenu(index)
 
                 indicator: IceSymbol {
                     x: 10

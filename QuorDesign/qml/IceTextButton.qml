@@ -13,6 +13,9 @@ T.Button {
     implicitWidth: implicitContentWidth
     implicitHeight: Math.max(IceMetrics.minimumHitTarget, implicitContentHeight)
     opacity: !enabled ? 0.45 : down ? 0.6 : 1
+    // A link follows Return as well as Space.
+    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
 
     contentItem: Text {
         id: label

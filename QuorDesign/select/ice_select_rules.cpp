@@ -2,6 +2,8 @@
 
 #include "QuorDesign/tokens/ice_color.h"
 
+#include <algorithm>
+
 namespace quor::design {
 
 namespace IceSelectRules {
@@ -55,6 +57,41 @@ QList<IceSelectOption> optionsFromVariant(const QVariantList& options) {
     out.append({map.value("id").toString(), map.value("title").toString()});
   }
   return out;
+}
+
+namespace {
+// Case and accents folded: "Tiếng Việt" is found by "tieng viet", "Đức" by "duc".
+QString folded(const QString& text) {
+  QString out;
+  const QString decomposed = text.normalized(QString::NormalizationForm_D);
+  out.reserve(decomposed.size());
+  for (const QChar c : decomposed) {
+    if (c.category() == QChar::Mark_NonSpacing) continue;
+    if (c == u'\u0110' || c == u'\u0111') {
+      out += u'd';
+      continue;
+    }
+    out += c.toCaseFolded();
+  }
+  return out;
+}
+}  // namespace
+
+int typeAhead(const QStringList& titles, const QString& typed, int current) {
+  const QString wanted = folded(typed);
+  const auto count = static_cast<int>(titles.size());
+  if (wanted.isEmpty() || count == 0) return -1;
+  const bool repeated =
+      std::all_of(wanted.begin(), wanted.end(), [&](QChar c) { return c == wanted.front(); });
+  const int from = current < 0 || current >= count ? 0 : current;
+  // One letter, or the same one again: the next title with it after the current one.
+  const QString prefix = repeated ? QString(wanted.front()) : wanted;
+  const int start = repeated ? from + 1 : from;
+  for (int step = 0; step < count; ++step) {
+    const int row = (start + step) % count;
+    if (folded(titles[row]).startsWith(prefix)) return row;
+  }
+  return -1;
 }
 
 }  // namespace IceSelectRules

@@ -45,6 +45,10 @@ QStringList titles(const QList<IceSelectOption>& options);
 std::optional<QString> pick(const QList<IceSelectOption>& options, const QString& selectedID,
                             int index);
 FaceColors faceColors(const FaceState& state);
+// The menu row that typing `typed` leads to from row `current`: the first title from `current`
+// on (wrapping) that starts with it, ignoring case and accents; the same letter typed again
+// moves to the next title with that letter. -1 when none does.
+int typeAhead(const QStringList& titles, const QString& typed, int current);
 QList<IceSelectOption> optionsFromVariant(const QVariantList& options);
 }  // namespace IceSelectRules
 
@@ -74,6 +78,9 @@ class IceSelectModel : public QObject {
 
   // Returns the id to report for a picked index, or an empty variant when nothing is reported.
   Q_INVOKABLE QVariant pick(int index) const;
+  Q_INVOKABLE int typeAhead(const QString& typed, int current) const {
+    return IceSelectRules::typeAhead(titles_, typed, current);
+  }
   // {background, border, borderWidth} for a state.
   Q_INVOKABLE QVariantMap face(bool enabled, bool focused, bool hovered, bool open) const;
 

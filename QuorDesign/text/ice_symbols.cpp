@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 76> kTable{{
+constexpr std::array<SymbolGlyph, 77> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -87,6 +87,7 @@ constexpr std::array<SymbolGlyph, 76> kTable{{
     {"graduationcap", "school", 0xe80c},
     {"brain", "psychology", 0xea4a},
     {"sidebar.right", "view_sidebar", 0xf114},
+    {"line.3.horizontal", "menu", 0xe5d2},
 }};
 }  // namespace
 

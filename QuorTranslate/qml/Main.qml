@@ -42,13 +42,14 @@ Window {
         onActivated: window.commands.openSettings()
     }
 
-    // The commands' menu, loaded after the first frame: the controls it needs cost more to load
-    // than the rest of the window.
+    // The commands' menu, a button at the leading end of the title bar, loaded after the first
+    // frame: the controls it needs cost more to load than the rest of the window.
     Loader {
         id: menu
         objectName: "mainMenuLoader"
         z: 1
-        width: parent.width
+        x: 20
+        y: Math.round((shell.titlebar.height - height) / 2)
         asynchronous: true
         Component.onCompleted: setSource("MainMenu.qml", { commands: window.commands,
                                                            localizer: window.localizer })
@@ -58,7 +59,6 @@ Window {
         id: shell
         objectName: AccessibilityIDs.mac.main
         anchors.fill: parent
-        anchors.topMargin: menu.item ? menu.item.height : 0
         Accessible.role: Accessible.Grouping
         Accessible.name: objectName
         app: window.app
@@ -81,6 +81,18 @@ Window {
         sourceComponent: VirtualMicPrompt {
             virtualMic: window.virtualMic
             localizer: window.localizer
+        }
+    }
+
+    Loader {
+        anchors.fill: shell
+        z: 1001
+        active: window.virtualMic !== null
+        sourceComponent: VirtualMicFailureToast {
+            virtualMic: window.virtualMic
+            localizer: window.localizer
+            // Above the workspace's dock.
+            bottomInset: 72
         }
     }
 

@@ -1,7 +1,10 @@
 #include "QuorTranslate/interpreter_seams.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -68,17 +71,42 @@ TEST(InterpreterSeams, HasVoiceAgreesWithEspeakNg) {
   }
 }
 
-// The shipped programs are started from the package folder; anything missing or not executable
-// opens nothing.
+QStringList interpreterLines;
+void captureInterpreter(QtMsgType, const QMessageLogContext& context, const QString& message) {
+  if (QByteArray(context.category) == "io.quortech.translate.interpreter")
+    interpreterLines << message;
+}
+
+// The shipped programs are started from the package folder; anything missing, not executable or
+// not startable opens nothing, and says so in the log with the path it looked at.
 TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   QTemporaryDir dir;
   const QString folder = dir.path();
+  interpreterLines.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(captureInterpreter);
   EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(true, folder));
   QFile install(dir.filePath(QStringLiteral("QuorVirtualMic-Install")));
   ASSERT_TRUE(install.open(QIODevice::WriteOnly));
   install.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/installed\"\n");
   install.close();
   EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(true, folder)) << "not executable";
+  // Executable but no program the system can start.
+  QFile remove(dir.filePath(QStringLiteral("QuorVirtualMic-Uninstall")));
+  ASSERT_TRUE(remove.open(QIODevice::WriteOnly));
+  remove.write("#!/nonexistent/interpreter\n");
+  remove.close();
+  remove.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(false, folder));
+  qInstallMessageHandler(previous);
+  const QString missing = QStringLiteral("virtual_mic_package_missing path=") + install.fileName();
+  ASSERT_EQ(interpreterLines.size(), 3) << interpreterLines.join(u'\n').toStdString();
+  EXPECT_EQ(interpreterLines[0], missing);
+  EXPECT_EQ(interpreterLines[1],
+            QStringLiteral("virtual_mic_package_not_executable path=") + install.fileName());
+  EXPECT_TRUE(interpreterLines[2].startsWith(QStringLiteral("virtual_mic_package_failed path=") +
+                                             remove.fileName() + QStringLiteral(" error=")))
+      << interpreterLines[2].toStdString();
+  ASSERT_TRUE(remove.remove());
   install.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   EXPECT_TRUE(InterpreterSeams::openVirtualMicPackage(true, folder));
   EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(false, folder));
@@ -92,6 +120,29 @@ TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   // The installed application finds them beside its own folder.
   EXPECT_TRUE(InterpreterSeams::virtualMicPackageFolder().endsWith(
       QStringLiteral("/quortranslate/virtualmic")));
+}
+
+// The application built in the tree finds the programs and the module where the installed one
+// would, and the installer names that application as the one writer.
+TEST(InterpreterSeams, TheBuildTreeHoldsThePackagesWhereTheApplicationLooks) {
+  const QDir folder(QStringLiteral(QUOR_BUILT_APP_DIR) + QLatin1Char('/') +
+                    InterpreterSeams::virtualMicPackageFolder());
+  for (const char* program : {"QuorVirtualMic-Install", "QuorVirtualMic-Uninstall"}) {
+    const QFileInfo info(folder.filePath(QString::fromLatin1(program)));
+    EXPECT_TRUE(info.isFile() && info.isExecutable()) << info.filePath().toStdString();
+  }
+  for (const char* file : {"libpipewire-module-quor-virtualmic.so", "quor-virtualmic-restart.sh"}) {
+    EXPECT_TRUE(QFileInfo(folder.filePath(QString::fromLatin1(file))).isFile()) << file;
+  }
+  QFile install(folder.filePath(QStringLiteral("QuorVirtualMic-Install")));
+  ASSERT_TRUE(install.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(install.readAll());
+  const qsizetype at = text.indexOf(QStringLiteral("app=$(realpath -m -- \"$here/"));
+  ASSERT_GE(at, 0);
+  const qsizetype start = text.indexOf(u'/', at) + 1;
+  const QString relative = text.mid(start, text.indexOf(u'"', start) - start);
+  EXPECT_EQ(QDir::cleanPath(folder.filePath(relative)),
+            QDir::cleanPath(QStringLiteral(QUOR_BUILT_APP_DIR "/quortranslate")));
 }
 
 }  // namespace

@@ -30,6 +30,38 @@ TEST(IceSelectRulesTest, PickReportsOnlyANewInRangeChoice) {
   EXPECT_EQ(IceSelectRules::pick(kOptions, "xx", 0), "en");
 }
 
+TEST(IceSelectRulesTest, TypingLeadsToTheTitleThatStartsWithIt) {
+  const QStringList titles{"English", "Español", "Tiếng Việt", "Thai", "Turkish", "Đức", "Việt"};
+  struct Case {
+    const char* typed;
+    int current;
+    int expected;
+  };
+  const Case cases[] = {
+      {"e", 0, 1},        // the next title with the letter after the current one
+      {"e", 1, 0},        // wrapping round
+      {"ee", 0, 1},       // the same letter again moves on
+      {"t", 2, 3},        // the current one is passed over
+      {"T", 4, 2},        // case folded
+      {"tie", 0, 2},      // accents folded
+      {"tieng v", 3, 2},  // spaces kept
+      {"th", 0, 3},       // a longer prefix
+      {"tu", 4, 4},       // keeps a current match
+      {"d", 0, 5},        // đ as d
+      {"duc", 0, 5},      // and a word of it
+      {"vi", 6, 6},       // ệ as e
+      {"x", 0, -1},       // no title
+      {"", 0, -1},        // nothing typed
+      {"e", 9, 1},        // a current row past the end counts from the first
+  };
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(IceSelectRules::typeAhead(titles, QString::fromUtf8(c.typed), c.current), c.expected)
+        << c.typed << " from " << c.current;
+  }
+  EXPECT_EQ(IceSelectRules::typeAhead({}, "e", 0), -1);
+}
+
 TEST(IceSelectRulesTest, FaceColoursByState) {
   const QColor field = colorFromHex(IceHex::field);
   const QColor tint = colorFromHex(IceHex::accentTint);

@@ -36,7 +36,8 @@ DesktopAuthCard {
         if (shownNotice.kind !== undefined)
             announcements = announcements.concat([shownNotice.message])
     }
-    Component.onCompleted: check.forceActiveFocus()
+    // The keyboard starts on the check, drawn as keyboard focus.
+    Component.onCompleted: check.forceActiveFocus(Qt.TabFocusReason)
     Keys.onReturnPressed: runCheck()
     Keys.onEnterPressed: runCheck()
 

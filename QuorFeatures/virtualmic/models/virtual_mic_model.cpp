@@ -62,6 +62,10 @@ qint64 VirtualMicModel::promptInstalled() const {
 void VirtualMicModel::setState(const VirtualMicState& state) {
   if (state == state_) return;
   state_ = state;
+  if (!failedPackage_.isEmpty()) {
+    failedPackage_.clear();
+    emit failedPackageChanged();
+  }
   interpreterLog({InterpreterEvent::VirtualMicState{state_.stateCase()}});
   emit stateChanged();
 }
@@ -119,13 +123,21 @@ void VirtualMicModel::confirmPrompt() {
   dismissPrompt();
 }
 
-void VirtualMicModel::install() {
-  setInstallPending(seams_.openPackage && seams_.openPackage(VirtualMicPackage::install));
+bool VirtualMicModel::open(VirtualMicPackage package) {
+  const bool opened = seams_.openPackage && seams_.openPackage(package);
+  const QString failed = opened                                  ? QString()
+                         : package == VirtualMicPackage::install ? QStringLiteral("install")
+                                                                 : QStringLiteral("uninstall");
+  if (failed != failedPackage_) {
+    failedPackage_ = failed;
+    emit failedPackageChanged();
+  }
+  return opened;
 }
 
-void VirtualMicModel::uninstall() {
-  if (seams_.openPackage) (void)seams_.openPackage(VirtualMicPackage::uninstall);
-}
+void VirtualMicModel::install() { setInstallPending(open(VirtualMicPackage::install)); }
+
+void VirtualMicModel::uninstall() { (void)open(VirtualMicPackage::uninstall); }
 
 QCoro::Task<void> VirtualMicModel::appBecameActive() {
   QPointer<VirtualMicModel> self(this);

@@ -78,6 +78,9 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   // "", "install" or "update".
   Q_PROPERTY(QString promptKind READ promptKind NOTIFY promptChanged)
   Q_PROPERTY(qint64 promptInstalled READ promptInstalled NOTIFY promptChanged)
+  // "install" or "uninstall" while the last package asked for could not be started; "" once one
+  // was, or the driver changed.
+  Q_PROPERTY(QString failedPackage READ failedPackage NOTIFY failedPackageChanged)
 
  public:
   struct Seams {
@@ -105,6 +108,7 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   bool isTestPlaying() const { return isTestPlaying_; }
   QString promptKind() const;
   qint64 promptInstalled() const;
+  QString failedPackage() const { return failedPackage_; }
 
   // VirtualMicDriver
   VirtualMicStateCase state() const override { return state_.stateCase(); }
@@ -129,6 +133,7 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   void installPendingChanged();
   void isTestPlayingChanged();
   void promptChanged();
+  void failedPackageChanged();
 
  private:
   VirtualMicState stateFor(std::optional<std::int64_t> version) const;
@@ -136,6 +141,7 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   void setPrompt(std::optional<VirtualMicPrompt> prompt);
   void setInstallPending(bool pending);
   void setTestPlaying(bool playing);
+  bool open(VirtualMicPackage package);
   template <TaskBody Body>
   void keep(Body body) {
     std::erase_if(tasks_, [](const TaskHandle& task) { return task.isFinished(); });
@@ -150,6 +156,7 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   VirtualMicState state_;
   std::optional<VirtualMicPrompt> prompt_;
   bool isTestPlaying_ = false;
+  QString failedPackage_;
   std::vector<TaskHandle> tasks_;
 };
 

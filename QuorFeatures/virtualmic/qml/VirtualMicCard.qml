@@ -33,10 +33,15 @@ IceCard {
         ? tr(pillKey, [String(virtualMic.installedVersion)]) : tr(pillKey)
     // "warning" or "unknown" while not installed and current.
     readonly property string pillTone: stateName === "notInstalled" ? "unknown" : "warning"
+    readonly property string failedPackage: virtualMic.failedPackage ?? ""
     readonly property string hintText: {
         if (removalLocked)
             return tr("desktop.audio.virtualMic.hint.removeLocked")
         const plain = tr("desktop.audio.virtualMic.hint")
+        if (failedPackage !== "")
+            return plain + " " + tr(failedPackage === "install"
+                                    ? "desktop.audio.virtualMic.hint.installFailed"
+                                    : "desktop.audio.virtualMic.hint.removeFailed")
         if (stateName === "outdated")
             return plain + " " + tr("desktop.audio.virtualMic.hint.outdated %1$@ %2$lld %3$lld",
                                     [virtualMic.appVersion, String(virtualMic.installedVersion),

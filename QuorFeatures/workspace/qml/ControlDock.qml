@@ -38,21 +38,43 @@ Item {
 
     // A button that had the keyboard's focus went with the state (start, pause, ...): the focus
     // moves to the button that takes its place, else to the subtitles toggle, so it stays in the
-    // dock.
+    // dock. There it waits for the state's next buttons (Stop leads through "stopping", which
+    // has none, to New session) unless the user moves it on.
+    property bool _awaitingButton: false
+    function _firstEnabledButton() {
+        for (const repeater of [trailingButtons, leadingButtons]) {
+            for (let i = 0; i < repeater.count; ++i) {
+                const holder = repeater.itemAt(i)
+                if (holder && holder.item && holder.item.enabled)
+                    return holder.item
+            }
+        }
+        return null
+    }
     function _refocus() {
         Qt.callLater(() => {
             if (!root || !subtitlesToggle || root.activeFocus || !root.visible)
                 return
-            for (const repeater of [trailingButtons, leadingButtons]) {
-                for (let i = 0; i < repeater.count; ++i) {
-                    const holder = repeater.itemAt(i)
-                    if (holder && holder.item && holder.item.enabled) {
-                        holder.item.forceActiveFocus(Qt.TabFocusReason)
-                        return
-                    }
-                }
+            const button = _firstEnabledButton()
+            if (button) {
+                button.forceActiveFocus(Qt.TabFocusReason)
+                return
             }
             subtitlesToggle.forceActiveFocus(Qt.TabFocusReason)
+            root._awaitingButton = subtitlesToggle.activeFocus
+        })
+    }
+    onPresentationChanged: {
+        if (!_awaitingButton)
+            return
+        Qt.callLater(() => {
+            if (!root || !root._awaitingButton || !subtitlesToggle.activeFocus)
+                return
+            const button = _firstEnabledButton()
+            if (button) {
+                root._awaitingButton = false
+                button.forceActiveFocus(Qt.TabFocusReason)
+            }
         })
     }
 
@@ -173,6 +195,7 @@ Item {
                     isNarrow: root.isNarrow
                     enabled: root.subtitlesAvailable
                     onClicked: root.toggleSubtitles()
+                    onActiveFocusChanged: if (!activeFocus) root._awaitingButton = false
                 }
                 Loader {
                     active: root.interpreter !== null

@@ -67,6 +67,30 @@ FocusScope {
             list.contentY = end
     }
 
+    // The keyboard's scrolling: a line, a page, the first row, or back to the newest line, told
+    // to the list's state as the user's own scrolling.
+    function scrollByKey(key) {
+        if (key === Qt.Key_End) {
+            listState.jumpToLatest()
+            return true
+        }
+        const line = 40
+        const page = Math.max(line, list.height - line)
+        const steps = { [Qt.Key_Up]: -line, [Qt.Key_Down]: line,
+                        [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page }
+        if (key !== Qt.Key_Home && steps[key] === undefined)
+            return false
+        observer.keyScrollWillStart()
+        if (key === Qt.Key_Home) {
+            list.positionViewAtBeginning()
+        } else {
+            const end = Math.max(list.originY, list.originY + list.contentHeight - list.height)
+            list.contentY = Math.min(end, Math.max(list.originY, list.contentY + steps[key]))
+        }
+        observer.keyScrollDidEnd()
+        return true
+    }
+
     ConversationListState {
         id: listState
         session: root.session
@@ -83,7 +107,12 @@ FocusScope {
         // A reused row keeps its old height for a moment, which moves the end under a scrolling user.
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
-        activeFocusOnTab: false
+        // Reached with Tab and scrolled with the keys; it has no current row to move.
+        focus: true
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+        Keys.onPressed: (event) => { event.accepted = root.scrollByKey(event.key) }
+        Accessible.role: Accessible.List
         AccessibilityID.id: "desktop.list"
 
         onContentHeightChanged: listState.contentChanged()
@@ -191,6 +220,18 @@ FocusScope {
                 height: 1
             }
         }
+    }
+
+    // Only the keyboard gives the list focus: a click or a drag does not. Drawn inside the
+    // list, which runs to the workspace's edges.
+    IceFocusRing {
+        objectName: "listFocusRing"
+        target: list
+        shown: list.activeFocus
+        shapeRadius: 4
+        anchors.margins: 0
+        anchors.leftMargin: 0
+        anchors.rightMargin: 0
     }
 
     JumpToLatestButton {

@@ -17,6 +17,8 @@ Popup {
     signal openSystemAudioSettings()
 
     property Item _focusBeforeOpen: null
+    // How it got there: focus that came from the keyboard comes back drawn.
+    property int _reasonBeforeOpen: Qt.OtherFocusReason
 
     function sync() {
         const presented = !!(interpreter && interpreter.isConfigPresented)
@@ -45,6 +47,8 @@ Popup {
 
     onAboutToShow: {
         _focusBeforeOpen = activeFocusItem()
+        _reasonBeforeOpen = _focusBeforeOpen && _focusBeforeOpen.focusReason !== undefined
+                          ? _focusBeforeOpen.focusReason : Qt.PopupFocusReason
         view.resetSwitches()
     }
     onOpened: view.forceActiveFocus(Qt.PopupFocusReason)
@@ -56,7 +60,7 @@ Popup {
         // Unless a click outside has already given the keyboard to something else.
         const now = activeFocusItem()
         if (previous && (!now || now === popup.parent.Window.contentItem || view.activeFocus))
-            previous.forceActiveFocus(Qt.PopupFocusReason)
+            previous.forceActiveFocus(_reasonBeforeOpen)
     }
 
     background: Item {

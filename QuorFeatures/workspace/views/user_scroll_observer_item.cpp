@@ -122,6 +122,10 @@ void UserScrollObserverItem::scrollBarMoved() {
   if (inScrollBarDrag_) core_.liveScrollDidMove();
 }
 
+void UserScrollObserverItem::keyScrollWillStart() { core_.liveScrollWillStart(); }
+
+void UserScrollObserverItem::keyScrollDidEnd() { core_.liveScrollDidEnd(); }
+
 bool UserScrollObserverItem::eventFilter(QObject* watched, QEvent* event) {
   // Only wheel events of this window over the list count; none is swallowed.
   if (event->type() == QEvent::Wheel && watched == window_ && flickable_) {

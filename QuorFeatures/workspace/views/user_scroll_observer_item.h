@@ -36,6 +36,9 @@ class UserScrollObserverItem : public QQuickItem {
   // A scroll bar drag, which the Flickable does not report as a movement of its own.
   Q_INVOKABLE void scrollBarPressed(bool pressed);
   Q_INVOKABLE void scrollBarMoved();
+  // A scroll by the keyboard: the view moves between the two calls.
+  Q_INVOKABLE void keyScrollWillStart();
+  Q_INVOKABLE void keyScrollDidEnd();
 
  signals:
   void began();

@@ -132,6 +132,17 @@ TestCase {
         }
     }
 
+    // A link follows Return and Enter as it does Space.
+    function test_textButtonFollowsReturn() {
+        const link = createTemporaryObject(textButton, testCase)
+        const spy = createTemporaryObject(spyComponent, testCase, { target: link })
+        link.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Enter)
+        keyClick(Qt.Key_Space)
+        compare(spy.count, 3)
+    }
+
     // A text button keeps what a parent sets and is Inter where no parent sets a font.
     function test_textButtonFont() {
         const alone = createTemporaryObject(textButton, testCase)

@@ -52,7 +52,7 @@ TestCase {
         compare(select.face.border.color, IceColor.chipBorder)
         verify(!select.activeFocus)
         select.menu.itemAt(0).triggered()
-        compare(select.picks, ["en"])
+        tryCompare(select, "picks", ["en"])
     }
 
     function test_noOptionsMeansEmptyTitleAndNoMenu() {
@@ -153,5 +153,127 @@ TestCase {
         compare(card.color, IceColor.surface)
         verify(select.menu.leftPadding > 0 && select.menu.topPadding > 0)
         keyClick(Qt.Key_Escape)
+    }
+
+    Component {
+        id: languagesComponent
+        IceSelect {
+            id: languages
+            property var picks: []
+            property var recent: []
+            readonly property var all: ["Arabic", "Dutch", "English", "French", "German", "Thai",
+                "Tiếng Việt", "Turkish", "Ukrainian", "Vietnamese", "Welsh", "Zulu"]
+                .concat(["Aa", "Ab", "Ac", "Ad", "Ae", "Af", "Ag", "Ah"].map(t => "Zz " + t))
+            label: "You read"
+            selectedID: "English"
+            // Like the language bar: the recent picks first, so a pick rebuilds the menu.
+            options: recent.concat(all.filter(t => recent.indexOf(t) < 0))
+                           .map(t => ({ id: t, title: t }))
+            onSelected: (id) => {
+                picks = picks.concat([id])
+                selectedID = id
+                recent = [id].concat(recent.filter(t => t !== id))
+            }
+        }
+    }
+
+    function openByKeyboard(select) {
+        select.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(select.menu, "opened", true)
+    }
+
+    // Home, End, a page at a time and type-ahead in the open menu, then Return picks.
+    function test_theOpenMenuKeys() {
+        const select = createTemporaryObject(languagesComponent, testCase)
+        openByKeyboard(select)
+        compare(select.menu.currentIndex, 2)
+        // The menu is taller than the window: the row the keys lead to is scrolled into view.
+        const list = select.menu.contentItem
+        const inView = (index) => {
+            const row = select.menu.itemAt(index)
+            return row.y >= list.contentY - 1 && row.y + row.height <= list.contentY + list.height + 1
+        }
+        verify(list.contentHeight > list.height)
+        keyClick(Qt.Key_End)
+        compare(select.menu.currentIndex, 19)
+        verify(select.menu.itemAt(19).highlighted)
+        verify(inView(19))
+        keyClick(Qt.Key_Home)
+        compare(select.menu.currentIndex, 0)
+        keyClick(Qt.Key_PageDown)
+        const page = select.menu.currentIndex
+        verify(page > 1, page)
+        keyClick(Qt.Key_PageUp)
+        compare(select.menu.currentIndex, 0)
+        verify(inView(0))
+        keyClick(Qt.Key_V)
+        compare(select.menu.currentIndex, 9, "Vietnamese")
+        keyClick(Qt.Key_End)
+        wait(1100)
+        keyClick(Qt.Key_V)
+        compare(select.menu.currentIndex, 9)
+        verify(inView(9))
+        wait(1100)
+        keyClick(Qt.Key_T)
+        keyClick(Qt.Key_I)
+        compare(select.menu.currentIndex, 6, "Tiếng Việt, accents aside")
+        wait(1100)
+        keyClick(Qt.Key_T)
+        compare(select.menu.currentIndex, 7, "a new word after a pause: the next T")
+        keyClick(Qt.Key_T)
+        compare(select.menu.currentIndex, 5, "the same letter again, round to Thai")
+        keyClick(Qt.Key_Return)
+        tryCompare(select.menu, "visible", false)
+        tryCompare(select, "picks", ["Thai"])
+        tryVerify(() => select.activeFocus)
+    }
+
+    // A pick that rebuilds the menu's rows still closes it, by keyboard and by mouse.
+    function test_aPickThatRebuildsTheMenuClosesIt() {
+        const select = createTemporaryObject(languagesComponent, testCase)
+        openByKeyboard(select)
+        keyClick(Qt.Key_Z)
+        keyClick(Qt.Key_Return)
+        tryCompare(select.menu, "visible", false)
+        tryCompare(select, "picks", ["Zulu"])
+        compare(select.logic.titles[0], "Zulu")
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        const row = select.menu.itemAt(3)
+        compare(row.text, "English")
+        mouseClick(row)
+        tryCompare(select.menu, "visible", false)
+        tryCompare(select, "picks", ["Zulu", "English"])
+        compare(select.logic.titles.slice(0, 2), ["English", "Zulu"])
+    }
+
+    // After the mouse opened the menu and rests on a row, the keys lead: the rows they scroll
+    // under the pointer do not take the current row back, until the mouse moves.
+    function test_theKeysLeadUntilTheMouseMoves() {
+        const select = createTemporaryObject(languagesComponent, testCase)
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        const rested = select.menu.itemAt(3)
+        mouseMove(rested, 20, rested.height / 2)
+        tryCompare(select.menu, "currentIndex", 3)
+        keyClick(Qt.Key_End)
+        compare(select.menu.currentIndex, 19)
+        wait(100)
+        compare(select.menu.currentIndex, 19, "the row now under the pointer does not take over")
+        keyClick(Qt.Key_Return)
+        tryCompare(select, "picks", ["Zz Ah"])
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        const other = select.menu.itemAt(2)
+        mouseMove(other, 20, other.height / 2)
+        tryCompare(select.menu, "currentIndex", 2)
+        keyClick(Qt.Key_Home)
+        compare(select.menu.currentIndex, 0)
+        mouseMove(other, 30, other.height / 2 + 2)
+        tryCompare(select.menu, "currentIndex", 2, 1000, "a moving mouse leads again")
+        keyClick(Qt.Key_Escape)
+        tryCompare(select.menu, "visible", false)
+        mouseMove(testCase, testCase.width - 5, testCase.height - 5)
     }
 }

@@ -142,6 +142,31 @@ TEST_F(VirtualMicModelTest, InstallIsPendingUntilTheBundledVersionIsReported) {
   EXPECT_EQ(rig.model->stateName(), "installed");
 }
 
+// A package that could not be started is reported to the views, each change once, until one
+// starts or the driver changes.
+TEST_F(VirtualMicModelTest, APackageThatCouldNotStartIsReported) {
+  Rig rig(std::nullopt);
+  int changes = 0;
+  QObject::connect(rig.model.get(), &VirtualMicModel::failedPackageChanged, [&] { ++changes; });
+  rig.packageOpens = false;
+  rig.model->confirmPrompt();
+  EXPECT_EQ(rig.model->failedPackage(), "install");
+  EXPECT_FALSE(rig.model->installPending());
+  rig.model->install();
+  EXPECT_EQ(changes, 1) << "the same failure again is no change";
+  rig.model->uninstall();
+  EXPECT_EQ(rig.model->failedPackage(), "uninstall");
+  rig.packageOpens = true;
+  rig.model->install();
+  EXPECT_EQ(rig.model->failedPackage(), "");
+  EXPECT_EQ(changes, 3);
+  rig.packageOpens = false;
+  rig.model->install();
+  rig.model->deviceChanged(3);
+  EXPECT_EQ(rig.model->failedPackage(), "") << "the driver arrived by other means";
+  EXPECT_EQ(changes, 5);
+}
+
 TEST_F(VirtualMicModelTest, AnInstallTheServerHasNotLoadedNeedsARestart) {
   Rig rig(std::nullopt);
   rig.model->install();

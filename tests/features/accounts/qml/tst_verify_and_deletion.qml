@@ -36,6 +36,7 @@ TestCase {
         fixtures.verify(auth, "ann@example.com")
         const view = createTemporaryObject(verifyComponent, test, { auth: auth })
         tryCompare(child(view, "desktop.verify.check"), "activeFocus", true)
+        verify(child(view, "desktop.verify.check").visualFocus, "the focus is drawn on arrival")
         compare(child(view, "desktop.verify.notice").visible, false)
         verify(child(view, "desktop.verify.body").text.indexOf("ann@example.com") >= 0)
 
@@ -51,7 +52,9 @@ TestCase {
         mouseClick(child(view, "desktop.verify.check"))
         tryCompare(child(view, "desktop.verify.notice"), "message", tr("desktop.verify.still"))
         compare(view.announcements[view.announcements.length - 1], tr("desktop.verify.still"))
-        mouseClick(child(view, "desktop.verify.signOut"))
+        // Return on the sign-out link follows the link, not the check.
+        child(view, "desktop.verify.signOut").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
         tryCompare(auth, "hasVerification", false)
     }
 

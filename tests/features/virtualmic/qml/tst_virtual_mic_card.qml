@@ -28,6 +28,7 @@ TestCase {
             property bool isTestPlaying: false
             property string promptKind: ""
             property int promptInstalled: 0
+            property string failedPackage: ""
             property var calls: []
             function install() { calls = calls.concat(["install"]) }
             function uninstall() { calls = calls.concat(["uninstall"]) }
@@ -62,6 +63,11 @@ TestCase {
             required property var driver
             VirtualMicPrompt { id: dialog; virtualMic: driver; localizer: texts }
         }
+    }
+
+    Component {
+        id: toastComponent
+        VirtualMicFailureToast { width: 800; height: 400; localizer: texts }
     }
 
     function make(driverProps, interpreterProps, sessionProps) {
@@ -184,5 +190,25 @@ TestCase {
         dialog.activateConfirm()
         verify(!dialog.isPresented)
         compare(driver.calls, ["dismiss", "confirm"])
+    }
+
+    // A package that could not be started is told in the card and, once per failure, over the
+    // window; a started one takes both back.
+    function test_aPackageThatCouldNotStartIsShown() {
+        const card = make({ stateName: "notInstalled" })
+        const toast = createTemporaryObject(toastComponent, testCase, { virtualMic: card.virtualMic })
+        const hint = child(card, "desktop.audio.virtualMic.hint")
+        verify(!toast.toast.showing)
+        card.virtualMic.failedPackage = "install"
+        compare(hint.text, "desktop.audio.virtualMic.hint desktop.audio.virtualMic.hint.installFailed")
+        verify(toast.toast.showing)
+        compare(toast.toast.message, "desktop.audio.virtualMic.hint.installFailed")
+        verify(findChild(toast, "desktop.virtualMic.failure").visible)
+        card.virtualMic.failedPackage = "uninstall"
+        compare(hint.text, "desktop.audio.virtualMic.hint desktop.audio.virtualMic.hint.removeFailed")
+        compare(toast.toast.message, "desktop.audio.virtualMic.hint.removeFailed")
+        card.virtualMic.failedPackage = ""
+        compare(hint.text, "desktop.audio.virtualMic.hint")
+        verify(!toast.toast.showing)
     }
 }

@@ -160,6 +160,42 @@ Item {
             verify(list.activeFocus)
         }
 
+        // Tab reaches the transcript, live or after the session, and the keys scroll it as the
+        // user's own scrolling: up leaves the newest line, End comes back to it.
+        function test_theKeyboardReachesAndScrollsTheTranscript_data() {
+            return [{ tag: "live", state: "live" }, { tag: "ended", state: "ended" }]
+        }
+        function test_theKeyboardReachesAndScrollsTheTranscript(data) {
+            testSetup.setState(data.state)
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 10000)
+            const ring = findChild(list, "listFocusRing")
+            compare(ring.opacity, 0)
+            // What comes before the list in the tab chain hands over to it.
+            list.list.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(list.list.activeFocus, "the list takes the keyboard")
+            compare(ring.opacity, 1)
+
+            keyClick(Qt.Key_Up)
+            verify(!list.listState.followsNewest)
+            verify(list.jumpButton.visible)
+            const fromEnd = distanceFromEnd(list.list)
+            verify(fromEnd > 30 && fromEnd < 60, fromEnd)
+            keyClick(Qt.Key_PageUp)
+            verify(distanceFromEnd(list.list) > fromEnd + list.list.height / 2)
+            keyClick(Qt.Key_Home)
+            tryVerify(() => list.list.itemAtIndex(0) !== null
+                      && Math.abs(list.list.itemAtIndex(0).y - list.list.contentY) < 2, 5000)
+            keyClick(Qt.Key_PageDown)
+            verify(list.list.contentY > list.list.itemAtIndex(0).y + list.list.height / 2)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_End)
+            verify(list.listState.followsNewest)
+            tryVerify(() => atBottom(list.list), 10000)
+            verify(list.list.activeFocus)
+        }
+
         function test_showOriginalRebuildsTheRows() {
             testSetup.commit(3)
             tryVerify(() => list.list.itemAtIndex(2) !== null)

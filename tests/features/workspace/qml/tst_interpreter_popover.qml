@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Templates as T
 import QuorDesign
 import QuorFeatures.Workspace
 
@@ -27,14 +28,14 @@ Item {
 
     property int systemAudioOpened: 0
 
-    Rectangle {
+    T.AbstractButton {
         id: opener
         objectName: "opener"
         x: 300
         y: 600
         width: 44
         height: 44
-        activeFocusOnTab: true
+        focusPolicy: Qt.TabFocus
         InterpreterPopover {
             id: popover
             interpreter: interpreter
@@ -72,6 +73,7 @@ Item {
             tryVerify(() => !popover.visible)
             verify(!interpreter.isConfigPresented)
             verify(opener.activeFocus)
+            verify(opener.visualFocus, "keyboard focus comes back drawn")
         }
 
         function test_theModelClosesIt() {

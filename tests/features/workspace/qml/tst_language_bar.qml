@@ -49,6 +49,12 @@ Item {
             compare(bar.targetSelect.selectedID, "de")
             mouseClick(bar.swapButton)
             compare(testSetup.savedPair(), "de>en")
+            // From the keyboard, Return swaps as Space does.
+            bar.swapButton.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(testSetup.savedPair(), "en>de")
+            keyClick(Qt.Key_Space)
+            compare(testSetup.savedPair(), "de>en")
         }
 
         function test_choosingATargetPutsItFirst() {

@@ -143,4 +143,27 @@ TestCase {
         dock.presentation = testSetup.dockView("stopping", false, false, false)
         tryVerify(() => find(dock, "desktop.dock.subtitles").activeFocus)
     }
+
+    // Stop goes through "stopping", which has no button to take the keyboard; it waits on the
+    // subtitles toggle for New session, unless the user moved it on meanwhile.
+    function test_afterStopTheKeyboardGoesToNewSession() {
+        const dock = make(testSetup.dockView("live", true, true, false))
+        find(dock, "desktop.dock.stop").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        compare(dock.performed, ["stop"])
+        dock.presentation = testSetup.dockView("stopping", true, true, false)
+        tryVerify(() => find(dock, "desktop.dock.subtitles").activeFocus)
+        dock.presentation = testSetup.dockView("ended", true, true, false)
+        tryVerify(() => find(dock, "desktop.dock.newSession").activeFocus)
+        verify(find(dock, "desktop.dock.newSession").visualFocus)
+
+        dock.presentation = testSetup.dockView("live", true, true, false)
+        find(dock, "desktop.dock.stop").forceActiveFocus(Qt.TabFocusReason)
+        dock.presentation = testSetup.dockView("stopping", true, true, false)
+        tryVerify(() => find(dock, "desktop.dock.subtitles").activeFocus)
+        find(dock, "desktop.dock.microphone").forceActiveFocus(Qt.TabFocusReason)
+        dock.presentation = testSetup.dockView("ended", true, true, false)
+        wait(20)
+        verify(find(dock, "desktop.dock.microphone").activeFocus, "the user's own move stands")
+    }
 }
