@@ -17,3 +17,8 @@ function(quor_add_area_folders)
     endif()
   endforeach()
 endfunction()
+
+# Our includes are written from the repository's root ("core/async/task.h"); every module links
+# this instead of naming the root as an include folder of its own.
+add_library(QuorSourceRoot INTERFACE)
+target_include_directories(QuorSourceRoot INTERFACE ${PROJECT_SOURCE_DIR})

@@ -4,9 +4,9 @@
 // backend client and the long-lived stores, the factories of a session's audio source and
 // speech channel, the session policy, the platform hooks and a few replaceable functions.
 // Copies share the services they refer to. The design-time preview record is built by
-// makePreviewDependencies() (QuorFeatures/preview), above the settings library whose store it
-// holds.
+// makePreviewDependencies() (QuorFeatures/preview).
 
+#include "QuorFeatures/settings/models/settings_store.h"
 #include "QuorRealtime/engine/session_reducer.h"
 #include "api/api_client.h"
 #include "api/config/app_config_service.h"
@@ -33,9 +33,6 @@
 #include <variant>
 
 namespace quor {
-
-// The persisted application settings; defined with the settings.
-class SettingsStore;
 
 // Show, hide and visibility of the floating subtitle window.
 class SubtitlePresenting {
