@@ -184,11 +184,11 @@ struct BroadcastAudioSource::Run {
   }
 
   void armDeadline(Instant until) {
-    deadline = TaskHandle::start(
-        [clock = clock, until, notices = noticeContinuation](CancellationToken token) -> QCoro::Task<void> {
-          auto waiting = sleepUntil(*clock, until, token);
-          if (co_await std::move(waiting)) notices.yield(Signal{Signal::Deadline{}});
-        });
+    deadline = TaskHandle::start([clock = clock, until, notices = noticeContinuation](
+                                     CancellationToken token) -> QCoro::Task<void> {
+      auto waiting = sleepUntil(*clock, until, token);
+      if (co_await std::move(waiting)) notices.yield(Signal{Signal::Deadline{}});
+    });
   }
 
   // Heartbeats from one interval after promotion on; each one also checks that the helper is
@@ -217,7 +217,8 @@ struct BroadcastAudioSource::Run {
     });
   }
 
-  void deliverPcm(const QByteArray& bytes, PCMChunker& chunker, std::vector<std::int16_t>& scratch) {
+  void deliverPcm(const QByteArray& bytes, PCMChunker& chunker,
+                  std::vector<std::int16_t>& scratch) {
     scratch.resize(static_cast<std::size_t>(bytes.size() / 2));
     std::memcpy(scratch.data(), bytes.constData(), scratch.size() * sizeof(std::int16_t));
     chunker.append(scratch);
@@ -228,8 +229,9 @@ struct BroadcastAudioSource::Run {
 
 QCoro::Task<void> BroadcastAudioSource::Run::body(std::shared_ptr<Run> run,
                                                   CancellationToken token) {
-  run->serverForwarder = TaskHandle::start(
-      [server = run->server, notices = run->noticeContinuation](CancellationToken t) -> QCoro::Task<void> {
+  run->serverForwarder =
+      TaskHandle::start([server = run->server, notices = run->noticeContinuation](
+                            CancellationToken t) -> QCoro::Task<void> {
         for (;;) {
           auto event = co_await server->events().next(t);
           if (!event) break;
@@ -312,8 +314,8 @@ QCoro::Task<void> BroadcastAudioSource::Run::body(std::shared_ptr<Run> run,
     std::lock_guard guard(state->lock);
     if (state->token == run->token && state->pending && state->pending->server == run->server) {
       state->pending.reset();
-      state->running = Shared::Running{run->server, std::move(heartbeat), run->continuation,
-                                       run->counters};
+      state->running =
+          Shared::Running{run->server, std::move(heartbeat), run->continuation, run->counters};
       registered = true;
     }
   }
@@ -425,7 +427,8 @@ QCoro::Task<std::expected<AudioEventStream, AudioError>> BroadcastAudioSource::s
   std::shared_ptr<BroadcastServer> server = std::move(*created);
 
   auto [audio, audioContinuation] = AudioEventStream::make(StreamBuffering::newest(eventBuffer));
-  auto [notices, noticeContinuation] = AsyncStream<Signal>::make(StreamBuffering::newest(eventBuffer));
+  auto [notices, noticeContinuation] =
+      AsyncStream<Signal>::make(StreamBuffering::newest(eventBuffer));
   auto [ready, readyContinuation] = AsyncStream<StartOutcome>::make(StreamBuffering::newest(1));
   {
     std::lock_guard guard(shared_->lock);
@@ -450,8 +453,8 @@ QCoro::Task<std::expected<AudioEventStream, AudioError>> BroadcastAudioSource::s
   run->ready = readyContinuation;
   run->notices = std::move(notices);
   run->noticeContinuation = noticeContinuation;
-  shared_->runTask = TaskHandle::start(
-      [run](CancellationToken t) { return Run::body(run, std::move(t)); });
+  shared_->runTask =
+      TaskHandle::start([run](CancellationToken t) { return Run::body(run, std::move(t)); });
   run.reset();
 
   auto outcome = co_await ready.next();

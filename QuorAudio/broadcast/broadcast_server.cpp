@@ -41,7 +41,7 @@ AudioEvent BroadcastEnd::event() const {
 
 std::optional<BroadcastServer::SocketFileIdentity> BroadcastServer::SocketFileIdentity::of(
     const QString& path) {
-  struct stat info{};
+  struct stat info {};
   if (lstat(QFile::encodeName(path).constData(), &info) != 0) {
     return std::nullopt;
   }
@@ -113,8 +113,8 @@ void serveClient(const std::shared_ptr<BroadcastServer::Core>& core, int descrip
         }
       }
     } else if (std::holds_alternative<UnixSocket::Received::Closed>(received.value)) {
-      core->publish(Event::ended(decoder.finish() ? BroadcastEnd::closed()
-                                                  : BroadcastEnd::badFrame()));
+      core->publish(
+          Event::ended(decoder.finish() ? BroadcastEnd::closed() : BroadcastEnd::badFrame()));
       done = true;
     }
     if (core->isClosed()) done = true;

@@ -44,8 +44,8 @@ struct AppleDictationSource::Core {
   // Once per session, from whichever party gets here first. Returns the deactivation when it
   // was started on this (the home) thread, so that stop can await it.
   std::optional<QCoro::Task<void>> tearDown(const std::shared_ptr<Session>& s,
-                                     std::optional<DictationFailure> failure,
-                                     const std::shared_ptr<Core>& self) {
+                                            std::optional<DictationFailure> failure,
+                                            const std::shared_ptr<Core>& self) {
     std::unique_ptr<AudioIoStream> engine;
     std::unique_ptr<SpeechRecognitionTask> task;
     std::unique_ptr<SpeechRecognizer> recognizer;
@@ -134,8 +134,8 @@ QCoro::Task<void> AppleDictationSource::Core::run(std::weak_ptr<Core> weak,
     co_return;
   }
 
-  auto asking = core->microphoneAccess ? core->microphoneAccess()
-                                       : requestMicrophoneAccess(core->platform);
+  auto asking =
+      core->microphoneAccess ? core->microphoneAccess() : requestMicrophoneAccess(core->platform);
   core.reset();
   const bool granted = co_await std::move(asking);
   core = weak.lock();
@@ -157,8 +157,8 @@ QCoro::Task<void> AppleDictationSource::Core::run(std::weak_ptr<Core> weak,
   }
   if (!core->isCurrent(s)) co_return;
 
-  auto activating = core->activateAudio ? core->activateAudio()
-                                        : []() -> QCoro::Task<bool> { co_return true; }();
+  auto activating =
+      core->activateAudio ? core->activateAudio() : []() -> QCoro::Task<bool> { co_return true; }();
   core.reset();
   const bool activated = co_await std::move(activating);
   core = weak.lock();

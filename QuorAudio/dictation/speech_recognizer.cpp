@@ -48,7 +48,8 @@ void SpeechRecognitionRequest::appendSamples(std::span<const std::int16_t> sampl
 void SpeechRecognitionRequest::endAudio() { ended_.store(true, std::memory_order_release); }
 
 std::int64_t SpeechRecognitionRequest::read(std::span<std::int16_t> into) {
-  const std::int64_t n = std::min<std::int64_t>(ring_.count(), static_cast<std::int64_t>(into.size()));
+  const std::int64_t n =
+      std::min<std::int64_t>(ring_.count(), static_cast<std::int64_t>(into.size()));
   if (n <= 0) return 0;
   std::vector<float> block(static_cast<std::size_t>(n));
   ring_.read(block);
@@ -93,9 +94,9 @@ class PocketSphinxTask final : public SpeechRecognitionTask {
     const QByteArray hmm = (modelFolder + QStringLiteral("/en-us")).toLocal8Bit();
     const QByteArray lm = (modelFolder + QStringLiteral("/en-us.lm.bin")).toLocal8Bit();
     const QByteArray dict = (modelFolder + QStringLiteral("/cmudict-en-us.dict")).toLocal8Bit();
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm",
-                                   lm.constData(), "-dict", dict.constData(), "-logfn",
-                                   "/dev/null", static_cast<char*>(nullptr));
+    cmd_ln_t* config =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
+                    "-dict", dict.constData(), "-logfn", "/dev/null", static_cast<char*>(nullptr));
     ps_decoder_t* decoder = config ? ps_init(config) : nullptr;
     if (config) cmd_ln_free_r(config);
     const auto fail = [&](std::int64_t code) {
@@ -164,8 +165,7 @@ class PocketSphinxRecognizer final : public SpeechRecognizer {
   }
   std::unique_ptr<SpeechRecognitionTask> start(std::shared_ptr<SpeechRecognitionRequest> request,
                                                Handler handler) override {
-    return std::make_unique<PocketSphinxTask>(modelFolder_, std::move(request),
-                                              std::move(handler));
+    return std::make_unique<PocketSphinxTask>(modelFolder_, std::move(request), std::move(handler));
   }
 
  private:

@@ -3,8 +3,8 @@
 #include "core/async/realtime_stream.h"
 #include "core/async/task.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 
 namespace quor {
 
@@ -131,16 +131,16 @@ QCoro::Task<std::expected<AudioEventStream, AudioError>> MicrophoneSource::start
       return std::unexpected(AudioError::configuration(QString::fromLatin1(kNotConvertible)));
     }
     tap->converter = std::move(*converter);
-    tap->chunker = std::make_unique<PCMChunker>(
-        samplesPerChunk, [raw](std::span<const std::int16_t> samples) {
+    tap->chunker =
+        std::make_unique<PCMChunker>(samplesPerChunk, [raw](std::span<const std::int16_t> samples) {
           std::copy(samples.begin(), samples.end(), raw->scratch.samples.begin());
           raw->blocks.yield(raw->scratch);
         });
     auto [ring, producer] = RealtimeStream<Block>::make(kBlockRing);
     tap->blocks = producer;
     auto shared = std::make_shared<RealtimeStream<Block>>(std::move(ring));
-    capture->pump = TaskHandle::start(
-        [shared, continuation](CancellationToken token) -> QCoro::Task<void> {
+    capture->pump =
+        TaskHandle::start([shared, continuation](CancellationToken token) -> QCoro::Task<void> {
           while (auto block = co_await shared->next(token)) {
             if (block->failed) {
               continuation.yield({AudioEvent::Failed{

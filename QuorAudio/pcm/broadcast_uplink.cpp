@@ -152,7 +152,8 @@ void BroadcastUplink::start() {
       connected_ = true;
       lastHeartbeat_ = now_();
       lastFootprint_ = lastHeartbeat_;
-      const auto written = writeFrame(BroadcastWire::encode(BroadcastFrame::hello(BroadcastWire::version)), false);
+      const auto written =
+          writeFrame(BroadcastWire::encode(BroadcastFrame::hello(BroadcastWire::version)), false);
       guard.unlock();
       if (written == WriteResult::closed) finishUplink(Finish::connectionClosed, false);
       return;
@@ -229,9 +230,8 @@ bool BroadcastUplink::configure(const Input& input) {
   // A partial chunk of an earlier format goes with its chunker.
   chunker_ = std::make_unique<PCMChunker>(
       samplesPerChunk, [this](std::span<const std::int16_t> samples) { sendChunk(samples); });
-  swapped_.assign(input.bigEndian ? static_cast<std::size_t>(input.framesPerSlice) * input.channels
-                                  : 0,
-                  0);
+  swapped_.assign(
+      input.bigEndian ? static_cast<std::size_t>(input.framesPerSlice) * input.channels : 0, 0);
   return true;
 }
 
@@ -239,7 +239,8 @@ void BroadcastUplink::sendChunk(std::span<const std::int16_t> samples) {
   if (writeClosed_) return;
   QByteArray bytes(reinterpret_cast<const char*>(samples.data()),
                    static_cast<qsizetype>(samples.size_bytes()));
-  const auto written = writeFrame(BroadcastWire::encode(BroadcastFrame::pcm(std::move(bytes))), true);
+  const auto written =
+      writeFrame(BroadcastWire::encode(BroadcastFrame::pcm(std::move(bytes))), true);
   if (written == WriteResult::closed) {
     writeClosed_ = true;
   } else if (written == WriteResult::dropped) {

@@ -48,15 +48,12 @@ std::optional<BroadcastWireError> checkHeader(std::uint8_t kind, std::uint32_t l
       if (length % 2 != 0) return BroadcastWireError::oddPcm(length);
       return std::nullopt;
     case kFootprint:
-      return length == 4 ? std::nullopt
-                         : std::optional(BroadcastWireError::malformedPayload(kind));
+      return length == 4 ? std::nullopt : std::optional(BroadcastWireError::malformedPayload(kind));
     case kHeartbeat:
     case kStop:
-      return length == 0 ? std::nullopt
-                         : std::optional(BroadcastWireError::malformedPayload(kind));
+      return length == 0 ? std::nullopt : std::optional(BroadcastWireError::malformedPayload(kind));
     default:  // hello, bye
-      return length == 1 ? std::nullopt
-                         : std::optional(BroadcastWireError::malformedPayload(kind));
+      return length == 1 ? std::nullopt : std::optional(BroadcastWireError::malformedPayload(kind));
   }
 }
 
@@ -111,11 +108,9 @@ QByteArray encode(const BroadcastFrame& frame) {
         if constexpr (std::is_same_v<F, BroadcastFrame::Hello>) return {kHello, nullptr, 1};
         if constexpr (std::is_same_v<F, BroadcastFrame::Pcm>)
           return {kPcm, &f.bytes, static_cast<std::uint32_t>(f.bytes.size())};
-        if constexpr (std::is_same_v<F, BroadcastFrame::Footprint>)
-          return {kFootprint, nullptr, 4};
+        if constexpr (std::is_same_v<F, BroadcastFrame::Footprint>) return {kFootprint, nullptr, 4};
         if constexpr (std::is_same_v<F, BroadcastFrame::Bye>) return {kBye, nullptr, 1};
-        if constexpr (std::is_same_v<F, BroadcastFrame::Heartbeat>)
-          return {kHeartbeat, nullptr, 0};
+        if constexpr (std::is_same_v<F, BroadcastFrame::Heartbeat>) return {kHeartbeat, nullptr, 0};
         return {kStop, nullptr, 0};
       },
       frame.value);

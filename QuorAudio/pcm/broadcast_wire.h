@@ -104,9 +104,7 @@ struct BroadcastWireError {
   static BroadcastWireError tooLong(std::uint32_t length) { return {TooLong{length}}; }
   static BroadcastWireError oddPcm(std::int64_t length) { return {OddPcm{length}}; }
   static BroadcastWireError pcmTooLarge(std::int64_t length) { return {PcmTooLarge{length}}; }
-  static BroadcastWireError malformedPayload(std::uint8_t kind) {
-    return {MalformedPayload{kind}};
-  }
+  static BroadcastWireError malformedPayload(std::uint8_t kind) { return {MalformedPayload{kind}}; }
   static BroadcastWireError truncated() { return {Truncated{}}; }
 
   bool operator==(const BroadcastWireError&) const = default;

@@ -38,8 +38,8 @@ std::optional<Address> makeAddress(const QString& path) {
   Address out;
   out.address.sun_family = AF_UNIX;
   std::memcpy(out.address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  out.length =
-      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<std::size_t>(bytes.size()) + 1);
+  out.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
+                                      static_cast<std::size_t>(bytes.size()) + 1);
   return out;
 }
 
@@ -94,7 +94,7 @@ std::expected<int, AudioError> listen(const QString& path) {
   }
   // An earlier server's socket file is replaced; anything else at the path is left alone, and
   // bind then fails.
-  struct stat existing{};
+  struct stat existing {};
   if (lstat(address->address.sun_path, &existing) == 0 && S_ISSOCK(existing.st_mode) &&
       existing.st_uid == geteuid()) {
     ::unlink(address->address.sun_path);
@@ -241,9 +241,9 @@ std::optional<QString> make(const QString& runtimeFolder) {
     return std::nullopt;
   }
   // lstat: a link planted in the runtime folder is refused, not followed.
-  struct stat info{};
-  if (lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-      info.st_uid != geteuid() || (info.st_mode & 0777) != 0700) {
+  struct stat info {};
+  if (lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+      (info.st_mode & 0777) != 0700) {
     return std::nullopt;
   }
   const QString path = folder + u'/' + QString::fromLatin1(kSocketName);

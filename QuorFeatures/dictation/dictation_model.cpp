@@ -41,8 +41,7 @@ std::optional<DictationStopReason> fromString<DictationStopReason>(QStringView t
 }
 
 QString toString(DictationModel::Route route) {
-  return route == DictationModel::Route::apple ? QStringLiteral("apple")
-                                               : QStringLiteral("soniox");
+  return route == DictationModel::Route::apple ? QStringLiteral("apple") : QStringLiteral("soniox");
 }
 
 DictationModel::DictationModel(std::shared_ptr<DictationSource> apple,
@@ -173,8 +172,8 @@ void DictationModel::startRun(Route route) {
   const int generation = generation_;
   // The previous reading has either been cleared by an ending or is the failed run's own, which
   // ends right after this.
-  iteration_ = TaskHandle::start(
-      [self = Self(this), stream, route, generation](CancellationToken token) {
+  iteration_ =
+      TaskHandle::start([self = Self(this), stream, route, generation](CancellationToken token) {
         return consume(self, stream, route, generation, std::move(token));
       });
 }
@@ -363,8 +362,8 @@ void DictationModel::draftChanged(const QString& to) {
   if (!ending) return;
   // The user's edit stays in the draft.
   std::erase_if(endings_, [](const TaskHandle& t) { return t.isFinished(); });
-  endings_.push_back(TaskHandle::start(
-      [self = Self(this), ending = *ending, shown](CancellationToken) {
+  endings_.push_back(
+      TaskHandle::start([self = Self(this), ending = *ending, shown](CancellationToken) {
         return finishEnding(self, ending, shown);
       }));
 }

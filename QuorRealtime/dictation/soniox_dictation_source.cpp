@@ -180,21 +180,18 @@ struct SonioxDictationSource::State {
     self->engine = std::make_unique<LiveSessionEngine>(self->channel, policy(), self->ticks,
                                                        self->sleep, *self->clock);
     LiveSessionEngine* engine = self->engine.get();
-    self->reader = TaskHandle::start([weak, engine](CancellationToken t) {
-      return readUpdates(weak, engine, std::move(t));
-    });
+    self->reader = TaskHandle::start(
+        [weak, engine](CancellationToken t) { return readUpdates(weak, engine, std::move(t)); });
     engine->start(request(localeIdentifier), std::move(source), self->credentials);
     // A run that ended while the start was handed over stops the start just queued too.
     if (self->ended) engine->stop();
   }
 };
 
-SonioxDictationSource::SonioxDictationSource(std::shared_ptr<TranslationChannel> channel,
-                                             MakeAudioSource makeAudioSource,
-                                             std::shared_ptr<SessionCredentialProviding> credentials,
-                                             DeactivateAudio deactivateAudio,
-                                             LiveSessionEngine::MakeTicks ticks,
-                                             LiveSessionEngine::Sleep sleep, Clock& clock)
+SonioxDictationSource::SonioxDictationSource(
+    std::shared_ptr<TranslationChannel> channel, MakeAudioSource makeAudioSource,
+    std::shared_ptr<SessionCredentialProviding> credentials, DeactivateAudio deactivateAudio,
+    LiveSessionEngine::MakeTicks ticks, LiveSessionEngine::Sleep sleep, Clock& clock)
     : state_(std::make_shared<State>()) {
   state_->channel = std::move(channel);
   state_->makeAudioSource = std::move(makeAudioSource);
@@ -215,7 +212,7 @@ SonioxDictationSource::~SonioxDictationSource() {
 
 SessionRequest SonioxDictationSource::request(const QString& localeIdentifier) {
   const LanguageCode target(localeIdentifier.startsWith(u"vi") ? QStringLiteral("vi")
-                                                                : QStringLiteral("en"));
+                                                               : QStringLiteral("en"));
   return SessionRequest(LanguagePair{SourceLanguage::automatic(), target},
                         TranslationMode::subtitles);
 }
@@ -234,8 +231,8 @@ DictationStream SonioxDictationSource::start(const QString& localeIdentifier) {
   std::weak_ptr<State> weak = state_;
   std::weak_ptr<Run> weakRun = run;
   std::erase_if(state_->beginnings, [](const TaskHandle& t) { return t.isFinished(); });
-  state_->beginnings.push_back(TaskHandle::start(
-      [weak, run, localeIdentifier, continuation](CancellationToken token) {
+  state_->beginnings.push_back(
+      TaskHandle::start([weak, run, localeIdentifier, continuation](CancellationToken token) {
         return State::beginRun(weak, run, localeIdentifier, continuation, std::move(token));
       }));
   // The reader gone: the run ends as if stopped, when it is still the current one.
@@ -245,9 +242,8 @@ DictationStream SonioxDictationSource::start(const QString& localeIdentifier) {
       auto self = weak.lock();
       auto run = weakRun.lock();
       if (!self || !run || self->run != run) return;
-      TaskHandle finishing = TaskHandle::start([self](CancellationToken) {
-        return State::finishRun(self, Outcome{});
-      });
+      TaskHandle finishing = TaskHandle::start(
+          [self](CancellationToken) { return State::finishRun(self, Outcome{}); });
       self->beginnings.push_back(std::move(finishing));
     });
   });

@@ -105,8 +105,8 @@ void BroadcastPathAdded(benchmark::State& state) {
   auto [activity, activityIn] = quor::AsyncStream<quor::AppActivity>::make();
   activityIn.yield(quor::AppActivity::resignedActive);
   auto activityStream = std::make_shared<quor::AsyncStream<quor::AppActivity>>(std::move(activity));
-  quor::BroadcastAudioSource source(path, [] { return true; },
-                                    [activityStream] { return std::move(*activityStream); });
+  quor::BroadcastAudioSource source(
+      path, [] { return true; }, [activityStream] { return std::move(*activityStream); });
 
   auto chunks = std::make_shared<std::int64_t>(0);
   std::shared_ptr<quor::AudioEventStream> audio;
@@ -138,15 +138,17 @@ void BroadcastPathAdded(benchmark::State& state) {
     state.SkipWithError("the source did not connect");
     return;
   }
-  auto reader = quor::TaskHandle::start([audio, chunks](quor::CancellationToken token) -> QCoro::Task<void> {
-    while (auto event = co_await audio->next(token)) {
-      if (std::holds_alternative<quor::AudioEvent::Chunk>(event->value)) ++*chunks;
-    }
-  });
+  auto reader =
+      quor::TaskHandle::start([audio, chunks](quor::CancellationToken token) -> QCoro::Task<void> {
+        while (auto event = co_await audio->next(token)) {
+          if (std::holds_alternative<quor::AudioEvent::Chunk>(event->value)) ++*chunks;
+        }
+      });
 
   quor::AudioStreamDescription description;
   description.sampleRate = 48000;
-  description.formatFlags = quor::AudioStreamDescription::isFloat | quor::AudioStreamDescription::isPacked;
+  description.formatFlags =
+      quor::AudioStreamDescription::isFloat | quor::AudioStreamDescription::isPacked;
   description.bytesPerFrame = 4;
   description.bytesPerPacket = 4;
   description.framesPerPacket = 1;

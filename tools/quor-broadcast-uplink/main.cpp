@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
   auto platform = quor::openPipeWireAudioPlatform(
       quor::PipeWirePlatformOptions{.applicationId = "io.quortech.translate.broadcast-uplink"});
   if (!platform) {
-    std::fprintf(stderr, "no audio server: %s\n",
-                 qPrintable(quor::toString(platform.error())));
+    std::fprintf(stderr, "no audio server: %s\n", qPrintable(quor::toString(platform.error())));
     return 1;
   }
   // The tap's real-time callback only copies into the ring; this thread converts and sends.
@@ -144,7 +143,8 @@ int main(int argc, char** argv) {
       break;
     }
     const auto channels = static_cast<std::uint32_t>(tapChannels.load(std::memory_order_relaxed));
-    const auto available = std::min<std::int64_t>(ring.count(), static_cast<std::int64_t>(block.size()));
+    const auto available =
+        std::min<std::int64_t>(ring.count(), static_cast<std::int64_t>(block.size()));
     const auto whole = available - available % channels;
     if (whole > 0) {
       ring.read({block.data(), static_cast<std::size_t>(whole)});

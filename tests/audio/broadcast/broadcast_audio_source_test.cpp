@@ -107,7 +107,9 @@ struct Rig {
       }
     });
   }
-  bool settled() { return pumpUntil([&] { return result.has_value(); }, 5s); }
+  bool settled() {
+    return pumpUntil([&] { return result.has_value(); }, 5s);
+  }
   std::optional<AudioError> error() const { return result ? *result : std::nullopt; }
   void tell(AppActivity what) {
     activity.yield(what);
@@ -283,9 +285,13 @@ TEST(BroadcastAudioSource, EndsTheWaitOnTheHelpersWord) {
     QString reason;
   };
   const Row rows[] = {
-      {{BroadcastFrame::hello(2)}, false, AudioError::configuration(u"broadcast_version"_qs),
+      {{BroadcastFrame::hello(2)},
+       false,
+       AudioError::configuration(u"broadcast_version"_qs),
        u"version"_qs},
-      {{BroadcastFrame::bye(BroadcastByeReason::user)}, false, AudioError::unavailable(),
+      {{BroadcastFrame::bye(BroadcastByeReason::user)},
+       false,
+       AudioError::unavailable(),
        u"user"_qs},
       {{}, true, AudioError::unavailable(), u"lost"_qs},
   };
@@ -303,7 +309,8 @@ TEST(BroadcastAudioSource, EndsTheWaitOnTheHelpersWord) {
     }
     ASSERT_TRUE(rig.settled());
     EXPECT_EQ(rig.error(), row.error);
-    EXPECT_EQ(log.count(u"broadcast_end reason="_qs + row.reason), 1) << log.all().join(u'\n').toStdString();
+    EXPECT_EQ(log.count(u"broadcast_end reason="_qs + row.reason), 1)
+        << log.all().join(u'\n').toStdString();
   }
 }
 
@@ -329,10 +336,12 @@ TEST(BroadcastAudioSource, RunsAndEndsAsTheHelperSays) {
   const Row rows[] = {
       {BroadcastFrame::bye(BroadcastByeReason::user), {AudioEvent::StoppedByUser{}}, u"user"_qs},
       {BroadcastFrame::bye(BroadcastByeReason::error),
-       {AudioEvent::Failed{AudioError::captureFailed(u"broadcast_extension"_qs)}}, u"error"_qs},
+       {AudioEvent::Failed{AudioError::captureFailed(u"broadcast_extension"_qs)}},
+       u"error"_qs},
       {std::nullopt, {AudioEvent::SourceLost{}}, u"lost"_qs},
       {BroadcastFrame::pcm(QByteArray(3, 'x')),
-       {AudioEvent::Failed{AudioError::captureFailed(u"broadcast_frame"_qs)}}, u"frame"_qs},
+       {AudioEvent::Failed{AudioError::captureFailed(u"broadcast_frame"_qs)}},
+       u"frame"_qs},
   };
   for (const Row& row : rows) {
     test::LogLines log;
@@ -377,7 +386,7 @@ TEST(BroadcastAudioSource, HeartbeatsWhileRunningAndStopsTheHelper) {
   helper.send({BroadcastFrame::footprint(1)});
   rig.advance(1s);
   EXPECT_EQ(helper.received(), (std::vector<BroadcastFrame>{BroadcastFrame::heartbeat(),
-                                                              BroadcastFrame::heartbeat()}));
+                                                            BroadcastFrame::heartbeat()}));
   rig.stop();
   EXPECT_EQ(helper.received(), std::vector<BroadcastFrame>{BroadcastFrame::stop()});
   EXPECT_TRUE(helper.closed || helper.received().empty());

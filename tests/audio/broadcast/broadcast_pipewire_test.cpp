@@ -32,8 +32,8 @@ struct Capture {
     // The picker covers the window at once.
     continuation.yield(AppActivity::resignedActive);
     activityContinuation = continuation;
-    source = std::make_unique<BroadcastAudioSource>(
-        path, picker(path), [this] { return std::move(*activity); });
+    source = std::make_unique<BroadcastAudioSource>(path, picker(path),
+                                                    [this] { return std::move(*activity); });
   }
   ~Capture() {
     reader.cancel();
@@ -80,7 +80,8 @@ struct Capture {
   bool done = false;
   std::optional<AudioError> error;
   std::shared_ptr<AudioEventStream> audio;
-  std::shared_ptr<test::Collected<AudioEvent>> events = std::make_shared<test::Collected<AudioEvent>>();
+  std::shared_ptr<test::Collected<AudioEvent>> events =
+      std::make_shared<test::Collected<AudioEvent>>();
   TaskHandle reader;
 };
 
@@ -135,9 +136,9 @@ TEST(BroadcastOnPipeWire, TheHelpersOwnEndIsTheUsersStop) {
   std::unique_ptr<test::ShellPeer> helper;
   Capture capture([&helper](const QString& path) -> BroadcastAudioSource::TriggerPicker {
     return [&helper, path] {
-      helper = std::make_unique<test::ShellPeer>(std::string(QUOR_BROADCAST_HELPER) +
-                                                 " --seconds 1.5 --socket '" +
-                                                 path.toStdString() + "'");
+      helper =
+          std::make_unique<test::ShellPeer>(std::string(QUOR_BROADCAST_HELPER) +
+                                            " --seconds 1.5 --socket '" + path.toStdString() + "'");
       return true;
     };
   });

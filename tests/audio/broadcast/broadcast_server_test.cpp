@@ -52,7 +52,9 @@ struct Rig {
     return pumpUntil([&] { return events->values.size() >= count; }, limit);
   }
   // No further event turns up for a while (the server's waits are a quarter of a second).
-  void settle() { pumpUntil([] { return false; }, 600ms); }
+  void settle() {
+    pumpUntil([] { return false; }, 600ms);
+  }
 
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("broadcast.sock"));
@@ -64,10 +66,10 @@ struct Rig {
 TEST(BroadcastServer, PublishesWhatAPeerSends) {
   Rig rig;
   const QByteArray pcm(3200, '\x11');
-  const QString input =
-      rig.file(QStringLiteral("in"), frames({BroadcastFrame::hello(1), BroadcastFrame::pcm(pcm),
-                                             BroadcastFrame::heartbeat(), BroadcastFrame::stop(),
-                                             BroadcastFrame::footprint(4242)}));
+  const QString input = rig.file(
+      QStringLiteral("in"),
+      frames({BroadcastFrame::hello(1), BroadcastFrame::pcm(pcm), BroadcastFrame::heartbeat(),
+              BroadcastFrame::stop(), BroadcastFrame::footprint(4242)}));
   test::ShellPeer peer(test::socatSending(rig.path, input, 0.2));
   ASSERT_TRUE(rig.waitForEvents(4));
   rig.settle();
@@ -87,14 +89,16 @@ TEST(BroadcastServer, EndsEachConnectionOnce) {
   const Row rows[] = {
       {"nothing sent", {}, {Event::ended(BroadcastEnd::closed())}},
       {"half a frame", hello.left(3), {Event::ended(BroadcastEnd::badFrame())}},
-      {"unknown kind", hello + QByteArray("\x07\x00\x00\x00\x00", 5) + hello,
+      {"unknown kind",
+       hello + QByteArray("\x07\x00\x00\x00\x00", 5) + hello,
        {Event::hello(1), Event::ended(BroadcastEnd::badFrame())}},
-      {"bye, then more", frames({BroadcastFrame::bye(BroadcastByeReason::user)}) + hello,
+      {"bye, then more",
+       frames({BroadcastFrame::bye(BroadcastByeReason::user)}) + hello,
        {Event::ended(BroadcastEnd::bye(BroadcastByeReason::user))}},
-      {"bye with error", frames({BroadcastFrame::bye(BroadcastByeReason::error)}),
+      {"bye with error",
+       frames({BroadcastFrame::bye(BroadcastByeReason::error)}),
        {Event::ended(BroadcastEnd::bye(BroadcastByeReason::error))}},
-      {"too long", QByteArray("\x02\x00\x01\x00\x01", 5),
-       {Event::ended(BroadcastEnd::badFrame())}},
+      {"too long", QByteArray("\x02\x00\x01\x00\x01", 5), {Event::ended(BroadcastEnd::badFrame())}},
   };
   for (const Row& row : rows) {
     Rig rig;
@@ -144,8 +148,9 @@ TEST(BroadcastServer, TurnsAStrangerAwayBeforeItTakesTheSlot) {
   const QString marker = rig.dir.filePath(QStringLiteral("stranger.done"));
   test::ShellPeer stranger("{ cat '" + hello.toStdString() +
                            "'; sleep 5; } | { setpriv --reuid=65534 --regid=65534 --clear-groups "
-                           "socat -t 0.2 - UNIX-CONNECT:'" + rig.path.toStdString() +
-                           "' > /dev/null 2>&1; echo $? > '" + marker.toStdString() + "'; }");
+                           "socat -t 0.2 - UNIX-CONNECT:'" +
+                           rig.path.toStdString() + "' > /dev/null 2>&1; echo $? > '" +
+                           marker.toStdString() + "'; }");
   // Turned away: socat sees the end long before its input does.
   ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(marker); }, 5s));
   EXPECT_EQ(test::readBytes(marker).trimmed(), QByteArray("0"));
@@ -209,7 +214,8 @@ TEST(BroadcastServer, CreationFailsWhenItCannotListen) {
 
 TEST(BroadcastEnd, MapsToTheCapturesLastEvent) {
   EXPECT_EQ(BroadcastEnd::bye(BroadcastByeReason::user).logReason(), u"user");
-  EXPECT_EQ(BroadcastEnd::bye(BroadcastByeReason::user).event(), AudioEvent{AudioEvent::StoppedByUser{}});
+  EXPECT_EQ(BroadcastEnd::bye(BroadcastByeReason::user).event(),
+            AudioEvent{AudioEvent::StoppedByUser{}});
   EXPECT_EQ(BroadcastEnd::bye(BroadcastByeReason::error).logReason(), u"error");
   EXPECT_EQ(BroadcastEnd::bye(BroadcastByeReason::error).event(),
             AudioEvent{AudioEvent::Failed{AudioError::captureFailed(u"broadcast_extension"_qs)}});

@@ -10,8 +10,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QMutex>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -73,9 +73,8 @@ inline QByteArray readBytes(const QString& path) {
 // to `output` when one is given.
 inline std::string socatSending(const QString& socket, const QString& file, double holdSeconds,
                                 const QString& output = {}) {
-  std::string command = "{ cat '" + file.toStdString() + "'; sleep " +
-                        std::to_string(holdSeconds) + "; } | socat -t 0.2 - UNIX-CONNECT:'" +
-                        socket.toStdString() + "'";
+  std::string command = "{ cat '" + file.toStdString() + "'; sleep " + std::to_string(holdSeconds) +
+                        "; } | socat -t 0.2 - UNIX-CONNECT:'" + socket.toStdString() + "'";
   command += output.isEmpty() ? " > /dev/null" : " > '" + output.toStdString() + "'";
   return command;
 }

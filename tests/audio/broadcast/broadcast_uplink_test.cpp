@@ -112,7 +112,8 @@ std::vector<float> sineStereo(double rate, double seconds, double amplitude) {
   const auto frames = static_cast<std::size_t>(rate * seconds);
   std::vector<float> out(frames * 2);
   for (std::size_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 440 * double(i) / rate));
+    const auto v =
+        static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 440 * double(i) / rate));
     out[2 * i] = v;
     out[2 * i + 1] = v;
   }
@@ -166,7 +167,8 @@ TEST(BroadcastUplink, SaysHelloThenSendsChunksOf100ms) {
 TEST(BroadcastUplink, BigEndianInputGivesTheSameChunks) {
   std::vector<std::int16_t> little(32000);
   for (std::size_t i = 0; i < little.size(); ++i) {
-    little[i] = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 32000));
+    little[i] =
+        static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 32000));
   }
   std::vector<std::uint16_t> big(little.size());
   for (std::size_t i = 0; i < little.size(); ++i) {
@@ -199,9 +201,9 @@ TEST(BroadcastUplink, AnUnsupportedFormatSaysByeWithAnError) {
     rig.uplink->start();
     const std::vector<char> data(960, 0);
     rig.uplink->append(data.data(), data.size(), format);
-    EXPECT_EQ(rig.frames(), (std::vector<BroadcastFrame>{
-                                BroadcastFrame::hello(1),
-                                BroadcastFrame::bye(BroadcastByeReason::error)}));
+    EXPECT_EQ(rig.frames(),
+              (std::vector<BroadcastFrame>{BroadcastFrame::hello(1),
+                                           BroadcastFrame::bye(BroadcastByeReason::error)}));
     EXPECT_EQ(rig.finishes, std::vector<Finish>{Finish::unsupportedFormat});
     EXPECT_TRUE(rig.fake.closed);
   }

@@ -186,8 +186,8 @@ TEST(BroadcastFrameDecoder, RandomInput) {
     qsizetype appended = 0;
     std::optional<E> firstError;
     while (appended < input.size()) {
-      const qsizetype n =
-          std::min<qsizetype>(input.size() - appended, std::uniform_int_distribution(1, 4096)(random));
+      const qsizetype n = std::min<qsizetype>(input.size() - appended,
+                                              std::uniform_int_distribution(1, 4096)(random));
       decoder.append(input.constData() + appended, n);
       appended += n;
       ASSERT_LE(decoder.buffer().size(), 65541 + 4096);

@@ -165,10 +165,11 @@ TEST(UnixSocket, AProcessOfAnotherUserIsTurnedAway) {
   ASSERT_TRUE(listener.has_value());
   ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0777), 0);
   const QString output = dir.filePath(QStringLiteral("stranger.out"));
-  test::ShellPeer stranger("sleep 5 | { setpriv --reuid=65534 --regid=65534 --clear-groups "
-                           "socat -t 0.2 - UNIX-CONNECT:'" + path.toStdString() + "' > '" +
-                           output.toStdString() + "' 2>&1; echo $? >> '" + output.toStdString() +
-                           "'; }");
+  test::ShellPeer stranger(
+      "sleep 5 | { setpriv --reuid=65534 --regid=65534 --clear-groups "
+      "socat -t 0.2 - UNIX-CONNECT:'" +
+      path.toStdString() + "' > '" + output.toStdString() + "' 2>&1; echo $? >> '" +
+      output.toStdString() + "'; }");
   // The stranger reaches the listener, which closes it without handing it out.
   bool refused = false;
   for (int i = 0; i < 40 && !refused; ++i) {
@@ -194,9 +195,10 @@ TEST(BroadcastSocketPath, MakesAPrivateFolderAndRefusesOthers) {
   const auto path = BroadcastSocketPath::make(runtime.path());
   ASSERT_TRUE(path.has_value());
   EXPECT_EQ(*path, runtime.path() + u"/io.quortech.translate/broadcast.sock"_qs);
-  struct stat info{};
-  ASSERT_EQ(lstat(QFile::encodeName(runtime.path() + u"/io.quortech.translate"_qs).constData(), &info),
-            0);
+  struct stat info {};
+  ASSERT_EQ(
+      lstat(QFile::encodeName(runtime.path() + u"/io.quortech.translate"_qs).constData(), &info),
+      0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(BroadcastSocketPath::make(runtime.path()), path);  // an existing good folder
 

@@ -117,10 +117,11 @@ struct Rig {
   std::shared_ptr<Reading> start(const QString& locale = u"en-US"_qs) {
     auto reading = std::make_shared<Reading>();
     auto stream = std::make_shared<DictationStream>(source->start(locale));
-    readers.push_back(TaskHandle::start([stream, reading](CancellationToken token) -> QCoro::Task<void> {
-      while (auto step = co_await stream->next(token)) reading->steps.push_back(*step);
-      reading->ended = true;
-    }));
+    readers.push_back(
+        TaskHandle::start([stream, reading](CancellationToken token) -> QCoro::Task<void> {
+          while (auto step = co_await stream->next(token)) reading->steps.push_back(*step);
+          reading->ended = true;
+        }));
     return reading;
   }
   void stop() {
@@ -165,10 +166,10 @@ TEST(AppleDictationSource, ListensAndEndsWithTheFinalText) {
                              SpeechRecognitionError{u"kAFAssistantErrorDomain"_qs, 1110});
   }).join();
   ASSERT_TRUE(pumpUntil([&] { return reading->ended && rig.deactivations == 1; }));
-  EXPECT_EQ(reading->events(),
-            (std::vector<DictationEvent>{DictationEvent::ready(), DictationEvent::partial(u"hello"_qs),
-                                         DictationEvent::partial(u"hello world"_qs),
-                                         DictationEvent::final(u"hello world"_qs)}));
+  EXPECT_EQ(reading->events(), (std::vector<DictationEvent>{
+                                   DictationEvent::ready(), DictationEvent::partial(u"hello"_qs),
+                                   DictationEvent::partial(u"hello world"_qs),
+                                   DictationEvent::final(u"hello world"_qs)}));
   // The error that came with the final result changes nothing.
   EXPECT_EQ(reading->failure(), std::nullopt);
   EXPECT_EQ(rig.sim->openStreams(), 0);
@@ -216,7 +217,9 @@ TEST(AppleDictationSource, StartFailures) {
       {"audio not prepared", [](Rig& r) { r.activates = false; }, u"en"_qs, F::failed},
       {"no input", [](Rig& r) { r.sim->removeDevice(r.mic); }, u"en"_qs, F::failed},
       {"engine does not start",
-       [](Rig& r) { r.sim->failNext(SimulatedStep::startInput, AudioError::captureFailed(u"x"_qs)); },
+       [](Rig& r) {
+         r.sim->failNext(SimulatedStep::startInput, AudioError::captureFailed(u"x"_qs));
+       },
        u"en"_qs, F::failed},
   };
   for (const Row& row : rows) {
@@ -271,7 +274,8 @@ TEST(AppleDictationSource, ANewStartOrAGoneReaderEndsTheRun) {
 TEST(AppleDictationSource, HearsASpokenSentenceThroughTheMicrophone) {
   QTemporaryDir dir;
   const QString wav = dir.filePath(u"speech.wav"_qs);
-  ASSERT_EQ(std::system(("espeak-ng -v en-us -w '" + wav.toStdString() + "' 'hello world'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("espeak-ng -v en-us -w '" + wav.toStdString() + "' 'hello world'").c_str()), 0);
   QFile file(wav);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();

@@ -27,8 +27,8 @@ struct Spoken {
 Spoken speak(const QString& sentence) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("speech.wav"));
-  const std::string command = "espeak-ng -v en-us -w '" + path.toStdString() + "' '" +
-                              sentence.toStdString() + "'";
+  const std::string command =
+      "espeak-ng -v en-us -w '" + path.toStdString() + "' '" + sentence.toStdString() + "'";
   if (std::system(command.c_str()) != 0) return {};
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};

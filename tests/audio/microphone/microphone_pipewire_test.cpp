@@ -64,7 +64,8 @@ TEST(MicrophoneOnPipeWire, AToneArrivesAsChunks) {
   ASSERT_TRUE(started);
 
   QTemporaryDir dir;
-  test::Child player({"pw-play", test::writeToneWav(dir, u"tone.wav"_qs, 500, 0.5, 30).toStdString()});
+  test::Child player(
+      {"pw-play", test::writeToneWav(dir, u"tone.wav"_qs, 500, 0.5, 30).toStdString()});
   // A playback stream cannot target a source; link it into the test microphone by hand.
   bool left = false;
   bool right = false;
@@ -72,8 +73,9 @@ TEST(MicrophoneOnPipeWire, AToneArrivesAsChunks) {
       [&] {
         left = left ||
                std::system("pw-link pw-play:output_FL quor-test-mic:input_FL >/dev/null 2>&1") == 0;
-        right = right ||
-                std::system("pw-link pw-play:output_FR quor-test-mic:input_FR >/dev/null 2>&1") == 0;
+        right =
+            right ||
+            std::system("pw-link pw-play:output_FR quor-test-mic:input_FR >/dev/null 2>&1") == 0;
         return left && right;
       },
       10s));

@@ -112,10 +112,14 @@ TEST(MicrophoneSource, StartFailures) {
        AudioError::permissionDenied()},
       {"no input", [](Rig& r) { r.sim->removeDevice(r.mic); }, AudioError::unavailable()},
       {"open fails",
-       [](Rig& r) { r.sim->failNext(SimulatedStep::openInput, AudioError::captureFailed(u"x"_qs)); },
+       [](Rig& r) {
+         r.sim->failNext(SimulatedStep::openInput, AudioError::captureFailed(u"x"_qs));
+       },
        AudioError::captureFailed(u"the microphone tap could not be installed"_qs)},
       {"start fails",
-       [](Rig& r) { r.sim->failNext(SimulatedStep::startInput, AudioError::captureFailed(u"x"_qs)); },
+       [](Rig& r) {
+         r.sim->failNext(SimulatedStep::startInput, AudioError::captureFailed(u"x"_qs));
+       },
        AudioError::captureFailed(u"the audio engine could not start"_qs)},
   };
   for (const Row& row : rows) {

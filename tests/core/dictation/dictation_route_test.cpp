@@ -35,10 +35,11 @@ TEST(DictationRoute, FallbackTable) {
   };
   const D fallBack = D::fallBackToSoniox();
   const Row rows[] = {
-      {F::micDenied, {D::end(F::micDenied), D::end(F::failed), D::end(F::micDenied),
-                      D::end(F::micDenied)}},
-      {F::speechDenied, {D::end(F::speechDenied), D::end(F::failed), D::end(F::speechDenied),
-                         D::end(F::speechDenied)}},
+      {F::micDenied,
+       {D::end(F::micDenied), D::end(F::failed), D::end(F::micDenied), D::end(F::micDenied)}},
+      {F::speechDenied,
+       {D::end(F::speechDenied), D::end(F::failed), D::end(F::speechDenied),
+        D::end(F::speechDenied)}},
       {F::micBusy, {fallBack, D::end(F::failed), D::end(F::micBusy), D::end(F::micBusy)}},
       {F::noSpeech, {D::end(F::noSpeech), D::end(), D::end(F::noSpeech), D::end()}},
       {F::unavailable,

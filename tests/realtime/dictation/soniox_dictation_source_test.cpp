@@ -1,8 +1,8 @@
 // The speech-service dictation source over its private engine, the live speech-service channel
 // and the loopback stand-in for the service.
 
-#include "QuorRealtime/channel/soniox_channel.h"
 #include "QuorRealtime/dictation/soniox_dictation_source.h"
+#include "QuorRealtime/channel/soniox_channel.h"
 #include "tests/realtime/engine/engine_fakes.h"
 #include "tests/realtime/support/speech_test_server.h"
 #include "tests/support/event_loop.h"
@@ -61,8 +61,12 @@ struct Reading {
 };
 
 FrameToken word(std::string text, bool isFinal, std::int64_t start) {
-  return {.text = std::move(text), .isFinal = isFinal, .language = "en", .speaker = "1",
-          .startMs = start, .endMs = start + 200};
+  return {.text = std::move(text),
+          .isFinal = isFinal,
+          .language = "en",
+          .speaker = "1",
+          .startMs = start,
+          .endMs = start + 200};
 }
 
 struct Rig {
@@ -99,10 +103,11 @@ struct Rig {
   std::shared_ptr<Reading> start(const QString& locale = QStringLiteral("en-US")) {
     auto reading = std::make_shared<Reading>();
     auto stream = std::make_shared<DictationStream>(source->start(locale));
-    readers.push_back(TaskHandle::start([stream, reading](CancellationToken token) -> QCoro::Task<void> {
-      while (auto step = co_await stream->next(token)) reading->steps.push_back(*step);
-      reading->ended = true;
-    }));
+    readers.push_back(
+        TaskHandle::start([stream, reading](CancellationToken token) -> QCoro::Task<void> {
+          while (auto step = co_await stream->next(token)) reading->steps.push_back(*step);
+          reading->ended = true;
+        }));
     return reading;
   }
   void stop() {
@@ -147,8 +152,8 @@ TEST(SonioxDictationSource, RequestFollowsTheLocale) {
   for (const Row& row : {Row{"vi", "vi"}, Row{"vi-VN", "vi"}, Row{"VI", "en"}, Row{"en-US", "en"},
                          Row{"de", "en"}, Row{"", "en"}}) {
     const auto request = SonioxDictationSource::request(QString::fromLatin1(row.locale));
-    EXPECT_EQ(request.pair(),
-              (LanguagePair{SourceLanguage::automatic(), LanguageCode(QString::fromLatin1(row.target))}))
+    EXPECT_EQ(request.pair(), (LanguagePair{SourceLanguage::automatic(),
+                                            LanguageCode(QString::fromLatin1(row.target))}))
         << row.locale;
     EXPECT_EQ(request.mode(), TranslationMode::subtitles);
     EXPECT_EQ(request.context(), std::nullopt);
@@ -194,10 +199,9 @@ TEST(SonioxDictationSource, TurnsTheServicesTextIntoPartialsAndStops) {
 TEST(SonioxDictationSource, JoinsCommittedTextWithTheLiveLine) {
   Rig rig;
   ConnectionScript script;
-  script.steps = {step::AwaitMessages{1},
-                  step::SendText{test::tokenFrame({word("Good morning.", true, 0)})},
-                  step::AwaitMessages{2},
-                  step::SendText{test::tokenFrame({word(" again", false, 400)})}};
+  script.steps = {
+      step::AwaitMessages{1}, step::SendText{test::tokenFrame({word("Good morning.", true, 0)})},
+      step::AwaitMessages{2}, step::SendText{test::tokenFrame({word(" again", false, 400)})}};
   rig.server.setScript(script);
   auto reading = rig.start();
   ASSERT_TRUE(rig.readyIn(*reading));
