@@ -308,20 +308,19 @@ QCoro::Task<void> BroadcastAudioSource::Run::body(std::shared_ptr<Run> run,
 
   // Promotion.
   auto state = run->shared.lock();
-  TaskHandle heartbeat = run->startHeartbeat(run);
   bool registered = false;
   if (state) {
     std::lock_guard guard(state->lock);
     if (state->token == run->token && state->pending && state->pending->server == run->server) {
       state->pending.reset();
+      // The first heartbeat comes one interval after promotion.
       state->running =
-          Shared::Running{run->server, std::move(heartbeat), run->continuation, run->counters};
+          Shared::Running{run->server, run->startHeartbeat(run), run->continuation, run->counters};
       registered = true;
     }
   }
   state.reset();
   if (!registered) {
-    heartbeat.cancel();
     run->ready.yield(StartOutcome{StartOutcome::Failure{cancelledStart()}});
     run->ready.finish();
     run->continuation.finish();
