@@ -174,21 +174,21 @@ void BroadcastPathAdded(benchmark::State& state) {
   for (auto _ : state) {
     // The same blocks through both; the converters are alike, so the block that completes a
     // chunk on the tap's side completes it in the uplink too, and that block is the one timed.
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      const quor::AudioBufferView view{blocks[i].data(), 1, 480 * 4};
+    for (auto& block : blocks) {
+      const quor::AudioBufferView view{block.data(), 1, 480 * 4};
       const std::int64_t tapBefore = tapChunks;
       const auto a0 = Clock::now();
       chunker.append(*(*converter)->convert({std::span(&view, 1), 480}));
       const auto a1 = Clock::now();
       if (tapChunks == tapBefore) {
-        uplink.append(blocks[i].data(), 480 * 4, description);
+        uplink.append(block.data(), 480 * 4, description);
         continue;
       }
       // Everything sent before has arrived, so the next arrival is this block's chunk.
       pump([&] { return *chunks >= tapChunks - 1; });
       const std::int64_t before = *chunks;
       const auto b0 = Clock::now();
-      uplink.append(blocks[i].data(), 480 * 4, description);
+      uplink.append(block.data(), 480 * 4, description);
       pump([&] { return *chunks > before; });
       const auto b1 = Clock::now();
 

@@ -84,7 +84,7 @@ struct Rig {
   void receive(std::initializer_list<BroadcastFrame> list) {
     QByteArray bytes;
     for (const auto& f : list) bytes += BroadcastWire::encode(f);
-    fake.incoming.push_back(bytes);
+    fake.incoming.emplace_back(bytes);
   }
 
   FakeTransport fake;
@@ -281,14 +281,14 @@ TEST(BroadcastUplink, ObeysStopAndWatchesHeartbeats) {
   {
     Rig rig;
     rig.uplink->start();
-    rig.fake.incoming.push_back(QByteArray("\x09\x00\x00\x00\x00", 5));
+    rig.fake.incoming.emplace_back(QByteArray("\x09\x00\x00\x00\x00", 5));
     rig.uplink->tick();
     EXPECT_EQ(rig.finishes, std::vector<Finish>{Finish::connectionClosed});
   }
   {
     Rig rig;
     rig.uplink->start();
-    rig.fake.incoming.push_back(std::nullopt);
+    rig.fake.incoming.emplace_back(std::nullopt);
     rig.uplink->tick();
     rig.uplink->tick();
     EXPECT_EQ(rig.finishes, std::vector<Finish>{Finish::connectionClosed});

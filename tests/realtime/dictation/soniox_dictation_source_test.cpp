@@ -125,11 +125,11 @@ struct Rig {
   }
   // The newest partial or final text.
   std::optional<QString> lastText(const Reading& reading) const {
-    const auto events = reading.events();
-    for (auto it = events.rbegin(); it != events.rend(); ++it) {
-      if (auto text = it->text()) return text;
+    std::optional<QString> last;
+    for (const auto& event : reading.events()) {
+      if (auto text = event.text()) last = text;
     }
-    return std::nullopt;
+    return last;
   }
 
   SpeechTestServer server;
