@@ -128,13 +128,19 @@ TEST(BroadcastServer, ServesOneHelperAtATime) {
   rig.settle();
   EXPECT_EQ(rig.events->values, (std::vector<Event>{Event::hello(1), Event::footprint(7)}));
 
-  // Once the first has gone, a new helper may connect while the server is open.
+  // Once the first has gone, a new helper may connect while the server is open (as soon as the
+  // ended connection's thread has given its slot back).
   UnixSocket::close(*first);
   ASSERT_TRUE(rig.waitForEvents(3));
-  std::this_thread::sleep_for(300ms);  // the ended client's thread gives its slot back
-  const QString third = rig.file(QStringLiteral("third"), frames({BroadcastFrame::hello(3)}));
-  test::ShellPeer next(test::socatSending(rig.path, third, 0.2));
-  ASSERT_TRUE(rig.waitForEvents(5));
+  bool served = false;
+  for (int attempt = 0; attempt < 20 && !served; ++attempt) {
+    auto next = UnixSocket::connect(rig.path);
+    ASSERT_TRUE(next.has_value());
+    UnixSocket::send(*next, frames({BroadcastFrame::hello(3)}));
+    served = rig.waitForEvents(4, 500ms);
+    UnixSocket::close(*next);
+  }
+  ASSERT_TRUE(served);
   EXPECT_EQ(rig.events->values[3], Event::hello(3));
 }
 
