@@ -314,6 +314,8 @@ TEST(AppleDictationSource, HearsASpokenSentenceThroughTheMicrophone) {
     co_await std::move(s);
   });
   ASSERT_TRUE(pumpUntil([&] { return stopping.isFinished(); }));
+  reader.cancel();
+  testing::drainEvents();
 }
 
 }  // namespace

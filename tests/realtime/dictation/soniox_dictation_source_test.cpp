@@ -199,9 +199,10 @@ TEST(SonioxDictationSource, TurnsTheServicesTextIntoPartialsAndStops) {
 TEST(SonioxDictationSource, JoinsCommittedTextWithTheLiveLine) {
   Rig rig;
   ConnectionScript script;
+  // Each frame answers one chunk of ours (the first message is the start message).
   script.steps = {
-      step::AwaitMessages{1}, step::SendText{test::tokenFrame({word("Good morning.", true, 0)})},
-      step::AwaitMessages{2}, step::SendText{test::tokenFrame({word(" again", false, 400)})}};
+      step::AwaitMessages{2}, step::SendText{test::tokenFrame({word("Good morning.", true, 0)})},
+      step::AwaitMessages{3}, step::SendText{test::tokenFrame({word(" again", false, 400)})}};
   rig.server.setScript(script);
   auto reading = rig.start();
   ASSERT_TRUE(rig.readyIn(*reading));
