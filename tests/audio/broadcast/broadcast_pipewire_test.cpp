@@ -109,10 +109,13 @@ TEST(BroadcastOnPipeWire, AToneReachesTheSourceAsChunks) {
   });
   ASSERT_TRUE(capture.start()) << (capture.error ? toString(*capture.error).toStdString() : "");
   // The tone, not silence: loud enough and at its pitch.
+  // Three loud chunks in a row: the middle one is all tone.
   ASSERT_TRUE(pumpUntil(
       [&] {
         const auto chunks = capture.chunks();
-        return chunks.size() >= 20 && chunks.back().rms > 0.2f;
+        const auto n = chunks.size();
+        return n >= 20 && chunks[n - 1].rms > 0.2f && chunks[n - 2].rms > 0.2f &&
+               chunks[n - 3].rms > 0.2f;
       },
       15s));
   const auto chunks = capture.chunks();
@@ -120,7 +123,7 @@ TEST(BroadcastOnPipeWire, AToneReachesTheSourceAsChunks) {
     EXPECT_EQ(chunk.pcm.size(), 3200);
     EXPECT_EQ(chunk.durationMs, 100);
   }
-  const AudioChunk& loud = chunks.back();
+  const AudioChunk& loud = chunks[chunks.size() - 2];
   EXPECT_NEAR(loud.rms, 0.5 / std::sqrt(2.0), 0.08);
   EXPECT_NEAR(crossingsPerSecond(loud), 880, 40);
   EXPECT_GE(log.count(u"broadcast_connected"_qs), 1);

@@ -152,14 +152,16 @@ TEST(BroadcastServer, TurnsAStrangerAwayBeforeItTakesTheSlot) {
   const QString hello = rig.file(QStringLiteral("hello"), frames({BroadcastFrame::hello(1)}));
   ASSERT_EQ(chmod(QFile::encodeName(hello).constData(), 0644), 0);
   const QString marker = rig.dir.filePath(QStringLiteral("stranger.done"));
+  const QString errors = rig.dir.filePath(QStringLiteral("stranger.err"));
   test::ShellPeer stranger("{ cat '" + hello.toStdString() +
                            "'; sleep 5; } | { setpriv --reuid=65534 --regid=65534 --clear-groups "
                            "socat -t 0.2 - UNIX-CONNECT:'" +
-                           rig.path.toStdString() + "' > /dev/null 2>&1; echo $? > '" +
-                           marker.toStdString() + "'; }");
-  // Turned away: socat sees the end long before its input does.
+                           rig.path.toStdString() + "' > /dev/null 2> '" + errors.toStdString() +
+                           "'; echo $? > '" + marker.toStdString() + "'; }");
+  // Turned away: socat sees the end long before its input does. It did connect (a refused
+  // connect says so); whether its hello went out before the end depends on timing.
   ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(marker); }, 5s));
-  EXPECT_EQ(test::readBytes(marker).trimmed(), QByteArray("0"));
+  EXPECT_FALSE(test::readBytes(errors).contains("connect(")) << test::readBytes(errors).data();
   EXPECT_TRUE(rig.events->values.empty());
 
   test::ShellPeer ours(test::socatSending(rig.path, hello, 1));

@@ -178,8 +178,8 @@ TEST(UnixSocket, AProcessOfAnotherUserIsTurnedAway) {
     refused = !test::readBytes(output).isEmpty();
   }
   EXPECT_TRUE(refused);
-  // socat connected (a refused connect would exit 1 with a message) and saw the end.
-  EXPECT_EQ(test::readBytes(output).trimmed(), QByteArray("0"));
+  // socat connected (a refused connect says so) and saw the end.
+  EXPECT_FALSE(test::readBytes(output).contains("connect(")) << test::readBytes(output).data();
   // A process of our own still gets in afterwards.
   auto ours = US::connect(path);
   ASSERT_TRUE(ours.has_value());

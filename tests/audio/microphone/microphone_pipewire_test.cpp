@@ -79,10 +79,15 @@ TEST(MicrophoneOnPipeWire, AToneArrivesAsChunks) {
         return left && right;
       },
       10s));
-  ASSERT_TRUE(pumpUntil([&] { return !chunks.empty() && chunks.back().rms > 0.3f; }, 15s));
+  // Three loud chunks in a row: the middle one is all tone.
+  const auto loud = [&](std::size_t fromEnd) {
+    return chunks.size() > fromEnd && chunks[chunks.size() - 1 - fromEnd].rms > 0.3f;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return loud(0) && loud(1) && loud(2); }, 15s));
   for (const auto& chunk : chunks) EXPECT_EQ(chunk.pcm.size(), 3200);
-  EXPECT_NEAR(chunks.back().rms, 0.5 / std::sqrt(2.0), 0.04);
-  EXPECT_NEAR(crossingsPerSecond(chunks.back()), 1000, 40);
+  const AudioChunk& tone = chunks[chunks.size() - 2];
+  EXPECT_NEAR(tone.rms, 0.5 / std::sqrt(2.0), 0.04);
+  EXPECT_NEAR(crossingsPerSecond(tone), 1000, 40);
 
   auto stopping = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
     auto s = source.stop();
