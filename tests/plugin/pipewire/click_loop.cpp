@@ -163,20 +163,24 @@ ClickLoop::ClickLoop(const std::string& sink, const std::string& source, std::ui
   s.core = pw_context_connect(
       s.context, pw_properties_new(PW_KEY_APP_ID, applicationId.c_str(), nullptr), 0);
   const std::string latency = std::to_string(quantum) + "/48000";
-  if (s.core != nullptr) {
+  if (s.core != nullptr && !sink.empty()) {
     s.writer = pw_stream_new(s.core, "click writer",
                              pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
                                                "Playback", PW_KEY_TARGET_OBJECT, sink.c_str(),
                                                PW_KEY_NODE_LATENCY, latency.c_str(), nullptr));
+  }
+  if (s.core != nullptr) {
     s.recorder = pw_stream_new(s.core, "click recorder",
                                pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
                                                  "Capture", PW_KEY_TARGET_OBJECT, source.c_str(),
                                                  PW_KEY_NODE_LATENCY, latency.c_str(), nullptr));
   }
-  if (s.writer != nullptr && s.recorder != nullptr) {
+  if (s.writer != nullptr) {
     pw_stream_add_listener(s.writer, &s.writerListener, &kWriterEvents, &s);
-    pw_stream_add_listener(s.recorder, &s.recorderListener, &kRecorderEvents, &s);
     connect(s.writer, PW_DIRECTION_OUTPUT);
+  }
+  if (s.recorder != nullptr) {
+    pw_stream_add_listener(s.recorder, &s.recorderListener, &kRecorderEvents, &s);
     connect(s.recorder, PW_DIRECTION_INPUT);
   }
   pw_thread_loop_unlock(s.loop);
@@ -194,23 +198,49 @@ ClickLoop::~ClickLoop() {
   pw_thread_loop_destroy(s.loop);
 }
 
-bool ClickLoop::ready(std::chrono::milliseconds limit) {
+bool ClickLoop::ready(std::chrono::milliseconds limit, bool atQuantumAsked) {
   State& s = *state_;
-  if (s.writer == nullptr || s.recorder == nullptr) return false;
+  if (s.recorder == nullptr) return false;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     pw_thread_loop_lock(s.loop);
-    const bool streaming = pw_stream_get_state(s.writer, nullptr) == PW_STREAM_STATE_STREAMING &&
-                           pw_stream_get_state(s.recorder, nullptr) == PW_STREAM_STATE_STREAMING;
+    const bool streaming =
+        (s.writer == nullptr || pw_stream_get_state(s.writer, nullptr) == PW_STREAM_STATE_STREAMING) &&
+        pw_stream_get_state(s.recorder, nullptr) == PW_STREAM_STATE_STREAMING;
     pw_thread_loop_unlock(s.loop);
     // A stream may run before it is linked, and a click played then is lost: only one that came
     // round shows the way is open.
-    if (streaming && s.writerBlocks.load() > 0 && s.recorderFrames.load() == s.quantum &&
+    if (streaming && (s.writer == nullptr || s.writerBlocks.load() > 0) &&
+        (atQuantumAsked ? s.recorderFrames.load() == s.quantum : s.recorderFrames.load() > 0) &&
         click(std::chrono::seconds(1)))
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+std::string ClickLoop::describe() const {
+  const State& s = *state_;
+  pw_thread_loop_lock(s.loop);
+  const char* writer = s.writer != nullptr
+                           ? pw_stream_state_as_string(pw_stream_get_state(s.writer, nullptr))
+                           : "elsewhere";
+  const char* recorder = s.recorder != nullptr
+                             ? pw_stream_state_as_string(pw_stream_get_state(s.recorder, nullptr))
+                             : "none";
+  pw_thread_loop_unlock(s.loop);
+  return std::string("writer ") + writer + " (" + std::to_string(s.writerBlocks.load()) +
+         " blocks), recorder " + recorder + " (blocks of " +
+         std::to_string(s.recorderFrames.load()) + " frames, " + std::to_string(s.quantum) +
+         " asked)";
+}
+
+bool ClickLoop::takeClick() {
+  State& s = *state_;
+  if (s.phase.load(std::memory_order_acquire) != kArmed) return false;
+  s.sentNs.store(now(), std::memory_order_relaxed);
+  s.phase.store(kSent, std::memory_order_release);
+  return true;
 }
 
 std::optional<ClickLoop::Click> ClickLoop::click(std::chrono::milliseconds limit) {

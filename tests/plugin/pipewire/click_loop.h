@@ -29,17 +29,23 @@ class ClickLoop {
     double latencyMs() const { return double(heardNs - sentNs) / 1e6; }
   };
 
+  // With no sink, the clicks are played by another writer, which calls takeClick().
   ClickLoop(const std::string& sink, const std::string& source, std::uint32_t quantum,
             const std::string& applicationId);
   ~ClickLoop();
   ClickLoop(const ClickLoop&) = delete;
   ClickLoop& operator=(const ClickLoop&) = delete;
 
-  // Whether both streams run at the quantum asked for and a click has gone all the way round,
-  // however long a loaded machine takes to link them (until `limit`).
-  bool ready(std::chrono::milliseconds limit);
+  // Whether both streams run (at the quantum asked for, unless the graph may choose another) and
+  // a click has gone all the way round, however long a loaded machine takes to link them (until
+  // `limit`).
+  bool ready(std::chrono::milliseconds limit, bool atQuantumAsked = true);
   // Plays one click once the previous one has passed, and waits up to `limit` for the recorder.
   std::optional<Click> click(std::chrono::milliseconds limit);
+  // What the streams did so far, for a failure's message.
+  std::string describe() const;
+  // Real-time, for another writer: whether to play the click in the block it is writing now.
+  bool takeClick();
 
   struct State;
 
