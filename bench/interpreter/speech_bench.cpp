@@ -247,9 +247,9 @@ class CommittedToFirstSample {
  private:
   static const AppSettings& pairFor(SettingsStore& settings, const Text& t) {
     settings.update([&](AppSettings& s) {
-      s.pair = LanguagePair{
-          SourceLanguage::specific(t.language == std::string_view("en") ? "vi" : "en"),
-          LanguageCode(t.language)};
+      s.pair =
+          LanguagePair{SourceLanguage::specific(t.language == std::string_view("en") ? "vi" : "en"),
+                       LanguageCode(t.language)};
     });
     return settings.settings();
   }
@@ -290,14 +290,16 @@ int main(int argc, char** argv) {
   using namespace quor;
   static_cast<void>(app());
   // The interpreter's running notes would bury the table.
-  QLoggingCategory::setFilterRules(QStringLiteral("io.quortech.translate.*.debug=false\n"
-                                                  "io.quortech.translate.*.info=false"));
+  QLoggingCategory::setFilterRules(
+      QStringLiteral("io.quortech.translate.*.debug=false\n"
+                     "io.quortech.translate.*.info=false"));
   const int rounds = std::max(3, option(argc, argv, "--rounds", 3));
   const int repeat = std::max(1, option(argc, argv, "--repeat", 5));
   std::printf(
       "speech synthesis, %d interleaved rounds of %d utterances, min / median / max over the "
       "rounds\nx real time = seconds of speech per second of wall-clock time; reference: "
-      "espeak-ng's own program speaking the text as many times in one run\n(espeak-ng -v LANG -s %d --stdout -f FILE; its start-up included, paid once)\n",
+      "espeak-ng's own program speaking the text as many times in one run\n"
+      "(espeak-ng -v LANG -s %d --stdout -f FILE; its start-up included, paid once)\n",
       rounds, repeat, EspeakSpeechEngine::wordsPerMinute(kRate));
   EspeakSpeechEngine engine;
   auto synth = AppleSpeechSynthesizer::live(48000.0);
@@ -309,18 +311,22 @@ int main(int argc, char** argv) {
     SideBySide first;
     CommittedToFirstSample committed(t);
     for (int r = 0; r < rounds; ++r) {
-      round(r, inProcess, [&] { return espeakInProcess(engine, t, repeat).realTime(); },
-            [&] { return espeakProgram(t, repeat).realTime(); });
-      round(r, synthesized, [&] { return synthesizer(*synth, t, repeat).realTime(); },
-            [&] { return espeakProgram(t, repeat).realTime(); });
-      round(r, first, [&] { return committed.measure(repeat); },
-            [&] { return espeakFirstAudio(engine, t, repeat); });
+      round(
+          r, inProcess, [&] { return espeakInProcess(engine, t, repeat).realTime(); },
+          [&] { return espeakProgram(t, repeat).realTime(); });
+      round(
+          r, synthesized, [&] { return synthesizer(*synth, t, repeat).realTime(); },
+          [&] { return espeakProgram(t, repeat).realTime(); });
+      round(
+          r, first, [&] { return committed.measure(repeat); },
+          [&] { return espeakFirstAudio(engine, t, repeat); });
     }
     bench::printRow(label + " espeak-ng, x rt", inProcess, "%.0f");
     bench::printRow(label + " synthesizer, x rt", synthesized, "%.0f");
     bench::printRow(label + " first sample, ms", first, "%.2f");
   }
-  std::printf("first sample: from a committed translation to its first speech handed to the "
-              "\"to me\" output; reference: espeak-ng's first audio in this process\n");
+  std::printf(
+      "first sample: from a committed translation to its first speech handed to the "
+      "\"to me\" output; reference: espeak-ng's first audio in this process\n");
   return 0;
 }

@@ -134,7 +134,9 @@ struct RingQuantum {
 
 struct PlainRingQuantum {
   explicit PlainRingQuantum(std::uint32_t frames)
-      : n(frames), ring(std::size_t(LoopbackRing::kFrames) * 2), in(tone(n)),
+      : n(frames),
+        ring(std::size_t(LoopbackRing::kFrames) * 2),
+        in(tone(n)),
         out(std::size_t(n) * 2) {}
   void operator()() {
     for (std::int64_t i = 0; i < n;) {

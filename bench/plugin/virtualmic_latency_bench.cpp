@@ -7,14 +7,15 @@
 //    Also counted: clicks heard in the graph cycle they were written in.
 //  - cost per quantum in the daemon: the busy time of the two nodes of each (pw-profiler; the
 //    output side runs the source, as module-loopback's capture runs its playback), measured over
-//    the same graph cycles for both. Target: at most 1.2x module-loopback.
+//    the same graph cycles for both, and their ratio within each cycle. Target: at most 1.2x
+//    module-loopback.
 //  - the same click written the way the application writes: through our audio platform's output
 //    (480-frame blocks), into each of the two sinks.
 //
 // Subject and reference run at once; their clicks alternate, the first of each pair changing
 // from round to round. Each figure is min / median / max over the rounds of the round's median.
-// Options: --rounds N (default 3), --clicks N a round (default 20), --profile S seconds (default 2),
-// --part streams|platform (default both).
+// Options: --rounds N (default 3), --clicks N a round (default 20), --profile S seconds a round
+// (default 2), --part streams|platform (default both).
 
 #include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorAudio/pipewire/pipewire_audio_platform.h"
@@ -92,10 +93,17 @@ std::map<std::string, std::string> nodeIds() {
   return ids;
 }
 
-// Median busy time (µs) per cycle of each group of nodes over `seconds` of pw-profiler's log: the
-// time from a node's wake-up to its finish, summed over the group's nodes in each cycle.
-std::vector<double> profileBusy(const std::vector<std::vector<std::string>>& groups, int seconds,
-                                std::size_t& cycles) {
+// Busy time (µs) per cycle of each of two groups of nodes over `seconds` of pw-profiler's log:
+// the time from a node's wake-up to its finish, summed over the group's nodes in each cycle.
+struct Busy {
+  double subject = 0;    // median over the cycles
+  double reference = 0;  // median over the cycles
+  double ratio = 0;      // median over the cycles of the one cycle's ratio
+  std::size_t cycles = 0;
+};
+
+Busy profileBusy(const std::vector<std::string>& subject, const std::vector<std::string>& reference,
+                 int seconds) {
   const std::string log = std::string(std::getenv("QUOR_PIPEWIRE_STATE")) + "/profiler.log";
   std::filesystem::remove(log);
   std::system(("cd \"$QUOR_PIPEWIRE_STATE\" && timeout -s INT " + std::to_string(seconds) +
@@ -103,9 +111,10 @@ std::vector<double> profileBusy(const std::vector<std::vector<std::string>>& gro
                   .c_str());
   // A line: four figures of the driver, then eight per follower: id, signal, awake, finish,
   // wait, busy, status, xruns (µs from the driver's signal).
-  std::vector<std::vector<double>> busy(groups.size());
+  std::vector<double> s;
+  std::vector<double> r;
+  std::vector<double> ratios;
   std::ifstream in(log);
-  cycles = 0;
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> fields;
     std::istringstream split(line);
@@ -115,25 +124,24 @@ std::vector<double> profileBusy(const std::vector<std::vector<std::string>>& gro
       if (fields[at].find_first_not_of(' ') == std::string::npos) continue;
       byNode[fields[at]] = std::atof(fields[at + 5].c_str());
     }
-    bool complete = true;
-    std::vector<double> sums(groups.size(), 0);
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      for (const auto& id : groups[g]) {
+    const auto sum = [&](const std::vector<std::string>& ids) -> std::optional<double> {
+      double total = 0;
+      for (const auto& id : ids) {
         const auto it = byNode.find(id);
-        if (it == byNode.end()) {
-          complete = false;
-        } else {
-          sums[g] += it->second;
-        }
+        if (it == byNode.end()) return std::nullopt;
+        total += it->second;
       }
-    }
-    if (!complete) continue;
-    ++cycles;
-    for (std::size_t g = 0; g < groups.size(); ++g) busy[g].push_back(sums[g]);
+      return total;
+    };
+    const auto a = sum(subject);
+    const auto b = sum(reference);
+    if (!a || !b || *b <= 0) continue;
+    s.push_back(*a);
+    r.push_back(*b);
+    ratios.push_back(*a / *b);
   }
-  std::vector<double> medians;
-  for (auto& b : busy) medians.push_back(quor::bench::medianOf(b));
-  return medians;
+  return {quor::bench::medianOf(s), quor::bench::medianOf(r), quor::bench::medianOf(ratios),
+          s.size()};
 }
 
 struct Options {
@@ -188,10 +196,12 @@ int measureStreams(const Options& o, std::uint32_t quantum) {
     return 1;
   }
   const auto ids = nodeIds();
-  const std::vector<std::vector<std::string>> groups = {
-      {ids.at(kSink), ids.at(kSource)}, {ids.at(kReferenceSink), ids.at(kReferenceSource)}};
+  const std::vector<std::string> subjectNodes = {ids.at(kSink), ids.at(kSource)};
+  const std::vector<std::string> referenceNodes = {ids.at(kReferenceSink),
+                                                   ids.at(kReferenceSource)};
   SideBySide latency;
   SideBySide cost;
+  std::vector<double> cycleRatios;
   int sameCycle = 0;
   int total = 0;
   std::size_t profiled = 0;
@@ -204,10 +214,10 @@ int measureStreams(const Options& o, std::uint32_t quantum) {
     latency.add(quor::bench::medianOf(latencies(s)), quor::bench::medianOf(latencies(r)));
     for (const auto& c : s) sameCycle += c.heardCycle == c.sentCycle ? 1 : 0;
     total += int(s.size());
-    std::size_t cycles = 0;
-    const auto busy = profileBusy(groups, o.profileSeconds, cycles);
-    profiled += cycles;
-    cost.add(busy[0], busy[1]);
+    const Busy busy = profileBusy(subjectNodes, referenceNodes, o.profileSeconds);
+    profiled += busy.cycles;
+    cost.add(busy.subject, busy.reference);
+    cycleRatios.push_back(busy.ratio);
   }
   const std::string q = "quantum " + std::to_string(quantum);
   quor::bench::printRow(q + ", write->recorder ms", latency);
@@ -216,7 +226,10 @@ int measureStreams(const Options& o, std::uint32_t quantum) {
               quor::bench::format(difference).c_str());
   std::printf("%-28s heard in the cycle written: %d of %d clicks\n", "", sameCycle, total);
   quor::bench::printRow(q + ", daemon us/quantum", cost, "%.1f");
-  std::printf("%-28s (%zu profiled cycles; target ratio <= 1.2)\n", "", profiled);
+  std::printf(
+      "%-28s ratio within each cycle (median of a round): %s (%zu profiled cycles; "
+      "target <= 1.2)\n",
+      "", quor::bench::format(quor::bench::spreadOf(cycleRatios), "%.2f").c_str(), profiled);
   return 0;
 }
 
@@ -262,8 +275,7 @@ int measurePlatform(const Options& o) {
   (*output)->stop();
   (*referenceOutput)->stop();
   quor::bench::printRow("platform, write->recorder ms", latency);
-  std::printf("%-28s (480-frame blocks asked for; the graph ran %u)\n", "",
-              quantum);
+  std::printf("%-28s (480-frame blocks asked for; the graph ran %u)\n", "", quantum);
   std::printf("%-28s subject - reference, ms: %s\n", "",
               quor::bench::format(latency.difference()).c_str());
   return 0;

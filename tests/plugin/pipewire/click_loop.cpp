@@ -160,8 +160,8 @@ ClickLoop::ClickLoop(const std::string& sink, const std::string& source, std::ui
   s.context = pw_context_new(pw_thread_loop_get_loop(s.loop), nullptr, 0);
   pw_thread_loop_lock(s.loop);
   pw_thread_loop_start(s.loop);
-  s.core = pw_context_connect(
-      s.context, pw_properties_new(PW_KEY_APP_ID, applicationId.c_str(), nullptr), 0);
+  s.core = pw_context_connect(s.context,
+                              pw_properties_new(PW_KEY_APP_ID, applicationId.c_str(), nullptr), 0);
   const std::string latency = std::to_string(quantum) + "/48000";
   if (s.core != nullptr && !sink.empty()) {
     s.writer = pw_stream_new(s.core, "click writer",
@@ -204,9 +204,9 @@ bool ClickLoop::ready(std::chrono::milliseconds limit, bool atQuantumAsked) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     pw_thread_loop_lock(s.loop);
-    const bool streaming =
-        (s.writer == nullptr || pw_stream_get_state(s.writer, nullptr) == PW_STREAM_STATE_STREAMING) &&
-        pw_stream_get_state(s.recorder, nullptr) == PW_STREAM_STATE_STREAMING;
+    const bool streaming = (s.writer == nullptr ||
+                            pw_stream_get_state(s.writer, nullptr) == PW_STREAM_STATE_STREAMING) &&
+                           pw_stream_get_state(s.recorder, nullptr) == PW_STREAM_STATE_STREAMING;
     pw_thread_loop_unlock(s.loop);
     // A stream may run before it is linked, and a click played then is lost: only one that came
     // round shows the way is open.
@@ -247,8 +247,8 @@ std::optional<ClickLoop::Click> ClickLoop::click(std::chrono::milliseconds limit
   State& s = *state_;
   s.phase.store(kIdle);
   // The previous click has left every buffer on the way.
-  std::this_thread::sleep_for(std::max(std::chrono::milliseconds(30),
-                                       std::chrono::milliseconds(4 * s.quantum / 48)));
+  std::this_thread::sleep_for(
+      std::max(std::chrono::milliseconds(30), std::chrono::milliseconds(4 * s.quantum / 48)));
   s.phase.store(kArmed, std::memory_order_release);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (s.phase.load(std::memory_order_acquire) != kHeard) {
