@@ -163,17 +163,29 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-// One click of each, in the order the round asks; false when one never arrived.
+// One click of each, in the order the round asks. A click lost on the way (a cycle the loaded
+// machine ran late) is played again, up to four times; false when one never arrived.
 bool clickPair(ClickLoop& subject, ClickLoop& reference, bool subjectFirst,
                std::vector<ClickLoop::Click>& s, std::vector<ClickLoop::Click>& r) {
   ClickLoop* order[2] = {&subject, &reference};
   if (!subjectFirst) std::swap(order[0], order[1]);
   for (ClickLoop* loop : order) {
-    const auto click = loop->click(2s);
+    std::optional<ClickLoop::Click> click;
+    for (int attempt = 0; attempt < 5 && !click; ++attempt) click = loop->click(2s);
     if (!click) return false;
     (loop == &subject ? s : r).push_back(*click);
   }
   return true;
+}
+
+// The clicks played again, when there were any.
+void printLost(const ClickLoop& subject, const ClickLoop& reference) {
+  if (subject.unplayed() + subject.unheard() + reference.unplayed() + reference.unheard() == 0)
+    return;
+  std::printf(
+      "%-28s clicks lost and played again: subject %d unheard, %d unplayed; reference %d "
+      "unheard, %d unplayed\n",
+      "", subject.unheard(), subject.unplayed(), reference.unheard(), reference.unplayed());
 }
 
 std::vector<double> latencies(const std::vector<ClickLoop::Click>& clicks) {
@@ -182,8 +194,12 @@ std::vector<double> latencies(const std::vector<ClickLoop::Click>& clicks) {
   return ms;
 }
 
-int missed(const char* what) {
-  std::printf("FAILED: %s: a click never reached the recorder after the way was open\n", what);
+int missed(const char* what, const ClickLoop& subject, const ClickLoop& reference) {
+  std::printf(
+      "FAILED: %s: a click never reached the recorder in five tries after the way was "
+      "open: subject: %s; reference: %s\n",
+      what, subject.describe().c_str(), reference.describe().c_str());
+  printLost(subject, reference);
   return 1;
 }
 
@@ -209,7 +225,8 @@ int measureStreams(const Options& o, std::uint32_t quantum) {
     std::vector<ClickLoop::Click> s;
     std::vector<ClickLoop::Click> r;
     for (int i = 0; i < o.clicks; ++i) {
-      if (!clickPair(subject, reference, (i + round) % 2 == 0, s, r)) return missed("streams");
+      if (!clickPair(subject, reference, (i + round) % 2 == 0, s, r))
+        return missed("streams", subject, reference);
     }
     latency.add(quor::bench::medianOf(latencies(s)), quor::bench::medianOf(latencies(r)));
     for (const auto& c : s) sameCycle += c.heardCycle == c.sentCycle ? 1 : 0;
@@ -225,6 +242,7 @@ int measureStreams(const Options& o, std::uint32_t quantum) {
   std::printf("%-28s subject - reference, ms: %s (target <= 1)\n", "",
               quor::bench::format(difference).c_str());
   std::printf("%-28s heard in the cycle written: %d of %d clicks\n", "", sameCycle, total);
+  printLost(subject, reference);
   quor::bench::printRow(q + ", daemon us/quantum", cost, "%.1f");
   std::printf(
       "%-28s ratio within each cycle (median of a round): %s (%zu profiled cycles; "
@@ -267,7 +285,8 @@ int measurePlatform(const Options& o) {
     std::vector<ClickLoop::Click> s;
     std::vector<ClickLoop::Click> r;
     for (int i = 0; i < o.clicks; ++i) {
-      if (!clickPair(subject, reference, (i + round) % 2 == 0, s, r)) return missed("platform");
+      if (!clickPair(subject, reference, (i + round) % 2 == 0, s, r))
+        return missed("platform", subject, reference);
     }
     latency.add(quor::bench::medianOf(latencies(s)), quor::bench::medianOf(latencies(r)));
     quantum = s.back().quantum;
@@ -275,6 +294,7 @@ int measurePlatform(const Options& o) {
   (*output)->stop();
   (*referenceOutput)->stop();
   quor::bench::printRow("platform, write->recorder ms", latency);
+  printLost(subject, reference);
   std::printf("%-28s (480-frame blocks asked for; the graph ran %u)\n", "", quantum);
   std::printf("%-28s subject - reference, ms: %s\n", "",
               quor::bench::format(latency.difference()).c_str());

@@ -253,7 +253,7 @@ std::optional<ClickLoop::Click> ClickLoop::click(std::chrono::milliseconds limit
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (s.phase.load(std::memory_order_acquire) != kHeard) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      s.phase.store(kIdle);
+      ++(s.phase.exchange(kIdle) == kArmed ? unplayed_ : unheard_);
       return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500));

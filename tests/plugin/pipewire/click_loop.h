@@ -42,6 +42,10 @@ class ClickLoop {
   bool ready(std::chrono::milliseconds limit, bool atQuantumAsked = true);
   // Plays one click once the previous one has passed, and waits up to `limit` for the recorder.
   std::optional<Click> click(std::chrono::milliseconds limit);
+  // Of the clicks that never came round: how many the writer never played (it was not called),
+  // and how many it played that the recorder never heard.
+  int unplayed() const { return unplayed_; }
+  int unheard() const { return unheard_; }
   // What the streams did so far, for a failure's message.
   std::string describe() const;
   // Real-time, for another writer: whether to play the click in the block it is writing now.
@@ -51,6 +55,8 @@ class ClickLoop {
 
  private:
   std::unique_ptr<State> state_;
+  int unplayed_ = 0;
+  int unheard_ = 0;
 };
 
 }  // namespace quor::test
