@@ -14,8 +14,9 @@
  * inode, not its path) in the daemon's mount namespace and root and under the daemon's user, both
  * when it connected and at each of its links, and the client's application.id must be one the
  * plug-in accepts. Links into the output side from anyone else are destroyed before their audio
- * is mixed in. Both nodes run in one group, so the plug-in sees one clock; the source reads what
- * the output side wrote one quantum earlier.
+ * is mixed in. Both nodes run in one group, so the plug-in sees one clock. The source is not
+ * scheduled on its own: the output side, once it has written its cycle, has it read the same
+ * sample times, so a recorder gets in each cycle what the writers played in it.
  *
  * Options (module arguments):
  *
@@ -140,25 +141,26 @@ double sample_time(const spa_io_position* position) {
   return rate == 0 || rate == vm::kSampleRate ? t : t * vm::kSampleRate / rate;
 }
 
-/* Real-time. */
+/* Real-time. Writes the cycle's mix, then runs the source on the same cycle. */
 void sink_process(void* data) {
   auto* impl = static_cast<struct impl*>(data);
-  pw_buffer* b = pw_stream_dequeue_buffer(impl->sink);
-  if (b == nullptr) return;
-  spa_data& d = b->buffer->datas[0];
-  if (d.data != nullptr && d.chunk != nullptr && impl->rt_writer &&
-      impl->refused_pending.load(std::memory_order_acquire) == 0) {
-    const uint32_t offset = SPA_MIN(d.chunk->offset, d.maxsize);
-    const uint32_t size = SPA_MIN(d.chunk->size, d.maxsize - offset);
-    auto* frames = SPA_PTROFF(d.data, offset, float);
-    impl->device->WriteOutput(impl->rt_writer, sample_time(impl->sink_position), frames,
-                              size / (vm::kChannelCount * sizeof(float)), vm::kChannelCount);
+  if (pw_buffer* b = pw_stream_dequeue_buffer(impl->sink); b != nullptr) {
+    spa_data& d = b->buffer->datas[0];
+    if (d.data != nullptr && d.chunk != nullptr && impl->rt_writer &&
+        impl->refused_pending.load(std::memory_order_acquire) == 0) {
+      const uint32_t offset = SPA_MIN(d.chunk->offset, d.maxsize);
+      const uint32_t size = SPA_MIN(d.chunk->size, d.maxsize - offset);
+      auto* frames = SPA_PTROFF(d.data, offset, float);
+      impl->device->WriteOutput(impl->rt_writer, sample_time(impl->sink_position), frames,
+                                size / (vm::kChannelCount * sizeof(float)), vm::kChannelCount);
+    }
+    pw_stream_queue_buffer(impl->sink, b);
   }
-  pw_stream_queue_buffer(impl->sink, b);
+  // Also without a buffer: the readers are served silence rather than nothing.
+  if (impl->source != nullptr) pw_stream_trigger_process(impl->source);
 }
 
-/* Real-time. The source reads the quantum before the cycle's, which the output side wrote in
- * the previous cycle whatever order the two nodes run in. */
+/* Real-time, called from sink_process: reads the sample times the output side just wrote. */
 void source_process(void* data) {
   auto* impl = static_cast<struct impl*>(data);
   pw_buffer* b = pw_stream_dequeue_buffer(impl->source);
@@ -174,7 +176,7 @@ void source_process(void* data) {
     frames = SPA_MIN(frames, uint32_t(b->requested));
   else if (impl->source_position != nullptr)
     frames = SPA_MIN(frames, uint32_t(impl->source_position->clock.duration));
-  const double t = sample_time(impl->source_position) - frames;
+  const double t = sample_time(impl->source_position);
   impl->device->ReadInput(impl->reader, t, static_cast<float*>(d.data), frames);
   d.chunk->offset = 0;
   d.chunk->stride = stride;
@@ -470,7 +472,7 @@ pw_properties* node_props(const char* name, const char* description, const char*
   return props;
 }
 
-int connect_stream(pw_stream* stream, pw_direction direction) {
+int connect_stream(pw_stream* stream, pw_direction direction, pw_stream_flags extra) {
   uint8_t buffer[1024];
   spa_pod_builder builder{};
   spa_pod_builder_init(&builder, buffer, sizeof(buffer));
@@ -483,7 +485,7 @@ int connect_stream(pw_stream* stream, pw_direction direction) {
   const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
   return pw_stream_connect(stream, direction, PW_ID_ANY,
                            pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
-                                           PW_STREAM_FLAG_RT_PROCESS),
+                                           PW_STREAM_FLAG_RT_PROCESS | extra),
                            params, 1);
 }
 
@@ -500,9 +502,10 @@ int setup_streams(struct impl* impl) {
   if (impl->sink == nullptr) return -errno;
   pw_stream_add_listener(impl->sink, &impl->sink_listener, &sink_events, impl);
 
-  int res = connect_stream(impl->source, PW_DIRECTION_OUTPUT);
+  // The source runs when the output side has run, never before it.
+  int res = connect_stream(impl->source, PW_DIRECTION_OUTPUT, PW_STREAM_FLAG_TRIGGER);
   if (res < 0) return res;
-  return connect_stream(impl->sink, PW_DIRECTION_INPUT);
+  return connect_stream(impl->sink, PW_DIRECTION_INPUT, PW_STREAM_FLAG_NONE);
 }
 
 void core_error(void* data, uint32_t id, int seq, int res, const char* message) {
@@ -551,13 +554,15 @@ void impl_destroy(struct impl* impl) {
   // loaded again starts it from none (which resets the ring).
   update_io(impl, impl->source_running, false);
   update_io(impl, impl->sink_running, false);
-  if (impl->source != nullptr) {
-    remove_hook(impl->source_listener);
-    pw_stream_destroy(impl->source);
-  }
+  // The output side first: its cycle runs the source.
   if (impl->sink != nullptr) {
     remove_hook(impl->sink_listener);
     pw_stream_destroy(impl->sink);
+    impl->sink = nullptr;
+  }
+  if (impl->source != nullptr) {
+    remove_hook(impl->source_listener);
+    pw_stream_destroy(impl->source);
   }
   if (impl->core != nullptr) {
     remove_hook(impl->core_listener);

@@ -2,9 +2,10 @@
 // drop-in whose allowed binary is our tone writer: what a permitted writer plays is recorded by
 // pw-record from the source at its level and frequency, by every reader; foreign writers, and
 // processes that only look like the permitted one, are not heard; neither node becomes a default
-// device.
+// device; a recorder hears a write in the graph cycle it was written in.
 
 #include "tests/audio/pipewire/pipewire_test_support.h"
+#include "tests/plugin/pipewire/click_loop.h"
 #include "tests/plugin/pipewire/virtualmic_pipewire_support.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +248,31 @@ TEST_F(VirtualMicPipeWireForkingProgram, WriterIsIdentifiedAgainAtEachLink) {
   const auto m = test::measureTone(test::readWavLeft(recordings.back()));
   EXPECT_GT(m.loudFrames, 40000U);
   EXPECT_LT(m.loudFrames, 60000U);  // one second, not two
+}
+
+// This test program writes itself: a click it plays into the output side in one graph cycle is
+// in the recorder's block of that same cycle, where it was written, at a small and a large
+// quantum.
+class VirtualMicPipeWireSameCycle : public VirtualMicPipeWire {
+ protected:
+  static void SetUpTestSuite() { loadModule(std::filesystem::read_symlink("/proc/self/exe")); }
+};
+
+TEST_F(VirtualMicPipeWireSameCycle, ClickIsHeardInTheCycleItWasWrittenIn) {
+  for (const std::uint32_t quantum : {256U, 1024U}) {
+    SCOPED_TRACE(quantum);
+    test::ClickLoop loop(kSink, kSource, quantum, kApplication);
+    ASSERT_TRUE(loop.ready(30s));
+    for (int i = 0; i < 5; ++i) {
+      // A cycle that a loaded machine runs late may lose a click on the way; it is played again.
+      std::optional<test::ClickLoop::Click> click;
+      for (int attempt = 0; attempt < 5 && !click; ++attempt) click = loop.click(2s);
+      ASSERT_TRUE(click) << loop.describe();
+      EXPECT_EQ(click->quantum, quantum);
+      EXPECT_EQ(click->heardCycle, click->sentCycle);
+      EXPECT_EQ(click->offset, 0U);
+    }
+  }
 }
 
 }  // namespace
