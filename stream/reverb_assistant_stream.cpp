@@ -1,6 +1,7 @@
 #include "stream/reverb_assistant_stream.h"
 
 #include "core/async/sleep.h"
+#include "stream/pusher/pusher_client.h"
 
 #include <unicode/uchar.h>
 #include <nlohmann/json.hpp>
@@ -164,7 +165,12 @@ void ReverbAssistantStream::decodeEvent(const QString& channel, const QString& n
     log_(QStringLiteral("assistant_event_dropped unknown_event"));
     return;
   }
-  const json data = json::parse(payload.begin(), payload.end(), nullptr, false);
+  json data = json::parse(payload.begin(), payload.end(), nullptr, false);
+  if (data.is_discarded()) {
+    // A lone surrogate escape is legal JSON that a strict parser refuses; keep the event.
+    const QByteArray repaired = pusher::withLoneSurrogatesReplaced(payload);
+    if (repaired != payload) data = json::parse(repaired.begin(), repaired.end(), nullptr, false);
+  }
   const QString malformed = QStringLiteral("assistant_event_dropped malformed_payload");
   if (data.is_discarded() || !data.is_object()) {
     log_(malformed);

@@ -38,7 +38,63 @@ bool isPrivate(const QString& name) {
   return name.startsWith(QLatin1String("private-")) || name.startsWith(QLatin1String("presence-"));
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at i, or -1.
+int escapedUnit(const QByteArray& text, qsizetype i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  int unit = 0;
+  for (qsizetype k = i + 2; k < i + 6; ++k) {
+    const int digit = hexValue(text[k]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+json parseFrame(const QByteArray& bytes) {
+  json message = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (!message.is_discarded()) return message;
+  const QByteArray repaired = withLoneSurrogatesReplaced(bytes);
+  if (repaired == bytes) return message;
+  return json::parse(repaired.begin(), repaired.end(), nullptr, false);
+}
+
 }  // namespace
+
+QByteArray withLoneSurrogatesReplaced(const QByteArray& text) {
+  QByteArray out;
+  out.reserve(text.size());
+  qsizetype i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out.append(text[i++]);
+      continue;
+    }
+    const int unit = escapedUnit(text, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      // Any other escape is copied whole, so "\\ud800" stays a backslash and text.
+      const qsizetype length = unit < 0 ? 2 : 6;
+      out.append(text.mid(i, length));
+      i += length;
+      continue;
+    }
+    const int next = escapedUnit(text, i + 6);
+    if (unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+      out.append(text.mid(i, 12));
+      i += 12;
+      continue;
+    }
+    out.append("\\ufffd");
+    i += 6;
+  }
+  return out;
+}
 
 json dataOf(const json& message) {
   auto it = message.find("data");
@@ -205,7 +261,9 @@ void Client::doConnect() {
   const auto current = state_.load();
   if (current == ConnectionState::connected || current == ConnectionState::connecting) return;
   wantConnected_ = true;
+  refusedWith_.store(0);
   reconnectAttempts_ = 0;
+  immediateRetries_ = 0;
   ++reconnectGeneration_;
   setState(ConnectionState::connecting);
   openSocket();
@@ -289,17 +347,26 @@ void Client::socketLost(std::optional<int> closeCode) {
   if (closeCode && *closeCode >= 4000 && *closeCode <= 4099) {
     log::info(Log::assistant(), "pusher_closed code=%1 reconnect=false", pub(*closeCode));
     wantConnected_ = false;
+    refusedWith_.store(*closeCode);
     setState(ConnectionState::disconnected);
     return;
   }
-  if (closeCode && *closeCode >= 4200 && *closeCode <= 4299) delay = 0ms;
+  // A server that restarts answers every connection with a 4200-range close until it stops:
+  // those retries are no failures of ours and must not grow the back-off, but after the first
+  // one they are spaced.
+  const bool immediate = closeCode && *closeCode >= 4200 && *closeCode <= 4299;
+  if (immediate) delay = immediateRetries_ == 0 ? 0ms : options_.reconnectDelay;
   const int limit = maxReconnectAttempts_.load();
   if (!options_.autoReconnect || (limit >= 0 && reconnectAttempts_ >= limit)) {
     wantConnected_ = false;
     setState(ConnectionState::disconnected);
     return;
   }
-  ++reconnectAttempts_;
+  if (immediate) {
+    ++immediateRetries_;
+  } else {
+    ++reconnectAttempts_;
+  }
   setState(ConnectionState::reconnecting);
   scheduleReconnect(delay);
 }
@@ -310,7 +377,7 @@ void Client::scheduleReconnect(std::chrono::milliseconds delay) {
     if (generation != c.reconnectGeneration_ || !c.wantConnected_ || c.transport_) return;
     // The limit may have been lowered while we waited.
     const int limit = c.maxReconnectAttempts_.load();
-    if (limit >= 0 && c.reconnectAttempts_ > limit) {
+    if (limit == 0 || (limit > 0 && c.reconnectAttempts_ > limit)) {
       c.wantConnected_ = false;
       c.setState(ConnectionState::disconnected);
       return;
@@ -342,7 +409,7 @@ void Client::sendJson(const QByteArray& text) {
 }
 
 void Client::handleText(const QByteArray& bytes) {
-  const json message = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  const json message = parseFrame(bytes);
   if (message.is_discarded() || !message.is_object()) return;
   const QString event = text(message.value("event", json()));
   const QString channelName = text(message.value("channel", json()));
@@ -358,6 +425,7 @@ void Client::handleText(const QByteArray& bytes) {
     if (options_.activityTimeout) interval = std::min(interval, *options_.activityTimeout);
     activityMs_.store(std::max<long long>(interval.count(), 1));
     reconnectAttempts_ = 0;
+    immediateRetries_ = 0;
     setState(ConnectionState::connected);
     noteActivity();
     for (const auto& [name, channel] : channels()) {
