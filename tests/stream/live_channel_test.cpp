@@ -30,8 +30,7 @@ struct Live {
     ReverbClientTuning tuning;
     tuning.reconnectDelay = 20ms;
     client = ReverbClient::live(
-        ReverbSettings{QStringLiteral("localhost"), server.port(), std::move(key)},
-        tuning);
+        ReverbSettings{QStringLiteral("localhost"), server.port(), std::move(key)}, tuning);
     // The backend's part: sign with the application's secret, on the test's thread.
     authorize = [this, signing](
                     QString socketId,

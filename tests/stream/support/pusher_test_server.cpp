@@ -58,9 +58,8 @@ PusherTestServer::PusherTestServer(Options options)
     : options_(std::move(options)),
       socketPrefix_(std::to_string(std::random_device{}() % 900'000'000 + 100'000'000)),
       server_(SpeechTestServer::Options{.tls = options_.tls, .port = options_.port}) {
-  server_.setScriptFactory([this](std::size_t index, const std::string& target) {
-    return scriptFor(index, target);
-  });
+  server_.setScriptFactory(
+      [this](std::size_t index, const std::string& target) { return scriptFor(index, target); });
 }
 
 std::string PusherTestServer::socketId(std::size_t index) const {
@@ -124,10 +123,10 @@ ConnectionScript PusherTestServer::scriptFor(std::size_t index, const std::strin
       return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     if (event.rfind("client-", 0) == 0) {
-      return {step::SendText{
-          message("pusher:error",
-                  json{{"code", 4301}, {"message", "The app does not have client messaging enabled."}},
-                  textOf(parsed, "channel"))}};
+      return {step::SendText{message(
+          "pusher:error",
+          json{{"code", 4301}, {"message", "The app does not have client messaging enabled."}},
+          textOf(parsed, "channel"))}};
     }
     const std::string channel = textOf(data, "channel");
     if (event == "pusher:unsubscribe") {
@@ -138,11 +137,11 @@ ConnectionScript PusherTestServer::scriptFor(std::size_t index, const std::strin
     if (event != "pusher:subscribe") return {};
     if (isPrivate(channel) &&
         textOf(data, "auth") != signature(options.key, options.secret, id, channel)) {
-      return {step::SendText{message("pusher:subscription_error",
-                                     json{{"type", "AuthError"},
-                                          {"error", "The connection is unauthorized."},
-                                          {"status", 401}},
-                                     channel)}};
+      return {step::SendText{message(
+          "pusher:subscription_error",
+          json{
+              {"type", "AuthError"}, {"error", "The connection is unauthorized."}, {"status", 401}},
+          channel)}};
     }
     std::lock_guard lock(shared->mutex);
     shared->subscribed[index].insert(channel);
@@ -175,7 +174,7 @@ void PusherTestServer::trigger(std::size_t connection, const std::string& channe
 }
 
 std::size_t PusherTestServer::publish(const std::string& channel, const std::string& event,
-                                     const std::string& data) {
+                                      const std::string& data) {
   std::vector<std::size_t> targets;
   {
     std::lock_guard lock(shared_->mutex);
