@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTest>
 #include <QUuid>
 
@@ -512,7 +513,7 @@ TEST(AssistantStandIn, AnswersAQuestionOnTheAskersChannelInPiecesAndEnds) {
     EXPECT_TRUE(answer.contains(u"*When does the \\*shipment\\* arrive?*")) << answer.toStdString();
     EXPECT_TRUE(answer.contains(u"\n- The Hanoi shipment leaves on Friday. → "))
         << answer.toStdString();
-    EXPECT_TRUE(answer.contains(u"`Good`") || answer.contains(u"`Hanoi`")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(u"`Friday`")) << answer.toStdString();
     EXPECT_EQ(answer.contains(u"Về câu hỏi của bạn"), language == u"vi") << answer.toStdString();
     EXPECT_EQ(answer.contains(u"About your question"), language == u"en");
   }
@@ -552,6 +553,43 @@ TEST(AssistantStandIn, FailsInEachWayTheApplicationShows) {
       EXPECT_TRUE(std::holds_alternative<AssistantStreamEvent::Delta>(seen.back().value));
     }
   }
+}
+
+// pusher-js, the protocol's reference client, under node against the stack's channel server,
+// authorised through the backend stand-in as it and the application ask.
+TEST(LocalStackChannels, TheProtocolsReferenceClientJoinsThroughTheBackendAndIsAnswered) {
+  ASSERT_TRUE(QFile::exists(QStringLiteral(QUOR_CHANNEL_PEERS_DIR "/node_modules/pusher-js")))
+      << "pusher-js is not installed (scripts/setup installs it)";
+  AssistantStack stack;
+  QProcess node;
+  node.start(QStringLiteral("node"),
+             {QStringLiteral(QUOR_PUSHER_JS_PEER), QStringLiteral(QUOR_CHANNEL_PEERS_DIR),
+              QString::number(stack.channels.port()), stack.s.b.backend.baseURL().toString(),
+              identityToken(), QStringLiteral("demo-uid")});
+  ASSERT_TRUE(node.waitForStarted());
+  ASSERT_TRUE(pumpUntil([&] { return node.state() == QProcess::NotRunning; }, 90s));
+  const QByteArray printed = node.readAllStandardOutput().trimmed();
+  const auto seen = nlohmann::json::parse(printed.split('\n').last().toStdString(), nullptr, false);
+  ASSERT_TRUE(seen.is_object()) << printed.toStdString()
+                                << node.readAllStandardError().toStdString();
+  SCOPED_TRACE(seen.dump());
+  using Json = nlohmann::json;
+  const auto at = [&](const char* key) { return seen.value(key, Json()); };
+  EXPECT_FALSE(seen.contains("error"));
+  EXPECT_EQ(at("connected"), Json(true));
+  EXPECT_EQ(at("subscription"), Json("subscribed"));
+  EXPECT_EQ(at("asked"), Json(202));
+  EXPECT_EQ(at("done"), Json("0E6C8F2A-3B1D-4C5E-9F70-112233445566"));
+  EXPECT_TRUE(at("deltas").is_number_integer() && at("deltas").get<int>() >= 10);
+  EXPECT_EQ(at("inOrder"), Json(true));
+  EXPECT_TRUE(at("answer").is_string() &&
+              at("answer").get<std::string>().find("The Hanoi shipment leaves on Friday.") !=
+                  std::string::npos);
+  EXPECT_EQ(at("clientEvent"), Json(4301));
+  EXPECT_EQ(at("foreign"), Json("refused 403"));
+  EXPECT_EQ(at("forged"), Json("refused 401"));
+  EXPECT_EQ(at("wrongKey"), Json(4001));
+  EXPECT_EQ(at("socketIds"), Json(40));
 }
 
 TEST(BackendStandIn, SignsOnlyTheUsersOwnChannelFromJSONOrAForm) {

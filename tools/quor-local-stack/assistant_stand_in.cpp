@@ -55,12 +55,15 @@ QStringList quotedLines(const QString& context) {
   return found.mid(std::max<qsizetype>(0, found.size() - kMostQuotedLines));
 }
 
-// A capitalised word of the text (a name, a place, a product), for the code span.
+// The longest capitalised word of the text (a name, a place, a product), for the code span.
 std::optional<QString> termOf(const QString& text) {
   static const QRegularExpression word(QStringLiteral("\\b\\p{Lu}[\\p{L}\\p{N}-]{2,}"));
-  const auto match = word.match(text);
-  if (!match.hasMatch()) return std::nullopt;
-  return match.captured();
+  std::optional<QString> longest;
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    const QString found = it.next().captured();
+    if (!longest || found.size() > longest->size()) longest = found;
+  }
+  return longest;
 }
 
 }  // namespace
@@ -79,13 +82,8 @@ AssistantStandIn::AssistantStandIn(Publish publish, QObject* parent)
 QString AssistantStandIn::compose(const Question& question) {
   const bool vietnamese = question.systemPrompt.contains(u"Answer in Vietnamese");
   const QStringList quoted = quotedLines(question.transcriptContext);
-  QString term = QStringLiteral("quor-local");
-  for (const QString& text : quoted + QStringList{question.userMessage}) {
-    if (auto found = termOf(text)) {
-      term = *found;
-      break;
-    }
-  }
+  const QString term = termOf(quoted.join(u' ') + u' ' + question.userMessage)
+                           .value_or(QStringLiteral("quor-local"));
   QString out;
   out += vietnamese ? QStringLiteral("**Về câu hỏi của bạn:** ")
                     : QStringLiteral("**About your question:** ");
