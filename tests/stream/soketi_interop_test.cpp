@@ -69,17 +69,30 @@ struct Interop {
         });
   }
 
+  // Cancelled tasks end on the event loop: let them, so that nothing is left at exit.
+  ~Interop() {
+    collector.cancel();
+    stream.reset();
+    testing::pumpUntil([] { return false; }, 100ms);
+  }
+  Interop(const Interop&) = delete;
+  Interop& operator=(const Interop&) = delete;
+
   std::optional<Result> subscribe(std::chrono::milliseconds timeout = 15s) {
     return start(stream->ensureSubscribed(QStringLiteral("u1"), timeout)).wait(timeout + 5s);
   }
 
-  std::optional<E> nextEvent(std::chrono::milliseconds limit = 10s) {
-    auto reading = start([](AssistantStreamEvents* e) -> QCoro::Task<std::optional<E>> {
+  // One reader of the events at a time: a new one would leave the last waiting for good.
+  testing::Started<std::optional<E>> startReading() {
+    return start([](AssistantStreamEvents* e) -> QCoro::Task<std::optional<E>> {
       auto next = e->next();
       auto value = co_await std::move(next);
       co_return value;
     }(&events));
-    auto value = reading.wait(limit);
+  }
+
+  std::optional<E> nextEvent(std::chrono::milliseconds limit = 10s) {
+    auto value = startReading().wait(limit);
     return value ? *value : std::nullopt;
   }
 
@@ -172,12 +185,13 @@ TEST(SoketiInterop, ReconnectsAndSubscribesAgainAfterTheServerIsKilledOrStopsGra
     interop.soketi.start();
     const auto restarted = std::chrono::steady_clock::now();
     // The client subscribes its channel again by itself: events published from now on arrive.
-    std::optional<E> arrived;
-    for (int probe = 0; probe < 60 && !arrived; ++probe) {
+    auto reading = interop.startReading();
+    for (int probe = 0; probe < 60 && !reading.done(); ++probe) {
       interop.soketi.publish(kChannel, "AssistantStreamDone",
                              nlohmann::json{{"request_id", "probe"}}.dump());
-      arrived = interop.nextEvent(250ms);
+      testing::pumpUntil([&] { return reading.done(); }, 250ms);
     }
+    const std::optional<E> arrived = reading.done() ? **reading.result : std::nullopt;
     ASSERT_EQ(arrived, std::optional<E>(E{E::Done{"probe"}}))
         << describe(arrived) << interop.log.join(u'|').toStdString()
         << interop.soketi.output().right(3000).toStdString();
