@@ -1,7 +1,7 @@
 #include "stream/reverb_assistant_stream.h"
 
 #include "core/async/sleep.h"
-#include "stream/pusher/pusher_client.h"
+#include "stream/pusher/lone_surrogates.h"
 
 #include <unicode/uchar.h>
 #include <nlohmann/json.hpp>

@@ -200,8 +200,4 @@ class Client : public std::enable_shared_from_this<Client> {
   int immediateRetries_ = 0;  // 4200-range closes since the last established connection
 };
 
-// The JSON text with every lone UTF-16 surrogate escape ("\ud800" without its pair) replaced by
-// "\ufffd", so that a strict parser keeps the rest; other bytes are left as they are.
-QByteArray withLoneSurrogatesReplaced(const QByteArray& json);
-
 }  // namespace quor::pusher

@@ -1,4 +1,5 @@
 #include "stream/pusher/pusher_client.h"
+#include "stream/pusher/lone_surrogates.h"
 
 #include "tests/stream/support/pusher_test_server.h"
 
