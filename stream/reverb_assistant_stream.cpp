@@ -2,6 +2,7 @@
 
 #include "core/async/sleep.h"
 #include "core/json/json.h"
+#include "stream/pusher/lone_surrogates.h"
 
 #include <unicode/uchar.h>
 
@@ -156,7 +157,12 @@ void ReverbAssistantStream::decodeEvent(const QString& channel, const QString& n
     log_(QStringLiteral("assistant_event_dropped unknown_event"));
     return;
   }
-  const std::optional<Json> parsed = json::parse(payload);
+  std::optional<Json> parsed = json::parse(payload);
+  if (!parsed) {
+    // A lone surrogate escape is legal JSON that a strict parser refuses; keep the event.
+    const QByteArray repaired = pusher::withLoneSurrogatesReplaced(payload);
+    if (repaired != payload) parsed = json::parse(repaired);
+  }
   const QString malformed = QStringLiteral("assistant_event_dropped malformed_payload");
   if (!parsed || !parsed->is_object()) {
     log_(malformed);

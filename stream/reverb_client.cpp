@@ -80,11 +80,16 @@ class PusherBridge final : public pusher::Delegate,
         authThread_(detail::currentResumeTarget()) {}
 
   void connect(ReverbAuthorize authorize) {
+    std::shared_ptr<pusher::Client> existing;
     {
       std::lock_guard lock(lock_);
       signedOut_ = false;
       closed_.reset();
-      if (pusher_) return;
+      existing = pusher_;
+    }
+    if (existing) {
+      reviveIfAllowed(*existing);
+      return;
     }
     pusher::Options options;
     options.authorizer = std::make_shared<SDKAuthorizer>(std::move(authorize), authThread_);
@@ -147,6 +152,13 @@ class PusherBridge final : public pusher::Delegate,
       if (!client) return;
       isNew = boundChannels_.insert(name).second;
     }
+    // After the server refused the connection for good, nothing will answer: say so at once.
+    // (Checked after noting the channel, so the sweep of the refusal or this check sees it.)
+    if (client->refusedWith()) {
+      yield(ReverbSignal{ReverbSignal::SubscriptionFailed{name}});
+      return;
+    }
+    reviveIfAllowed(*client);
     auto channel = client->subscribe(name);
     if (!isNew) return;
     for (const auto eventName : kAllReverbEventNames) {
@@ -182,7 +194,11 @@ class PusherBridge final : public pusher::Delegate,
 
   void changedConnectionState(pusher::ConnectionState, pusher::ConnectionState now) override {
     yield(ReverbSignal{ReverbSignal::State{mapState(now)}});
-    if (now != pusher::ConnectionState::disconnected) closeLeftoverConnection();
+    if (now != pusher::ConnectionState::disconnected) {
+      closeLeftoverConnection();
+      return;
+    }
+    failSubscriptionsIfRefused();
   }
 
   void subscribedToChannel(const QString& name) override {
@@ -202,6 +218,28 @@ class PusherBridge final : public pusher::Delegate,
       continuation = continuation_;
     }
     if (continuation) continuation->yield(std::move(signal));
+  }
+
+  // A client that stopped without being refused for good (its attempts ran out) may try again
+  // when asked; one the server refused stays down until the next connect after disconnect.
+  static void reviveIfAllowed(pusher::Client& client) {
+    if (client.state() == pusher::ConnectionState::disconnected && !client.refusedWith()) {
+      client.connect();
+    }
+  }
+
+  // The server refused the connection for good: every channel still wanted fails now rather
+  // than at the end of its waiter's time-out.
+  void failSubscriptionsIfRefused() {
+    std::shared_ptr<pusher::Client> client;
+    std::set<QString> bound;
+    {
+      std::lock_guard lock(lock_);
+      client = pusher_;
+      bound = boundChannels_;
+    }
+    if (!client || !client->refusedWith()) return;
+    for (const auto& name : bound) yield(ReverbSignal{ReverbSignal::SubscriptionFailed{name}});
   }
 
   // Keeps a client that disconnect took down from coming back by itself.

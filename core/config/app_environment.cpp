@@ -21,6 +21,7 @@ constexpr char kShareJoinBaseUrl[] = "QUOR_SHARE_JOIN_BASE_URL";
 constexpr char kReverbHost[] = "QUOR_REVERB_HOST";
 constexpr char kReverbPort[] = "QUOR_REVERB_PORT";
 constexpr char kReverbKey[] = "QUOR_REVERB_KEY";
+constexpr char kAssistantModels[] = "QUOR_ASSISTANT_MODELS";
 constexpr char kShortVersion[] = "CFBundleShortVersionString";
 constexpr char kBuildVersion[] = "CFBundleVersion";
 
@@ -127,9 +128,20 @@ std::optional<AppEnvironment> AppEnvironment::fromInfoDictionary(
   env.shareJoinBaseURL = shareJoinBaseURLFrom(stringValue(info, kShareJoinBaseUrl));
   env.buildNumber = stringValue(info, kBuildVersion).value_or(QStringLiteral("0"));
   env.reverb = reverbSettingsFrom(info);
+  env.assistantModels = assistantModelsFrom(stringValue(info, kAssistantModels));
   env.platform = platform;
   env.changelogData = changelogData;
   return env;
+}
+
+QStringList AppEnvironment::assistantModelsFrom(const std::optional<QString>& text) {
+  QStringList models;
+  if (!text) return models;
+  for (const QString& piece : text->split(u',')) {
+    const QString model = text::trimmedContext(piece);
+    if (!model.isEmpty() && !models.contains(model)) models.push_back(model);
+  }
+  return models;
 }
 
 std::expected<AppEnvironment, QString> AppEnvironment::forStartUp(

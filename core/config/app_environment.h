@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QUrl>
 #include <QVariantMap>
@@ -39,6 +40,8 @@ struct AppEnvironment {
   QString buildNumber;
   std::optional<ReverbSettings> reverb;
   std::optional<QByteArray> changelogData;
+  // The assistant models offered, in order (the first is the one used until the user picks).
+  QStringList assistantModels;
 
   bool operator==(const AppEnvironment&) const = default;
 
@@ -58,6 +61,9 @@ struct AppEnvironment {
   // The secure-link rule: trimmed, parsed, scheme exactly "https", a non-empty host.
   static std::optional<QUrl> privacyPolicyURLFrom(const std::optional<QString>& text);
   static std::optional<QUrl> shareJoinBaseURLFrom(const std::optional<QString>& text);
+  // "QUOR_ASSISTANT_MODELS": identifiers separated by commas, each trimmed; empty ones and
+  // repeats dropped.
+  static QStringList assistantModelsFrom(const std::optional<QString>& text);
   // All three reverb keys valid, or none.
   static std::optional<ReverbSettings> reverbSettingsFrom(const QVariantMap& info);
 };

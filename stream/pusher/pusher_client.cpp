@@ -3,6 +3,7 @@
 #include "core/async/serial_executor.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
+#include "stream/pusher/lone_surrogates.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -213,7 +214,9 @@ void Client::doConnect() {
   const auto current = state_.load();
   if (current == ConnectionState::connected || current == ConnectionState::connecting) return;
   wantConnected_ = true;
+  refusedWith_.store(0);
   reconnectAttempts_ = 0;
+  immediateRetries_ = 0;
   ++reconnectGeneration_;
   setState(ConnectionState::connecting);
   openSocket();
@@ -297,17 +300,26 @@ void Client::socketLost(std::optional<int> closeCode) {
   if (closeCode && *closeCode >= 4000 && *closeCode <= 4099) {
     log::info(Log::assistant(), "pusher_closed code=%1 reconnect=false", pub(*closeCode));
     wantConnected_ = false;
+    refusedWith_.store(*closeCode);
     setState(ConnectionState::disconnected);
     return;
   }
-  if (closeCode && *closeCode >= 4200 && *closeCode <= 4299) delay = 0ms;
+  // A server that restarts answers every connection with a 4200-range close until it stops:
+  // those retries are no failures of ours and must not grow the back-off, but after the first
+  // one they are spaced.
+  const bool immediate = closeCode && *closeCode >= 4200 && *closeCode <= 4299;
+  if (immediate) delay = immediateRetries_ == 0 ? 0ms : options_.reconnectDelay;
   const int limit = maxReconnectAttempts_.load();
   if (!options_.autoReconnect || (limit >= 0 && reconnectAttempts_ >= limit)) {
     wantConnected_ = false;
     setState(ConnectionState::disconnected);
     return;
   }
-  ++reconnectAttempts_;
+  if (immediate) {
+    ++immediateRetries_;
+  } else {
+    ++reconnectAttempts_;
+  }
   setState(ConnectionState::reconnecting);
   scheduleReconnect(delay);
 }
@@ -318,7 +330,7 @@ void Client::scheduleReconnect(std::chrono::milliseconds delay) {
     if (generation != c.reconnectGeneration_ || !c.wantConnected_ || c.transport_) return;
     // The limit may have been lowered while we waited.
     const int limit = c.maxReconnectAttempts_.load();
-    if (limit >= 0 && c.reconnectAttempts_ > limit) {
+    if (limit == 0 || (limit > 0 && c.reconnectAttempts_ > limit)) {
       c.wantConnected_ = false;
       c.setState(ConnectionState::disconnected);
       return;
@@ -352,7 +364,12 @@ void Client::sendJson(const QByteArray& text) {
 void Client::handleText(const QByteArray& bytes) {
   // Nothing of a frame is trusted: every read below refuses a wrong type instead of throwing,
   // and the parser refuses nesting that a later dump would recurse through.
-  const std::optional<Json> parsed = json::parse(bytes);
+  std::optional<Json> parsed = json::parse(bytes);
+  if (!parsed) {
+    // A lone surrogate escape is legal JSON that a strict parser refuses; keep the frame.
+    const QByteArray repaired = withLoneSurrogatesReplaced(bytes);
+    if (repaired != bytes) parsed = json::parse(repaired);
+  }
   if (!parsed || !parsed->is_object()) {
     dropped("unreadable");
     return;
@@ -378,6 +395,7 @@ void Client::handleText(const QByteArray& bytes) {
     socketId_ = socketId;
     activityMs_.store(std::max<long long>(serverActivity(data).count(), 1));
     reconnectAttempts_ = 0;
+    immediateRetries_ = 0;
     setState(ConnectionState::connected);
     noteActivity();
     for (const auto& [name, channel] : channels()) {

@@ -140,6 +140,12 @@ class Client : public std::enable_shared_from_this<Client> {
   void setMaxReconnectAttempts(std::optional<int> attempts);
   // Whether a websocket is open or opening.
   bool hasWebSocket() const { return hasSocket_.load(); }
+  // The 4000-4099 close code that ended the connection for good (the server will refuse the same
+  // connection again), until the next connect().
+  std::optional<int> refusedWith() const {
+    const int code = refusedWith_.load();
+    return code == 0 ? std::nullopt : std::optional<int>(code);
+  }
   // Closes the current websocket as a lost connection; what follows is the reconnection rule.
   // The transport sends its own close code (1001) whatever `code` says.
   void closeWebSocket(int code);
@@ -178,6 +184,7 @@ class Client : public std::enable_shared_from_this<Client> {
   std::atomic<ConnectionState> state_{ConnectionState::disconnected};
   std::atomic<int> maxReconnectAttempts_{-1};  // -1: no limit
   std::atomic<bool> hasSocket_{false};
+  std::atomic<int> refusedWith_{0};
   std::atomic<long long> activityMs_;
 
   mutable std::mutex mutex_;  // the channel table and the delegate
@@ -193,6 +200,7 @@ class Client : public std::enable_shared_from_this<Client> {
   bool wantConnected_ = false;
   bool awaitingPong_ = false;
   int reconnectAttempts_ = 0;
+  int immediateRetries_ = 0;  // 4200-range closes since the last established connection
 };
 
 }  // namespace quor::pusher

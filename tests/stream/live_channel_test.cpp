@@ -25,13 +25,12 @@ constexpr char kChannel[] = "private-assistant.u1";
 enum class Signing { backend, refused, forged };
 
 struct Live {
-  explicit Live(Signing signing = Signing::backend) {
+  explicit Live(Signing signing = Signing::backend, QString key = QStringLiteral("test-key")) {
     // A loopback host is reached over plain ws, as the local stack serves it.
     ReverbClientTuning tuning;
     tuning.reconnectDelay = 20ms;
     client = ReverbClient::live(
-        ReverbSettings{QStringLiteral("localhost"), server.port(), QStringLiteral("test-key")},
-        tuning);
+        ReverbSettings{QStringLiteral("localhost"), server.port(), std::move(key)}, tuning);
     // The backend's part: sign with the application's secret, on the test's thread.
     authorize = [this, signing](
                     QString socketId,
@@ -128,6 +127,26 @@ TEST(LiveReplyStream, ARefusedOrForgedAuthorisationMakesTheChannelUnavailable) {
               std::optional<Result>(std::unexpected(AssistantStreamFailure::channelUnavailable)));
     EXPECT_TRUE(live.server.acceptedSubscriptions(0).empty());
   }
+}
+
+TEST(LiveReplyStream, AServerThatRefusesTheConnectionForGoodAnswersEveryWaitAtOnce) {
+  Live live(Signing::backend, QStringLiteral("wrongkey"));
+  auto stream = live.makeStream();
+  const Result unavailable = std::unexpected(AssistantStreamFailure::channelUnavailable);
+  for (int question = 0; question < 2; ++question) {
+    SCOPED_TRACE(question);
+    const auto asked = std::chrono::steady_clock::now();
+    auto subscribing = start(stream->ensureSubscribed(QStringLiteral("u1"), 15s));
+    EXPECT_EQ(subscribing.wait(20s), std::optional<Result>(unavailable));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+  }
+  // The protocol forbids trying the same connection again: the second question made none.
+  EXPECT_EQ(live.server.connectionCount(), 1u);
+  // After a disconnect (another account, another start) the next question connects anew.
+  EXPECT_TRUE(startVoid(stream->disconnect()).wait().has_value());
+  auto again = start(stream->ensureSubscribed(QStringLiteral("u1"), 15s));
+  EXPECT_EQ(again.wait(20s), std::optional<Result>(unavailable));
+  EXPECT_EQ(live.server.connectionCount(), 2u);
 }
 
 TEST(LiveReplyStream, AnUnansweredSubscriptionTimesOut) {

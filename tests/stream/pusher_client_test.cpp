@@ -1,4 +1,5 @@
 #include "stream/pusher/pusher_client.h"
+#include "stream/pusher/lone_surrogates.h"
 
 #include "tests/stream/support/pusher_test_server.h"
 
@@ -6,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace quor::pusher {
 namespace {
@@ -187,6 +189,77 @@ TEST(PusherClient, ServerCloseCodesDecideOnReconnection) {
     // The channel of the table is subscribed again, with the new socket's signature.
     ASSERT_TRUE(f.recorder->waitFor(std::string("subscribed ") + kChannel, 2));
     EXPECT_EQ(f.server.acceptedSubscriptions(1), std::vector<std::string>{kChannel});
+  }
+}
+
+TEST(PusherClient, AWrongApplicationKeyIsRefusedForGoodUntilTheNextConnect) {
+  PusherTestServer::Options other;
+  other.key = "other-key";
+  Fixture f(TestAuthorizer::Mode::sign, other);
+  f.client->connect();
+  ASSERT_TRUE(f.recorder->waitFor("state disconnected"));
+  EXPECT_EQ(f.client->refusedWith(), std::optional<int>(4001));
+  EXPECT_EQ(f.recorder->count("state connected"), 0u);
+  EXPECT_EQ(f.recorder->count("state reconnecting"), 0u);
+  EXPECT_FALSE(f.server.waitFor([](const auto& records) { return records.size() > 1; }, 300ms));
+  // Asked again, it tries again.
+  f.client->connect();
+  ASSERT_TRUE(f.recorder->waitFor("state disconnected", 2));
+  EXPECT_EQ(f.server.connectionCount(), 2u);
+}
+
+// A server that stops gracefully tells every connection to come back at once (4200) until it
+// is gone; it then comes back on the same port.
+TEST(PusherClient, AGracefulRestartNeitherFloodsTheServerNorGrowsTheBackOff) {
+  auto first = std::make_unique<PusherTestServer>(PusherTestServer::Options{.tls = false});
+  const std::uint16_t port = first->port();
+  auto recorder = std::make_shared<Recorder>();
+  Options options;
+  options.authorizer = std::make_shared<TestAuthorizer>(*first, TestAuthorizer::Mode::sign);
+  options.host = QStringLiteral("localhost");
+  options.port = port;
+  options.useTLS = false;
+  options.reconnectDelay = 250ms;
+  auto client = Client::make(QStringLiteral("test-key"), std::move(options));
+  client->setDelegate(recorder);
+  client->connect();
+  ASSERT_TRUE(recorder->waitFor("state connected"));
+  client->subscribe(QString::fromLatin1(kChannel));
+  ASSERT_TRUE(recorder->waitFor(std::string("subscribed ") + kChannel));
+
+  first->setClosing(true);
+  first->close(0, 4200);
+  std::this_thread::sleep_for(1500ms);
+  // The first retry is immediate, later ones are spaced by the first back-off step.
+  EXPECT_GE(first->connectionCount(), 3u);
+  EXPECT_LE(first->connectionCount(), 10u);
+  first.reset();
+  std::this_thread::sleep_for(300ms);
+
+  PusherTestServer second(PusherTestServer::Options{.tls = false, .port = port});
+  const auto restarted = std::chrono::steady_clock::now();
+  ASSERT_TRUE(recorder->waitFor("state connected", 2, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - restarted, 2500ms);
+  ASSERT_TRUE(recorder->waitFor(std::string("subscribed ") + kChannel, 2));
+  EXPECT_EQ(second.acceptedSubscriptions(0), std::vector<std::string>{kChannel});
+  client->disconnect();
+  ASSERT_TRUE(recorder->waitFor("state disconnected"));
+}
+
+TEST(PusherClient, LoneSurrogateEscapesBecomeTheReplacementCharacter) {
+  const std::pair<QByteArray, QByteArray> cases[] = {
+      {R"("a\ud800b")", R"("a\ufffdb")"},
+      {R"("\uDBFF")", R"("\ufffd")"},
+      {R"("\udc00\ud800")", R"("\ufffd\ufffd")"},
+      {R"("\ud83d\ude00")", R"("\ud83d\ude00")"},
+      {R"("\ud800\u0041")", R"("\ufffd\u0041")"},
+      {R"("\\ud800")", R"("\\ud800")"},
+      {R"("\ud80")", R"("\ud80")"},
+      {R"({"k":"\n\ud800"})", R"({"k":"\n\ufffd"})"},
+      {"\\", "\\"},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(withLoneSurrogatesReplaced(in), out) << in.toStdString();
   }
 }
 

@@ -176,6 +176,14 @@ TEST(ReverbAssistantStream, DecodesTheThreeEventsAndDropsWhatDoesNotFitWithItsLo
        R"({"request_id":"r","delta":null,"accumulated":"a"})",
        {},
        "malformed_payload"},
+      // A lone surrogate is legal JSON: the event stays, the surrogate becomes U+FFFD; a
+      // pair and an escaped backslash before "u" stay as they are.
+      {kChannel,
+       delta,
+       R"({"request_id":"r1","delta":"a\ud800","accumulated":"\udc00a\ud83d\ude00\\ud800"})",
+       E{E::Delta{"r1", QString::fromUtf16(u"a\uFFFD"),
+                  QString::fromUtf16(u"\uFFFDa\U0001F600\\ud800")}},
+       {}},
       {kChannel, doneName, R"({"request_id":"r1"})", E{E::Done{"r1"}}, {}},
       {kChannel,
        error,

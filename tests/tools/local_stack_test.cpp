@@ -10,9 +10,14 @@
 #include "api/endpoints/fast_action_library.h"
 #include "api/session/start_session.h"
 #include "api/share/share_endpoints.h"
+#include "core/assistant/assistant_prompts.h"
 #include "core/async/task.h"
 #include "core/context/preset_catalog.h"
+#include "stream/reverb_assistant_stream.h"
+#include "tests/stream/stream_test_support.h"
+#include "tests/stream/support/pusher_test_server.h"
 #include "tests/support/event_loop.h"
+#include "tools/quor-local-stack/assistant_stand_in.h"
 #include "tools/quor-local-stack/backend_stand_in.h"
 #include "tools/quor-local-stack/recorded_conversation.h"
 #include "tools/quor-local-stack/speech_stand_in.h"
@@ -20,7 +25,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
 #include <QTest>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -405,6 +414,216 @@ TEST(BackendStandIn, AnswersEveryEndpointOfTheAPIModuleAsTheBackendWould) {
   EXPECT_EQ(covered, declared);
   // A stand-in that runs for as long as the user likes keeps no record of what it was sent.
   EXPECT_TRUE(s.b.backend.server().requests().empty());
+}
+
+// The stack as it runs for the application: the backend stand-in signs the channel server's
+// private channels and hands accepted questions to the assistant stand-in, which answers on the
+// asker's channel; the application's own reply stream reads the answer.
+struct AssistantStack {
+  AssistantStack()
+      : assistant(
+            [this](const std::string& channel, const std::string& event, const std::string& data) {
+              return channels.publish(channel, event, data);
+            }) {
+    s.b.backend.setChannelSigner([this](const std::string& socket, const std::string& channel) {
+      return channels.sign(socket, channel);
+    });
+    s.b.backend.setAssistant(&assistant);
+    assistant.setPace(5ms);
+    const APIClient api = s.api;
+    ReverbAuthorize authorize =
+        [api](QString socketId,
+              QString channelName) -> QCoro::Task<std::expected<ReverbAuthorization, QString>> {
+      return authorizeChannel(api, std::move(socketId), std::move(channelName));
+    };
+    stream = ReverbAssistantStream::make(
+        ReverbClient::live(ReverbSettings{"127.0.0.1", channels.port(), "quorlocal"}),
+        std::move(authorize), [](const QString&) {});
+    events = QCoro::waitFor(stream->events());
+  }
+
+  static QCoro::Task<std::expected<ReverbAuthorization, QString>> authorizeChannel(
+      APIClient api, QString socketId, QString channelName) {
+    auto answer = co_await channelAuthorization(api, std::move(socketId), std::move(channelName));
+    if (!answer) co_return std::unexpected(QStringLiteral("refused"));
+    co_return ReverbAuthorization{*answer};
+  }
+
+  static ConversationRequestBody question(const QString& language) {
+    ConversationRequestBody body;
+    body.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    body.model = QStringLiteral("quor-local/brief");
+    body.systemPrompt = AssistantPrompts::chatSystemPrompt(AssistantPrompts::englishName(language));
+    body.userMessage = QStringLiteral("When does the *shipment* arrive?");
+    body.transcriptContext = QStringLiteral(
+        "[2026-01-01T08:00:00.000Z] Original: Good morning, thanks for joining. | Translation: "
+        "Chào buổi sáng.\n[2026-01-01T08:00:04.000Z] Original: The Hanoi shipment leaves on "
+        "Friday. | Translation: Lô hàng Hà Nội khởi hành thứ Sáu.");
+    body.timezone = QStringLiteral("UTC");
+    return body;
+  }
+
+  // Events until one that is not a delta, or none for `quiet`.
+  std::vector<AssistantStreamEvent> readAnswer(std::chrono::milliseconds quiet = 10s) {
+    std::vector<AssistantStreamEvent> seen;
+    for (;;) {
+      auto reading = testing::start(
+          [](AssistantStreamEvents* e) -> QCoro::Task<std::optional<AssistantStreamEvent>> {
+            auto next = e->next();
+            auto value = co_await std::move(next);
+            co_return value;
+          }(&events));
+      auto value = reading.wait(quiet);
+      if (!value || !*value) return seen;
+      seen.push_back(**value);
+      if (!std::holds_alternative<AssistantStreamEvent::Delta>(seen.back().value)) return seen;
+    }
+  }
+
+  SignedIn s;
+  test::PusherTestServer channels{test::PusherTestServer::Options{
+      .key = "quorlocal", .secret = "quorlocal-secret", .tls = false}};
+  stack::AssistantStandIn assistant;
+  std::shared_ptr<ReverbAssistantStream> stream;
+  AssistantStreamEvents events;
+};
+
+TEST(AssistantStandIn, AnswersAQuestionOnTheAskersChannelInPiecesAndEnds) {
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("vi")}) {
+    SCOPED_TRACE(language.toStdString());
+    AssistantStack stack;
+    auto subscribed = testing::start(stack.stream->ensureSubscribed("demo-uid", 10s));
+    ASSERT_EQ(subscribed.wait(), std::make_optional(std::expected<void, AssistantStreamFailure>()));
+    const ConversationRequestBody body = AssistantStack::question(language);
+    const auto outcome = await(startConversation(stack.s.api, body));
+    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(std::holds_alternative<ConversationOutcome::Accepted>(outcome->value));
+
+    const auto seen = stack.readAnswer();
+    ASSERT_GE(seen.size(), 10u);
+    ASSERT_EQ(seen.back(), AssistantStreamEvent{AssistantStreamEvent::Done{body.requestId}});
+    QString answer;
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+      const auto& delta = std::get<AssistantStreamEvent::Delta>(seen[i].value);
+      EXPECT_EQ(delta.requestId, body.requestId);
+      answer += delta.delta;
+      EXPECT_EQ(delta.accumulated, answer);
+    }
+    // Markdown made of the question and its quoted lines: emphasis, a list, a code span.
+    EXPECT_TRUE(answer.contains(u"*When does the \\*shipment\\* arrive?*")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(u"\n- The Hanoi shipment leaves on Friday. → "))
+        << answer.toStdString();
+    EXPECT_TRUE(answer.contains(u"`Friday`")) << answer.toStdString();
+    EXPECT_EQ(answer.contains(u"Về câu hỏi của bạn"), language == u"vi") << answer.toStdString();
+    EXPECT_EQ(answer.contains(u"About your question"), language == u"en");
+  }
+}
+
+TEST(AssistantStandIn, FailsInEachWayTheApplicationShows) {
+  using Failure = stack::AssistantStandIn::Failure;
+  for (const auto failure :
+       {Failure::refused, Failure::channel, Failure::streamError, Failure::noDone}) {
+    SCOPED_TRACE(static_cast<int>(failure));
+    AssistantStack stack;
+    stack.assistant.setFailure(failure);
+    auto subscribed = testing::start(stack.stream->ensureSubscribed("demo-uid", 10s));
+    const auto result = subscribed.wait();
+    ASSERT_TRUE(result);
+    if (failure == Failure::channel) {
+      EXPECT_EQ(*result, std::unexpected(AssistantStreamFailure::channelUnavailable));
+      continue;
+    }
+    ASSERT_TRUE(*result);
+    const ConversationRequestBody body = AssistantStack::question("en");
+    const auto outcome = await(startConversation(stack.s.api, body));
+    ASSERT_TRUE(outcome);
+    if (failure == Failure::refused) {
+      EXPECT_EQ(outcome->value,
+                ConversationOutcome::rejected(429, QStringLiteral("RATE_LIMITED")).value);
+      continue;
+    }
+    const auto seen = stack.readAnswer(1s);
+    ASSERT_GE(seen.size(), 2u);
+    if (failure == Failure::streamError) {
+      const AssistantStreamEvent broken{
+          AssistantStreamEvent::Error{body.requestId, QStringLiteral("model_unavailable")}};
+      EXPECT_EQ(seen.back(), broken);
+    } else {
+      // Pieces, then nothing: the watchdog's case.
+      EXPECT_TRUE(std::holds_alternative<AssistantStreamEvent::Delta>(seen.back().value));
+    }
+  }
+}
+
+// pusher-js, the protocol's reference client, under node against the stack's channel server,
+// authorised through the backend stand-in as it and the application ask.
+TEST(LocalStackChannels, TheProtocolsReferenceClientJoinsThroughTheBackendAndIsAnswered) {
+  ASSERT_TRUE(QFile::exists(QStringLiteral(QUOR_CHANNEL_PEERS_DIR "/node_modules/pusher-js")))
+      << "pusher-js is not installed (scripts/setup installs it)";
+  AssistantStack stack;
+  QProcess node;
+  node.start(QStringLiteral("node"),
+             {QStringLiteral(QUOR_PUSHER_JS_PEER), QStringLiteral(QUOR_CHANNEL_PEERS_DIR),
+              QString::number(stack.channels.port()), stack.s.b.backend.baseURL().toString(),
+              identityToken(), QStringLiteral("demo-uid")});
+  ASSERT_TRUE(node.waitForStarted());
+  ASSERT_TRUE(pumpUntil([&] { return node.state() == QProcess::NotRunning; }, 90s));
+  const QByteArray printed = node.readAllStandardOutput().trimmed();
+  const auto seen = nlohmann::json::parse(printed.split('\n').last().toStdString(), nullptr, false);
+  ASSERT_TRUE(seen.is_object()) << printed.toStdString()
+                                << node.readAllStandardError().toStdString();
+  SCOPED_TRACE(seen.dump());
+  using Json = nlohmann::json;
+  const auto at = [&](const char* key) { return seen.value(key, Json()); };
+  EXPECT_FALSE(seen.contains("error"));
+  EXPECT_EQ(at("connected"), Json(true));
+  EXPECT_EQ(at("subscription"), Json("subscribed"));
+  EXPECT_EQ(at("asked"), Json(202));
+  EXPECT_EQ(at("done"), Json("0E6C8F2A-3B1D-4C5E-9F70-112233445566"));
+  EXPECT_TRUE(at("deltas").is_number_integer() && at("deltas").get<int>() >= 10);
+  EXPECT_EQ(at("inOrder"), Json(true));
+  EXPECT_TRUE(at("answer").is_string() &&
+              at("answer").get<std::string>().find("The Hanoi shipment leaves on Friday.") !=
+                  std::string::npos);
+  EXPECT_EQ(at("clientEvent"), Json(4301));
+  EXPECT_EQ(at("foreign"), Json("refused 403"));
+  EXPECT_EQ(at("forged"), Json("refused 401"));
+  EXPECT_EQ(at("wrongKey"), Json(4001));
+  EXPECT_EQ(at("socketIds"), Json(40));
+}
+
+TEST(BackendStandIn, SignsOnlyTheUsersOwnChannelFromJSONOrAForm) {
+  SignedIn s;
+  s.b.backend.setChannelSigner(
+      [](const std::string& socket, const std::string& channel) { return socket + "|" + channel; });
+  const auto post = [&](QByteArray type, QByteArray body) {
+    QNetworkRequest request(QUrl(s.b.backend.baseURL().toString() + "/api/broadcasting/auth"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, type);
+    request.setRawHeader("Authorization", "Bearer " + identityToken().toLatin1());
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.post(request, body);
+    pumpUntil([&] { return reply->isFinished(); });
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto answer = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->deleteLater();
+    return std::make_pair(status, answer.is_object() ? answer.value("auth", "") : std::string());
+  };
+  using Answer = std::pair<int, std::string>;
+  // As pusher-js sends it.
+  EXPECT_EQ(post("application/x-www-form-urlencoded",
+                 "socket_id=123.456&channel_name=private-assistant.demo-uid"),
+            (Answer{200, "123.456|private-assistant.demo-uid"}));
+  EXPECT_EQ(post("application/x-www-form-urlencoded; charset=UTF-8",
+                 "channel_name=private-assistant.demo%2Duid&socket_id=1.2"),
+            (Answer{200, "1.2|private-assistant.demo-uid"}));
+  EXPECT_EQ(post("application/json",
+                 R"({"socket_id":"1.2","channel_name":"private-assistant.demo-uid"})"),
+            (Answer{200, "1.2|private-assistant.demo-uid"}));
+  EXPECT_EQ(post("application/x-www-form-urlencoded",
+                 "socket_id=1.2&channel_name=private-assistant.other")
+                .first,
+            403);
+  EXPECT_EQ(post("application/x-www-form-urlencoded", "socket_id=1.2").first, 422);
 }
 
 TEST(BackendStandIn, KeepingTheAccountEndsItsPendingDeletionAndDeletingStartsOne) {

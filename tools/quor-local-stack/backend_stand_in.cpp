@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QUrlQuery>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
@@ -160,6 +161,27 @@ std::string userOf(const QByteArray& bearer) {
   return {};
 }
 
+std::string userOrLocal(const QByteArray& bearer) {
+  std::string user = userOf(bearer);
+  return user.empty() ? std::string("local-user") : user;
+}
+
+// The socket id and channel name of a channel authorisation, from a JSON or a form body.
+std::pair<std::string, std::string> channelRequest(const RecordedRequest& request) {
+  const auto type = request.header("Content-Type").value_or(QByteArray()).toLower();
+  if (type.startsWith("application/x-www-form-urlencoded")) {
+    // "+" stands for a space in a form.
+    QByteArray body = request.body;
+    body.replace('+', ' ');
+    const QUrlQuery form(QString::fromUtf8(body));
+    return {form.queryItemValue(QStringLiteral("socket_id"), QUrl::FullyDecoded).toStdString(),
+            form.queryItemValue(QStringLiteral("channel_name"), QUrl::FullyDecoded).toStdString()};
+  }
+  const Json body = request.json();
+  if (!isString(body, "socket_id") || !isString(body, "channel_name")) return {};
+  return {body["socket_id"].get<std::string>(), body["channel_name"].get<std::string>()};
+}
+
 }  // namespace
 
 BackendStandIn::BackendStandIn(std::shared_ptr<TicketBook> tickets, quint16 port, QObject* parent)
@@ -241,12 +263,17 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
   }
   if (call == "GET /api/v2/me") return json(200, Json{{"status", "active"}});
   if (call == "POST /api/broadcasting/auth") {
-    const Json body = request.json();
-    if (!isString(body, "socket_id") || !isString(body, "channel_name")) {
+    // The application sends JSON, the protocol's JavaScript client a form.
+    const auto [socketId, channel] = channelRequest(request);
+    if (socketId.empty() || channel.empty()) {
       return error(422, "VALIDATION_ERROR", "socket_id and channel_name are required");
     }
-    return json(200, Json{{"auth", signer_(body["socket_id"].get<std::string>(),
-                                           body["channel_name"].get<std::string>())}});
+    // Only the signed-in user's own reply channel is theirs to join.
+    if (channel != "private-assistant." + userOrLocal(*bearer) ||
+        (assistant_ && assistant_->failure() == AssistantStandIn::Failure::channel)) {
+      return error(403, "FORBIDDEN", "this channel is not yours to join");
+    }
+    return json(200, Json{{"auth", signer_(socketId, channel)}});
   }
   if (call == "POST /api/v2/session/start") {
     const Json body = request.json();
@@ -277,9 +304,19 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
     if (!isString(body, "request_id") || !isString(body, "user_message")) {
       return error(422, "VALIDATION_ERROR", "request_id and user_message are required");
     }
-    // Accepted; the reply would stream on the user's channel, where this stack publishes none.
-    std::string user = userOf(*bearer);
-    if (user.empty()) user = "local-user";
+    if (assistant_ && assistant_->failure() == AssistantStandIn::Failure::refused) {
+      return error(429, "RATE_LIMITED", "too many questions, try again later");
+    }
+    const std::string user = userOrLocal(*bearer);
+    if (assistant_) {
+      const auto text = [&](const char* key) {
+        return isString(body, key) ? QString::fromStdString(body[key].get<std::string>())
+                                   : QString();
+      };
+      assistant_->answer(AssistantStandIn::Question{body["request_id"].get<std::string>(), user,
+                                                    text("user_message"), text("system_prompt"),
+                                                    text("transcript_context")});
+    }
     return json(202, Json{{"request_id", body["request_id"]},
                           {"channel", "assistant." + user},
                           {"status", "queued"}});

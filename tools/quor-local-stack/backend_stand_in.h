@@ -10,6 +10,7 @@
 // bounded: no record of requests, a few shares, the library's counts.
 
 #include "tests/api/support/backend_test_server.h"
+#include "tools/quor-local-stack/assistant_stand_in.h"
 #include "tools/quor-local-stack/ticket_book.h"
 
 #include <QObject>
@@ -47,6 +48,9 @@ class BackendStandIn : public QObject {
   // authorisation is not offered.
   using ChannelSigner = std::function<std::string(const std::string&, const std::string&)>;
   void setChannelSigner(ChannelSigner signer) { signer_ = std::move(signer); }
+  // Answers accepted questions (and, by its failure switch, refuses them or their channel);
+  // without one, a question is accepted and never answered. Not owned.
+  void setAssistant(AssistantStandIn* assistant) { assistant_ = assistant; }
 
   bool isListening() const { return server_->isListening(); }
   QString errorString() const { return server_->errorString(); }
@@ -79,6 +83,7 @@ class BackendStandIn : public QObject {
   Switches switches_;
   std::optional<std::string> deletionScheduledAt_;
   ChannelSigner signer_;
+  AssistantStandIn* assistant_ = nullptr;
   std::vector<Share> shares_;              // the latest last
   std::vector<std::int64_t> usageCounts_;  // of the library's items, in its order
 };

@@ -3,6 +3,7 @@
 //   quor-local-stack [--backend-port N] [--speech-port N] [--channels-port N] [--recording FILE]
 //                    [--identity-emulator CMD] [--identity-host HOST:PORT]
 //                    [--kill-switch MESSAGE] [--minimum-version VERSION] [--pending-deletion]
+//                    [--assistant-fail refused|channel|stream-error|no-done]
 // The default ports are the ones the local build (scripts/run) names.
 // With an emulator it also creates a verified demo account there and prints its e-mail and
 // password.
@@ -66,7 +67,8 @@ constexpr auto kIdentityKey = "fake-api-key";
 constexpr auto kDemoEmail = "demo@quortranslate.test";
 constexpr auto kDemoPassword = "demo-password";
 // The local channel application; the local build's reverb key names the same.
-constexpr auto kChannelsKey = "quor-local";
+// (The application takes letters and digits only.)
+constexpr auto kChannelsKey = "quorlocal";
 constexpr auto kChannelsSecret = "quor-local-secret";
 
 // One request to the emulator, waited for: status (0 when unreachable) and JSON body.
@@ -173,8 +175,23 @@ int main(int argc, char** argv) {
        QStringLiteral("VERSION")},
       {QStringLiteral("pending-deletion"),
        QStringLiteral("Answer that the signed-in account's deletion is pending.")},
+      {QStringLiteral("assistant-fail"),
+       QStringLiteral("Make the assistant fail: refused (the question), channel (its "
+                      "authorisation), stream-error (half-way) or no-done (never ends)."),
+       QStringLiteral("KIND")},
   });
   parser.process(app);
+
+  std::optional<quor::stack::AssistantStandIn::Failure> assistantFailure =
+      quor::stack::AssistantStandIn::Failure::none;
+  if (parser.isSet(QStringLiteral("assistant-fail"))) {
+    assistantFailure =
+        quor::stack::AssistantStandIn::failureNamed(parser.value(QStringLiteral("assistant-fail")));
+    if (!assistantFailure) {
+      return fail(
+          QStringLiteral("--assistant-fail takes refused, channel, stream-error or no-done"));
+    }
+  }
 
   const auto backendPort = portOption(parser, QStringLiteral("backend-port"));
   const auto speechPort = portOption(parser, QStringLiteral("speech-port"));
@@ -244,6 +261,20 @@ int main(int argc, char** argv) {
       [server = channels.get()](const std::string& socketId, const std::string& channel) {
         return server->sign(socketId, channel);
       });
+  quor::stack::AssistantStandIn assistant([server = channels.get()](const std::string& channel,
+                                                                    const std::string& event,
+                                                                    const std::string& data) {
+    return server->publish(channel, event, data);
+  });
+  assistant.setFailure(*assistantFailure);
+  backend.setAssistant(&assistant);
+  // The first piece and the end of each answer, not every piece.
+  QObject::connect(&assistant, &quor::stack::AssistantStandIn::published, &app,
+                   [answering = QString()](const QString& event, const QString& request) mutable {
+                     if (event == u"AssistantTextDelta" && answering == request) return;
+                     answering = event == u"AssistantTextDelta" ? request : QString();
+                     say(QStringLiteral("assistant %1 %2").arg(event, request));
+                   });
 
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
     return fail(QStringLiteral("no signal pipe"));

@@ -219,6 +219,15 @@ TEST(AppEnvironment, GeneratedResourceFromBuildValues) {
   EXPECT_EQ(env->reverb, (ReverbSettings{"reverb.example.test", 443, "abc123"}));
   EXPECT_EQ(env->appVersion, "1.4.2");
   EXPECT_EQ(env->buildNumber, "42");
+  EXPECT_EQ(env->assistantModels, (QStringList{"vendor/model-a", "model-b"}));
+}
+
+TEST(AppEnvironment, AssistantModelsInTheirOrderWithoutBlanksOrRepeats) {
+  EXPECT_EQ(AppEnvironment::assistantModelsFrom(std::nullopt), QStringList());
+  EXPECT_EQ(AppEnvironment::assistantModelsFrom(QString()), QStringList());
+  EXPECT_EQ(AppEnvironment::assistantModelsFrom(QString(" , ,")), QStringList());
+  EXPECT_EQ(AppEnvironment::assistantModelsFrom(QString("b/x, a ,,b/x,c")),
+            (QStringList{"b/x", "a", "c"}));
 }
 
 TEST(AppLinks, WebsiteIsSecure) {

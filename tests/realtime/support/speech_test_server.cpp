@@ -133,6 +133,16 @@ class SpeechTestServer::Impl {
     scripts_ = std::move(scripts);
   }
 
+  void setScriptFactory(SpeechTestServer::ScriptFactory factory) {
+    std::lock_guard lock(mutex_);
+    factory_ = std::move(factory);
+  }
+
+  SpeechTestServer::ScriptFactory scriptFactory() const {
+    std::lock_guard lock(mutex_);
+    return factory_;
+  }
+
   // Runs f on the shared records under the lock and wakes every waiter.
   template <class F>
   void update(F&& f) {
@@ -182,6 +192,7 @@ class SpeechTestServer::Impl {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<ConnectionScript> scripts_;
+  SpeechTestServer::ScriptFactory factory_;
   std::vector<ConnectionRecord> records_;
   std::vector<std::weak_ptr<SessionControl>> sessions_;
 
@@ -244,6 +255,12 @@ class ServerSession : public SessionControl,
   }
 
   void onRequest() {
+    if (auto factory = server_.scriptFactory()) {
+      ConnectionScript made = factory(index_, std::string(request_.target()));
+      // Steps a test appended before the upgrade came go after the made ones.
+      for (auto& step : script_.steps) made.steps.push_back(std::move(step));
+      script_ = std::move(made);
+    }
     server_.update([&](auto& records) {
       auto& record = records[index_];
       record.target = std::string(request_.target());
@@ -447,6 +464,10 @@ std::string SpeechTestServer::certificatePem() const { return impl_->certificate
 
 void SpeechTestServer::setScripts(std::vector<ConnectionScript> scripts) {
   impl_->setScripts(std::move(scripts));
+}
+
+void SpeechTestServer::setScriptFactory(ScriptFactory factory) {
+  impl_->setScriptFactory(std::move(factory));
 }
 
 void SpeechTestServer::perform(std::size_t connection, ServerStep step) {

@@ -123,6 +123,10 @@ class SpeechTestServer {
   // left silent.
   void setScripts(std::vector<ConnectionScript> scripts);
   void setScript(ConnectionScript script) { setScripts({std::move(script)}); }
+  // Makes each connection's script from its index and the target of its upgrade request, in
+  // place of the scripts above.
+  using ScriptFactory = std::function<ConnectionScript(std::size_t index, const std::string&)>;
+  void setScriptFactory(ScriptFactory factory);
 
   // Appends a step to a live connection's script; it runs once the steps before it have.
   // Ignored for a connection that has ended or was refused.

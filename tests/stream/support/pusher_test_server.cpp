@@ -7,15 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <random>
 
 namespace quor::test {
 
 namespace {
 
 using nlohmann::json;
-
-// Enough distinct greetings for any test's reconnections; later connections reuse the last.
-constexpr std::size_t kScripts = 32;
 
 bool isPrivate(const std::string& channel) {
   return channel.rfind("private-", 0) == 0 || channel.rfind("presence-", 0) == 0;
@@ -27,24 +25,17 @@ std::string message(const std::string& event, const json& data, const std::strin
   return out.dump();
 }
 
-}  // namespace
-
-PusherTestServer::PusherTestServer() : PusherTestServer(Options{}) {}
-
-PusherTestServer::PusherTestServer(Options options)
-    : options_(std::move(options)),
-      server_(SpeechTestServer::Options{.tls = options_.tls, .port = options_.port}) {
-  std::vector<ConnectionScript> scripts;
-  for (std::size_t i = 0; i < kScripts; ++i) scripts.push_back(scriptFor(i));
-  server_.setScripts(std::move(scripts));
+// The key of an upgrade target "/app/<key>?protocol=7&...".
+std::string keyOf(const std::string& target) {
+  const std::string prefix = "/app/";
+  const auto at = target.find(prefix);
+  if (at == std::string::npos) return {};
+  const auto begin = at + prefix.size();
+  return target.substr(begin, target.find_first_of("?/", begin) - begin);
 }
 
-std::string PusherTestServer::socketId(std::size_t index) {
-  return "1000." + std::to_string(index + 1);
-}
-
-static std::string signature(const std::string& key, const std::string& secret,
-                             const std::string& socketId, const std::string& channel) {
+std::string signature(const std::string& key, const std::string& secret,
+                      const std::string& socketId, const std::string& channel) {
   const std::string text = socketId + ":" + channel;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -57,6 +48,22 @@ static std::string signature(const std::string& key, const std::string& secret,
     hex += pair;
   }
   return key + ":" + hex;
+}
+
+}  // namespace
+
+PusherTestServer::PusherTestServer() : PusherTestServer(Options{}) {}
+
+PusherTestServer::PusherTestServer(Options options)
+    : options_(std::move(options)),
+      socketPrefix_(std::to_string(std::random_device{}() % 900'000'000 + 100'000'000)),
+      server_(SpeechTestServer::Options{.tls = options_.tls, .port = options_.port}) {
+  server_.setScriptFactory(
+      [this](std::size_t index, const std::string& target) { return scriptFor(index, target); });
+}
+
+std::string PusherTestServer::socketId(std::size_t index) const {
+  return socketPrefix_ + "." + std::to_string(index + 1);
 }
 
 std::string PusherTestServer::sign(const std::string& socketId, const std::string& channel) const {
@@ -73,33 +80,72 @@ bool PusherTestServer::validSignature(std::size_t index, const std::string& chan
   return !isPrivate(channel) || auth == sign(socketId(index), channel);
 }
 
-ConnectionScript PusherTestServer::scriptFor(std::size_t index) const {
+ConnectionScript PusherTestServer::scriptFor(std::size_t index, const std::string& target) const {
   ConnectionScript script;
-  const json greeting{{"socket_id", socketId(index)},
-                      {"activity_timeout", options_.activityTimeoutSeconds}};
+  if (keyOf(target) != options_.key) {
+    script.steps.emplace_back(step::SendText{message(
+        "pusher:error",
+        json{{"code", 4001}, {"message", "App key " + keyOf(target) + " does not exist."}})});
+    script.steps.emplace_back(step::Close{4001, "unknown application key"});
+    return script;
+  }
+  bool closing = false;
+  {
+    std::lock_guard lock(shared_->mutex);
+    closing = shared_->closing;
+  }
+  if (closing) {
+    script.steps.emplace_back(step::SendText{message(
+        "pusher:error",
+        json{{"code", 4200}, {"message", "Server is closing. Please reconnect shortly."}})});
+    script.steps.emplace_back(step::Close{4200, "closing"});
+    return script;
+  }
+  const std::string id = socketId(index);
+  const json greeting{{"socket_id", id}, {"activity_timeout", options_.activityTimeoutSeconds}};
   script.steps.emplace_back(step::SendText{
       options_.greeting.value_or(message("pusher:connection_established", greeting))});
-  script.respond = [shared = shared_, options = options_,
-                    index](const ReceivedMessage& received) -> std::vector<ServerStep> {
+  script.respond = [shared = shared_, options = options_, index,
+                    id](const ReceivedMessage& received) -> std::vector<ServerStep> {
     const json parsed = json::parse(received.data, nullptr, false);
     if (received.binary || !parsed.is_object()) return {};
-    const std::string event = parsed.value("event", "");
+    const auto eventField = parsed.find("event");
+    const std::string event = eventField != parsed.end() && eventField->is_string()
+                                  ? eventField->get<std::string>()
+                                  : std::string();
     if (event == "pusher:ping") {
       std::lock_guard lock(shared->mutex);
       if (!shared->answerPings) return {};
       return {step::SendText{message("pusher:pong", json::object())}};
     }
-    if (event != "pusher:subscribe") return {};
     const json data = pusher::dataOf(parsed);
-    const std::string channel = data.value("channel", "");
-    const std::string auth = data.value("auth", "");
-    if (isPrivate(channel) &&
-        auth != signature(options.key, options.secret, socketId(index), channel)) {
-      // As Reverb answers a subscription it cannot authorise.
+    const auto textOf = [&](const json& object, const char* key) {
+      const auto it = object.is_object() ? object.find(key) : object.end();
+      return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (event.rfind("client-", 0) == 0) {
       return {step::SendText{message(
-          "pusher:error", json{{"code", 4009}, {"message", "Connection is unauthorized"}})}};
+          "pusher:error",
+          json{{"code", 4301}, {"message", "The app does not have client messaging enabled."}},
+          textOf(parsed, "channel"))}};
+    }
+    const std::string channel = textOf(data, "channel");
+    if (event == "pusher:unsubscribe") {
+      std::lock_guard lock(shared->mutex);
+      shared->subscribed[index].erase(channel);
+      return {};
+    }
+    if (event != "pusher:subscribe") return {};
+    if (isPrivate(channel) &&
+        textOf(data, "auth") != signature(options.key, options.secret, id, channel)) {
+      return {step::SendText{message(
+          "pusher:subscription_error",
+          json{
+              {"type", "AuthError"}, {"error", "The connection is unauthorized."}, {"status", 401}},
+          channel)}};
     }
     std::lock_guard lock(shared->mutex);
+    shared->subscribed[index].insert(channel);
     if (shared->silent.contains(channel)) return {};
     return {
         step::SendText{message("pusher_internal:subscription_succeeded", json::object(), channel)}};
@@ -112,6 +158,11 @@ void PusherTestServer::setSilent(std::set<std::string> channels) {
   shared_->silent = std::move(channels);
 }
 
+void PusherTestServer::setClosing(bool closing) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->closing = closing;
+}
+
 void PusherTestServer::setAnswerPings(bool answer) {
   std::lock_guard lock(shared_->mutex);
   shared_->answerPings = answer;
@@ -121,6 +172,20 @@ void PusherTestServer::trigger(std::size_t connection, const std::string& channe
                                const std::string& event, const std::string& data) {
   const json out{{"event", event}, {"channel", channel}, {"data", data}};
   server_.perform(connection, step::SendText{out.dump()});
+}
+
+std::size_t PusherTestServer::publish(const std::string& channel, const std::string& event,
+                                      const std::string& data) {
+  std::vector<std::size_t> targets;
+  {
+    std::lock_guard lock(shared_->mutex);
+    for (const auto& [index, channels] : shared_->subscribed) {
+      if (channels.contains(channel)) targets.push_back(index);
+    }
+  }
+  // A connection that has ended meanwhile ignores it.
+  for (const auto index : targets) trigger(index, channel, event, data);
+  return targets.size();
 }
 
 void PusherTestServer::acknowledge(std::size_t connection, const std::string& channel) {

@@ -1,15 +1,18 @@
 #pragma once
 
 // A Pusher-protocol (version 7) channel server on loopback, over wss with a certificate made at
-// start-up (or plain ws). It greets each connection with its socket id, checks private-channel
-// signatures as a real server does (HMAC-SHA256 of "<socket id>:<channel>" with the application's
-// secret), answers pings, and lets a test publish events, acknowledge late, close or drop.
+// start-up (or plain ws). As a real server does, it refuses another application's key (4001),
+// greets each connection with a socket id of its own, checks private-channel signatures
+// (HMAC-SHA256 of "<socket id>:<channel>" with the application's secret) and refuses a bad one with
+// a subscription error naming the channel, refuses client events (4301: they are off), answers
+// pings, and lets a test publish events, acknowledge late, close or drop.
 
 #include "tests/realtime/support/speech_test_server.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,8 +42,8 @@ class PusherTestServer {
   std::string certificatePem() const { return server_.certificatePem(); }
   const Options& options() const { return options_; }
 
-  // The socket id the server gives connection `index`.
-  static std::string socketId(std::size_t index);
+  // The socket id the server gives connection `index`; no two connections share one.
+  std::string socketId(std::size_t index) const;
   // The signature the server accepts for that socket and channel: "<key>:<hex hmac>".
   std::string sign(const std::string& socketId, const std::string& channel) const;
   // The same from the application's key and secret alone, for signers that may outlive a server.
@@ -51,9 +54,15 @@ class PusherTestServer {
   void setSilent(std::set<std::string> channels);
   // Whether pusher:ping is answered.
   void setAnswerPings(bool answer);
+  // While on, every new connection is told to come back at once (4200), as a server that stops
+  // gracefully answers.
+  void setClosing(bool closing);
 
   void trigger(std::size_t connection, const std::string& channel, const std::string& event,
                const std::string& data);
+  // To every connection subscribed to the channel now; how many that was.
+  std::size_t publish(const std::string& channel, const std::string& event,
+                      const std::string& data);
   void acknowledge(std::size_t connection, const std::string& channel);
   // One text frame exactly as given.
   void send(std::size_t connection, const std::string& text);
@@ -86,12 +95,15 @@ class PusherTestServer {
     std::mutex mutex;
     std::set<std::string> silent;
     bool answerPings = true;
+    bool closing = false;
+    std::map<std::size_t, std::set<std::string>> subscribed;  // by connection
   };
 
-  ConnectionScript scriptFor(std::size_t index) const;
+  ConnectionScript scriptFor(std::size_t index, const std::string& target) const;
   bool validSignature(std::size_t index, const std::string& channel, const std::string& auth) const;
 
   Options options_;
+  std::string socketPrefix_;  // this server's own, so ids of another run never match
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   SpeechTestServer server_;
 };
