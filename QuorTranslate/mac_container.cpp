@@ -667,7 +667,9 @@ void MacContainer::buildWorkspace(const QString& currentVersion) {
   actions.interfaceLanguageDomain = interfaceLanguageDomain_;
   workspace_ = new WorkspaceModel(session_, desktop_, permissionNotice_, navigation_,
                                   std::move(actions), ContinuousClock::shared(), this);
-  workspace_->setSubtitlePresenter(panel_, panel_);
+  workspace_->setSubtitlePresenter(panel_);
+  connect(panel_, &SubtitlePanelController::isVisibleChanged, workspace_,
+          &WorkspaceModel::subtitlesChanged);
 }
 
 MacContainer::~MacContainer() {
