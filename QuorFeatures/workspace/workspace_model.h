@@ -140,7 +140,9 @@ class WorkspaceModel : public QObject {
   void setMicrophoneStatus(MicrophonePermission status);
   bool canRequestMicrophone() const;
   bool wantsPermissionCard() const;
-  InterpreterControls* liveInterpreter() const { return interpreterObject_ ? interpreter_ : nullptr; }
+  InterpreterControls* liveInterpreter() const {
+    return interpreterObject_ ? interpreter_ : nullptr;
+  }
   MicrophoneSwitch* liveMicrophone() const { return microphoneObject_ ? microphone_ : nullptr; }
   void keep(TaskHandle task);
 
