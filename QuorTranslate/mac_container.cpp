@@ -483,19 +483,15 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
     if (microphoneSwitch) microphoneSwitch->turnOff();
   };
 
-  // 37. The live session's translations and states reach the interpreter, after any handler set
-  // before.
-  session_->onSegmentsCommitted = [interpreter](const QList<TranscriptSegment>& segments) {
-    if (interpreter) interpreter->segmentsCommitted({segments.begin(), segments.end()});
-  };
-  session_->onLiveTranslation = [interpreter](const LiveTranslation& translation) {
-    if (interpreter) interpreter->liveTranslation(translation);
-  };
-  session_->onStateChanged = [earlier = std::move(session_->onStateChanged),
-                              interpreter](const SessionState& state) {
-    if (earlier) earlier(state);
-    if (interpreter) interpreter->sessionStateChanged(state);
-  };
+  // 37. The live session's translations and states reach the interpreter.
+  connect(session_, &LiveSessionModel::segmentsCommitted, interpreter_,
+          [interpreter](const QList<TranscriptSegment>& segments) {
+            interpreter->segmentsCommitted({segments.begin(), segments.end()});
+          });
+  connect(session_, &LiveSessionModel::liveTranslationArrived, interpreter_,
+          &InterpreterModel::liveTranslation);
+  connect(session_, &LiveSessionModel::stateChangedTo, interpreter_,
+          &InterpreterModel::sessionStateChanged);
   // Every activation of the application, as with coming back from the system's settings.
   if (qGuiApp) {
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, interpreter_,
