@@ -339,9 +339,7 @@ void LiveSessionModel::apply(const SessionUpdate& update) {
                  [this](const U::NonFatal& u) {
                    if (deps_.reportNonFatal()) deps_.reportNonFatal()(u.code, {});
                  },
-                 [this](const U::ServerSession& u) {
-                   emit serverSessionChanged(u.id);
-                 },
+                 [this](const U::ServerSession& u) { emit serverSessionChanged(u.id); },
                  [this](const U::ContextRotation& u) {
                    if (isContextRotation_ == u.active) return;
                    isContextRotation_ = u.active;

@@ -97,11 +97,10 @@ struct ModelRig {
     model = std::make_unique<LiveSessionModel>(
         std::move(deps), LiveSessionSeams{account, path, &clock, engineTicks.factory(),
                                           [] { return QStringLiteral("Europe/Berlin"); }, nullptr});
-    QObject::connect(model.get(), &LiveSessionModel::stateChangedTo,
-                     [this](const SessionState& s) {
-                       states.push_back(s);
-                       calls << QStringLiteral("stateChanged");
-                     });
+    QObject::connect(model.get(), &LiveSessionModel::stateChangedTo, [this](const SessionState& s) {
+      states.push_back(s);
+      calls << QStringLiteral("stateChanged");
+    });
     model->onSessionEnded = [this] { calls << QStringLiteral("sessionEnded"); };
     QObject::connect(model.get(), &LiveSessionModel::segmentsCommitted,
                      [this](const QList<TranscriptSegment>& s) { committed.append(s); });
