@@ -373,22 +373,7 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
     auto posting = startConversation(api, body);
     APIResult<ConversationOutcome> answer = co_await std::move(posting);
     if (!self) co_return;
-    AnswerFacts facts;
-    facts.transportFailed = !answer;
-    facts.isCurrent = isCurrent(*turn);
-    facts.sameAccount = accountGeneration_ == turn->generation;
-    facts.endedBeforeAcceptance = endedRequestId_ == turn->requestId;
-    facts.reuploaded = turn->reuploaded;
-    if (answer) {
-      const auto* accepted = std::get_if<ConversationOutcome::Accepted>(&answer->value);
-      facts.acceptedAsAsked = accepted && accepted->accepted.requestId == turn->requestId &&
-                              accepted->accepted.channel == kChannelPrefix + turn->uid;
-      if (const auto* rejected = std::get_if<ConversationOutcome::Rejected>(&answer->value)) {
-        facts.rejected = true;
-        if (rejected->status == 422) facts.verdict = sendRejection(rejected->code);
-      }
-    }
-    const AnswerStep step = AssistantSendPlan::afterAnswer(facts);
+    const AnswerStep step = AssistantSendPlan::afterAnswer(answerFacts(*turn, answer));
     switch (step.kind) {
       case AnswerStep::Kind::abandon:
         if (step.failure == AnswerStep::Failure::fromError) {
@@ -440,29 +425,51 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
       inFlight_ = false;
       co_return;
     }
-    const auto& fresh = std::get<ReuploadOutcome::Ready>(again.value).remoteIds;
-    for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
-      turn->remoteIds.insert(it.key(), it.value());
-    }
-    turn->plan =
-        AssistantImageSelection::plan(turn->gallery.current, turn->gallery.history, nowMs());
-    turn->imageIds = imageIdsOf(turn->plan, turn->remoteIds);
-    turn->history = AssistantImageSelection::apply(
-        turn->plan, turn->remoteIds, turn->prepared.history, turn->prepared.keptUserMessageIds);
-    turn->requestId = newUuidText();
-    activeRequestId_ = turn->requestId;
-    if (streamingConversation_) {
-      if (const auto at =
-              messageIndex(streamingConversation_->messages, turn->assistantMessageId)) {
-        streamingConversation_->messages[*at].requestId = turn->requestId;
-        if (current_.id == streamingConversation_->id) setCurrent(*streamingConversation_);
-      }
-    }
-    turn->reuploaded = true;
-    body.requestId = turn->requestId;
-    body.history = wireHistory(turn->history);
-    body.imageIds = turn->imageIds;
+    adoptFreshUploads(*turn, std::get<ReuploadOutcome::Ready>(again.value).remoteIds, body);
   }
+}
+
+AnswerFacts AssistantChatModel::answerFacts(const Turn& turn,
+                                            const APIResult<ConversationOutcome>& answer) const {
+  AnswerFacts facts;
+  facts.transportFailed = !answer;
+  facts.isCurrent = isCurrent(turn);
+  facts.sameAccount = accountGeneration_ == turn.generation;
+  facts.endedBeforeAcceptance = endedRequestId_ == turn.requestId;
+  facts.reuploaded = turn.reuploaded;
+  if (answer) {
+    const auto* accepted = std::get_if<ConversationOutcome::Accepted>(&answer->value);
+    facts.acceptedAsAsked = accepted && accepted->accepted.requestId == turn.requestId &&
+                            accepted->accepted.channel == kChannelPrefix + turn.uid;
+    if (const auto* rejected = std::get_if<ConversationOutcome::Rejected>(&answer->value)) {
+      facts.rejected = true;
+      if (rejected->status == 422) facts.verdict = sendRejection(rejected->code);
+    }
+  }
+  return facts;
+}
+
+void AssistantChatModel::adoptFreshUploads(Turn& turn, const QHash<QString, QString>& fresh,
+                                           ConversationRequestBody& body) {
+  for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
+    turn.remoteIds.insert(it.key(), it.value());
+  }
+  turn.plan = AssistantImageSelection::plan(turn.gallery.current, turn.gallery.history, nowMs());
+  turn.imageIds = imageIdsOf(turn.plan, turn.remoteIds);
+  turn.history = AssistantImageSelection::apply(turn.plan, turn.remoteIds, turn.prepared.history,
+                                                turn.prepared.keptUserMessageIds);
+  turn.requestId = newUuidText();
+  activeRequestId_ = turn.requestId;
+  if (streamingConversation_) {
+    if (const auto at = messageIndex(streamingConversation_->messages, turn.assistantMessageId)) {
+      streamingConversation_->messages[*at].requestId = turn.requestId;
+      if (current_.id == streamingConversation_->id) setCurrent(*streamingConversation_);
+    }
+  }
+  turn.reuploaded = true;
+  body.requestId = turn.requestId;
+  body.history = wireHistory(turn.history);
+  body.imageIds = turn.imageIds;
 }
 
 QCoro::Task<void> AssistantChatModel::acceptTurn(std::shared_ptr<Turn> turn) {
