@@ -1,21 +1,24 @@
 #pragma once
 
 // The composition root: one per process, built before the first window. It builds every
-// long-lived service and model in a fixed order, hands each what it needs, wires them together
-// and keeps them for the life of the process. It does no feature work of its own.
-//
-// Features whose subsystems are not part of this build (the assistant panel and its views,
-// sharing, the settings pages) are absent here, and so are their controls.
+// long-lived service and model in a fixed order, one feature's wiring after another
+// (QuorTranslate/wiring/), and keeps them for the life of the process. It does no feature work
+// of its own.
 
-#include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorFeatures/app/models/app_model.h"
 #include "QuorTranslate/sleep_assertion.h"
 #include "QuorTranslate/subtitle_presenter_proxy.h"
-#include "api/auth/identity_functions.h"
-#include "api/services/dependencies.h"
-#include "core/async/task.h"
+#include "QuorTranslate/wiring/account_wiring.h"
+#include "QuorTranslate/wiring/app_commands.h"
+#include "QuorTranslate/wiring/app_services.h"
+#include "QuorTranslate/wiring/app_shell.h"
+#include "QuorTranslate/wiring/assistant_chat_wiring.h"
+#include "QuorTranslate/wiring/interpreter_wiring.h"
+#include "QuorTranslate/wiring/shell_wiring.h"
+#include "QuorTranslate/wiring/task_keeper.h"
+#include "QuorTranslate/wiring/update_wiring.h"
+#include "QuorTranslate/wiring/workspace_wiring.h"
 #include "core/config/changelog.h"
-#include "core/defaults/defaults_suite.h"
 #include "core/localization/localizer.h"
 
 #include <QCoreApplication>
@@ -23,109 +26,45 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSize>
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 class QQmlEngine;
 
 namespace quor {
 
-class AccountBridge;
-class AssistantChatModel;
+class AccountModel;
+class AppModel;
 class AppUpdateModel;
+class AppUpdater;
+class AssistantChatModel;
+class AuthModel;
 class DesktopNavigation;
 class DesktopPermissionNotice;
-class DesktopSignOutCleanup;
-class WorkspaceModel;
-class AccountModel;
-class AppUpdater;
-class AuthModel;
-class DesktopPendingVerification;
-class EmailVerificationGate;
-class InterpreterModel;
-class InterpreterSessionBridge;
-class LiveSessionBridge;
-class MacCaptureHub;
-class MicrophoneSwitchModel;
-class SpeechSynthesizing;
-class LiveSessionModel;
-class SignOutCleanup;
-class ContextPresetCatalogStore;
-class CustomPresetStore;
 class DesktopSettingsStore;
+class DesktopSignOutCleanup;
+class InterpreterModel;
 class LiveSessionControls;
+class LiveSessionModel;
+class MacCaptureHub;
 class MenuBarContent;
+class MicrophoneSwitchModel;
 class SettingsStore;
 class StatusItem;
 class SubtitlePanelController;
 class TerminationWatcher;
-class UpdateFramework;
 class VirtualMicFeedCoordinator;
 class VirtualMicModel;
-class SpeechSynthesizing;
+class WorkspaceModel;
 
-// The application-wide commands the main window and the tray reach.
-class AppCommands : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY settingsEnabledChanged)
-  Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
-  Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY trayAvailableChanged)
-  Q_PROPERTY(QObject* menu READ menu CONSTANT)
-
- public:
-  explicit AppCommands(QObject* parent = nullptr) : QObject(parent) {}
-
-  bool settingsEnabled() const { return !verificationPending_ && !drawerOpen_; }
-  bool canCheckForUpdates() const { return canCheck_; }
-  bool trayAvailable() const { return trayAvailable_; }
-  QObject* menu() const { return menu_; }
-
-  Q_INVOKABLE void openSettings();
-  Q_INVOKABLE void checkForUpdates();
-  Q_INVOKABLE void restart();
-  Q_INVOKABLE void quit();
-
-  // Wired by the container.
-  std::function<void()> onOpenSettings;
-  std::function<void()> onCheckForUpdates;
-  std::function<void()> onRestart;
-  std::function<void()> onQuit;
-  void setCanCheckForUpdates(bool on);
-  void setTrayAvailable(bool on);
-  void setVerificationPending(bool on);
-  void setDrawerOpen(bool on);
-  void setMenu(QObject* menu) { menu_ = menu; }
-
- signals:
-  void settingsEnabledChanged();
-  void canCheckForUpdatesChanged();
-  void trayAvailableChanged();
-
- private:
-  bool verificationPending_ = false;
-  bool drawerOpen_ = false;
-  bool canCheck_ = false;
-  bool trayAvailable_ = false;
-  QObject* menu_ = nullptr;
-};
-
-class MacContainer : public QObject {
+class MacContainer : public QObject, public AppShell {
   Q_OBJECT
  public:
   static constexpr QSize initialWindowSize{1360, 880};
   static constexpr QSize minimumWindowSize{1024, 700};
 
-  // Where the build configuration is read: the application's resources. A build made for tests
-  // may replace keys of the info dictionary and read the identity options from another folder,
-  // so that it reaches services the test started.
-  struct BuildConfiguration {
-    QVariantMap infoOverrides;
-    QString identityFolder;  // empty: the resources' folder
-  };
+  using BuildConfiguration = quor::BuildConfiguration;
 
   // Stops the program when the build configuration lacks its required keys.
   explicit MacContainer(QQmlEngine& engine, QObject* parent = nullptr,
@@ -133,49 +72,47 @@ class MacContainer : public QObject {
   ~MacContainer() override;
 
   Localizer& localizer() { return localizer_; }
-  const Dependencies& deps() const { return *deps_; }
-  AppModel* app() const { return app_; }
-  AuthModel* auth() const { return auth_; }
-  AccountModel* account() const { return account_; }
+  const Dependencies& deps() const { return *services_->deps; }
+  AppModel* app() const { return signIn_.app; }
+  AuthModel* auth() const { return signIn_.auth; }
+  AccountModel* account() const { return accounts_.account; }
   LiveSessionModel* session() const { return session_; }
-  SettingsStore* settings() const;
+  SettingsStore* settings() const { return services_->settings; }
   DesktopSettingsStore* desktop() const { return desktop_; }
-  SubtitlePresenterProxy& subtitlePresenter() { return *presenter_; }
+  SubtitlePresenterProxy& subtitlePresenter() { return *services_->presenter; }
   SubtitlePanelController* panel() const { return panel_; }
-  MenuBarContent* menu() const { return menu_; }
-  AppCommands* commands() const { return commands_; }
-  SleepAssertion* sleepAssertion() const { return sleep_; }
+  MenuBarContent* menu() const { return shell_.menu; }
+  AppCommands* commands() const { return shell_.commands; }
+  SleepAssertion* sleepAssertion() const { return services_->sleep; }
   const ChangelogState& changelog() const { return changelog_; }
-  const QString& interfaceLanguageDomain() const { return interfaceLanguageDomain_; }
+  const QString& interfaceLanguageDomain() const { return services_->interfaceLanguageDomain; }
   AppUpdater* updater() const { return updater_; }
   TerminationWatcher* terminationWatcher() const { return terminationWatcher_; }
   // The main window's own models.
-  DesktopNavigation* navigation() const { return navigation_; }
-  AppUpdateModel* update() const { return update_; }
-  DesktopPermissionNotice* permissionNotice() const { return permissionNotice_; }
-  WorkspaceModel* workspace() const { return workspace_; }
+  DesktopNavigation* navigation() const { return workspace_.navigation; }
+  AppUpdateModel* update() const { return workspace_.update; }
+  DesktopPermissionNotice* permissionNotice() const { return workspace_.permissionNotice; }
+  WorkspaceModel* workspace() const { return workspace_.workspace; }
   DesktopSignOutCleanup* signOutCleanup() const { return signOutCleanup_; }
   // The virtual microphone: its driver model (the main window's "virtualMic") and the feed
   // coordinator that the capture hub claims it through.
-  VirtualMicModel* virtualMic() const { return virtualMic_; }
+  VirtualMicModel* virtualMic() const { return interpreter_.virtualMic; }
   const std::shared_ptr<VirtualMicFeedCoordinator>& feedCoordinator() const {
-    return feedCoordinator_;
+    return interpreter_.feed;
   }
   // Spoken translation; QML reaches the first two as "interpreter" and "microphone".
-  InterpreterModel* interpreter() const { return interpreter_; }
-  MicrophoneSwitchModel* microphone() const { return microphone_; }
-  MacCaptureHub* capture() const { return capture_; }
+  InterpreterModel* interpreter() const { return interpreter_.interpreter; }
+  MicrophoneSwitchModel* microphone() const { return interpreter_.microphone; }
+  MacCaptureHub* capture() const { return services_->capture; }
   // The assistant chat; the assistant panel starts it.
-  AssistantChatModel* assistantChat() const { return assistantChat_; }
+  AssistantChatModel* assistantChat() const { return assistant_.chat; }
 
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
-  // Shows the main window, bringing it back when it was closed.
-  void openMainWindow();
+  void openMainWindow() override;
   // Flushes the settings and either runs a waiting install or starts a new instance and quits.
-  void restart();
-  // Stops a running session first, waiting a bounded time for the service's last words.
-  void quit();
+  void restart() override;
+  void quit() override;
 
   // What the menu's session entries and the panel's lines read; the live-session model's bridge
   // unless a test replaces it.
@@ -185,67 +122,29 @@ class MacContainer : public QObject {
 
  private:
   void wireMainWindow();
-  void buildWorkspace(const QString& currentVersion);
-  // Keeps a started task until it finishes; the container's end cancels what is left.
-  template <TaskBody Body>
-  void spawn(Body body) {
-    std::erase_if(tasks_, [](const TaskHandle& task) { return task.isFinished(); });
-    tasks_.push_back(TaskHandle::start(std::move(body)));
-  }
 
   Localizer localizer_;
-  std::unique_ptr<DefaultsSuite> standardDefaults_;
-  std::shared_ptr<UserDefaults> configDefaults_;
-  std::shared_ptr<DeviceTokenReader> reader_;
-  std::unique_ptr<ContextPresetCatalogStore> catalog_;
-  std::unique_ptr<CustomPresetStore> customPresets_;
-  SleepAssertion* sleep_ = nullptr;
-  std::shared_ptr<SubtitlePresenterProxy> presenter_;
-  std::optional<Dependencies> deps_;
-  // Present only when the identity service is configured.
-  std::shared_ptr<EmailVerificationGate> gate_;
-  AccountModel* account_ = nullptr;
-  std::shared_ptr<AccountBridge> accountBridge_;
-  LiveSessionModel* session_ = nullptr;
-  AppModel* app_ = nullptr;
-  AuthModel* auth_ = nullptr;
-  DesktopPendingVerification* pendingVerification_ = nullptr;
-  DesktopSignOutCleanup* signOutCleanup_ = nullptr;
-  DesktopNavigation* navigation_ = nullptr;
-  AppUpdateModel* update_ = nullptr;
-  DesktopPermissionNotice* permissionNotice_ = nullptr;
-  WorkspaceModel* workspace_ = nullptr;
-  DesktopSettingsStore* desktop_ = nullptr;
-  AssistantChatModel* assistantChat_ = nullptr;
-  SubtitlePanelController* panel_ = nullptr;
-  QPointer<LiveSessionControls> controls_;
-  MenuBarContent* menu_ = nullptr;
-  StatusItem* status_ = nullptr;
-  AppCommands* commands_ = nullptr;
-  ChangelogState changelog_;
-  QString interfaceLanguageDomain_;
-  AppUpdater* updater_ = nullptr;
-  TerminationWatcher* terminationWatcher_ = nullptr;
-  // --- interpreter ---
-  MacCaptureHub* capture_ = nullptr;
-  std::unique_ptr<SpeechSynthesizing> synthesizer_;
-  std::unique_ptr<InterpreterSessionBridge> interpreterSession_;
-  MicrophoneSwitchModel* microphone_ = nullptr;
-  InterpreterModel* interpreter_ = nullptr;
-  // --- end interpreter ---
+  TaskKeeper tasks_;
   QPointer<QQuickWindow> mainWindow_;
+  std::unique_ptr<AppServices> services_;
+  AccountWiring accounts_;
+  LiveSessionModel* session_ = nullptr;
+  SignInWiring signIn_;
+  DesktopSettingsStore* desktop_ = nullptr;
+  AssistantChatWiring assistant_;
+  DesktopSignOutCleanup* signOutCleanup_ = nullptr;
+  TerminationWatcher* terminationWatcher_ = nullptr;
+  SubtitlePanelController* panel_ = nullptr;
+  InterpreterWiring interpreter_;
+  ChangelogState changelog_;
+  ShellWiring shell_;
+  WorkspaceWiring workspace_;
+  AppUpdater* updater_ = nullptr;
+
+  QPointer<LiveSessionControls> controls_;
+  StatusItem* status_ = nullptr;
   bool quitting_ = false;
   bool firstFrameSeen_ = false;
-  std::vector<TaskHandle> tasks_;
-  // The virtual microphone.
-  VirtualMicProbe virtualMicProbe_;
-  std::shared_ptr<VirtualMicFeedCoordinator> feedCoordinator_;
-  VirtualMicModel* virtualMic_ = nullptr;
 };
-
-// The framework the build configuration asks for: the signed feed when a feed address and key
-// are configured, else one that cannot check.
-std::unique_ptr<UpdateFramework> makeUpdateFramework(const QVariantMap& info,
-                                                     const Localizer& localizer);
 
 }  // namespace quor

@@ -21,6 +21,7 @@
 #include "QuorFeatures/assistant/assistant_clock.h"
 #include "QuorFeatures/assistant/assistant_failures.h"
 #include "QuorFeatures/assistant/assistant_image_preparer.h"
+#include "QuorFeatures/assistant/assistant_send_plan.h"
 #include "QuorFeatures/assistant/conversation_store.h"
 
 #include "api/api_client.h"
@@ -268,6 +269,11 @@ class AssistantChatModel : public QObject {
   QCoro::Task<void> acceptTurn(std::shared_ptr<Turn> turn);
   QCoro::Task<ReuploadOutcome> reuploadAll(std::shared_ptr<Turn> turn);
   bool isCurrent(const Turn& turn) const;
+  // What the send plan needs to know of the backend's answer to a posted turn.
+  AnswerFacts answerFacts(const Turn& turn, const APIResult<ConversationOutcome>& answer) const;
+  // The second post asks with the photos uploaded again, under a new request id.
+  void adoptFreshUploads(Turn& turn, const QHash<QString, QString>& fresh,
+                         ConversationRequestBody& body);
   // A failure before the turn was recorded: the draft and photos (or a retry's messages) go
   // back, the failure shows.
   void failBeforeRequest(const SendArgs& args, const AssistantChatFailure& failure);

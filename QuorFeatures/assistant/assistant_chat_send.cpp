@@ -6,6 +6,7 @@
 #include "QuorFeatures/assistant/assistant_chat_model.h"
 
 #include "QuorFeatures/assistant/assistant_policy.h"
+#include "QuorFeatures/assistant/assistant_send_plan.h"
 #include "core/assistant/assistant_prompts.h"
 #include "core/assistant/assistant_turn_builder.h"
 #include "core/assistant/text_utils.h"
@@ -51,6 +52,130 @@ qsizetype historyImageCount(const AssistantImagePlan& plan) {
   qsizetype count = 0;
   for (const auto& ids : plan.history) count += ids.size();
   return count;
+}
+
+}  // namespace
+
+namespace AssistantSendPlan {
+
+using Kind = AnswerStep::Kind;
+using Failure = AnswerStep::Failure;
+
+AnswerStep afterSubscribe(bool subscribed, bool isCurrent) {
+  if (!isCurrent) return {Kind::stop};
+  if (!subscribed) return {Kind::abandon, Failure::channelUnavailable};
+  return {Kind::proceed};
+}
+
+AnswerStep afterAnswer(const AnswerFacts& facts) {
+  if (facts.transportFailed) {
+    return facts.isCurrent ? AnswerStep{Kind::abandon, Failure::fromError} : AnswerStep{Kind::stop};
+  }
+  if (!facts.isCurrent) {
+    // An answer that ended (or was stopped) before its acceptance arrived was stored with the
+    // question's photos named in it: they are kept all the same.
+    const bool keep = facts.acceptedAsAsked && facts.sameAccount && facts.endedBeforeAcceptance;
+    return {keep ? Kind::keepImagesAndStop : Kind::stop};
+  }
+  if (facts.rejected) {
+    if (facts.verdict == SendRejection::reupload && !facts.reuploaded) return {Kind::reupload};
+    return {Kind::abandon, facts.verdict ? Failure::imageCannotSend : Failure::fromOutcome};
+  }
+  if (!facts.acceptedAsAsked) return {Kind::abandon, Failure::unknown};
+  return {Kind::proceed};
+}
+
+AnswerStep afterReupload(ReuploadResult result, bool isCurrent) {
+  if (!isCurrent) return {Kind::stop};
+  switch (result) {
+    case ReuploadResult::ready:
+      return {Kind::proceed};
+    case ReuploadResult::accountChanged:
+      return {Kind::stop};
+    case ReuploadResult::accountFailed:
+      return {Kind::abandon, Failure::fromError};
+    case ReuploadResult::failed:
+      return {Kind::abandon, Failure::imageCannotSend};
+  }
+  return {Kind::stop};
+}
+
+QList<AssistantMessageRecord> requestRecords(const QList<StoredMessage>& messages,
+                                             const QString& uiLanguage) {
+  QList<AssistantMessageRecord> records;
+  records.reserve(messages.size());
+  for (const StoredMessage& message : messages) {
+    AssistantMessageRecord record;
+    record.id = message.id;
+    record.role = message.role;
+    record.content =
+        message.role == Role::assistant
+            ? message.text
+            : AssistantImageTurn::sentQuestion(message.text, !message.images.isEmpty(), uiLanguage);
+    record.turnContext = message.turnContext;
+    records.append(std::move(record));
+  }
+  return records;
+}
+
+QList<StoredImageRef> questionImages(const std::optional<QList<StoredMessage>>& retriedMessages,
+                                     const QList<AssistantAttachment>& photos) {
+  if (retriedMessages && !retriedMessages->isEmpty()) return retriedMessages->first().images;
+  QList<StoredImageRef> images;
+  for (const AssistantAttachment& photo : photos) {
+    StoredImageRef image{photo.id, std::nullopt, std::nullopt};
+    if (const auto* up = std::get_if<AssistantAttachment::Uploaded>(&photo.state)) {
+      image.remoteId = up->remoteId;
+      image.remoteExpiresAt = up->expiresAt;
+    }
+    images.append(std::move(image));
+  }
+  return images;
+}
+
+StoredConversation recordTurn(StoredConversation conversation, const RecordedTurn& turn) {
+  StoredMessage question;
+  question.id = turn.userMessageId;
+  question.role = Role::user;
+  question.text = turn.text;
+  question.images = turn.images;
+  question.turnContext = turn.turnContext;
+  if (turn.focus) question.quote = StoredQuote(*turn.focus);
+  question.status = StoredMessageStatus::complete;
+  question.createdAt = turn.createdAt;
+  StoredMessage answer;
+  answer.id = turn.assistantMessageId;
+  answer.role = Role::assistant;
+  answer.status = StoredMessageStatus::incomplete;
+  answer.model = turn.model;
+  answer.createdAt = turn.createdAt;
+  answer.requestId = turn.requestId;
+  conversation.messages.append(std::move(question));
+  conversation.messages.append(std::move(answer));
+  if (conversation.title.isEmpty()) {
+    conversation.title =
+        turn.text.isEmpty() ? photoTitle(turn.uiLanguage) : AssistantPolicy::title(turn.text);
+  }
+  return conversation;
+}
+
+}  // namespace AssistantSendPlan
+
+namespace {
+
+AssistantChatFailure failureOf(AnswerStep::Failure failure) {
+  switch (failure) {
+    case AnswerStep::Failure::channelUnavailable:
+      return AssistantChatFailure::channelUnavailable();
+    case AnswerStep::Failure::imageCannotSend:
+      return AssistantChatFailure::image(AssistantImageFailure::cannotSend);
+    case AnswerStep::Failure::none:
+    case AnswerStep::Failure::fromError:
+    case AnswerStep::Failure::fromOutcome:
+    case AnswerStep::Failure::unknown:
+      break;
+  }
+  return AssistantChatFailure::unknown();
 }
 
 }  // namespace
@@ -112,19 +237,8 @@ QCoro::Task<void> AssistantChatModel::sendTurn(SendArgs args) {
   const QString language = uiLanguage_ ? uiLanguage_() : QString();
 
   // The request turn, from the conversation as it stands.
-  QList<AssistantMessageRecord> records;
-  records.reserve(current_.messages.size());
-  for (const StoredMessage& message : current_.messages) {
-    AssistantMessageRecord record;
-    record.id = message.id;
-    record.role = message.role;
-    record.content =
-        message.role == Role::assistant
-            ? message.text
-            : AssistantImageTurn::sentQuestion(message.text, !message.images.isEmpty(), language);
-    record.turnContext = message.turnContext;
-    records.append(std::move(record));
-  }
+  const QList<AssistantMessageRecord> records =
+      AssistantSendPlan::requestRecords(current_.messages, language);
   QList<AssistantContextLine> lines;
   if (current_.kind == ConversationKind::chat) {
     if (transcriptLines_) lines = transcriptLines_();
@@ -142,19 +256,8 @@ QCoro::Task<void> AssistantChatModel::sendTurn(SendArgs args) {
   // A context cut for this request stays cut in the conversation.
   applyTrimmedContexts(turn->prepared.trimmedTurns);
 
-  turn->currentImages = std::make_shared<QList<StoredImageRef>>();
-  if (args.retriedMessages && !args.retriedMessages->isEmpty()) {
-    *turn->currentImages = args.retriedMessages->first().images;
-  } else {
-    for (const AssistantAttachment& photo : args.photos) {
-      StoredImageRef image{photo.id, std::nullopt, std::nullopt};
-      if (const auto* up = std::get_if<AssistantAttachment::Uploaded>(&photo.state)) {
-        image.remoteId = up->remoteId;
-        image.remoteExpiresAt = up->expiresAt;
-      }
-      turn->currentImages->append(std::move(image));
-    }
-  }
+  turn->currentImages = std::make_shared<QList<StoredImageRef>>(
+      AssistantSendPlan::questionImages(args.retriedMessages, args.photos));
 
   auto planning = planImages(turn->prepared, turn->currentImages, args.photos, turn->conversationId,
                              turn->uid, turn->generation);
@@ -194,29 +297,18 @@ QCoro::Task<void> AssistantChatModel::sendTurn(SendArgs args) {
   turn->userMessageId = newUuidText();
   turn->assistantMessageId = newUuidText();
 
-  StoredConversation recorded = current_;
-  StoredMessage question;
-  question.id = turn->userMessageId;
-  question.role = Role::user;
-  question.text = args.text;
-  question.images = *turn->currentImages;
-  question.turnContext = turn->prepared.turnContext;
-  if (args.focus) question.quote = StoredQuote(*args.focus);
-  question.status = StoredMessageStatus::complete;
-  question.createdAt = createdAt;
-  StoredMessage answer;
-  answer.id = turn->assistantMessageId;
-  answer.role = Role::assistant;
-  answer.status = StoredMessageStatus::incomplete;
-  answer.model = turn->model;
-  answer.createdAt = createdAt;
-  answer.requestId = turn->requestId;
-  recorded.messages.append(std::move(question));
-  recorded.messages.append(std::move(answer));
-  if (recorded.title.isEmpty()) {
-    recorded.title = args.text.isEmpty() ? photoTitle(language) : AssistantPolicy::title(args.text);
-  }
-  setCurrent(std::move(recorded));
+  AssistantSendPlan::RecordedTurn record;
+  record.text = args.text;
+  record.images = *turn->currentImages;
+  record.turnContext = turn->prepared.turnContext;
+  record.focus = args.focus;
+  record.model = turn->model;
+  record.userMessageId = turn->userMessageId;
+  record.assistantMessageId = turn->assistantMessageId;
+  record.requestId = turn->requestId;
+  record.createdAt = createdAt;
+  record.uiLanguage = language;
+  setCurrent(AssistantSendPlan::recordTurn(current_, record));
 
   QSet<QString> pending = pendingPhotoIds_;
   unacceptedPhotoIds_.clear();
@@ -253,9 +345,11 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
   auto subscribing = stream->ensureSubscribed(turn->uid, timeout);
   const auto subscribed = co_await std::move(subscribing);
   if (!self) co_return;
-  if (!subscribed || !isCurrent(*turn)) {
-    if (!subscribed && isCurrent(*turn)) {
-      abandonSend(*turn, AssistantChatFailure::channelUnavailable());
+  const AnswerStep channel =
+      AssistantSendPlan::afterSubscribe(static_cast<bool>(subscribed), isCurrent(*turn));
+  if (channel.kind != AnswerStep::Kind::proceed) {
+    if (channel.kind == AnswerStep::Kind::abandon) {
+      abandonSend(*turn, failureOf(channel.failure));
     }
     inFlight_ = false;
     co_return;
@@ -279,89 +373,103 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
     auto posting = startConversation(api, body);
     APIResult<ConversationOutcome> answer = co_await std::move(posting);
     if (!self) co_return;
-    if (!answer) {
-      if (isCurrent(*turn)) abandonSend(*turn, AssistantChatFailure::from(answer.error()));
-      inFlight_ = false;
-      co_return;
-    }
-    const ConversationOutcome& outcome = *answer;
-    const auto* accepted = std::get_if<ConversationOutcome::Accepted>(&outcome.value);
-    const bool matches = accepted && accepted->accepted.requestId == turn->requestId &&
-                         accepted->accepted.channel == kChannelPrefix + turn->uid;
-    if (!isCurrent(*turn)) {
-      // An answer that ended (or was stopped) before its acceptance arrived was stored with
-      // the question's photos named in it: they are kept all the same.
-      if (matches && accountGeneration_ == turn->generation && endedRequestId_ == turn->requestId) {
+    const AnswerStep step = AssistantSendPlan::afterAnswer(answerFacts(*turn, answer));
+    switch (step.kind) {
+      case AnswerStep::Kind::abandon:
+        if (step.failure == AnswerStep::Failure::fromError) {
+          abandonSend(*turn, AssistantChatFailure::from(answer.error()));
+        } else if (step.failure == AnswerStep::Failure::fromOutcome) {
+          abandonSend(*turn, AssistantChatFailure::from(*answer));
+        } else {
+          abandonSend(*turn, failureOf(step.failure));
+        }
+        inFlight_ = false;
+        co_return;
+      case AnswerStep::Kind::stop:
+        inFlight_ = false;
+        co_return;
+      case AnswerStep::Kind::keepImagesAndStop: {
         auto keeping =
             keepImages(turn->args.photos, turn->conversationId, turn->uid, turn->generation);
         co_await std::move(keeping);
         if (!self) co_return;
+        inFlight_ = false;
+        co_return;
+      }
+      case AnswerStep::Kind::proceed: {
+        auto accepting = acceptTurn(turn);
+        co_await std::move(accepting);
+        co_return;
+      }
+      case AnswerStep::Kind::reupload:
+        break;
+    }
+    auto reuploading = reuploadAll(turn);
+    ReuploadOutcome again = co_await std::move(reuploading);
+    if (!self) co_return;
+    ReuploadResult result = ReuploadResult::ready;
+    if (std::holds_alternative<ReuploadOutcome::AccountChanged>(again.value)) {
+      result = ReuploadResult::accountChanged;
+    } else if (std::holds_alternative<ReuploadOutcome::AccountFailed>(again.value)) {
+      result = ReuploadResult::accountFailed;
+    } else if (std::holds_alternative<ReuploadOutcome::Failed>(again.value)) {
+      result = ReuploadResult::failed;
+    }
+    const AnswerStep uploaded = AssistantSendPlan::afterReupload(result, isCurrent(*turn));
+    if (uploaded.kind != AnswerStep::Kind::proceed) {
+      if (uploaded.kind == AnswerStep::Kind::abandon) {
+        const auto* failed = std::get_if<ReuploadOutcome::AccountFailed>(&again.value);
+        abandonSend(*turn, failed ? AssistantChatFailure::from(failed->error)
+                                  : failureOf(uploaded.failure));
       }
       inFlight_ = false;
       co_return;
     }
-    if (const auto* rejected = std::get_if<ConversationOutcome::Rejected>(&outcome.value)) {
-      const auto verdict = rejected->status == 422 ? sendRejection(rejected->code) : std::nullopt;
-      if (verdict == SendRejection::reupload && !turn->reuploaded) {
-        auto reuploading = reuploadAll(turn);
-        ReuploadOutcome again = co_await std::move(reuploading);
-        if (!self) co_return;
-        if (!isCurrent(*turn) ||
-            std::holds_alternative<ReuploadOutcome::AccountChanged>(again.value)) {
-          inFlight_ = false;
-          co_return;
-        }
-        if (const auto* failed = std::get_if<ReuploadOutcome::AccountFailed>(&again.value)) {
-          abandonSend(*turn, AssistantChatFailure::from(failed->error));
-          inFlight_ = false;
-          co_return;
-        }
-        if (std::holds_alternative<ReuploadOutcome::Failed>(again.value)) {
-          abandonSend(*turn, AssistantChatFailure::image(AssistantImageFailure::cannotSend));
-          inFlight_ = false;
-          co_return;
-        }
-        const auto& fresh = std::get<ReuploadOutcome::Ready>(again.value).remoteIds;
-        for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
-          turn->remoteIds.insert(it.key(), it.value());
-        }
-        turn->plan =
-            AssistantImageSelection::plan(turn->gallery.current, turn->gallery.history, nowMs());
-        turn->imageIds = imageIdsOf(turn->plan, turn->remoteIds);
-        turn->history = AssistantImageSelection::apply(
-            turn->plan, turn->remoteIds, turn->prepared.history, turn->prepared.keptUserMessageIds);
-        turn->requestId = newUuidText();
-        activeRequestId_ = turn->requestId;
-        if (streamingConversation_) {
-          if (const auto at =
-                  messageIndex(streamingConversation_->messages, turn->assistantMessageId)) {
-            streamingConversation_->messages[*at].requestId = turn->requestId;
-            if (current_.id == streamingConversation_->id) setCurrent(*streamingConversation_);
-          }
-        }
-        turn->reuploaded = true;
-        body.requestId = turn->requestId;
-        body.history = wireHistory(turn->history);
-        body.imageIds = turn->imageIds;
-        continue;
-      }
-      if (verdict) {
-        abandonSend(*turn, AssistantChatFailure::image(AssistantImageFailure::cannotSend));
-      } else {
-        abandonSend(*turn, AssistantChatFailure::from(outcome));
-      }
-      inFlight_ = false;
-      co_return;
-    }
-    if (!matches) {
-      abandonSend(*turn, AssistantChatFailure::unknown());
-      inFlight_ = false;
-      co_return;
-    }
-    auto accepting = acceptTurn(turn);
-    co_await std::move(accepting);
-    co_return;
+    adoptFreshUploads(*turn, std::get<ReuploadOutcome::Ready>(again.value).remoteIds, body);
   }
+}
+
+AnswerFacts AssistantChatModel::answerFacts(const Turn& turn,
+                                            const APIResult<ConversationOutcome>& answer) const {
+  AnswerFacts facts;
+  facts.transportFailed = !answer;
+  facts.isCurrent = isCurrent(turn);
+  facts.sameAccount = accountGeneration_ == turn.generation;
+  facts.endedBeforeAcceptance = endedRequestId_ == turn.requestId;
+  facts.reuploaded = turn.reuploaded;
+  if (answer) {
+    const auto* accepted = std::get_if<ConversationOutcome::Accepted>(&answer->value);
+    facts.acceptedAsAsked = accepted && accepted->accepted.requestId == turn.requestId &&
+                            accepted->accepted.channel == kChannelPrefix + turn.uid;
+    if (const auto* rejected = std::get_if<ConversationOutcome::Rejected>(&answer->value)) {
+      facts.rejected = true;
+      if (rejected->status == 422) facts.verdict = sendRejection(rejected->code);
+    }
+  }
+  return facts;
+}
+
+void AssistantChatModel::adoptFreshUploads(Turn& turn, const QHash<QString, QString>& fresh,
+                                           ConversationRequestBody& body) {
+  for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
+    turn.remoteIds.insert(it.key(), it.value());
+  }
+  turn.plan = AssistantImageSelection::plan(turn.gallery.current, turn.gallery.history, nowMs());
+  turn.imageIds = imageIdsOf(turn.plan, turn.remoteIds);
+  turn.history = AssistantImageSelection::apply(turn.plan, turn.remoteIds, turn.prepared.history,
+                                                turn.prepared.keptUserMessageIds);
+  turn.requestId = newUuidText();
+  activeRequestId_ = turn.requestId;
+  if (streamingConversation_) {
+    if (const auto at = messageIndex(streamingConversation_->messages, turn.assistantMessageId)) {
+      streamingConversation_->messages[*at].requestId = turn.requestId;
+      if (current_.id == streamingConversation_->id) setCurrent(*streamingConversation_);
+    }
+  }
+  turn.reuploaded = true;
+  body.requestId = turn.requestId;
+  body.history = wireHistory(turn.history);
+  body.imageIds = turn.imageIds;
 }
 
 QCoro::Task<void> AssistantChatModel::acceptTurn(std::shared_ptr<Turn> turn) {

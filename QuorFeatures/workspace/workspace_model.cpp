@@ -3,7 +3,6 @@
 #include "QuorFeatures/settings/language_names.h"
 
 #include <QLocale>
-#include <QMetaObject>
 
 #include <array>
 
@@ -213,7 +212,8 @@ bool WorkspaceModel::canRequestMicrophone() const {
 }
 
 bool WorkspaceModel::wantsPermissionCard() const {
-  return microphone_ && microphone_->property("wantsPermissionCard").toBool();
+  const MicrophoneSwitch* microphone = liveMicrophone();
+  return microphone && microphone->wantsPermissionCard();
 }
 
 std::vector<DesktopPermissionNotice::Row> WorkspaceModel::shownPermissionRows() const {
@@ -232,29 +232,30 @@ QString WorkspaceModel::permissionBannerKey() const {
   return PermissionNoticeCard::bannerMessageKey(shownPermissionRows());
 }
 
-void WorkspaceModel::setInterpreter(QObject* interpreter) {
-  if (interpreter_ == interpreter) return;
+void WorkspaceModel::setInterpreter(InterpreterControls* interpreter) {
+  if (liveInterpreter() == interpreter) return;
   interpreter_ = interpreter;
+  interpreterObject_ = interpreter ? interpreter->controlsObject() : nullptr;
   emit interpreterChanged();
 }
 
-void WorkspaceModel::setMicrophone(QObject* microphone) {
-  if (microphone_ == microphone) return;
+void WorkspaceModel::setMicrophone(MicrophoneSwitch* microphone) {
+  if (liveMicrophone() == microphone) return;
   for (auto& connection : microphoneConnections_) disconnect(connection);
   microphone_ = microphone;
+  microphoneObject_ = microphone ? microphone->switchObject() : nullptr;
   if (microphone_) {
-    microphoneConnections_[0] = connect(microphone_, SIGNAL(wantsPermissionCardChanged()), this,
-                                        SIGNAL(permissionChanged()));
+    microphoneConnections_[0] =
+        microphone_->onWantsPermissionCardChanged(this, [this] { emit permissionChanged(); });
     microphoneConnections_[1] =
-        connect(microphone_, SIGNAL(isOnChanged()), this, SLOT(refreshMicrophoneStatus()));
+        microphone_->onIsOnChanged(this, [this] { refreshMicrophoneStatus(); });
   }
   emit microphoneChanged();
   emit permissionChanged();
 }
 
-void WorkspaceModel::setSubtitlePresenter(SubtitlePresenting* presenter, QObject* changes) {
+void WorkspaceModel::setSubtitlePresenter(SubtitlePresenting* presenter) {
   presenter_ = presenter;
-  if (changes) connect(changes, SIGNAL(isVisibleChanged()), this, SIGNAL(subtitlesChanged()));
   emit subtitlesChanged();
 }
 
@@ -268,8 +269,8 @@ void WorkspaceModel::keep(TaskHandle task) {
 void WorkspaceModel::start() {
   // The interpreter decides between its popover and the session; without it the session
   // starts with the saved topic's context.
-  if (interpreter_) {
-    QMetaObject::invokeMethod(interpreter_, "requestStartSession");
+  if (InterpreterControls* interpreter = liveInterpreter()) {
+    interpreter->requestStartSession();
     return;
   }
   QPointer<LiveSessionModel> session = session_;
@@ -345,11 +346,11 @@ void WorkspaceModel::toggleSubtitles() {
 }
 
 void WorkspaceModel::toggleMicrophone() {
-  if (microphone_) QMetaObject::invokeMethod(microphone_, "requestToggle");
+  if (MicrophoneSwitch* microphone = liveMicrophone()) microphone->requestToggle();
 }
 
 void WorkspaceModel::toggleInterpreterConfig() {
-  if (interpreter_) QMetaObject::invokeMethod(interpreter_, "toggleConfigNow");
+  if (InterpreterControls* interpreter = liveInterpreter()) interpreter->toggleConfigNow();
 }
 
 void WorkspaceModel::performPermission(const QString& kind, const QString& action) {
@@ -381,9 +382,12 @@ void WorkspaceModel::requestMicrophone() {
 }
 
 void WorkspaceModel::dismissPermission() {
-  QPointer<QObject> microphone = microphone_;
-  PermissionNoticeCard::dismissAction(notice_, [microphone] {
-    if (microphone) microphone->setProperty("wantsPermissionCard", false);
+  QPointer<WorkspaceModel> self(this);
+  PermissionNoticeCard::dismissAction(notice_, [self] {
+    if (!self) return;
+    if (MicrophoneSwitch* microphone = self->liveMicrophone()) {
+      microphone->setWantsPermissionCard(false);
+    }
   })();
 }
 

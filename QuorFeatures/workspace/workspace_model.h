@@ -16,6 +16,8 @@
 #include "QuorFeatures/workspace/models/context_badge_pulse.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
 #include "QuorFeatures/workspace/models/desktop_permission_notice.h"
+#include "core/interpreter/interpreter_controls.h"
+#include "core/interpreter/microphone_switch.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -94,14 +96,14 @@ class WorkspaceModel : public QObject {
   MicrophonePermission microphoneStatus() const { return microphoneStatus_; }
 
   // The interpreter and microphone switch models; none until that feature is wired.
-  QObject* interpreter() const { return interpreter_; }
-  void setInterpreter(QObject* interpreter);
-  QObject* microphone() const { return microphone_; }
-  void setMicrophone(QObject* microphone);
+  QObject* interpreter() const { return interpreterObject_; }
+  void setInterpreter(InterpreterControls* interpreter);
+  QObject* microphone() const { return microphoneObject_; }
+  void setMicrophone(MicrophoneSwitch* microphone);
   bool shareAvailable() const { return false; }
 
-  // `changes` is the object whose isVisibleChanged() signal reports the presenter's changes.
-  void setSubtitlePresenter(SubtitlePresenting* presenter, QObject* changes);
+  // Whoever wires the presenter also forwards its visibility changes to subtitlesChanged().
+  void setSubtitlePresenter(SubtitlePresenting* presenter);
   bool subtitlesAvailable() const { return presenter_ != nullptr; }
   bool subtitlesVisible() const;
 
@@ -138,6 +140,10 @@ class WorkspaceModel : public QObject {
   void setMicrophoneStatus(MicrophonePermission status);
   bool canRequestMicrophone() const;
   bool wantsPermissionCard() const;
+  InterpreterControls* liveInterpreter() const {
+    return interpreterObject_ ? interpreter_ : nullptr;
+  }
+  MicrophoneSwitch* liveMicrophone() const { return microphoneObject_ ? microphone_ : nullptr; }
   void keep(TaskHandle task);
 
   QPointer<LiveSessionModel> session_;
@@ -146,8 +152,11 @@ class WorkspaceModel : public QObject {
   QPointer<DesktopNavigation> navigation_;
   DesktopActions actions_;
   ContextBadgePulse* pulse_;
-  QPointer<QObject> interpreter_;
-  QPointer<QObject> microphone_;
+  // Each interface is used only while its object is alive.
+  InterpreterControls* interpreter_ = nullptr;
+  QPointer<QObject> interpreterObject_;
+  MicrophoneSwitch* microphone_ = nullptr;
+  QPointer<QObject> microphoneObject_;
   QMetaObject::Connection microphoneConnections_[2];
   SubtitlePresenting* presenter_ = nullptr;
   MicrophonePermission microphoneStatus_;

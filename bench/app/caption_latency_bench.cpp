@@ -12,8 +12,8 @@
 
 #include "QuorRealtime/channel/soniox_channel.h"
 #include "QuorTranslate/live_session_controls.h"
-#include "QuorTranslate/model_bridges.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
+#include "QuorTranslate/wiring/model_bridges.h"
 #include "core/localization/localizer.h"
 #include "tests/features/live/live_test_support.h"
 #include "tests/realtime/support/speech_test_server.h"

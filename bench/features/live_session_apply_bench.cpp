@@ -24,7 +24,8 @@ struct Session {
                                                QStringLiteral("macos"));
     settings->setAutoOptimizeContext(autoContext);
     model = testing::makeOfflineLiveSession(settings, clock, nullptr);
-    model->onSegmentsCommitted = [this](const QList<TranscriptSegment>& s) { seen += s.size(); };
+    QObject::connect(model.get(), &LiveSessionModel::segmentsCommitted,
+                     [this](const QList<TranscriptSegment>& s) { seen += s.size(); });
     model->apply(SessionUpdate::sessionStarted(1));
     model->apply(SessionUpdate::state(SessionState{SessionState::Live{}}));
     model->setTopicContext(std::nullopt, false);

@@ -14,8 +14,8 @@
 #include "QuorTranslate/live_session_controls.h"
 #include "QuorTranslate/mac_container.h"
 #include "QuorTranslate/menu_bar_content.h"
-#include "QuorTranslate/model_bridges.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
+#include "QuorTranslate/wiring/model_bridges.h"
 #include "api/auth/identity_functions.h"
 #include "api/http_transport.h"
 #include "core/defaults/defaults_suite.h"
@@ -82,6 +82,14 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, const QVariantMap& m
 }
 
 // A window below the panel that counts the presses it gets.
+// A shell whose window, restart and quit these tests do not reach.
+class NoShell final : public AppShell {
+ public:
+  void openMainWindow() override {}
+  void restart() override {}
+  void quit() override {}
+};
+
 class Target : public QRasterWindow {
  public:
   int presses = 0;
@@ -533,7 +541,8 @@ TEST(PendingDeletionUnderAWindowManager, TheRefreshAtLaunchShowsThePendingDeleti
   services.signIn = provider;
   AppModel app(std::move(services));
   app.setAccount(std::make_shared<AccountBridge>(&account));
-  AppCommands commands;
+  NoShell shell;
+  AppCommands commands(shell);
 
   QQmlApplicationEngine engine;
   auto* window = loadMainWindow(
@@ -599,7 +608,8 @@ TEST(VirtualMicPromptUnderAWindowManager, WaitsForTheReadyRoute) {
     services.ensureDeviceToken = []() -> QCoro::Task<void> { co_return; };
     services.signIn = provider;
     AppModel app(std::move(services));
-    AppCommands commands;
+    NoShell shell;
+    AppCommands commands(shell);
     auto saved = DefaultsSuite::standard();
     DesktopSettingsStore desktop(*saved, QString::fromLatin1(DesktopSettingsStore::kDefaultsKey),
                                  AppSettings{});

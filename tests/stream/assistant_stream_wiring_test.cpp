@@ -1,7 +1,7 @@
 // The composition root's reply stream: the placeholder without channel settings; with them, the
 // live stream authorised through the backend's broadcasting endpoint.
 
-#include "QuorTranslate/assistant_stream_wiring.h"
+#include "QuorTranslate/wiring/assistant_stream_wiring.h"
 
 #include "api/http_transport.h"
 #include "tests/api/support/backend_test_server.h"

@@ -14,6 +14,7 @@
 #include "core/async/task.h"
 #include "core/interpreter/clause_read_plan.h"
 #include "core/interpreter/interpreter_block.h"
+#include "core/interpreter/interpreter_controls.h"
 #include "core/interpreter/interpreter_interfaces.h"
 #include "core/interpreter/speech_queue.h"
 #include "core/session/transcript_types.h"
@@ -51,7 +52,7 @@ struct InterpreterNotice {
   bool operator==(const InterpreterNotice&) const = default;
 };
 
-class InterpreterModel : public QObject {
+class InterpreterModel : public QObject, public InterpreterControls {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Built by the application")
@@ -138,8 +139,9 @@ class InterpreterModel : public QObject {
   Q_INVOKABLE void requestReadsTheirs(bool on);
   Q_INVOKABLE void requestReadsMine(bool on);
   Q_INVOKABLE void requestOriginalLevel(const QString& level);
-  Q_INVOKABLE void requestStartSession();
-  Q_INVOKABLE void toggleConfigNow();
+  Q_INVOKABLE void requestStartSession() override;
+  Q_INVOKABLE void toggleConfigNow() override;
+  QObject* controlsObject() override { return this; }
 
   void privacyPaneOpened(AudioSourceKind kind);
   // Wraps the action that opens a privacy pane, so that coming back from it is noticed.

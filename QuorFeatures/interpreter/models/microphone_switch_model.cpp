@@ -77,6 +77,17 @@ QCoro::Task<void> MicrophoneSwitchModel::toggle() {
   }
 }
 
+QMetaObject::Connection MicrophoneSwitchModel::onIsOnChanged(QObject* context,
+                                                             std::function<void()> changed) {
+  return connect(this, &MicrophoneSwitchModel::isOnChanged, context, std::move(changed));
+}
+
+QMetaObject::Connection MicrophoneSwitchModel::onWantsPermissionCardChanged(
+    QObject* context, std::function<void()> changed) {
+  return connect(this, &MicrophoneSwitchModel::wantsPermissionCardChanged, context,
+                 std::move(changed));
+}
+
 void MicrophoneSwitchModel::requestToggle() {
   keep(TaskHandle::start([self = QPointer(this)](CancellationToken) -> QCoro::Task<void> {
     if (!self) co_return;

@@ -9,6 +9,7 @@
 #include "QuorFeatures/settings/permission_states.h"
 #include "core/async/task.h"
 #include "core/interpreter/interpreter_interfaces.h"
+#include "core/interpreter/microphone_switch.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -19,7 +20,7 @@
 
 namespace quor {
 
-class MicrophoneSwitchModel : public QObject {
+class MicrophoneSwitchModel : public QObject, public MicrophoneSwitch {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Built by the application")
@@ -35,15 +36,19 @@ class MicrophoneSwitchModel : public QObject {
                         std::function<QCoro::Task<void>()> requestPermission,
                         QObject* parent = nullptr);
 
-  bool isOn() const { return isOn_; }
-  bool wantsPermissionCard() const { return wantsPermissionCard_; }
-  void setWantsPermissionCard(bool wants);
+  bool isOn() const override { return isOn_; }
+  bool wantsPermissionCard() const override { return wantsPermissionCard_; }
+  void setWantsPermissionCard(bool wants) override;
   const std::function<void(bool)>& onChange() const { return onChange_; }
   void setOnChange(std::function<void(bool)> onChange) { onChange_ = std::move(onChange); }
 
   QCoro::Task<void> toggle();
   // For the control dock: starts toggle and returns.
-  Q_INVOKABLE void requestToggle();
+  Q_INVOKABLE void requestToggle() override;
+  QMetaObject::Connection onIsOnChanged(QObject* context, std::function<void()> changed) override;
+  QMetaObject::Connection onWantsPermissionCardChanged(QObject* context,
+                                                       std::function<void()> changed) override;
+  QObject* switchObject() override { return this; }
   // Sign-out clean-up: hides the card and switches off without waiting for the graph.
   void turnOff();
 

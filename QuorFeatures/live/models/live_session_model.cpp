@@ -309,7 +309,7 @@ void LiveSessionModel::apply(const SessionUpdate& update) {
                    autoContext_->stateChanged(u.state);
                    pendingApply_->stateChanged(u.state);
                    notifyDerived();
-                   if (onStateChanged) onStateChanged(u.state);
+                   emit stateChangedTo(u.state);
                  },
                  [this](const U::SessionStarted& u) {
                    sessionNumber_ = u.number;
@@ -323,11 +323,11 @@ void LiveSessionModel::apply(const SessionUpdate& update) {
                    segments_.append(u.segments);
                    emit segmentsChanged();
                    emit subtitleLinesChanged();
-                   if (onSegmentsCommitted) onSegmentsCommitted(u.segments);
+                   emit segmentsCommitted(u.segments);
                    autoContext_->tick();
                  },
                  [this](const U::LiveTranslation& u) {
-                   if (acceptsTranscript_ && onLiveTranslation) onLiveTranslation(u.translation);
+                   if (acceptsTranscript_) emit liveTranslationArrived(u.translation);
                  },
                  [this](const U::Live& u) {
                    if (!acceptsTranscript_) return;
@@ -343,9 +343,7 @@ void LiveSessionModel::apply(const SessionUpdate& update) {
                  [this](const U::NonFatal& u) {
                    if (deps_.reportNonFatal()) deps_.reportNonFatal()(u.code, {});
                  },
-                 [this](const U::ServerSession& u) {
-                   if (onServerSessionChanged) onServerSessionChanged(u.id);
-                 },
+                 [this](const U::ServerSession& u) { emit serverSessionChanged(u.id); },
                  [this](const U::ContextRotation& u) {
                    if (isContextRotation_ == u.active) return;
                    isContextRotation_ = u.active;

@@ -2,12 +2,12 @@
 
 // The one object through which the application runs live sessions. It owns the realtime engine
 // for its whole life, turns user operations into engine commands under fixed gating rules,
-// applies every engine update to its observable state, fires the callbacks the composition root
-// wires to the interpreter and to sharing, and drives automatic context and the batching of
+// applies every engine update to its observable state, reports the session's events to the
+// interpreter and to sharing through signals, and drives automatic context and the batching of
 // context changes. GUI thread only; observers hear of a property only when its value changed.
 //
 //   LiveSessionModel session(deps, {.account = account});
-//   session.onStateChanged = [](const SessionState& s) { ... };
+//   connect(&session, &LiveSessionModel::stateChangedTo, interpreter, ...);
 //   co_await session.start(desktop.startContext());
 
 #include "auto_context_optimizer.h"
@@ -82,11 +82,7 @@ class LiveSessionModel : public QObject, public TopicSession {
   // Callbacks of the composition root; each runs synchronously on the GUI thread.
   std::function<void()> onSessionStarted;
   std::function<void()> onSessionEnded;
-  std::function<void(const SessionState&)> onStateChanged;
   std::function<void(const std::optional<EchoPath>&)> onEchoPathChanged;
-  std::function<void(const QList<TranscriptSegment>&)> onSegmentsCommitted;
-  std::function<void(const LiveTranslation&)> onLiveTranslation;
-  std::function<void(const std::optional<QString>&)> onServerSessionChanged;
 
   const Dependencies& deps() const { return deps_; }
   LanguagesModel& languages() { return *languages_; }
@@ -161,6 +157,11 @@ class LiveSessionModel : public QObject, public TopicSession {
 
  signals:
   void stateChanged();
+  // The session's events, in the order the engine reports them; several features listen.
+  void stateChangedTo(const quor::SessionState& state);
+  void segmentsCommitted(const QList<quor::TranscriptSegment>& segments);
+  void liveTranslationArrived(const quor::LiveTranslation& translation);
+  void serverSessionChanged(const std::optional<QString>& id);
   void canStartChanged();
   void isSubtitlesRunningChanged();
   void requestChanged();

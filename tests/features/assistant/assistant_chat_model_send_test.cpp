@@ -3,6 +3,10 @@
 
 #include "tests/features/assistant/assistant_chat_model_fixture.h"
 
+#include "QuorFeatures/assistant/assistant_policy.h"
+#include "QuorFeatures/assistant/assistant_send_plan.h"
+#include "core/assistant/image_plan.h"
+
 namespace quor::test {
 namespace {
 
@@ -218,6 +222,215 @@ TEST_F(ChatSend, WithoutAChosenModelTheFirstOfferedOneIsUsed) {
   ask(QStringLiteral("Question"));
   ASSERT_EQ(backend.posts().size(), 1);
   EXPECT_EQ(backend.posts().first()["model"], "first/model");
+}
+
+// The send's decisions alone, one row per road through them.
+TEST(AssistantSendPlan, EveryAnswerOfTheBackendLeadsToOneStep) {
+  using Kind = AnswerStep::Kind;
+  using Failure = AnswerStep::Failure;
+  AnswerFacts accepted;
+  accepted.acceptedAsAsked = true;
+  auto with = [](AnswerFacts facts, auto change) {
+    change(facts);
+    return facts;
+  };
+  struct Case {
+    const char* name;
+    AnswerFacts facts;
+    AnswerStep step;
+  };
+  const Case cases[] = {
+      {"accepted as asked", accepted, {Kind::proceed}},
+      {"accepted for another request or channel", AnswerFacts{}, {Kind::abandon, Failure::unknown}},
+      {"transport failed",
+       with(accepted, [](auto& f) { f.transportFailed = true; }),
+       {Kind::abandon, Failure::fromError}},
+      {"transport failed on a stale turn",
+       with(accepted,
+            [](auto& f) {
+              f.transportFailed = true;
+              f.isCurrent = false;
+            }),
+       {Kind::stop}},
+      {"stale turn", with(accepted, [](auto& f) { f.isCurrent = false; }), {Kind::stop}},
+      {"stale, its answer already ended",
+       with(accepted,
+            [](auto& f) {
+              f.isCurrent = false;
+              f.endedBeforeAcceptance = true;
+            }),
+       {Kind::keepImagesAndStop}},
+      {"stale, ended, but another account",
+       with(accepted,
+            [](auto& f) {
+              f.isCurrent = false;
+              f.endedBeforeAcceptance = true;
+              f.sameAccount = false;
+            }),
+       {Kind::stop}},
+      {"stale, ended, accepted for another request",
+       with(AnswerFacts{},
+            [](auto& f) {
+              f.isCurrent = false;
+              f.endedBeforeAcceptance = true;
+            }),
+       {Kind::stop}},
+      {"refused without a photo verdict",
+       with(AnswerFacts{}, [](auto& f) { f.rejected = true; }),
+       {Kind::abandon, Failure::fromOutcome}},
+      {"refused: a photo is gone",
+       with(AnswerFacts{},
+            [](auto& f) {
+              f.rejected = true;
+              f.verdict = SendRejection::reupload;
+            }),
+       {Kind::reupload}},
+      {"refused again after the photos went up once more",
+       with(AnswerFacts{},
+            [](auto& f) {
+              f.rejected = true;
+              f.verdict = SendRejection::reupload;
+              f.reuploaded = true;
+            }),
+       {Kind::abandon, Failure::imageCannotSend}},
+      {"refused: the photos cannot be sent",
+       with(AnswerFacts{},
+            [](auto& f) {
+              f.rejected = true;
+              f.verdict = SendRejection::cannotSend;
+            }),
+       {Kind::abandon, Failure::imageCannotSend}},
+      {"refused on a stale turn",
+       with(AnswerFacts{},
+            [](auto& f) {
+              f.rejected = true;
+              f.verdict = SendRejection::reupload;
+              f.isCurrent = false;
+            }),
+       {Kind::stop}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AssistantSendPlan::afterAnswer(c.facts), c.step) << c.name;
+  }
+}
+
+TEST(AssistantSendPlan, TheChannelAndTheSecondUploadStopOrTakeTheQuestionBack) {
+  using Kind = AnswerStep::Kind;
+  using Failure = AnswerStep::Failure;
+  EXPECT_EQ(AssistantSendPlan::afterSubscribe(true, true), AnswerStep{Kind::proceed});
+  EXPECT_EQ(AssistantSendPlan::afterSubscribe(false, true),
+            (AnswerStep{Kind::abandon, Failure::channelUnavailable}));
+  EXPECT_EQ(AssistantSendPlan::afterSubscribe(false, false), AnswerStep{Kind::stop});
+  EXPECT_EQ(AssistantSendPlan::afterSubscribe(true, false), AnswerStep{Kind::stop});
+
+  struct Case {
+    ReuploadResult result;
+    bool isCurrent;
+    AnswerStep step;
+  };
+  const Case cases[] = {
+      {ReuploadResult::ready, true, {Kind::proceed}},
+      {ReuploadResult::ready, false, {Kind::stop}},
+      {ReuploadResult::accountChanged, true, {Kind::stop}},
+      {ReuploadResult::accountFailed, true, {Kind::abandon, Failure::fromError}},
+      {ReuploadResult::accountFailed, false, {Kind::stop}},
+      {ReuploadResult::failed, true, {Kind::abandon, Failure::imageCannotSend}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AssistantSendPlan::afterReupload(c.result, c.isCurrent), c.step)
+        << static_cast<int>(c.result) << " current=" << c.isCurrent;
+  }
+}
+
+TEST(AssistantSendPlan, TheRecordedTurnIsTheQuestionAndAnEmptyAnswerUnderOneRequest) {
+  AssistantSendPlan::RecordedTurn turn;
+  turn.text = QStringLiteral("What did she say about the budget?");
+  turn.images = {StoredImageRef{QStringLiteral("P1"), QStringLiteral("r1"), 99}};
+  turn.focus = AssistantFocus{QUuid::createUuid(), std::nullopt, QStringLiteral("Xin chào"),
+                              QStringLiteral("Hello")};
+  turn.model = QStringLiteral("m");
+  turn.userMessageId = QStringLiteral("U");
+  turn.assistantMessageId = QStringLiteral("A");
+  turn.requestId = QStringLiteral("R");
+  turn.createdAt = 1000;
+  turn.uiLanguage = QStringLiteral("en");
+
+  StoredConversation earlier;
+  earlier.messages.append(StoredMessage{});
+  const StoredConversation recorded = AssistantSendPlan::recordTurn(earlier, turn);
+  ASSERT_EQ(recorded.messages.size(), 3);
+  const StoredMessage& question = recorded.messages[1];
+  const StoredMessage& answer = recorded.messages[2];
+  EXPECT_EQ(question.id, QStringLiteral("U"));
+  EXPECT_EQ(question.role, AssistantMessageRecord::Role::user);
+  EXPECT_EQ(question.text, turn.text);
+  EXPECT_EQ(question.images, turn.images);
+  EXPECT_EQ(question.quote, StoredQuote(*turn.focus));
+  EXPECT_EQ(question.status, StoredMessageStatus::complete);
+  EXPECT_EQ(answer.id, QStringLiteral("A"));
+  EXPECT_EQ(answer.role, AssistantMessageRecord::Role::assistant);
+  EXPECT_TRUE(answer.text.isEmpty());
+  EXPECT_EQ(answer.status, StoredMessageStatus::incomplete);
+  EXPECT_EQ(answer.requestId, QStringLiteral("R"));
+  EXPECT_EQ(answer.model, QStringLiteral("m"));
+  EXPECT_EQ(question.createdAt, 1000);
+  EXPECT_EQ(answer.createdAt, 1000);
+
+  // The first question names the conversation; a photo alone gives the photo title; a given
+  // title stays.
+  EXPECT_EQ(recorded.title, AssistantPolicy::title(turn.text));
+  AssistantSendPlan::RecordedTurn photoOnly = turn;
+  photoOnly.text.clear();
+  EXPECT_EQ(AssistantSendPlan::recordTurn({}, photoOnly).title,
+            AssistantImageTurn::title(QStringLiteral("en")));
+  StoredConversation named;
+  named.title = QStringLiteral("Budget");
+  EXPECT_EQ(AssistantSendPlan::recordTurn(named, turn).title, QStringLiteral("Budget"));
+}
+
+TEST(AssistantSendPlan, ARetriedQuestionKeepsItsPhotosAndNewOnesCarryTheirUploads) {
+  AssistantAttachment uploaded;
+  uploaded.id = QStringLiteral("P1");
+  uploaded.state = AssistantAttachment::Uploaded{QStringLiteral("r1"), 42};
+  AssistantAttachment uploading;
+  uploading.id = QStringLiteral("P2");
+  const QList<AssistantAttachment> photos{uploaded, uploading};
+
+  const QList<StoredImageRef> fresh = AssistantSendPlan::questionImages(std::nullopt, photos);
+  EXPECT_EQ(fresh, (QList<StoredImageRef>{{QStringLiteral("P1"), QStringLiteral("r1"), 42},
+                                          {QStringLiteral("P2"), std::nullopt, std::nullopt}}));
+
+  StoredMessage retried;
+  retried.images = {StoredImageRef{QStringLiteral("OLD"), std::nullopt, std::nullopt}};
+  EXPECT_EQ(AssistantSendPlan::questionImages(QList<StoredMessage>{retried}, photos),
+            retried.images);
+  // An empty retry falls back to the attachments.
+  EXPECT_EQ(AssistantSendPlan::questionImages(QList<StoredMessage>{}, photos), fresh);
+}
+
+TEST(AssistantSendPlan, RequestRecordsSendAPhotoWithoutWordsWithThePhotoSentence) {
+  StoredMessage plain;
+  plain.id = QStringLiteral("1");
+  plain.text = QStringLiteral("Hi");
+  StoredMessage withPhoto = plain;
+  withPhoto.id = QStringLiteral("2");
+  withPhoto.text.clear();
+  withPhoto.images = {StoredImageRef{QStringLiteral("P"), std::nullopt, std::nullopt}};
+  StoredMessage reply;
+  reply.id = QStringLiteral("3");
+  reply.role = AssistantMessageRecord::Role::assistant;
+  reply.text = QStringLiteral("Hello");
+  reply.images = withPhoto.images;
+
+  const auto records =
+      AssistantSendPlan::requestRecords({plain, withPhoto, reply}, QStringLiteral("vi"));
+  ASSERT_EQ(records.size(), 3);
+  EXPECT_EQ(records[0].content, QStringLiteral("Hi"));
+  EXPECT_EQ(records[1].content,
+            AssistantImageTurn::sentQuestion(QString(), true, QStringLiteral("vi")));
+  EXPECT_FALSE(records[1].content.isEmpty());
+  EXPECT_EQ(records[2].content, QStringLiteral("Hello"));
+  EXPECT_EQ(records[2].role, AssistantMessageRecord::Role::assistant);
 }
 
 }  // namespace

@@ -97,12 +97,13 @@ struct ModelRig {
     model = std::make_unique<LiveSessionModel>(
         std::move(deps), LiveSessionSeams{account, path, &clock, engineTicks.factory(),
                                           [] { return QStringLiteral("Europe/Berlin"); }, nullptr});
-    model->onStateChanged = [this](const SessionState& s) {
+    QObject::connect(model.get(), &LiveSessionModel::stateChangedTo, [this](const SessionState& s) {
       states.push_back(s);
       calls << QStringLiteral("stateChanged");
-    };
+    });
     model->onSessionEnded = [this] { calls << QStringLiteral("sessionEnded"); };
-    model->onSegmentsCommitted = [this](const QList<TranscriptSegment>& s) { committed.append(s); };
+    QObject::connect(model.get(), &LiveSessionModel::segmentsCommitted,
+                     [this](const QList<TranscriptSegment>& s) { committed.append(s); });
     model->onEchoPathChanged = [this](const std::optional<EchoPath>& p) { echoPaths.push_back(p); };
   }
 

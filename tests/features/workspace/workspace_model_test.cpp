@@ -95,21 +95,45 @@ TEST(DockViews, ActionNamesRoundTrip) {
 }
 
 // A microphone switch as the workspace reads it: its card request and its state.
-class FakeMicrophone : public QObject {
+class FakeMicrophone : public QObject, public MicrophoneSwitch {
   Q_OBJECT
-  Q_PROPERTY(bool isOn READ isOn NOTIFY isOnChanged)
-  Q_PROPERTY(bool wantsPermissionCard MEMBER wants NOTIFY wantsPermissionCardChanged)
  public:
-  bool isOn() const { return on; }
+  bool isOn() const override { return on; }
+  bool wantsPermissionCard() const override { return wants; }
+  void setWantsPermissionCard(bool value) override {
+    wants = value;
+    emit wantsPermissionCardChanged();
+  }
+  void requestToggle() override { ++toggles; }
+  QMetaObject::Connection onIsOnChanged(QObject* context, std::function<void()> changed) override {
+    return connect(this, &FakeMicrophone::isOnChanged, context, std::move(changed));
+  }
+  QMetaObject::Connection onWantsPermissionCardChanged(QObject* context,
+                                                       std::function<void()> changed) override {
+    return connect(this, &FakeMicrophone::wantsPermissionCardChanged, context, std::move(changed));
+  }
+  QObject* switchObject() override { return this; }
   void setOn(bool value) {
     on = value;
     emit isOnChanged();
   }
   bool wants = false;
   bool on = false;
+  int toggles = 0;
  signals:
   void isOnChanged();
   void wantsPermissionCardChanged();
+};
+
+// The interpreter's gate as the dock reaches it.
+class FakeInterpreter : public QObject, public InterpreterControls {
+  Q_OBJECT
+ public:
+  void requestStartSession() override { ++starts; }
+  void toggleConfigNow() override { ++configToggles; }
+  QObject* controlsObject() override { return this; }
+  int starts = 0;
+  int configToggles = 0;
 };
 
 struct Workspace {
@@ -169,6 +193,33 @@ TEST(WorkspacePermission, RowsFollowTheStatusReadAgainWhenTheMicrophoneSwitchCha
   w.status = MicrophonePermission::authorized;
   microphone.setOn(true);
   EXPECT_TRUE(w.model->permissionRows().isEmpty());
+}
+
+TEST(WorkspaceModel, TheDockReachesTheInterpreterAndTheSwitchWhileTheyLive) {
+  Workspace w(MicrophonePermission::authorized);
+  auto interpreter = std::make_unique<FakeInterpreter>();
+  auto microphone = std::make_unique<FakeMicrophone>();
+  w.model->setInterpreter(interpreter.get());
+  w.model->setMicrophone(microphone.get());
+  EXPECT_EQ(w.model->interpreter(), interpreter.get());
+  EXPECT_EQ(w.model->microphone(), microphone.get());
+
+  // A start goes through the interpreter's gate, not to the session.
+  w.model->perform(QStringLiteral("start"));
+  w.model->toggleInterpreterConfig();
+  w.model->toggleMicrophone();
+  EXPECT_EQ(interpreter->starts, 1);
+  EXPECT_EQ(interpreter->configToggles, 1);
+  EXPECT_EQ(microphone->toggles, 1);
+
+  // Gone models are no longer reached.
+  interpreter.reset();
+  microphone.reset();
+  EXPECT_EQ(w.model->interpreter(), nullptr);
+  EXPECT_EQ(w.model->microphone(), nullptr);
+  w.model->toggleInterpreterConfig();
+  w.model->toggleMicrophone();
+  w.model->dismissPermission();
 }
 
 TEST(WorkspaceModel, WithoutASessionTheWorkspaceRestsAndTheDockOnlyOffersAStart) {

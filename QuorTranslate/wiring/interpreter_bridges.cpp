@@ -1,4 +1,4 @@
-#include "QuorTranslate/interpreter_bridges.h"
+#include "QuorTranslate/wiring/interpreter_bridges.h"
 
 namespace quor {
 

@@ -1,4 +1,7 @@
-#include "QuorTranslate/assistant_chat_wiring.h"
+#include "QuorTranslate/wiring/assistant_chat_wiring.h"
+
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFirebase/firebase_auth_provider.h"
 
 #include "QuorFeatures/assistant/assistant_chat_model.h"
 #include "QuorFeatures/assistant/assistant_image_preparer.h"
@@ -42,6 +45,32 @@ AssistantChatModel* makeAssistantChat(const APIClient& api, std::shared_ptr<Auth
       [](QByteArray bytes) { return AssistantImagePreparer::prepare(std::move(bytes)); }, writeLog,
       localizer};
   return new AssistantChatModel(std::move(services), parent);
+}
+
+AssistantChatWiring wireAssistantChat(const AppServices& services, LiveSessionModel& session,
+                                      AccountModel& account) {
+  AssistantChatWiring wiring;
+  wiring.chat =
+      makeAssistantChat(services.deps->api(), services.deps->auth(), services.assistantStream,
+                        services.settings, &session, services.localizer, services.owner);
+  QPointer<AssistantChatModel> chat = wiring.chat;
+  account.onAccountGone = [chat](QString uid) -> QCoro::Task<void> {
+    if (!chat) co_return;
+    auto forgetting = chat->accountGone(std::move(uid));
+    co_await std::move(forgetting);
+  };
+  if (services.identityProvider) {
+    TaskKeeper* tasks = services.tasks;
+    services.identityProvider->onAccountGone = [tasks, chat](const QString& uid) {
+      if (!chat) return;
+      tasks->spawn([chat, uid](CancellationToken) -> QCoro::Task<void> {
+        if (!chat) co_return;
+        auto forgetting = chat->accountGone(uid);
+        co_await std::move(forgetting);
+      });
+    };
+  }
+  return wiring;
 }
 
 }  // namespace quor

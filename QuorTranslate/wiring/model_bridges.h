@@ -9,6 +9,7 @@
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/live/models/live_session_seams.h"
 #include "QuorTranslate/live_session_controls.h"
+#include "core/interpreter/interpreter_controls.h"
 
 #include <QPointer>
 
@@ -24,10 +25,6 @@ class LiveSessionBridge final : public LiveSessionControls {
  public:
   // The context a start hands over, read at each start.
   using StartContext = std::function<std::optional<SonioxContext>()>;
-  // Where a start goes instead of the model, once the interpreter's gate is in front of it; it
-  // reads the start context itself.
-  using StartThrough = std::function<void()>;
-
   LiveSessionBridge(LiveSessionModel* model, const Localizer* localizer, StartContext startContext,
                     QObject* parent = nullptr);
 
@@ -40,13 +37,16 @@ class LiveSessionBridge final : public LiveSessionControls {
   void pause() override;
   void resume() override;
   void stop() override;
-  void setStartThrough(StartThrough through) { startThrough_ = std::move(through); }
+  // Where a start goes instead of the model once the interpreter's gate is in front of it; the
+  // gate reads the start context itself.
+  void setStartThrough(InterpreterControls* gate);
 
  private:
   QPointer<LiveSessionModel> model_;
   const Localizer* localizer_;
   StartContext startContext_;
-  StartThrough startThrough_;
+  InterpreterControls* gate_ = nullptr;
+  QPointer<QObject> gateObject_;
 };
 
 class AccountBridge final : public AccountDeletionState, public LiveSessionAccount {

@@ -1,4 +1,4 @@
-#include "QuorTranslate/assistant_stream_wiring.h"
+#include "QuorTranslate/wiring/assistant_stream_wiring.h"
 
 #include "QuorTranslate/unconfigured_assistant_stream.h"
 #include "api/endpoints/broadcasting_auth.h"

@@ -1,4 +1,4 @@
-#include "QuorTranslate/model_bridges.h"
+#include "QuorTranslate/wiring/model_bridges.h"
 
 #include "QuorFeatures/live/status_badge.h"
 
@@ -20,6 +20,11 @@ LiveSessionBridge::LiveSessionBridge(LiveSessionModel* model, const Localizer* l
           &LiveSessionControls::subtitlesChanged);
 }
 
+void LiveSessionBridge::setStartThrough(InterpreterControls* gate) {
+  gate_ = gate;
+  gateObject_ = gate ? gate->controlsObject() : nullptr;
+}
+
 SessionState LiveSessionBridge::state() const {
   return model_ ? model_->state() : SessionState{SessionState::Idle{}};
 }
@@ -38,8 +43,8 @@ std::optional<QString> LiveSessionBridge::subtitleNotice() const {
 
 void LiveSessionBridge::start() {
   if (!canStart()) return;
-  if (startThrough_) {
-    startThrough_();
+  if (gateObject_) {
+    gate_->requestStartSession();
     return;
   }
   (void)model_->start(startContext_ ? startContext_() : std::nullopt);

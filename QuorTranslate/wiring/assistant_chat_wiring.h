@@ -2,8 +2,10 @@
 
 // The assistant chat as the composition root builds it: its conversation store under the
 // application's data folder, the live transcript as the context of a question, the photo
-// preparer, the continuous watchdog clock and the "assistant" log.
+// preparer, the continuous watchdog clock and the "assistant" log. An account that the backend
+// or the identity service reports gone takes its stored conversations with it.
 
+#include "QuorTranslate/wiring/app_services.h"
 #include "api/api_client.h"
 #include "core/assistant/assistant_stream.h"
 #include "core/auth/auth_providing.h"
@@ -14,6 +16,7 @@
 
 namespace quor {
 
+class AccountModel;
 class AssistantChatModel;
 class LiveSessionModel;
 class Localizer;
@@ -24,5 +27,13 @@ AssistantChatModel* makeAssistantChat(const APIClient& api, std::shared_ptr<Auth
                                       std::shared_ptr<AssistantStreaming> stream,
                                       SettingsStore* settings, LiveSessionModel* session,
                                       const Localizer* localizer, QObject* parent);
+
+struct AssistantChatWiring {
+  AssistantChatModel* chat = nullptr;
+};
+// Takes both account-gone hooks: the account model's and, when sign-in is configured, the
+// identity provider's.
+AssistantChatWiring wireAssistantChat(const AppServices& services, LiveSessionModel& session,
+                                      AccountModel& account);
 
 }  // namespace quor

@@ -1,0 +1,50 @@
+#include "QuorTranslate/wiring/app_commands.h"
+
+#include "QuorFeatures/workspace/models/app_update_model.h"
+
+namespace quor {
+
+void AppCommands::openSettings() {
+  // The settings pages live in the main window; the navigation that shows them plugs in there.
+  if (settingsEnabled()) shell_.openMainWindow();
+}
+
+void AppCommands::checkForUpdates() {
+  if (canCheck_ && update_) update_->checkForUpdates();
+}
+
+void AppCommands::restart() { shell_.restart(); }
+
+void AppCommands::quit() { shell_.quit(); }
+
+void AppCommands::setUpdates(AppUpdateModel* update) {
+  update_ = update;
+  connect(update, &AppUpdateModel::canCheckForUpdatesChanged, this,
+          [this] { setCanCheckForUpdates(update_ && update_->canCheckForUpdates()); });
+}
+
+void AppCommands::setCanCheckForUpdates(bool on) {
+  if (on == canCheck_) return;
+  canCheck_ = on;
+  emit canCheckForUpdatesChanged();
+}
+
+void AppCommands::setTrayAvailable(bool on) {
+  if (on == trayAvailable_) return;
+  trayAvailable_ = on;
+  emit trayAvailableChanged();
+}
+
+void AppCommands::setVerificationPending(bool on) {
+  if (on == verificationPending_) return;
+  verificationPending_ = on;
+  emit settingsEnabledChanged();
+}
+
+void AppCommands::setDrawerOpen(bool on) {
+  if (on == drawerOpen_) return;
+  drawerOpen_ = on;
+  emit settingsEnabledChanged();
+}
+
+}  // namespace quor

@@ -1,0 +1,59 @@
+#pragma once
+
+// The application-wide commands the main window and the tray reach: settings, update check,
+// restart and quit, with the states that enable them.
+
+#include "QuorTranslate/wiring/app_shell.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace quor {
+
+class AppUpdateModel;
+
+class AppCommands : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY settingsEnabledChanged)
+  Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+  Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY trayAvailableChanged)
+  Q_PROPERTY(QObject* menu READ menu CONSTANT)
+
+ public:
+  explicit AppCommands(AppShell& shell, QObject* parent = nullptr)
+      : QObject(parent), shell_(shell) {}
+
+  bool settingsEnabled() const { return !verificationPending_ && !drawerOpen_; }
+  bool canCheckForUpdates() const { return canCheck_; }
+  bool trayAvailable() const { return trayAvailable_; }
+  QObject* menu() const { return menu_; }
+
+  Q_INVOKABLE void openSettings();
+  Q_INVOKABLE void checkForUpdates();
+  Q_INVOKABLE void restart();
+  Q_INVOKABLE void quit();
+
+  // The check command follows the model: the framework can check and a checker is there.
+  void setUpdates(AppUpdateModel* update);
+  void setCanCheckForUpdates(bool on);
+  void setTrayAvailable(bool on);
+  void setVerificationPending(bool on);
+  void setDrawerOpen(bool on);
+  void setMenu(QObject* menu) { menu_ = menu; }
+
+ signals:
+  void settingsEnabledChanged();
+  void canCheckForUpdatesChanged();
+  void trayAvailableChanged();
+
+ private:
+  AppShell& shell_;
+  QPointer<AppUpdateModel> update_;
+  bool verificationPending_ = false;
+  bool drawerOpen_ = false;
+  bool canCheck_ = false;
+  bool trayAvailable_ = false;
+  QObject* menu_ = nullptr;
+};
+
+}  // namespace quor

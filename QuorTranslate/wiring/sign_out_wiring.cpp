@@ -1,0 +1,51 @@
+#include "QuorTranslate/wiring/sign_out_wiring.h"
+
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/live/models/live_session_model.h"
+#include "QuorFeatures/settings/models/desktop_settings_store.h"
+#include "QuorFeatures/workspace/models/desktop_sign_out_cleanup.h"
+
+#include <QPointer>
+
+namespace quor {
+
+DesktopSignOutCleanup* wireSignOutCleanup(const AppServices& services, const SignInWiring& signIn,
+                                          AccountModel& account, LiveSessionModel& session,
+                                          DesktopSettingsStore& desktop) {
+  QPointer<DesktopSettingsStore> desktopForCleanup = &desktop;
+  QPointer<AuthModel> auth = signIn.auth;
+  QPointer<LiveSessionModel> sessionForCleanup = &session;
+  DesktopSignOutCleanup::Dependencies steps;
+  steps.forgetAccountData = [desktopForCleanup] {
+    if (desktopForCleanup) desktopForCleanup->forgetAccountData();
+  };
+  steps.clearVerification = [auth] {
+    if (auth) auth->setVerification(std::nullopt);
+  };
+  steps.handleSignedOut = [sessionForCleanup]() -> QCoro::Task<void> {
+    if (!sessionForCleanup) co_return;
+    auto signingOut = sessionForCleanup->handleSignedOut();
+    co_await std::move(signingOut);
+  };
+  // No assistant panel keeps a selection on the desktop yet.
+  steps.assistantSignedOut = [] {};
+  steps.isSignedIn = [auth] { return auth && auth->hasUser(); };
+  steps.hasProfile = [auth] { return auth && auth->profile().has_value(); };
+  auto* cleanup =
+      new DesktopSignOutCleanup(std::move(steps), ContinuousClock::shared(), services.owner);
+  QObject::connect(signIn.auth, &AuthModel::userChanged, cleanup,
+                   &DesktopSignOutCleanup::noteUserChanged);
+
+  QPointer<DesktopSignOutCleanup> running = cleanup;
+  auto willSignOut = [running]() -> QCoro::Task<void> {
+    if (!running) co_return;
+    auto cleaning = running->run();
+    co_await std::move(cleaning);
+  };
+  signIn.auth->onWillSignOut = willSignOut;
+  account.onWillSignOut = willSignOut;
+  return cleanup;
+}
+
+}  // namespace quor

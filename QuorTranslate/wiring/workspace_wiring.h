@@ -1,0 +1,41 @@
+#pragma once
+
+// The main window's own models: the navigation between the workspace and the settings pages,
+// the update model, the permission notice and the workspace's view of the session, with the
+// desktop actions it calls, the interpreter's gate, the microphone switch and the subtitle panel.
+
+#include "QuorTranslate/wiring/account_wiring.h"
+#include "QuorTranslate/wiring/app_commands.h"
+#include "QuorTranslate/wiring/app_services.h"
+#include "core/interpreter/interpreter_controls.h"
+#include "core/interpreter/microphone_switch.h"
+
+namespace quor {
+
+class AppUpdateModel;
+class DesktopNavigation;
+class DesktopPermissionNotice;
+class DesktopSettingsStore;
+class SubtitlePanelController;
+class WorkspaceModel;
+
+struct WorkspaceWiring {
+  DesktopNavigation* navigation = nullptr;
+  DesktopPermissionNotice* permissionNotice = nullptr;
+  AppUpdateModel* update = nullptr;
+  WorkspaceModel* workspace = nullptr;
+};
+
+struct WorkspaceNeighbours {
+  AppShell& shell;
+  AppCommands& commands;
+  SubtitlePanelController& panel;
+  InterpreterControls& interpreter;
+  MicrophoneSwitch& microphone;
+};
+
+WorkspaceWiring wireWorkspace(const AppServices& services, const SignInWiring& signIn,
+                              LiveSessionModel& session, DesktopSettingsStore& desktop,
+                              const WorkspaceNeighbours& neighbours);
+
+}  // namespace quor
