@@ -53,14 +53,15 @@ struct MeetingRig {
     options.externalReader = external.get();
     options.announce = [this](const QString& text) { announced << text; };
     meeting = std::make_unique<MeetingModel>(std::move(options));
-    rig.model->onStateChanged = [this](const SessionState& s) {
-      rig.states.push_back(s);
-      meeting->sessionStateChanged(s);
-    };
+    listener = QObject::connect(rig.model.get(), &LiveSessionModel::stateChangedTo,
+                                [this](const SessionState& s) {
+                                  rig.states.push_back(s);
+                                  meeting->sessionStateChanged(s);
+                                });
   }
 
   ~MeetingRig() {
-    rig.model->onStateChanged = nullptr;
+    QObject::disconnect(listener);
     meeting.reset();
     drainEvents();
   }
@@ -110,6 +111,7 @@ struct MeetingRig {
   QStringList events;
   QStringList announced;
   std::unique_ptr<MeetingModel> meeting;
+  QMetaObject::Connection listener;
 };
 
 // A segment said in German with its English translation, and the reverse.
