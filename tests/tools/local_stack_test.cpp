@@ -287,7 +287,7 @@ struct SignedIn {
     EXPECT_TRUE(shared) << text(shared.error());
     const auto code = SharingCode::make(shared ? shared->sharingCode : QString());
     EXPECT_TRUE(code);
-    return code.value_or(SharingCode{});
+    return code.value_or(*SharingCode::make(QStringLiteral("222222")));
   }
 
   Backend b;
@@ -442,16 +442,16 @@ TEST(BackendStandIn, SharesOnlyItsOwnSessionsAndCodes) {
 
   const SharingCode code = s.share();
   // Repointing keeps the code; the languages set are the ones the status gives.
-  const auto repointed = await(s.api.send(ShareSession(s.session(), code.value)));
+  const auto repointed = await(s.api.send(ShareSession(s.session(), code.value())));
   ASSERT_TRUE(repointed);
-  EXPECT_EQ(repointed->sharingCode, code.value);
+  EXPECT_EQ(repointed->sharingCode, code.value());
   ASSERT_TRUE(await(s.api.send(SetShareLanguages(code, {LanguageCode("vi"), LanguageCode("ja")}))));
   const auto status = await(s.api.send(GetShareStatus(code)));
   ASSERT_TRUE(status);
   ASSERT_TRUE(status->status());
   EXPECT_EQ(status->languages, (QList<QString>{"vi", "ja"}));
 
-  const auto other = SharingCode::make(code.value == u"ZZZZZZ" ? "YYYYYY" : "ZZZZZZ");
+  const auto other = SharingCode::make(code.value() == u"ZZZZZZ" ? "YYYYYY" : "ZZZZZZ");
   const auto gone = await(s.api.send(GetShareStatus(*other)));
   ASSERT_FALSE(gone);
   EXPECT_EQ(shareLanguagesFailure(gone.error()),
