@@ -3,6 +3,7 @@
 //   quor-local-stack [--backend-port N] [--speech-port N] [--channels-port N] [--recording FILE]
 //                    [--identity-emulator CMD] [--identity-host HOST:PORT]
 //                    [--kill-switch MESSAGE] [--minimum-version VERSION] [--pending-deletion]
+//                    [--share-viewers LANG,LANG]
 // The default ports are the ones the local build (scripts/run) names.
 // With an emulator it also creates a verified demo account there and prints its e-mail and
 // password.
@@ -173,6 +174,9 @@ int main(int argc, char** argv) {
        QStringLiteral("VERSION")},
       {QStringLiteral("pending-deletion"),
        QStringLiteral("Answer that the signed-in account's deletion is pending.")},
+      {QStringLiteral("share-viewers"),
+       QStringLiteral("Simulated viewers of every share, one language code each (vi,vi,ja)."),
+       QStringLiteral("LANG,LANG")},
   });
   parser.process(app);
 
@@ -208,6 +212,12 @@ int main(int argc, char** argv) {
   switches.minimumVersion = parser.value(QStringLiteral("minimum-version"));
   switches.pendingDeletion = parser.isSet(QStringLiteral("pending-deletion"));
   backend.setSwitches(std::move(switches));
+  if (parser.isSet(QStringLiteral("share-viewers"))) {
+    auto viewers =
+        quor::stack::BackendStandIn::parseViewers(parser.value(QStringLiteral("share-viewers")));
+    if (!viewers) return fail(QStringLiteral("--share-viewers takes language codes: vi,vi,ja"));
+    backend.setShareViewers(std::move(*viewers));
+  }
   QObject::connect(&backend, &quor::stack::BackendStandIn::answered, &app,
                    [](const QString& route, int status) {
                      say(QStringLiteral("backend  %1 -> %2").arg(route).arg(status));
