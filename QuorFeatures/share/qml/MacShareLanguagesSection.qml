@@ -28,7 +28,8 @@ ColumnLayout {
     readonly property alias addRow: addRow
     readonly property alias applyButton: applyButton
 
-    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
+    // Reads `language`, so texts follow a change of language.
+    function tr(key, args) { return localizer ? localizer.textIn(language, key, args ?? []) : key }
 
     visible: share.languagesVisible
     spacing: 0
@@ -252,7 +253,12 @@ ColumnLayout {
                     padding: 0
                     modal: false
                     focus: true
-                    closePolicy: C.Popup.CloseOnEscape | C.Popup.CloseOnPressOutsideParent
+                    closePolicy: C.Popup.CloseOnEscape | C.Popup.CloseOnPressOutside
+                    // Runs here, not in the row: the addition rebuilds the list, the row with it.
+                    function choose(code) {
+                        root.share.addLanguage(code)
+                        close()
+                    }
                     onOpened: search.input.forceActiveFocus(Qt.TabFocusReason)
                     onClosed: {
                         search.text = ""
@@ -285,10 +291,7 @@ ColumnLayout {
                                 title: modelData.title
                                 subtitle: modelData.subtitle === "" ? null : modelData.subtitle
                                 AccessibilityID.id: "languages.row." + modelData.code
-                                onClicked: {
-                                    root.share.addLanguage(modelData.code)
-                                    picker.close()
-                                }
+                                onClicked: picker.choose(modelData.code)
                             }
                             Text {
                                 visible: candidates.count === 0

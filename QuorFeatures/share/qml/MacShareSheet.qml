@@ -35,7 +35,8 @@ FocusScope {
     readonly property alias languagesSection: languagesSection
     readonly property alias confirmation: confirmation
 
-    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
+    // Reads `language`, so texts follow a change of language.
+    function tr(key, args) { return localizer ? localizer.textIn(language, key, args ?? []) : key }
     function close() { share.isSheetPresented = false }
     function copyLink() {
         const keyboard = copyButton.visualFocus

@@ -158,5 +158,43 @@ Item {
             testRig.share.retry()           // nothing while ready
             verify(sheet.isCopied)
         }
+
+        function test_pickerOffersWhatIsNotChosenAndSearches() {
+            ready()
+            const section = sheet.languagesSection
+            verify(tabTo("share.languages.add"))
+            keyClick(Qt.Key_Space)
+            tryVerify(() => section.picker.opened)
+            const texts = sheet.languagesSection.texts
+            const all = texts.candidates(testRig.share.pickerExcluded, "", "en").map(c => c.code)
+            compare(all.length, 57)   // the catalogue less vi (default), en and ja (drafted)
+            verify(all.indexOf("vi") < 0 && all.indexOf("en") < 0 && all.indexOf("ja") < 0)
+            // The native name, the local name and the code all find a language, ignoring case
+            // and diacritics.
+            for (const query of ["deutsch", "GERMAN", "de"])
+                verify(texts.candidates([], query, "en").some(c => c.code === "de"), query)
+            verify(texts.candidates([], "tieng viet", "en").some(c => c.code === "vi"))
+            compare(texts.candidates([], "zzzz", "en").length, 0)
+            keyClick("d")
+            keyClick("e")
+            keyClick("u")
+            shoot("7-picker")
+            const list = findChild(section.picker.contentItem, "languages.row.de")
+            verify(list)
+            list.clicked()
+            tryVerify(() => !section.picker.opened)
+            compare(testRig.share.languageRows.map(r => r.code), ["vi", "en", "ja", "de"])
+            compare(testRig.share.languageRows[3].viewers, "notApplied")
+            section.picker.open()
+            tryVerify(() => section.picker.opened)
+            compare(findChild(section.picker.contentItem, "languages.search").text, "")
+        }
+
+        function test_vietnamese() {
+            testLocalizer.language = "vi"
+            ready()
+            shoot("8-ready-vi")
+            testLocalizer.language = "en"
+        }
     }
 }
