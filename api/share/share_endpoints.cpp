@@ -73,7 +73,7 @@ SetShareLanguages::SetShareLanguages(const SharingCode& code,
   path = QStringLiteral("/api/v2/session/share/languages");
   Json list = Json::array();
   for (const auto& language : languages) list.push_back(language.toJson());
-  body = Json{{"sharingCode", code.value.toStdString()}, {"languages", std::move(list)}};
+  body = Json{{"sharingCode", code.value().toStdString()}, {"languages", std::move(list)}};
   requiresAuth = true;
   requiresDevice = true;
   maxResponseBytes = 8192;
@@ -117,7 +117,7 @@ std::optional<ShareStatus> ShareStatusResponse::status() const {
 GetShareStatus::GetShareStatus(const SharingCode& code) {
   method = HTTPMethod::get;
   path = QStringLiteral("/api/v2/session/share/status");
-  query = {QueryItem{QStringLiteral("sharing_code"), code.value}};
+  query = {QueryItem{QStringLiteral("sharing_code"), code.value()}};
   requiresAuth = true;
   requiresDevice = true;
   maxResponseBytes = 8192;

@@ -5,7 +5,7 @@
 
 #include "api/api_client.h"
 #include "api/endpoint.h"
-#include "api/share/share_types.h"
+#include "core/share/share_values.h"
 
 #include <QList>
 #include <QString>

@@ -185,8 +185,9 @@ TEST(Endpoints, ShareAnswersAndTheirConversions) {
   const auto ok =
       read<ShareStatusResponse>(QString::fromLatin1(status).arg(10).toUtf8().constData());
   ASSERT_TRUE(ok && ok->status());
-  EXPECT_EQ(ok->status()->languages, (QList<LanguageCode>{"de"}));
-  EXPECT_EQ(ok->status()->viewerCounts.at("de"), 2);
+  EXPECT_EQ(ok->status()->defaultLanguage, LanguageCode("de"));
+  EXPECT_TRUE(ok->status()->languages.isEmpty());
+  EXPECT_EQ(ok->status()->viewers("de"), 2);
   EXPECT_FALSE(read<ShareStatusResponse>(
       R"({"multi_language_enabled":true,"languages":[],"viewer_counts":{},"max_languages":1})"));
 

@@ -296,7 +296,7 @@ struct SignedIn {
     EXPECT_TRUE(shared) << text(shared.error());
     const auto code = SharingCode::make(shared ? shared->sharingCode : QString());
     EXPECT_TRUE(code);
-    return code.value_or(SharingCode{});
+    return code.value_or(*SharingCode::make(QStringLiteral("222222")));
   }
 
   Backend b;
@@ -661,20 +661,48 @@ TEST(BackendStandIn, SharesOnlyItsOwnSessionsAndCodes) {
 
   const SharingCode code = s.share();
   // Repointing keeps the code; the languages set are the ones the status gives.
-  const auto repointed = await(s.api.send(ShareSession(s.session(), code.value)));
+  const auto repointed = await(s.api.send(ShareSession(s.session(), code.value())));
   ASSERT_TRUE(repointed);
-  EXPECT_EQ(repointed->sharingCode, code.value);
-  ASSERT_TRUE(await(s.api.send(SetShareLanguages(code, {LanguageCode("vi"), LanguageCode("ja")}))));
+  EXPECT_EQ(repointed->sharingCode, code.value());
+  // The default is the session's target language; the maximum counts it.
+  const auto set =
+      await(s.api.send(SetShareLanguages(code, {LanguageCode("vi"), LanguageCode("ja")})));
+  ASSERT_TRUE(set && set->saved());
+  EXPECT_EQ(set->saved()->defaultLanguage, LanguageCode("vi"));
+  EXPECT_EQ(set->saved()->languages, (QList<LanguageCode>{"ja"}));
   const auto status = await(s.api.send(GetShareStatus(code)));
   ASSERT_TRUE(status);
   ASSERT_TRUE(status->status());
-  EXPECT_EQ(status->languages, (QList<QString>{"vi", "ja"}));
+  EXPECT_EQ(status->status()->defaultLanguage, LanguageCode("vi"));
+  EXPECT_EQ(status->languages, (QList<QString>{"ja"}));
+  const auto tooMany = await(s.api.send(SetShareLanguages(code, {"de", "fr", "ja", "ko", "es"})));
+  ASSERT_FALSE(tooMany);
+  EXPECT_EQ(shareLanguagesFailure(tooMany.error()), ShareLanguagesFailure::tooMany());
 
-  const auto other = SharingCode::make(code.value == u"ZZZZZZ" ? "YYYYYY" : "ZZZZZZ");
+  const auto other = SharingCode::make(code.value() == u"ZZZZZZ" ? "YYYYYY" : "ZZZZZZ");
   const auto gone = await(s.api.send(GetShareStatus(*other)));
   ASSERT_FALSE(gone);
   EXPECT_EQ(shareLanguagesFailure(gone.error()),
             ShareLanguagesFailure::codeGone(QStringLiteral("SHARING_CODE_INVALID")));
+}
+
+TEST(BackendStandIn, CountsSimulatedViewersInTheLanguagesOffered) {
+  EXPECT_FALSE(stack::BackendStandIn::parseViewers("vi,xx"));
+  const auto viewers = stack::BackendStandIn::parseViewers("vi, ja,VI,de-AT");
+  ASSERT_TRUE(viewers);
+  SignedIn s;
+  s.b.backend.setShareViewers(*viewers);
+  const SharingCode code = s.share();
+  // German is not offered: its viewer watches the default, Vietnamese; so does Japanese's.
+  auto status = await(s.api.send(GetShareStatus(code)));
+  ASSERT_TRUE(status && status->status());
+  EXPECT_EQ(status->status()->viewerCounts, (QHash<LanguageCode, int>{{"vi", 4}}));
+  ASSERT_TRUE(await(s.api.send(SetShareLanguages(code, {LanguageCode("ja"), LanguageCode("de")}))));
+  status = await(s.api.send(GetShareStatus(code)));
+  ASSERT_TRUE(status && status->status());
+  EXPECT_EQ(status->status()->viewerCounts,
+            (QHash<LanguageCode, int>{{"vi", 2}, {"ja", 1}, {"de", 1}}));
+  EXPECT_EQ(status->activeLanguages, (QList<QString>{"de", "ja", "vi"}));
 }
 
 // The speech stand-in's answers to what a client may send first.

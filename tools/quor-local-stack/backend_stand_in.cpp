@@ -1,5 +1,7 @@
 #include "tools/quor-local-stack/backend_stand_in.h"
 
+#include "core/share/share_values.h"
+
 #include "core/session/languages.h"
 
 #include <QByteArray>
@@ -281,6 +283,8 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
       return error(422, "VALIDATION_ERROR", "target_language is required");
     }
     const std::string sessionId = "local-" + std::to_string(++sessions_);
+    sessionTargets_[sessions_] = body["target_language"].get<std::string>();
+    while (sessionTargets_.size() > kMaxShares) sessionTargets_.erase(sessionTargets_.begin());
     const auto ticket = tickets_->issue(sessionId);
     return json(200, Json{{"session_id", sessionId},
                           {"ws_ticket", ticket.value},
@@ -373,12 +377,16 @@ BackendStandIn::Share* BackendStandIn::findShare(const std::string& code) {
 ScriptedAnswer BackendStandIn::shareSession(const RecordedRequest& request) {
   const Json body = request.json();
   if (!body.is_object()) return error(422, "VALIDATION_ERROR", "a JSON object is required");
+  std::string target = "en";
   if (body.contains("session_id")) {
     // Only the sessions this stand-in started can be shared.
     const std::string id =
         body["session_id"].is_string() ? body["session_id"].get<std::string>() : std::string();
     bool known = false;
-    for (int n = 1; n <= sessions_ && !known; ++n) known = id == "local-" + std::to_string(n);
+    for (int n = 1; n <= sessions_ && !known; ++n) {
+      known = id == "local-" + std::to_string(n);
+      if (known && sessionTargets_.contains(n)) target = sessionTargets_.at(n);
+    }
     if (!known) return error(404, "SESSION_NOT_FOUND", "no such session");
   }
   if (isString(body, "reuse_code")) {
@@ -387,8 +395,25 @@ ScriptedAnswer BackendStandIn::shareSession(const RecordedRequest& request) {
     }
   }
   if (shares_.size() == kMaxShares) shares_.erase(shares_.begin());
-  shares_.push_back(Share{sharingCode(), {}});
+  shares_.push_back(Share{sharingCode(), target, {}});
   return json(200, Json{{"sharing_code", shares_.back().code}});
+}
+
+std::optional<std::vector<std::string>> BackendStandIn::parseViewers(const QString& list) {
+  std::vector<std::string> out;
+  for (const auto& raw : list.split(u',', Qt::SkipEmptyParts)) {
+    const auto language = cleanLanguage(raw.trimmed());
+    if (!language) return std::nullopt;
+    out.push_back(language->rawValue.toStdString());
+  }
+  return out;
+}
+
+Json BackendStandIn::shareLanguagesJson(const Share& share) const {
+  return Json{{"sharing_code", share.code},
+              {"default_language", share.defaultLanguage},
+              {"languages", share.languages},
+              {"max_languages", kMaxShareLanguages}};
 }
 
 ScriptedAnswer BackendStandIn::shareLanguages(const RecordedRequest& request) {
@@ -400,15 +425,18 @@ ScriptedAnswer BackendStandIn::shareLanguages(const RecordedRequest& request) {
   }
   Share* share = findShare(body["sharing_code"].get<std::string>());
   if (!share) return error(404, "SHARING_CODE_INVALID", "no such share");
-  if (body["languages"].size() > kMaxShareLanguages) {
-    return error(422, "TOO_MANY_LANGUAGES", "at most 5 languages");
+  // The maximum counts the default language.
+  std::vector<std::string> extra;
+  for (const auto& language : body["languages"].get<std::vector<std::string>>()) {
+    if (language != share->defaultLanguage && std::ranges::find(extra, language) == extra.end()) {
+      extra.push_back(language);
+    }
   }
-  share->languages = body["languages"].get<std::vector<std::string>>();
-  Json out{{"sharing_code", share->code},
-           {"languages", share->languages},
-           {"max_languages", kMaxShareLanguages}};
-  if (!share->languages.empty()) out["default_language"] = share->languages.front();
-  return json(200, out);
+  if (extra.size() > kMaxShareLanguages - 1) {
+    return error(422, "TOO_MANY_LANGUAGES", "at most 5 languages with the default");
+  }
+  share->languages = std::move(extra);
+  return json(200, shareLanguagesJson(*share));
 }
 
 ScriptedAnswer BackendStandIn::shareStatus(const RecordedRequest& request) {
@@ -416,13 +444,22 @@ ScriptedAnswer BackendStandIn::shareStatus(const RecordedRequest& request) {
   const Share* share = code ? findShare(code->toStdString()) : nullptr;
   if (!share) return error(404, "SHARING_CODE_INVALID", "no such share");
   Json counts = Json::object();
+  counts[share->defaultLanguage] = 0;
   for (const auto& language : share->languages) counts[language] = 0;
-  Json out{{"multi_language_enabled", true},
-           {"languages", share->languages},
-           {"active_languages", Json::array()},
-           {"viewer_counts", std::move(counts)},
-           {"max_languages", kMaxShareLanguages}};
-  if (!share->languages.empty()) out["default_language"] = share->languages.front();
+  for (const auto& language : viewers_) {
+    const bool offered = counts.contains(language);
+    counts[offered ? language : share->defaultLanguage] =
+        counts[offered ? language : share->defaultLanguage].get<int>() + 1;
+  }
+  Json active = Json::array();
+  for (const auto& [language, count] : counts.items()) {
+    if (count.get<int>() > 0) active.push_back(language);
+  }
+  Json out = shareLanguagesJson(*share);
+  out.erase("sharing_code");
+  out["multi_language_enabled"] = true;
+  out["active_languages"] = std::move(active);
+  out["viewer_counts"] = std::move(counts);
   return json(200, out);
 }
 

@@ -13,11 +13,14 @@
 #include "tools/quor-local-stack/assistant_stand_in.h"
 #include "tools/quor-local-stack/ticket_book.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QObject>
 #include <QUrl>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +54,12 @@ class BackendStandIn : public QObject {
   // Answers accepted questions (and, by its failure switch, refuses them or their channel);
   // without one, a question is accepted and never answered. Not owned.
   void setAssistant(AssistantStandIn* assistant) { assistant_ = assistant; }
+  // Simulated viewers of every share, one language each ("vi", "vi", "ja": two watch in
+  // Vietnamese, one in Japanese). A viewer whose language a share does not offer watches its
+  // default language.
+  void setShareViewers(std::vector<std::string> languages) { viewers_ = std::move(languages); }
+  // "vi,vi,ja" as the viewers' languages; none when an entry is not a language of the catalogue.
+  static std::optional<std::vector<std::string>> parseViewers(const QString& list);
 
   bool isListening() const { return server_->isListening(); }
   QString errorString() const { return server_->errorString(); }
@@ -73,9 +82,11 @@ class BackendStandIn : public QObject {
 
   struct Share {
     std::string code;
-    std::vector<std::string> languages;
+    std::string defaultLanguage;         // the shared session's target language
+    std::vector<std::string> languages;  // the extra ones, never the default
   };
   Share* findShare(const std::string& code);
+  nlohmann::json shareLanguagesJson(const Share& share) const;
 
   std::shared_ptr<TicketBook> tickets_;
   test::BackendTestServer* server_;
@@ -84,7 +95,9 @@ class BackendStandIn : public QObject {
   std::optional<std::string> deletionScheduledAt_;
   ChannelSigner signer_;
   AssistantStandIn* assistant_ = nullptr;
-  std::vector<Share> shares_;              // the latest last
+  std::vector<Share> shares_;                  // the latest last
+  std::map<int, std::string> sessionTargets_;  // of the latest sessions, by number
+  std::vector<std::string> viewers_;
   std::vector<std::int64_t> usageCounts_;  // of the library's items, in its order
 };
 

@@ -4,6 +4,7 @@
 //                    [--identity-emulator CMD] [--identity-host HOST:PORT]
 //                    [--kill-switch MESSAGE] [--minimum-version VERSION] [--pending-deletion]
 //                    [--assistant-fail refused|channel|stream-error|no-done]
+//                    [--share-viewers LANG,LANG]
 // The default ports are the ones the local build (scripts/run) names.
 // With an emulator it also creates a verified demo account there and prints its e-mail and
 // password.
@@ -179,6 +180,9 @@ int main(int argc, char** argv) {
        QStringLiteral("Make the assistant fail: refused (the question), channel (its "
                       "authorisation), stream-error (half-way) or no-done (never ends)."),
        QStringLiteral("KIND")},
+      {QStringLiteral("share-viewers"),
+       QStringLiteral("Simulated viewers of every share, one language code each (vi,vi,ja)."),
+       QStringLiteral("LANG,LANG")},
   });
   parser.process(app);
 
@@ -225,6 +229,12 @@ int main(int argc, char** argv) {
   switches.minimumVersion = parser.value(QStringLiteral("minimum-version"));
   switches.pendingDeletion = parser.isSet(QStringLiteral("pending-deletion"));
   backend.setSwitches(std::move(switches));
+  if (parser.isSet(QStringLiteral("share-viewers"))) {
+    auto viewers =
+        quor::stack::BackendStandIn::parseViewers(parser.value(QStringLiteral("share-viewers")));
+    if (!viewers) return fail(QStringLiteral("--share-viewers takes language codes: vi,vi,ja"));
+    backend.setShareViewers(std::move(*viewers));
+  }
   QObject::connect(&backend, &quor::stack::BackendStandIn::answered, &app,
                    [](const QString& route, int status) {
                      say(QStringLiteral("backend  %1 -> %2").arg(route).arg(status));

@@ -1,0 +1,200 @@
+import QtQuick
+import QtTest
+import QuorFeatures.Share
+
+Item {
+    id: top
+    width: 520
+    height: 900
+
+    Component {
+        id: sheetComponent
+        MacShareSheet {
+            width: 470
+            height: implicitHeight
+            share: testRig.share
+            localizer: testLocalizer
+            pairSource: "en"
+            pairTarget: "vi"
+            maxHeight: 900
+        }
+    }
+
+    TestCase {
+        name: "ShareSheet"
+        when: windowShown
+
+        property var sheet: null
+
+        function init() { open(false) }
+
+        function open(failing) {
+            if (sheet) {
+                sheet.visible = false
+                sheet.destroy()
+            }
+            testRig.reset()
+            testRig.failShares(failing)
+            testRig.setStatus(["en", "ja"], { vi: 4, en: 2, ja: 0 }, 4)
+            testRig.share.open()
+            sheet = createTemporaryObject(sheetComponent, top)
+            verify(sheet)
+            sheet.forceActiveFocus()
+        }
+
+        function ready() {
+            testRig.advance(100)   // the share
+            testRig.advance(100)   // its status
+            compare(sheet.phase, "ready")
+            verify(testRig.share.languagesLoaded)
+            waitForRendering(sheet)
+        }
+
+        function shoot(name) {
+            if (testShotDir === "")
+                return
+            wait(200)   // fades
+            const image = grabImage(sheet)
+            image.save(testShotDir + "/share-sheet-" + name + ".png")
+        }
+
+        function focusedId() {
+            const item = sheet.Window.activeFocusItem
+            return item ? item.objectName : ""
+        }
+
+        function tabTo(id, most) {
+            for (let i = 0; i < (most ?? 12); ++i) {
+                keyClick(Qt.Key_Tab)
+                if (focusedId() === id)
+                    return true
+            }
+            return false
+        }
+
+        function test_phases() {
+            compare(sheet.phase, "creating")
+            shoot("1-creating")
+            ready()
+            compare(sheet.share.groupedCode, "K7M 2QX")
+            verify(sheet.share.hasQRImage)
+            shoot("2-ready")
+            testRig.setReconnecting(true)
+            shoot("3-reconnecting")
+            testRig.setReconnecting(false)
+        }
+
+        function test_error() {
+            open(true)
+            testRig.advance(100)
+            compare(sheet.phase, "error")
+            compare(sheet.share.errorKind, "network")
+            shoot("6-error")
+            sheet.forceActiveFocus()
+            verify(tabTo("share.retry"))
+            verify(sheet.retryButton.visualFocus)
+        }
+
+        function test_escapeClosesUnlessARemovalIsConfirmed() {
+            ready()
+            sheet.share.removeLanguage("en")   // watched by 2
+            sheet.share.applyLanguages()
+            verify(sheet.share.hasRemovalWarning)
+            verify(sheet.confirmation.isPresented)
+            shoot("5-confirm-removal")
+            keyClick(Qt.Key_Escape)
+            verify(testRig.share.isSheetPresented)
+            verify(!sheet.share.hasRemovalWarning)
+            verify(!sheet.confirmation.isPresented)
+            sheet.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            verify(!testRig.share.isSheetPresented)
+        }
+
+        function test_tabOrderAndVisibleFocus() {
+            ready()
+            const order = ["share.close", "share.copy", "share.languages.remove.en",
+                           "share.languages.remove.ja", "share.languages.add"]
+            for (const id of order) {
+                keyClick(Qt.Key_Tab)
+                compare(focusedId(), id)
+                verify(sheet.Window.activeFocusItem.visualFocus, id)
+            }
+            // Apply is skipped while there is nothing to apply; Tab wraps to the start.
+            keyClick(Qt.Key_Tab)
+            compare(focusedId(), "share.close")
+        }
+
+        function test_copyPutsTheLinkOnTheClipboardAndMovesFocusToOK() {
+            ready()
+            testRig.clearClipboard()
+            verify(tabTo("share.copy"))
+            keyClick(Qt.Key_Space)
+            compare(testRig.clipboardText(), "https://join.example.org/join?code=K7M2QX")
+            verify(sheet.isCopied)
+            verify(!sheet.copyButton.visible)
+            compare(focusedId(), "share.toast.ok")
+            verify(sheet.okButton.visualFocus)
+            shoot("4-copied")
+            // Return is OK's, not Apply's, while the confirmation shows.
+            sheet.share.addLanguage("de")
+            verify(sheet.share.canApply)
+            keyClick(Qt.Key_Return)
+            verify(!sheet.isCopied)
+            verify(!sheet.share.isApplying)
+            compare(focusedId(), "share.copy")
+            verify(sheet.copyButton.visualFocus)
+            // Then Return applies.
+            keyClick(Qt.Key_Return)
+            verify(sheet.share.isApplying)
+        }
+
+        function test_aNewCodeDropsTheCopiedConfirmation() {
+            ready()
+            sheet.copyLink()
+            verify(sheet.isCopied)
+            testRig.setReconnecting(true)   // not a phase change
+            verify(sheet.isCopied)
+            testRig.share.retry()           // nothing while ready
+            verify(sheet.isCopied)
+        }
+
+        function test_pickerOffersWhatIsNotChosenAndSearches() {
+            ready()
+            const section = sheet.languagesSection
+            verify(tabTo("share.languages.add"))
+            keyClick(Qt.Key_Space)
+            tryVerify(() => section.picker.opened)
+            const texts = sheet.languagesSection.texts
+            const all = texts.candidates(testRig.share.pickerExcluded, "", "en").map(c => c.code)
+            compare(all.length, 57)   // the catalogue less vi (default), en and ja (drafted)
+            verify(all.indexOf("vi") < 0 && all.indexOf("en") < 0 && all.indexOf("ja") < 0)
+            // The native name, the local name and the code all find a language, ignoring case
+            // and diacritics.
+            for (const query of ["deutsch", "GERMAN", "de"])
+                verify(texts.candidates([], query, "en").some(c => c.code === "de"), query)
+            verify(texts.candidates([], "tieng viet", "en").some(c => c.code === "vi"))
+            compare(texts.candidates([], "zzzz", "en").length, 0)
+            keyClick("d")
+            keyClick("e")
+            keyClick("u")
+            shoot("7-picker")
+            const list = findChild(section.picker.contentItem, "languages.row.de")
+            verify(list)
+            list.clicked()
+            tryVerify(() => !section.picker.opened)
+            compare(testRig.share.languageRows.map(r => r.code), ["vi", "en", "ja", "de"])
+            compare(testRig.share.languageRows[3].viewers, "notApplied")
+            section.picker.open()
+            tryVerify(() => section.picker.opened)
+            compare(findChild(section.picker.contentItem, "languages.search").text, "")
+        }
+
+        function test_vietnamese() {
+            testLocalizer.language = "vi"
+            ready()
+            shoot("8-ready-vi")
+            testLocalizer.language = "en"
+        }
+    }
+}
