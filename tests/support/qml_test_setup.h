@@ -16,7 +16,7 @@ std::unique_ptr<QObject> makeQmlTestSetup();
 
 }  // namespace quor::testing
 
-#define QUOR_QML_TEST_SETUP(SetupClass)                                \
-  std::unique_ptr<QObject> quor::testing::makeQmlTestSetup() {         \
-    return std::make_unique<SetupClass>();                             \
+#define QUOR_QML_TEST_SETUP(SetupClass)                        \
+  std::unique_ptr<QObject> quor::testing::makeQmlTestSetup() { \
+    return std::make_unique<SetupClass>();                     \
   }
