@@ -349,7 +349,7 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
     auto signingOut = sessionForCleanup->handleSignedOut();
     co_await std::move(signingOut);
   };
-  // The assistant is not part of this build.
+  // No assistant panel keeps a selection in the window yet.
   cleanupSteps.assistantSignedOut = [] {};
   cleanupSteps.isSignedIn = [authForCleanup] {
     return authForCleanup && authForCleanup->hasUser();
@@ -663,7 +663,7 @@ void MacContainer::buildWorkspace(const QString& currentVersion) {
   actions.restartApp = [self] {
     if (self) self->restart();
   };
-  // A new assistant conversation; the assistant is not part of this build.
+  // A new assistant conversation; no assistant panel is in the window yet.
   actions.newSession = [] {};
   actions.verifyEmail = [auth] {
     if (!auth) return;

@@ -4,8 +4,8 @@
 // long-lived service and model in a fixed order, hands each what it needs, wires them together
 // and keeps them for the life of the process. It does no feature work of its own.
 //
-// Features whose subsystems are not part of this build (the assistant panel and its views,
-// sharing, the settings pages) are absent here, and so are their controls.
+// The assistant panel is not placed in the window yet, and sharing and the settings pages do not
+// exist yet: nothing here builds them, and their controls are absent.
 
 #include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorFeatures/app/models/app_model.h"

@@ -3,11 +3,11 @@
 // What the workspace's views read of the models that live in the composition root, in the form
 // QML binds to: the dock's presentation for the session's state, the permission rows, and the
 // values the layout derives from the session; and the operations behind the dock's buttons,
-// the permission card and the notice band. Models of features this build lacks (the
-// interpreter, the microphone switch, sharing) are absent, and the views hide their controls.
+// the permission card and the notice band. The interpreter and the microphone switch are handed
+// in after construction; while one is absent (as in a view test) the views hide its controls.
 //
 //   WorkspaceModel workspace(session, desktop, notice, navigation, actions, clock);
-//   workspace.setInterpreter(interpreter);  // later, once that feature is wired
+//   workspace.setInterpreter(interpreter);
 
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
@@ -93,7 +93,7 @@ class WorkspaceModel : public QObject {
   bool isRequestingMicrophone() const { return isRequestingMicrophone_; }
   MicrophonePermission microphoneStatus() const { return microphoneStatus_; }
 
-  // The interpreter and microphone switch models; none until that feature is wired.
+  // The interpreter and microphone switch models; null while none is set.
   QObject* interpreter() const { return interpreter_; }
   void setInterpreter(QObject* interpreter);
   QObject* microphone() const { return microphone_; }
