@@ -175,8 +175,8 @@ QCoro::Task<AuthResult<AuthUser>> FirebaseAuthProvider::signInWithGoogle() {
   if (!answer) co_return std::unexpected(mapError(answer.error()));
   if (!answer->idToken)
     co_return std::unexpected(AuthError::of(AuthError::Kind::invalidCredentials));
-  auto user = co_await client->signInWithIdp(QStringLiteral("google.com"), *answer->idToken,
-                                             answer->accessToken);
+  const QString provider = QStringLiteral("google.com");
+  auto user = co_await client->signInWithIdp(provider, *answer->idToken, answer->accessToken);
   if (!user) co_return std::unexpected(mapError(user.error()));
   co_return mapUser(*user);
 }
@@ -200,8 +200,9 @@ QCoro::Task<AuthResult<AuthUser>> FirebaseAuthProvider::signInWithApple() {
     if (authorization->familyName) parts << *authorization->familyName;
     name = parts.join(QLatin1Char(' ')).trimmed();
   }
-  auto user = co_await client->signInWithIdp(QStringLiteral("apple.com"), authorization->idToken,
-                                             std::nullopt, authorization->rawNonce, name);
+  const QString provider = QStringLiteral("apple.com");
+  auto user = co_await client->signInWithIdp(provider, authorization->idToken, std::nullopt,
+                                             authorization->rawNonce, name);
   if (!user) co_return std::unexpected(mapError(user.error()));
   co_return mapUser(*user);
 }

@@ -250,7 +250,8 @@ QCoro::Task<IdentityResult<QJsonObject>> IdentityClient::postJson(const QString&
 }
 
 QCoro::Task<IdentityResult<IdentityUser>> IdentityClient::lookup(QString idToken) {
-  auto answer = co_await postJson(QStringLiteral("accounts:lookup"), tokenBody(idToken));
+  const QString method = QStringLiteral("accounts:lookup");
+  auto answer = co_await postJson(method, tokenBody(idToken));
   if (!answer) co_return std::unexpected(answer.error());
   const auto users = answer->value("users").toArray();
   if (users.isEmpty()) co_return std::unexpected(identityError(IdentityErrorCode::userNotFound));
@@ -292,8 +293,8 @@ QCoro::Task<IdentityResult<IdentityUser>> IdentityClient::adopt(QJsonObject answ
 QCoro::Task<IdentityResult<IdentityUser>> IdentityClient::signInWithPassword(QString email,
                                                                              QString password) {
   QPointer<IdentityClient> self(this);
-  auto answer = co_await postJson(QStringLiteral("accounts:signInWithPassword"),
-                                  passwordBody(email, password));
+  const QString method = QStringLiteral("accounts:signInWithPassword");
+  auto answer = co_await postJson(method, passwordBody(email, password));
   if (!self) co_return std::unexpected(identityError(IdentityErrorCode::internalError));
   if (!answer) co_return std::unexpected(answer.error());
   co_return co_await adopt(*answer);
@@ -302,7 +303,8 @@ QCoro::Task<IdentityResult<IdentityUser>> IdentityClient::signInWithPassword(QSt
 QCoro::Task<IdentityResult<IdentityUser>> IdentityClient::createUser(QString email,
                                                                      QString password) {
   QPointer<IdentityClient> self(this);
-  auto answer = co_await postJson(QStringLiteral("accounts:signUp"), passwordBody(email, password));
+  const QString method = QStringLiteral("accounts:signUp");
+  auto answer = co_await postJson(method, passwordBody(email, password));
   if (!self) co_return std::unexpected(identityError(IdentityErrorCode::internalError));
   if (!answer) co_return std::unexpected(answer.error());
   co_return co_await adopt(*answer);
@@ -319,7 +321,8 @@ QCoro::Task<IdentityResult<IdentityUser>> IdentityClient::signInWithIdp(
     form.addQueryItem(QStringLiteral("access_token"), *accessToken);
   if (rawNonce) form.addQueryItem(QStringLiteral("nonce"), *rawNonce);
   const QJsonObject body = idpBody(form.toString(QUrl::FullyEncoded));
-  auto answer = co_await postJson(QStringLiteral("accounts:signInWithIdp"), body);
+  const QString method = QStringLiteral("accounts:signInWithIdp");
+  auto answer = co_await postJson(method, body);
   if (!self) co_return std::unexpected(identityError(IdentityErrorCode::internalError));
   if (!answer) co_return std::unexpected(answer.error());
   auto user = co_await adopt(*answer);
@@ -339,8 +342,9 @@ QCoro::Task<IdentityResult<IdentityUser>> IdentityClient::signInWithIdp(
 }
 
 QCoro::Task<IdentityResult<void>> IdentityClient::sendPasswordReset(QString email) {
-  auto answer = co_await postJson(QStringLiteral("accounts:sendOobCode"),
-                                  oobBody("PASSWORD_RESET", "email", email));
+  const QString method = QStringLiteral("accounts:sendOobCode");
+  const QJsonObject body = oobBody("PASSWORD_RESET", "email", email);
+  auto answer = co_await postJson(method, body);
   if (!answer) co_return std::unexpected(answer.error());
   co_return IdentityResult<void>{};
 }
@@ -349,8 +353,9 @@ QCoro::Task<IdentityResult<void>> IdentityClient::sendEmailVerification() {
   QPointer<IdentityClient> self(this);
   auto token = co_await idToken(false);
   if (!token) co_return std::unexpected(token.error());
-  auto answer = co_await postJson(QStringLiteral("accounts:sendOobCode"),
-                                  oobBody("VERIFY_EMAIL", "idToken", *token));
+  const QString method = QStringLiteral("accounts:sendOobCode");
+  const QJsonObject body = oobBody("VERIFY_EMAIL", "idToken", *token);
+  auto answer = co_await postJson(method, body);
   if (!answer) co_return std::unexpected(answer.error());
   co_return IdentityResult<void>{};
 }
@@ -361,7 +366,8 @@ QCoro::Task<IdentityResult<void>> IdentityClient::updateDisplayName(QString name
   auto token = co_await idToken(false);
   if (!self) co_return std::unexpected(identityError(IdentityErrorCode::internalError));
   if (!token) co_return std::unexpected(token.error());
-  auto answer = co_await postJson(QStringLiteral("accounts:update"), displayNameBody(*token, name));
+  const QString method = QStringLiteral("accounts:update");
+  auto answer = co_await postJson(method, displayNameBody(*token, name));
   if (!self) co_return std::unexpected(identityError(IdentityErrorCode::internalError));
   if (!answer) co_return std::unexpected(answer.error());
   if (session_ && session_->user.uid == uid) {
@@ -408,9 +414,10 @@ QCoro::Task<IdentityResult<QString>> IdentityClient::refresh() {
   QUrlQuery form;
   form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
   form.addQueryItem(QStringLiteral("refresh_token"), session_->refreshToken);
-  auto answer = co_await post(
-      endpoint(QStringLiteral("securetoken.googleapis.com"), QStringLiteral("v1/token")),
-      form.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded");
+  const QUrl url =
+      endpoint(QStringLiteral("securetoken.googleapis.com"), QStringLiteral("v1/token"));
+  const QByteArray contentType = "application/x-www-form-urlencoded";
+  auto answer = co_await post(url, form.toString(QUrl::FullyEncoded).toUtf8(), contentType);
   if (!self) co_return std::unexpected(identityError(IdentityErrorCode::internalError));
   if (!answer) {
     // A refresh token the service no longer accepts: when the account itself is gone, say so.
@@ -442,8 +449,9 @@ QCoro::Task<IdentityResult<void>> IdentityClient::revokeAppleToken(QString autho
   auto token = co_await idToken(false);
   if (!self) co_return std::unexpected(identityError(IdentityErrorCode::internalError));
   if (!token) co_return std::unexpected(token.error());
-  auto answer = co_await postJson(QStringLiteral("accounts:revokeToken"),
-                                  revokeBody(*token, authorizationCode), QStringLiteral("v2"));
+  const QString method = QStringLiteral("accounts:revokeToken");
+  const QString version = QStringLiteral("v2");
+  auto answer = co_await postJson(method, revokeBody(*token, authorizationCode), version);
   if (!answer) co_return std::unexpected(answer.error());
   co_return IdentityResult<void>{};
 }

@@ -4,6 +4,9 @@
 // long-lived service and model in a fixed order, one feature's wiring after another
 // (QuorTranslate/wiring/), and keeps them for the life of the process. It does no feature work
 // of its own.
+//
+// The assistant panel is not placed in the window yet, and the settings pages do not exist
+// yet: nothing here builds them, and their controls are absent.
 
 #include "QuorFeatures/app/models/app_model.h"
 #include "QuorTranslate/sleep_assertion.h"

@@ -46,20 +46,28 @@ function(quor_add_gtest name)
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
 endfunction()
 
-# quor_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [LIBS ...] [IMPORT_PATHS ...])
-#   A Qt Quick Test run on the offscreen platform. LIBS are linked into the runner so that their
-#   QML modules (static plug-ins) are available.
+# quor_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [SETUP <file>] [SOURCES ...] [LIBS ...]
+#                   [IMPORT_PATHS ...])
+#   A Qt Quick Test run on the offscreen platform, through the one runner in
+#   tests/support/qml_test_main.cpp. LIBS are linked into the runner so that their QML modules
+#   (static plug-ins) are available. SETUP is the file that names the test's setup object with
+#   QUOR_QML_TEST_SETUP (tests/support/qml_test_setup.h), for tests that put objects of their own
+#   in the engine's context; SOURCES are further files it needs.
 function(quor_add_qml_test name)
-  cmake_parse_arguments(ARG "" "DIRECTORY" "LIBS;IMPORT_PATHS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIRECTORY;SETUP" "LIBS;IMPORT_PATHS;SOURCES" ${ARGN})
   if(QUOR_SANITIZED_SUBSET)
     return()
   endif()
-  if(NOT ARG_SOURCES)
-    set(ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/qml_test_main.cpp)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/support/qml_test_main.cpp
+                         ${PROJECT_SOURCE_DIR}/tests/support/qml_test_setup.h ${ARG_SETUP}
+                         ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE QuorSourceRoot Qt6::QuickTest Qt6::Quick Qt6::Qml
+                        ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${ARG_DIRECTORY}"
+                             QUOR_QML_TEST_NAME="${name}")
+  if(ARG_SETUP)
+    target_compile_definitions(${name} PRIVATE QUOR_QML_TEST_HAS_SETUP)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Qml ${ARG_LIBS})
-  target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${ARG_DIRECTORY}")
   set(imports "")
   foreach(path IN LISTS ARG_IMPORT_PATHS)
     list(APPEND imports -import ${path})

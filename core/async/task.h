@@ -12,16 +12,17 @@
 //   });
 //
 // g++ 12 and coroutines. The compiler mishandles temporaries that live across a suspension: a
-// lambda, braced list or string literal written inside a co_await expression or among the
-// arguments of a coroutine call can be destroyed early, moved from twice or miscompiled, and
-// `co_return expr;` may move from a named operand. So, throughout the code base:
-//   - name the awaitable first, then await it: `auto reading = files->run(std::move(job));
-//     auto data = co_await std::move(reading);`
-//   - build lists, literals and log texts outside the coroutine (or in a plain function) and
-//     pass them in named;
-//   - co_return a named copy where the operand must survive;
-//   - await an expected of a value type, not of a pointer: QCoro's awaiter compares the value
-//     with a coroutine handle, which g++ 12 cannot compile for a pointer.
+// lambda, braced list or string literal written inside a co_await expression (among the arguments
+// of the coroutine call it awaits, too) can be destroyed early, moved from twice or miscompiled.
+// So no co_await expression holds one; build it first and pass it named:
+//   auto job = [path] { return readAll(path); };
+//   auto data = co_await files->run(std::move(job));
+// scripts/check-tidy fails on a violation (scripts/check-coroutines). Two more faults show only
+// where they apply:
+//   - `co_return expr;` may move from a named operand: co_return a named copy where the operand
+//     must survive;
+//   - QCoro's awaiter compares an awaited expected's value with a coroutine handle, which g++ 12
+//     cannot compile for a pointer: await an expected of a value type.
 // Comments at such places only point here.
 
 #include "core/async/cancellation.h"

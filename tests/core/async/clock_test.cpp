@@ -100,7 +100,8 @@ TEST(SleepTest, ZeroOrPastDeadlineCompletesWithoutSuspending) {
   std::vector<Wake> log;
   sleeper(clock, "zero", 0s, log);
   auto past = [](ManualClock& clock, std::vector<Wake>& log) -> QCoro::Task<void> {
-    const bool reached = co_await sleepUntil(clock, Instant{} + 1s);
+    const Instant due = Instant{} + 1s;
+    const bool reached = co_await sleepUntil(clock, due);
     log.push_back({"past", clock.now(), reached});
   };
   past(clock, log);

@@ -88,12 +88,14 @@ TEST(SerialExecutorTest, AwaitedRunResumesTheCallerOnItsThreadWithTheResult) {
   auto body = [](SerialExecutor& queue, std::optional<int>& result, bool& ranOnQueue,
                  bool& resumedHere, bool& voidDone) -> QCoro::Task<void> {
     QThread* const caller = QThread::currentThread();
-    result = co_await queue.run([&queue, &ranOnQueue] {
+    auto answer = [&queue, &ranOnQueue] {
       ranOnQueue = queue.isCurrent();
       return 6 * 7;
-    });
+    };
+    result = co_await queue.run(std::move(answer));
     resumedHere = QThread::currentThread() == caller;
-    co_await queue.run([] {});
+    auto nothing = [] {};
+    co_await queue.run(std::move(nothing));
     voidDone = QThread::currentThread() == caller;
   };
   body(queue, result, ranOnQueue, resumedHere, voidDone);

@@ -43,7 +43,8 @@ struct Playback {
 
 QCoro::Task<void> connectAndRead(std::shared_ptr<ReplayChannel> channel,
                                  std::shared_ptr<Playback> out) {
-  auto opened = co_await channel->connect(anyRequest(), SessionCredential{});
+  const SessionCredential credential{};
+  auto opened = co_await channel->connect(anyRequest(), credential);
   if (!opened) co_return;
   out->connection = opened->connection;
   while (auto event = co_await out->connection->events().next()) out->events.push_back(*event);

@@ -1,6 +1,5 @@
-// Qt Quick Test runner for the assistant panel: the design, app and assistant modules' static
-// plug-ins, the real string tables and a fast actions model over in-memory settings for the
-// intro's hints; the tests stand in for the panel and chat models.
+// The assistant panel's QML tests: the real string tables and a fast actions model over in-memory
+// settings for the intro's hints; the tests stand in for the panel and chat models.
 
 #include "QuorFeatures/assistant/fast_actions_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
@@ -8,17 +7,12 @@
 #include "api/http_transport.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AppPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AssistantPlugin)
 
 namespace quor {
 
@@ -59,6 +53,6 @@ class PanelSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(assistant_panel, quor::PanelSetup)
+QUOR_QML_TEST_SETUP(quor::PanelSetup)
 
-#include "panel_qml_main.moc"
+#include "panel_qml_setup.moc"

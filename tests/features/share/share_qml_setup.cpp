@@ -5,9 +5,8 @@
 #include "QuorFeatures/share/models/share_model.h"
 #include "core/async/sleep.h"
 #include "core/localization/localizer.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlContext>
@@ -15,9 +14,6 @@
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AssistantPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_SharePlugin)
 
 namespace quor {
 
@@ -136,6 +132,6 @@ class ShareSheetSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(share, quor::ShareSheetSetup)
+QUOR_QML_TEST_SETUP(quor::ShareSheetSetup)
 
-#include "share_qml_main.moc"
+#include "share_qml_setup.moc"

@@ -1,21 +1,15 @@
-// Qt Quick Test runner for the markdown view and the chat row: the design, app and assistant
-// modules' static plug-ins, the application's string tables, and answers parsed the way the
-// panel hands them to the view.
+// The markdown view's and the chat row's QML tests: the application's string tables, and answers
+// parsed the way the panel hands them to the view.
 
 #include "QuorFeatures/assistant/assistant_markdown.h"
 #include "QuorFeatures/assistant/assistant_markdown_text.h"
 #include "core/localization/localizer.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AppPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AssistantPlugin)
 
 namespace quor {
 
@@ -46,6 +40,6 @@ class MarkdownChatRowSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(assistant_markdown_chat_row, quor::MarkdownChatRowSetup)
+QUOR_QML_TEST_SETUP(quor::MarkdownChatRowSetup)
 
-#include "markdown_chat_row_qml_main.moc"
+#include "markdown_chat_row_qml_setup.moc"

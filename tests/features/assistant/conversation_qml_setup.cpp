@@ -1,14 +1,12 @@
-// Qt Quick Test runner for the conversation view: the design, app and assistant modules' static
-// plug-ins, the application's string tables, conversations built from plain maps, and the
-// pasteboard.
+// The conversation view's QML tests: the application's string tables, conversations built from
+// plain maps, and the pasteboard.
 
 #include "QuorFeatures/assistant/assistant_markdown.h"
 #include "QuorFeatures/assistant/assistant_markdown_text.h"
 #include "QuorFeatures/assistant/conversation_view_messages.h"
 #include "core/localization/localizer.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlContext>
@@ -16,10 +14,6 @@
 #include <QUuid>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AppPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AssistantPlugin)
 
 namespace quor {
 
@@ -106,6 +100,6 @@ class ConversationSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(assistant_conversation, quor::ConversationSetup)
+QUOR_QML_TEST_SETUP(quor::ConversationSetup)
 
-#include "conversation_qml_main.moc"
+#include "conversation_qml_setup.moc"

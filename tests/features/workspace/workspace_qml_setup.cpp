@@ -1,6 +1,6 @@
-// Qt Quick Test runner for the workspace's and the shell's views: the modules' static plug-ins,
-// a navigation, an update model over a session state the tests set, and the dock presentations
-// and permission rows the views are fed, handed to the tests as context properties.
+// The workspace's and the shell's QML tests: a navigation, an update model over a session state
+// the tests set, and the dock presentations and permission rows the views are fed, handed to the
+// tests as context properties.
 
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
@@ -12,20 +12,12 @@
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
 #include "tests/support/offline_live_session.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AppPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_LivePlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_WorkspacePlugin)
 
 namespace quor {
 
@@ -157,6 +149,6 @@ class WorkspaceViewsSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(workspace, quor::WorkspaceViewsSetup)
+QUOR_QML_TEST_SETUP(quor::WorkspaceViewsSetup)
 
-#include "workspace_qml_main.moc"
+#include "workspace_qml_setup.moc"

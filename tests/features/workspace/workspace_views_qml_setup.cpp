@@ -1,22 +1,16 @@
-// Qt Quick Test runner for the workspace's transcript, language bar, welcome scene and
-// interpreter popover: the design, settings, live and workspace modules' static plug-ins, and one
-// idle live session model with real settings stores, which the tests fill through `testSetup`.
+// The QML tests of the workspace's transcript, language bar, welcome scene and interpreter
+// popover: one idle live session model with real settings stores, which the tests fill through
+// `testSetup`.
 
 #include "tests/features/workspace/workspace_view_rig.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_LivePlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_WorkspacePlugin)
 
 namespace quor {
 namespace {
@@ -107,6 +101,6 @@ class WorkspaceViewsSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(workspace_views, quor::WorkspaceViewsSetup)
+QUOR_QML_TEST_SETUP(quor::WorkspaceViewsSetup)
 
-#include "workspace_views_qml_main.moc"
+#include "workspace_views_qml_setup.moc"

@@ -1,19 +1,13 @@
-// Qt Quick Test runner for the composer and the chat list: the design, app and assistant
-// modules' static plug-ins and the application's string tables; the tests drive the views with
-// small stand-ins for the panel and chat models.
+// The composer's and the chat list's QML tests: the application's string tables; the tests drive
+// the views with small stand-ins for the panel and chat models.
 
 #include "core/localization/localizer.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AppPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AssistantPlugin)
 
 namespace quor {
 
@@ -38,6 +32,6 @@ class ComposerChatListSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(assistant_composer_chat_list, quor::ComposerChatListSetup)
+QUOR_QML_TEST_SETUP(quor::ComposerChatListSetup)
 
-#include "composer_chat_list_qml_main.moc"
+#include "composer_chat_list_qml_setup.moc"

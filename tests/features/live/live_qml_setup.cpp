@@ -1,6 +1,5 @@
-// Qt Quick Test runner for the live feature's views: the design, settings and live modules'
-// static plug-ins, and one set of real stores and an idle live session model per test run,
-// handed to the tests as context properties.
+// The live feature's QML tests: one set of real stores and an idle live session model per test
+// run, handed to the tests as context properties.
 
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/context_preset_catalog_store.h"
@@ -12,18 +11,13 @@
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
 #include "tests/support/offline_live_session.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_LivePlugin)
 
 namespace quor {
 namespace {
@@ -101,6 +95,6 @@ class LiveViewsSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(live, quor::LiveViewsSetup)
+QUOR_QML_TEST_SETUP(quor::LiveViewsSetup)
 
-#include "live_qml_main.moc"
+#include "live_qml_setup.moc"

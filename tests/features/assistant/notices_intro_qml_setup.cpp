@@ -1,6 +1,6 @@
-// Qt Quick Test runner for the assistant's notices and intro: the design, app and assistant
-// modules' static plug-ins, the real string tables, a fast actions model over in-memory settings
-// that the tests fill through `testSetup`, and the notice rule for the area's states.
+// The assistant's notices' and intro's QML tests: the real string tables, a fast actions model
+// over in-memory settings that the tests fill through `testSetup`, and the notice rule for the
+// area's states.
 
 #include "QuorFeatures/assistant/assistant_notices.h"
 #include "QuorFeatures/assistant/fast_actions_model.h"
@@ -9,18 +9,13 @@
 #include "api/http_transport.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QVariantMap>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AppPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_AssistantPlugin)
 
 namespace quor {
 namespace {
@@ -104,6 +99,6 @@ class NoticesIntroSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(assistant_notices_intro, quor::NoticesIntroSetup)
+QUOR_QML_TEST_SETUP(quor::NoticesIntroSetup)
 
-#include "notices_intro_qml_main.moc"
+#include "notices_intro_qml_setup.moc"

@@ -1,19 +1,15 @@
-// Qt Quick Test runner for the phone views: the design and phone modules' static plug-ins, the
-// real string tables, and onboarding models for the desktop platform and for a phone.
+// The phone views' QML tests: the real string tables, and onboarding models for the desktop
+// platform and for a phone.
 
 #include "QuorFeatures/phone/models/onboarding_model.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
+#include "tests/support/qml_test_setup.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <QQmlContext>
 #include <QQmlEngine>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
-Q_IMPORT_QML_PLUGIN(QuorFeatures_PhonePlugin)
 
 namespace quor {
 
@@ -56,6 +52,6 @@ class PhoneSetup : public QObject {
 
 }  // namespace quor
 
-QUICK_TEST_MAIN_WITH_SETUP(phone_views, quor::PhoneSetup)
+QUOR_QML_TEST_SETUP(quor::PhoneSetup)
 
-#include "phone_qml_main.moc"
+#include "phone_qml_setup.moc"
