@@ -14,7 +14,6 @@
 
 #include <memory>
 
-
 namespace quor {
 
 using namespace std::chrono_literals;
