@@ -8,7 +8,7 @@ RowLayout {
     id: root
 
     property alias session: badge.session
-    property alias localizer: badge.localizer
+    property QtObject localizer: null
     readonly property alias badge: badge
 
     signal retry()
@@ -18,6 +18,7 @@ RowLayout {
 
     StatusBadgeModel {
         id: badge
+        localizer: root.localizer
     }
 
     Rectangle {
