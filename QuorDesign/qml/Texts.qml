@@ -5,7 +5,9 @@ import QtQml
 // hosts the views sets `localizer` (the core Localizer, or a test's stand-in with the same calls);
 // until then a key shows as itself. Bindings that call tr() follow a change of `localizer`.
 QtObject {
-    property QtObject localizer: null
+    // var, not QtObject: C++ models take it as their Localizer*, which a QtObject-typed value
+    // would not convert to.
+    property var localizer: null
     readonly property string language: (localizer && localizer.language) || "en"
 
     function tr(key: string, args): string {

@@ -23,10 +23,16 @@ Window {
     property var workspace: null
     property var virtualMic: null
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
+    // Every view of this engine reads its texts through Texts; kept when a window goes.
+    Binding {
+        target: Texts
+        property: "localizer"
+        value: window.localizer
+        restoreMode: Binding.RestoreNone
+    }
 
     objectName: "main"
-    title: tr("QuorTranslate")
+    title: Texts.tr("QuorTranslate")
     width: 1360
     height: 880
     minimumWidth: 1024
@@ -80,7 +86,6 @@ Window {
         active: window.virtualMic !== null && shell.isReady
         sourceComponent: VirtualMicPrompt {
             virtualMic: window.virtualMic
-            localizer: window.localizer
         }
     }
 
@@ -90,7 +95,6 @@ Window {
         active: window.virtualMic !== null
         sourceComponent: VirtualMicFailureToast {
             virtualMic: window.virtualMic
-            localizer: window.localizer
             // Above the workspace's dock.
             bottomInset: 72
         }

@@ -8,7 +8,6 @@ RowLayout {
     id: root
 
     property alias session: badge.session
-    property QtObject localizer: null
     readonly property alias badge: badge
 
     signal retry()
@@ -18,7 +17,7 @@ RowLayout {
 
     StatusBadgeModel {
         id: badge
-        localizer: root.localizer
+        localizer: Texts.localizer
     }
 
     Rectangle {

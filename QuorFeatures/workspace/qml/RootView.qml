@@ -45,7 +45,6 @@ Item {
         sourceComponent: BlockedView {
             kind: root.app.blockKind
             payload: root.app.blockPayload
-            localizer: root.localizer
         }
     }
 

@@ -243,7 +243,6 @@ Item {
 
             AutoContextToast {
                 session: root.session
-                localizer: root.localizer
                 bottomInset: 80
             }
         }
@@ -282,7 +281,6 @@ Item {
         active: root.navigation.drawerName === "display"
         sourceComponent: TranscriptDisplayDrawer {
             desktop: root.workspace.desktop
-            localizer: root.localizer
             onClosed: root.workspace.closeDrawer()
         }
     }
@@ -295,7 +293,6 @@ Item {
             settings: root.settings
             topics: root.topics
             session: root.session
-            localizer: root.localizer
             onClosed: root.workspace.closeDrawer()
         }
     }
