@@ -60,7 +60,6 @@ Item {
                 height: parent.height
                 auth: root.auth
                 account: root.account
-                localizer: root.localizer
             }
         }
     }
@@ -75,7 +74,6 @@ Item {
                 width: Math.min(520, parent.width)
                 height: parent.height
                 auth: root.auth
-                localizer: root.localizer
             }
         }
     }
@@ -87,7 +85,6 @@ Item {
         sourceComponent: PendingDeletionView {
             auth: root.auth
             account: root.account
-            localizer: root.localizer
         }
     }
 
