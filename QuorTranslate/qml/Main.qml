@@ -57,8 +57,7 @@ Window {
         x: 20
         y: Math.round((shell.titlebar.height - height) / 2)
         asynchronous: true
-        Component.onCompleted: setSource("MainMenu.qml", { commands: window.commands,
-                                                           localizer: window.localizer })
+        Component.onCompleted: setSource("MainMenu.qml", { commands: window.commands })
     }
 
     DesktopShellView {
@@ -70,7 +69,6 @@ Window {
         app: window.app
         auth: window.auth
         account: window.account
-        localizer: window.localizer
         navigation: window.navigation
         update: window.update
         workspace: window.workspace && window.navigation ? workspaceView : null
@@ -105,7 +103,6 @@ Window {
         WorkspaceView {
             workspace: window.workspace
             navigation: window.navigation
-            localizer: window.localizer
         }
     }
 }

@@ -13,7 +13,6 @@ Item {
     required property var app
     property var auth: null
     property var account: null
-    property var localizer: null
     // Built when the application is ready and no verification is pending.
     property Component ready: null
 
@@ -21,8 +20,6 @@ Item {
     readonly property bool verificationPending: auth !== null && auth.hasVerification
     readonly property bool showsReady: route === "ready" && !verificationPending
     readonly property alias readyItem: readyLoader.item
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     Rectangle {
         anchors.fill: parent
@@ -35,7 +32,7 @@ Item {
         anchors.centerIn: parent
         visible: root.route === "launching"
         Accessible.role: Accessible.Indicator
-        Accessible.name: root.tr("app.launching")
+        Accessible.name: Texts.tr("app.launching")
     }
 
     Loader {
