@@ -86,6 +86,8 @@ function(quor_add_feature name)
       RESOURCE_PREFIX /qt-project.org/imports
       # The module's build folder must end in its URI's path for QML tooling to find it.
       OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
+      # Declared so qmllint resolves the C++ items' QtQuick base types.
+      DEPENDENCIES QtQuick
       ${imports}
       ${qml_files}
       SOURCES ${ARG_SOURCES})

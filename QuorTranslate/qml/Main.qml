@@ -23,10 +23,16 @@ Window {
     property var workspace: null
     property var virtualMic: null
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
+    // Every view of this engine reads its texts through Texts; kept when a window goes.
+    Binding {
+        target: Texts
+        property: "localizer"
+        value: window.localizer
+        restoreMode: Binding.RestoreNone
+    }
 
     objectName: "main"
-    title: tr("QuorTranslate")
+    title: Texts.tr("QuorTranslate")
     width: 1360
     height: 880
     minimumWidth: 1024
@@ -51,8 +57,7 @@ Window {
         x: 20
         y: Math.round((shell.titlebar.height - height) / 2)
         asynchronous: true
-        Component.onCompleted: setSource("MainMenu.qml", { commands: window.commands,
-                                                           localizer: window.localizer })
+        Component.onCompleted: setSource("MainMenu.qml", { commands: window.commands })
     }
 
     DesktopShellView {
@@ -64,7 +69,6 @@ Window {
         app: window.app
         auth: window.auth
         account: window.account
-        localizer: window.localizer
         navigation: window.navigation
         update: window.update
         workspace: window.workspace && window.navigation ? workspaceView : null
@@ -80,7 +84,6 @@ Window {
         active: window.virtualMic !== null && shell.isReady
         sourceComponent: VirtualMicPrompt {
             virtualMic: window.virtualMic
-            localizer: window.localizer
         }
     }
 
@@ -90,7 +93,6 @@ Window {
         active: window.virtualMic !== null
         sourceComponent: VirtualMicFailureToast {
             virtualMic: window.virtualMic
-            localizer: window.localizer
             // Above the workspace's dock.
             bottomInset: 72
         }
@@ -101,7 +103,6 @@ Window {
         WorkspaceView {
             workspace: window.workspace
             navigation: window.navigation
-            localizer: window.localizer
         }
     }
 }

@@ -11,7 +11,6 @@ Item {
     id: root
 
     required property var commands
-    required property var localizer
 
     readonly property alias button: button
     readonly property alias menu: menu
@@ -20,8 +19,6 @@ Item {
     property bool _closedByAlt: false
     property Item _focusBeforeOpen: null
     property int _reasonBeforeOpen: Qt.OtherFocusReason
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     // Opens the menu (or closes it when open); from the keyboard, on its first enabled entry.
     function toggle(fromKeyboard) {
@@ -72,7 +69,7 @@ Item {
         id: button
         objectName: "mainMenuButton"
         systemImage: "line.3.horizontal"
-        accessibilityLabel: root.tr("menu.window")
+        accessibilityLabel: Texts.tr("menu.window")
         diameter: 28
         shape: "circle"
         style: menu.opened ? "tint" : "surface"
@@ -122,7 +119,7 @@ Item {
     Basic.Menu {
         id: menu
         objectName: "appMenu"
-        title: root.tr("QuorTranslate")
+        title: Texts.tr("QuorTranslate")
         y: button.height + 2
         padding: 6
         // A press on the button closes it through the button, not twice.
@@ -178,13 +175,13 @@ Item {
 
         Entry {
             objectName: "settingsCommand"
-            text: root.tr("settings.menu")
+            text: Texts.tr("settings.menu")
             enabled: root.commands.settingsEnabled
             onTriggered: root.commands.openSettings()
         }
         Entry {
             objectName: "checkForUpdatesCommand"
-            text: root.tr("update.menu")
+            text: Texts.tr("update.menu")
             enabled: root.commands.canCheckForUpdates
             onTriggered: root.commands.checkForUpdates()
         }

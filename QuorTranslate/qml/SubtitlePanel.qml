@@ -11,7 +11,14 @@ Window {
     required property var controller
     property var localizer: null
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
+    // The panel may be built before the main window; kept when the panel goes.
+    Binding {
+        target: Texts
+        property: "localizer"
+        value: panel.localizer
+        when: panel.localizer !== null
+        restoreMode: Binding.RestoreNone
+    }
 
     title: "QuorTranslate subtitles"
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
@@ -58,7 +65,7 @@ Window {
         id: contextMenu
         MenuItem {
             objectName: "subtitlePanelClickThrough"
-            text: panel.tr("subtitle.clickThrough")
+            text: Texts.tr("subtitle.clickThrough")
             checkable: true
             checked: panel.controller.isClickThrough
             onTriggered: panel.controller.toggleClickThrough()
@@ -66,7 +73,7 @@ Window {
         MenuSeparator {}
         MenuItem {
             objectName: "subtitlePanelHide"
-            text: panel.tr("subtitle.hide")
+            text: Texts.tr("subtitle.hide")
             onTriggered: panel.controller.hide()
         }
     }

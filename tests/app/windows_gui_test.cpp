@@ -2,6 +2,7 @@
 // window-manager state, click-through, its saved frame across a restart, and the main window's
 // sizes. With QUOR_SCREENSHOT_DIR set, the windows are saved there as PNG.
 
+#include "QuorDesign/text/texts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorFeatures/interpreter/models/interpreter_model.h"
@@ -661,11 +662,11 @@ TEST(VirtualMicPromptUnderAWindowManager, WaitsForTheReadyRoute) {
 TEST(BlockedScreenUnderAWindowManager, Screenshot) {
   Localizer localizer;
   QQuickView view;
+  ASSERT_TRUE(design::useLocalizer(*view.engine(), &localizer));
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.setInitialProperties(
       {{QStringLiteral("kind"), QStringLiteral("forceUpdate")},
-       {QStringLiteral("payload"), QStringLiteral("https://quortech.io/download")},
-       {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&localizer)}});
+       {QStringLiteral("payload"), QStringLiteral("https://quortech.io/download")}});
   view.setSource(
       QUrl(QStringLiteral("qrc:/qt-project.org/imports/QuorFeatures/App/BlockedView.qml")));
   ASSERT_EQ(view.status(), QQuickView::Ready);

@@ -15,6 +15,9 @@ Window {
     ]
     function shows(name) { return !screenshotMode || only === name }
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: galleryLocalizer }
+
     width: 1240
     height: 900
     visible: true
@@ -167,7 +170,6 @@ Window {
                             Layout.preferredWidth: 360
                             Layout.preferredHeight: 640
                             model: desktopOnboarding
-                            localizer: galleryLocalizer
                             page: index
                         }
                     }
@@ -181,7 +183,6 @@ Window {
                     Layout.preferredWidth: 360
                     Layout.preferredHeight: 640
                     model: phoneOnboarding
-                    localizer: galleryLocalizer
                     page: 1
                 }
             }

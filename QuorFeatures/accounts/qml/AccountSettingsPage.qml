@@ -12,11 +12,8 @@ ScrollView {
 
     required property var account
     required property var auth
-    property var localizer: null
     property bool showsDeleteAccount: false
     readonly property bool actionsDisabled: account.isBusy || auth.isBusy
-
-    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
 
     contentWidth: availableWidth
     Component.onCompleted: account.startRefresh()
@@ -28,13 +25,13 @@ ScrollView {
         spacing: 0
 
         Text {
-            text: root.tr("desktop.settings.breadcrumb.account")
+            text: Texts.tr("desktop.settings.breadcrumb.account")
             textFormat: Text.PlainText
             font: IceTextStyle.small
             color: IceColor.muted
         }
         Text {
-            text: root.tr("desktop.account.title")
+            text: Texts.tr("desktop.account.title")
             textFormat: Text.PlainText
             font: IceTextStyle.screenTitle
             color: IceColor.ink
@@ -44,7 +41,7 @@ ScrollView {
         Text {
             Layout.fillWidth: true
             Layout.bottomMargin: 18
-            text: root.tr("desktop.account.description")
+            text: Texts.tr("desktop.account.description")
             textFormat: Text.PlainText
             font: IceTextStyle.small
             color: IceColor.muted
@@ -95,10 +92,10 @@ ScrollView {
             visible: root.account.refreshState === 3
             tone: "error"
             systemImage: "exclamationmark.circle"
-            message: root.tr("desktop.account.loadFailed")
+            message: Texts.tr("desktop.account.loadFailed")
             AccessibilityID.id: "desktop.account.error"
             IceTextButton {
-                text: root.tr("desktop.account.retry")
+                text: Texts.tr("desktop.account.retry")
                 role: "accent"
                 AccessibilityID.id: "desktop.account.retry"
                 onClicked: root.account.startRefresh()
@@ -111,7 +108,7 @@ ScrollView {
             IceOutlineButton {
                 id: signOutButton
                 Layout.fillWidth: false
-                text: root.tr("desktop.account.signOut")
+                text: Texts.tr("desktop.account.signOut")
                 enabled: !root.actionsDisabled
                 AccessibilityID.id: "desktop.account.signOut"
                 onClicked: root.auth.startSignOut()
@@ -119,7 +116,7 @@ ScrollView {
             Item { Layout.fillWidth: true }
             IceTextButton {
                 id: deleteButton
-                text: root.tr("desktop.account.delete")
+                text: Texts.tr("desktop.account.delete")
                 role: "danger"
                 enabled: !root.actionsDisabled
                 AccessibilityID.id: "desktop.account.delete"
@@ -132,7 +129,6 @@ ScrollView {
         id: sheet
         parent: T.Overlay.overlay
         account: root.account
-        localizer: root.localizer
         returnFocusTo: deleteButton
         visible: root.showsDeleteAccount
         onClosed: root.showsDeleteAccount = false

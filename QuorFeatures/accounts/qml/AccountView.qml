@@ -12,20 +12,17 @@ ColumnLayout {
 
     required property var account
     required property var auth
-    property var localizer: null
     property bool showingDeleteAccount: false
     readonly property bool disabledActions: account.isBusy || auth.isBusy
     readonly property string dateText: AccountRules.formattedDate(account.pendingDeletionText,
-                                                                  localizer ? localizer.language : "en")
-
-    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
+                                                                  Texts.language)
 
     spacing: 12
 
     RowLayout {
         Layout.fillWidth: true
         visible: root.auth.userHasEmail
-        Text { text: root.tr("account.email"); textFormat: Text.PlainText; color: IceColor.muted; font: IceTextStyle.body }
+        Text { text: Texts.tr("account.email"); textFormat: Text.PlainText; color: IceColor.muted; font: IceTextStyle.body }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
         Text {
             text: root.auth.userEmail
@@ -39,7 +36,7 @@ ColumnLayout {
     Text {
         objectName: "statusLine"
         visible: !root.auth.hasUser || (root.account.refreshState !== 2 && !root.account.hasPendingDeletion)
-        text: !root.auth.hasUser ? root.tr("account.signedOut") : root.tr("account.loading")
+        text: !root.auth.hasUser ? Texts.tr("account.signedOut") : Texts.tr("account.loading")
         textFormat: Text.PlainText
         color: IceColor.muted
         font: IceTextStyle.body
@@ -47,8 +44,8 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         visible: root.account.hasPendingDeletion
-        text: root.dateText.length > 0 ? root.tr("account.pendingDeletion %@", [root.dateText])
-                                       : root.tr("pendingDeletion.bodyNoDate")
+        text: root.dateText.length > 0 ? Texts.tr("account.pendingDeletion %@", [root.dateText])
+                                       : Texts.tr("pendingDeletion.bodyNoDate")
         textFormat: Text.PlainText
         color: IceColor.ink
         font: IceTextStyle.body
@@ -69,28 +66,28 @@ ColumnLayout {
         IceOutlineButton {
             Layout.fillWidth: false
             visible: root.account.hasPendingDeletion
-            text: root.account.isBusy ? "" : root.tr("pendingDeletion.cancel")
+            text: root.account.isBusy ? "" : Texts.tr("pendingDeletion.cancel")
             enabled: !root.disabledActions
-            Accessible.name: root.tr("pendingDeletion.cancel")
+            Accessible.name: Texts.tr("pendingDeletion.cancel")
             AccessibilityID.id: "mac.account.cancelDeletion"
             onClicked: root.account.startCancelDeletion()
             IceSpinner {
                 anchors.centerIn: parent
                 visible: root.account.isBusy
-                Accessible.name: root.tr("signIn.busy")
+                Accessible.name: Texts.tr("signIn.busy")
             }
         }
         IceOutlineButton {
             Layout.fillWidth: false
             visible: root.auth.hasUser
-            text: root.tr("account.signOut")
+            text: Texts.tr("account.signOut")
             enabled: !root.disabledActions
             onClicked: root.auth.startSignOut()
         }
         IceTextButton {
             id: deleteButton
             visible: root.auth.hasUser && !root.account.hasPendingDeletion
-            text: root.tr("account.delete")
+            text: Texts.tr("account.delete")
             role: "danger"
             enabled: !root.disabledActions
             onClicked: root.showingDeleteAccount = true
@@ -100,7 +97,6 @@ ColumnLayout {
     DeleteAccountView {
         parent: T.Overlay.overlay
         account: root.account
-        localizer: root.localizer
         returnFocusTo: deleteButton
         visible: root.showingDeleteAccount
         onClosed: root.showingDeleteAccount = false

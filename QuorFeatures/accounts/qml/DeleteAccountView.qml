@@ -11,14 +11,12 @@ Popup {
     id: root
 
     required property var account
-    property var localizer: null
-    readonly property string keyword: tr("account.delete.keyword")
+    readonly property string keyword: Texts.tr("account.delete.keyword")
     readonly property bool canConfirm: AccountRules.deleteKeywordMatches(field.text, keyword,
                                                                          account.isBusy)
     readonly property alias field: field
     property Item returnFocusTo: null
 
-    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
     function confirm() {
         if (!AccountRules.deleteKeywordMatches(field.text, keyword, account.isBusy))
             return
@@ -51,7 +49,7 @@ Popup {
         spacing: 12
         Text {
             Layout.fillWidth: true
-            text: root.tr("account.delete.title")
+            text: Texts.tr("account.delete.title")
             textFormat: Text.PlainText
             font: IceTextStyle.screenTitle
             color: IceColor.ink
@@ -60,7 +58,7 @@ Popup {
         }
         Text {
             Layout.fillWidth: true
-            text: root.tr("account.delete.body")
+            text: Texts.tr("account.delete.body")
             textFormat: Text.PlainText
             font: IceTextStyle.body
             color: IceColor.muted
@@ -69,7 +67,7 @@ Popup {
         }
         Text {
             Layout.fillWidth: true
-            text: root.tr("account.delete.billing")
+            text: Texts.tr("account.delete.billing")
             textFormat: Text.PlainText
             font: IceTextStyle.small
             color: IceColor.muted
@@ -79,7 +77,7 @@ Popup {
         IceTextField {
             id: field
             Layout.fillWidth: true
-            placeholder: root.tr("account.delete.hint %@", [root.keyword])
+            placeholder: Texts.tr("account.delete.hint %@", [root.keyword])
             kind: "keyword"
             fieldIdentifier: "deleteAccount.field"
             enabled: !root.account.isBusy
@@ -105,7 +103,7 @@ Popup {
                 id: cancelButton
                 Layout.row: parent.columns === 3 ? 0 : 1
                 Layout.alignment: Qt.AlignHCenter
-                text: root.tr("account.delete.cancel")
+                text: Texts.tr("account.delete.cancel")
                 AccessibilityID.id: "deleteAccount.cancel"
                 onClicked: root.close()
             }
@@ -118,7 +116,7 @@ Popup {
                 Layout.row: 0
                 Layout.column: parent.columns === 3 ? 2 : 0
                 Layout.alignment: Qt.AlignHCenter
-                text: root.tr("account.delete.confirm")
+                text: Texts.tr("account.delete.confirm")
                 isDestructive: true
                 isLoading: root.account.isBusy
                 enabled: root.canConfirm

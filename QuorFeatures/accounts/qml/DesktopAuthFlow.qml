@@ -1,5 +1,6 @@
 import QtQuick
 import QuorFeatures.Accounts
+import QuorDesign
 
 // What the window shows while nobody is signed in: the sign-in page or the sign-up page, each
 // built anew (empty) when it is shown.
@@ -8,7 +9,6 @@ Item {
 
     required property var auth
     required property var account
-    property var localizer: null
     // "signIn" or "signUp"
     property string page: "signIn"
     readonly property alias current: loader.item
@@ -31,7 +31,6 @@ Item {
         DesktopSignInView {
             auth: root.auth
             account: root.account
-            localizer: root.localizer
             onSignUpRequested: root.showPage("signUp")
         }
     }
@@ -39,7 +38,6 @@ Item {
         id: signUp
         DesktopSignUpView {
             auth: root.auth
-            localizer: root.localizer
             onSignInRequested: root.showPage("signIn")
         }
     }

@@ -10,7 +10,6 @@ DesktopAuthCard {
 
     required property var auth
     required property var account
-    property var localizer: null
     signal signUpRequested()
 
     property alias email: emailField.text
@@ -18,8 +17,6 @@ DesktopAuthCard {
     property bool showsMissingEmail: false
     readonly property bool canSubmit: AccountRules.canSubmitLogin(email, password, auth.isBusy)
     readonly property alias focusModel: focusState
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     function submit() {
         if (!AccountRules.canSubmitLogin(email, password, auth.isBusy))
@@ -37,8 +34,8 @@ DesktopAuthCard {
         auth.startResetPassword(address)
     }
 
-    title: tr("desktop.auth.signin.title")
-    subtitle: tr("desktop.auth.signin.subtitle")
+    title: Texts.tr("desktop.auth.signin.title")
+    subtitle: Texts.tr("desktop.auth.signin.subtitle")
 
     IceFocusState { id: focusState }
 
@@ -55,7 +52,7 @@ DesktopAuthCard {
                 visible: root.account.deletionDue
                 tone: "warning"
                 systemImage: "exclamationmark.triangle"
-                message: root.tr("signIn.deletionDue")
+                message: Texts.tr("signIn.deletionDue")
                 AccessibilityID.id: "signIn.deletionDue"
             }
             IceNoticeCard {
@@ -63,7 +60,7 @@ DesktopAuthCard {
                 visible: root.auth.resetEmailSent
                 tone: "info"
                 systemImage: "envelope"
-                message: root.tr("auth.forgot.sent")
+                message: Texts.tr("auth.forgot.sent")
                 AccessibilityID.id: "login.info"
             }
             IceNoticeCard {
@@ -75,27 +72,27 @@ DesktopAuthCard {
                 AccessibilityID.id: "login.error"
             }
             DesktopAuthField {
-                label: root.tr("desktop.auth.email")
+                label: Texts.tr("desktop.auth.email")
                 IceTextField {
                     id: emailField
                     Layout.fillWidth: true
-                    placeholder: root.tr("desktop.auth.email")
+                    placeholder: Texts.tr("desktop.auth.email")
                     systemImage: "envelope"
                     kind: "email"
                     focusState: focusState
                     field: "email"
                     fieldIdentifier: "login.email"
-                    error: root.showsMissingEmail ? root.tr("auth.forgot.needEmail") : null
+                    error: root.showsMissingEmail ? Texts.tr("auth.forgot.needEmail") : null
                     enabled: !root.auth.isBusy
                     onTextChanged: root.showsMissingEmail = false
                 }
             }
             DesktopAuthField {
-                label: root.tr("desktop.auth.password")
+                label: Texts.tr("desktop.auth.password")
                 IceTextField {
                     id: passwordField
                     Layout.fillWidth: true
-                    placeholder: root.tr("desktop.auth.password")
+                    placeholder: Texts.tr("desktop.auth.password")
                     systemImage: "lock"
                     kind: "password"
                     focusState: focusState
@@ -120,7 +117,7 @@ DesktopAuthCard {
                 spacing: 0
                 Item { Layout.fillWidth: true }
                 IceTextButton {
-                    text: root.tr("auth.forgot")
+                    text: Texts.tr("auth.forgot")
                     font: IceTextStyle.small
                     role: "accent"
                     enabled: !root.auth.isBusy
@@ -130,17 +127,17 @@ DesktopAuthCard {
             }
             IcePrimaryButton {
                 Layout.fillWidth: true
-                text: root.tr("desktop.auth.signin.submit")
+                text: Texts.tr("desktop.auth.signin.submit")
                 isLoading: root.auth.isBusy
                 enabled: root.canSubmit
                 AccessibilityID.id: "login.submit"
                 onClicked: root.submit()
             }
-            DesktopAuthDivider { text: root.tr("auth.or") }
+            DesktopAuthDivider { text: Texts.tr("auth.or") }
             IceOutlineButton {
                 Layout.fillWidth: true
                 id: google
-                text: root.tr("desktop.auth.google")
+                text: Texts.tr("desktop.auth.google")
                 contentItem: Row {
                     spacing: 8
                     Item { width: Math.max(0, (google.availableWidth - label.width - globe.width - 8) / 2); height: 1 }
@@ -164,13 +161,13 @@ DesktopAuthCard {
             Layout.alignment: Qt.AlignHCenter
             spacing: 4
             Text {
-                text: root.tr("desktop.auth.noAccount")
+                text: Texts.tr("desktop.auth.noAccount")
                 textFormat: Text.PlainText
                 font: IceTextStyle.small
                 color: IceColor.muted
             }
             IceTextButton {
-                text: root.tr("desktop.auth.toSignUp")
+                text: Texts.tr("desktop.auth.toSignUp")
                 font.pixelSize: IceTextStyle.small.pixelSize
                 font.underline: true
                 role: "accent"

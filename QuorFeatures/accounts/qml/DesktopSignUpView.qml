@@ -9,7 +9,6 @@ DesktopAuthCard {
     id: root
 
     required property var auth
-    property var localizer: null
     signal signInRequested()
 
     property alias name: nameField.text
@@ -23,8 +22,6 @@ DesktopAuthCard {
                                                                      confirmationTouched)
     readonly property alias focusModel: focusState
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
-
     function submit() {
         if (!canSubmit)
             return
@@ -32,8 +29,8 @@ DesktopAuthCard {
         auth.startSignUp(AccountRules.trimmed(name), AccountRules.trimmed(email), password)
     }
 
-    title: tr("desktop.auth.signup.title")
-    subtitle: tr("desktop.auth.signup.subtitle")
+    title: Texts.tr("desktop.auth.signup.title")
+    subtitle: Texts.tr("desktop.auth.signup.subtitle")
 
     IceFocusState {
         id: focusState
@@ -54,11 +51,11 @@ DesktopAuthCard {
             spacing: 12
 
             DesktopAuthField {
-                label: root.tr("desktop.auth.name")
+                label: Texts.tr("desktop.auth.name")
                 IceTextField {
                     id: nameField
                     Layout.fillWidth: true
-                    placeholder: root.tr("desktop.auth.name")
+                    placeholder: Texts.tr("desktop.auth.name")
                     systemImage: "person"
                     kind: "name"
                     focusState: focusState
@@ -68,11 +65,11 @@ DesktopAuthCard {
                 }
             }
             DesktopAuthField {
-                label: root.tr("desktop.auth.email")
+                label: Texts.tr("desktop.auth.email")
                 IceTextField {
                     id: emailField
                     Layout.fillWidth: true
-                    placeholder: root.tr("desktop.auth.email")
+                    placeholder: Texts.tr("desktop.auth.email")
                     systemImage: "envelope"
                     kind: "email"
                     focusState: focusState
@@ -82,11 +79,11 @@ DesktopAuthCard {
                 }
             }
             DesktopAuthField {
-                label: root.tr("desktop.auth.password")
+                label: Texts.tr("desktop.auth.password")
                 IceTextField {
                     id: passwordField
                     Layout.fillWidth: true
-                    placeholder: root.tr("desktop.auth.password")
+                    placeholder: Texts.tr("desktop.auth.password")
                     systemImage: "lock"
                     kind: "password"
                     focusState: focusState
@@ -96,18 +93,18 @@ DesktopAuthCard {
                 }
             }
             DesktopAuthField {
-                label: root.tr("desktop.auth.confirm")
+                label: Texts.tr("desktop.auth.confirm")
                 IceTextField {
                     id: confirmField
                     Layout.fillWidth: true
-                    placeholder: root.tr("desktop.auth.confirm")
+                    placeholder: Texts.tr("desktop.auth.confirm")
                     systemImage: "lock"
                     kind: "password"
                     focusState: focusState
                     field: "confirmation"
                     fieldIdentifier: "signup.confirm"
                     errorIdentifier: "signup.mismatch"
-                    error: root.showsMismatch ? root.tr("auth.passwordMismatch") : null
+                    error: root.showsMismatch ? Texts.tr("auth.passwordMismatch") : null
                     enabled: !root.auth.isBusy
                 }
             }
@@ -125,17 +122,17 @@ DesktopAuthCard {
             }
             IcePrimaryButton {
                 Layout.fillWidth: true
-                text: root.tr("desktop.auth.signup.submit")
+                text: Texts.tr("desktop.auth.signup.submit")
                 isLoading: root.auth.isBusy
                 enabled: root.canSubmit
                 AccessibilityID.id: "signup.submit"
                 onClicked: root.submit()
             }
-            DesktopAuthDivider { text: root.tr("auth.or") }
+            DesktopAuthDivider { text: Texts.tr("auth.or") }
             IceOutlineButton {
                 Layout.fillWidth: true
                 id: google
-                text: root.tr("desktop.auth.google")
+                text: Texts.tr("desktop.auth.google")
                 contentItem: Row {
                     spacing: 8
                     Item { width: Math.max(0, (google.availableWidth - label.width - globe.width - 8) / 2); height: 1 }
@@ -159,13 +156,13 @@ DesktopAuthCard {
             Layout.alignment: Qt.AlignHCenter
             spacing: 4
             Text {
-                text: root.tr("desktop.auth.haveAccount")
+                text: Texts.tr("desktop.auth.haveAccount")
                 textFormat: Text.PlainText
                 font: IceTextStyle.small
                 color: IceColor.muted
             }
             IceTextButton {
-                text: root.tr("desktop.auth.toSignIn")
+                text: Texts.tr("desktop.auth.toSignIn")
                 font.pixelSize: IceTextStyle.small.pixelSize
                 font.underline: true
                 role: "accent"

@@ -9,7 +9,6 @@ DesktopAuthCard {
     id: root
 
     required property var auth
-    property var localizer: null
     // "check", "resend" or "" before either was used.
     property string lastAction: ""
     readonly property var shownNotice: {
@@ -21,8 +20,6 @@ DesktopAuthCard {
     property var announcements: []
     readonly property alias checkButton: check
 
-    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
-
     function runCheck() {
         if (auth.isBusy)
             return
@@ -30,7 +27,7 @@ DesktopAuthCard {
         auth.startCheckVerification()
     }
 
-    title: tr("desktop.verify.title")
+    title: Texts.tr("desktop.verify.title")
     AccessibilityID.id: "desktop.verify"
     onShownNoticeChanged: {
         if (shownNotice.kind !== undefined)
@@ -48,13 +45,13 @@ DesktopAuthCard {
         Text {
             Layout.fillWidth: true
             Layout.bottomMargin: 24
-            text: root.tr("desktop.verify.body %@", ["<b>" + escaped(root.auth.verificationAddress) + "</b>"])
+            text: Texts.tr("desktop.verify.body %@", ["<b>" + escaped(root.auth.verificationAddress) + "</b>"])
             textFormat: Text.StyledText
             font: IceTextStyle.small
             color: IceColor.muted
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            Accessible.name: root.tr("desktop.verify.body %@", [root.auth.verificationAddress])
+            Accessible.name: Texts.tr("desktop.verify.body %@", [root.auth.verificationAddress])
             AccessibilityID.id: "desktop.verify.body"
             // Rich text only around our own bold run: the address is escaped.
             function escaped(s) {
@@ -78,7 +75,7 @@ DesktopAuthCard {
             IcePrimaryButton {
                 id: check
                 Layout.fillWidth: true
-                text: root.tr("desktop.verify.check")
+                text: Texts.tr("desktop.verify.check")
                 isLoading: root.auth.isBusy
                 enabled: !root.auth.isBusy
                 AccessibilityID.id: "desktop.verify.check"
@@ -86,7 +83,7 @@ DesktopAuthCard {
             }
             IceOutlineButton {
                 Layout.fillWidth: true
-                text: root.tr("desktop.verify.resend")
+                text: Texts.tr("desktop.verify.resend")
                 enabled: !root.auth.isBusy
                 AccessibilityID.id: "desktop.verify.resend"
                 onClicked: {
@@ -98,7 +95,7 @@ DesktopAuthCard {
         IceTextButton {
             Layout.fillWidth: true
             Layout.topMargin: 20
-            text: root.tr("desktop.verify.signOut")
+            text: Texts.tr("desktop.verify.signOut")
             font: IceTextStyle.meta
             role: "accent"
             AccessibilityID.id: "desktop.verify.signOut"

@@ -11,14 +11,11 @@ Rectangle {
 
     required property var account
     required property var auth
-    property var localizer: null
     readonly property string dateText: AccountRules.formattedDate(account.pendingDeletionText,
-                                                                  localizer ? localizer.language : "en")
+                                                                  Texts.language)
     readonly property string bodyText: dateText.length > 0
-                                       ? tr("pendingDeletion.body %@", [dateText])
-                                       : tr("pendingDeletion.bodyNoDate")
-
-    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
+                                       ? Texts.tr("pendingDeletion.body %@", [dateText])
+                                       : Texts.tr("pendingDeletion.bodyNoDate")
 
     color: IceColor.canvas
     AccessibilityID.id: "pendingDeletion.screen"
@@ -45,7 +42,7 @@ Rectangle {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: root.tr("pendingDeletion.title")
+                    text: Texts.tr("pendingDeletion.title")
                     textFormat: Text.PlainText
                     font: IceTextStyle.sheetTitle
                     color: IceColor.ink
@@ -85,14 +82,14 @@ Rectangle {
                     spacing: 8
                     IcePrimaryButton {
                         Layout.fillWidth: true
-                        text: root.tr("pendingDeletion.cancel")
+                        text: Texts.tr("pendingDeletion.cancel")
                         isLoading: root.account.isBusy
                         AccessibilityID.id: "pendingDeletion.cancel"
                         onClicked: root.account.startCancelDeletion()
                     }
                     IceOutlineButton {
                         Layout.fillWidth: true
-                        text: root.tr("account.signOut")
+                        text: Texts.tr("account.signOut")
                         enabled: !root.account.isBusy
                         AccessibilityID.id: "pendingDeletion.signOut"
                         onClicked: root.auth.startSignOut()

@@ -12,13 +12,10 @@ Rectangle {
     property string kind: "forceUpdate"
     // The update address or the kill switch's message; undefined when there is none.
     property var payload: undefined
-    property var localizer: null
 
     readonly property bool isUpdate: kind === "forceUpdate"
     readonly property bool hasPayload: payload !== undefined && payload !== null
     readonly property bool hasButton: isUpdate && hasPayload
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     color: IceColor.canvas
 
@@ -44,7 +41,7 @@ Rectangle {
             textFormat: Text.PlainText
             font: IceTextStyle.sheetTitle
             color: IceColor.ink
-            text: root.tr(root.isUpdate ? "blocked.update.title" : "blocked.killSwitch.title")
+            text: Texts.tr(root.isUpdate ? "blocked.update.title" : "blocked.killSwitch.title")
         }
         Text {
             objectName: "blockedBody"
@@ -55,12 +52,12 @@ Rectangle {
             font: IceTextStyle.body
             color: IceColor.muted
             text: !root.isUpdate && root.hasPayload ? String(root.payload)
-                  : root.tr(root.isUpdate ? "blocked.update.body" : "blocked.killSwitch.body")
+                  : Texts.tr(root.isUpdate ? "blocked.update.body" : "blocked.killSwitch.body")
         }
         IcePrimaryButton {
             objectName: "blockedUpdateButton"
             visible: root.hasButton
-            text: root.tr("blocked.update.button")
+            text: Texts.tr("blocked.update.button")
             Accessible.name: text
             onClicked: ServerLinks.open(String(root.payload))
         }

@@ -10,16 +10,11 @@ Item {
     id: root
 
     property int count: 0
-    property var localizer: null
 
     signal deleteAll()
 
     readonly property alias deleteAllButton: deleteAllButton
-    readonly property string countText: localizer
-                                        ? localizer.plural("desktop.assistant.chatsCount %lld", count)
-                                        : String(count)
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
+    readonly property string countText: Texts.plural("desktop.assistant.chatsCount %lld", count)
 
     implicitWidth: line.implicitWidth + 50
     implicitHeight: line.implicitHeight + 24
@@ -52,7 +47,7 @@ Item {
             padding: 0
             focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
-            Accessible.name: root.tr("desktop.assistant.deleteAll")
+            Accessible.name: Texts.tr("desktop.assistant.deleteAll")
             AccessibilityID.id: AccessibilityIDs.desktop.assistantChatsDeleteAll
             onClicked: root.deleteAll()
             Keys.onPressed: (event) => {
@@ -91,7 +86,7 @@ Item {
 
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.tr("desktop.assistant.deleteAll")
+                        text: Texts.tr("desktop.assistant.deleteAll")
                         textFormat: Text.PlainText
                         font: IceTextStyle.dockButton
                         color: IceColor.danger

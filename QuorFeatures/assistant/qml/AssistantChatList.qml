@@ -15,7 +15,6 @@ Item {
     // The panel model: `chat`, `now()`, `panelState`, `isAskingToDelete`, `showsChatList`,
     // `newChat()`, `open(id)`.
     property var panel: null
-    property var localizer: null
 
     // Asks for the deletion of one conversation (its summary) or of all of them.
     signal deleteChat(var chat)
@@ -35,8 +34,6 @@ Item {
     readonly property bool isEmpty: conversations.length === 0
     readonly property alias list: list
     readonly property alias footer: footer
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     function isUnsaved(id) {
         for (let i = 0; i < unsavedIDs.length; ++i) {
@@ -74,7 +71,7 @@ Item {
             model: root.conversations
             boundsBehavior: Flickable.StopAtBounds
             Accessible.role: Accessible.List
-            Accessible.name: root.tr("desktop.assistant.chats")
+            Accessible.name: Texts.tr("desktop.assistant.chats")
             Basic.ScrollBar.vertical: Basic.ScrollBar {
                 policy: Basic.ScrollBar.AsNeeded
             }
@@ -85,7 +82,7 @@ Item {
 
                 Text {
                     objectName: "chatsHeader"
-                    text: root.tr("desktop.assistant.chats")
+                    text: Texts.tr("desktop.assistant.chats")
                     textFormat: Text.PlainText
                     font: IceTextStyle.dockMeta
                     color: IceColor.muted
@@ -96,7 +93,7 @@ Item {
                 AssistantHintButtonStyle {
                     id: newChatButton
                     width: parent.width
-                    text: root.tr("desktop.assistant.newChat")
+                    text: Texts.tr("desktop.assistant.newChat")
                     AccessibilityID.id: AccessibilityIDs.desktop.assistantChatsNew
                     onClicked: root.panel.newChat()
 
@@ -131,7 +128,7 @@ Item {
 
                     Text {
                         width: parent.width
-                        text: root.tr("desktop.assistant.chatsEmptyTitle")
+                        text: Texts.tr("desktop.assistant.chatsEmptyTitle")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: IceTextStyle.smallEmphasis
@@ -144,7 +141,7 @@ Item {
                     Text {
                         objectName: "emptyBody"
                         width: Math.min(240, parent.width)
-                        text: root.tr("desktop.assistant.chatsEmptyBody")
+                        text: Texts.tr("desktop.assistant.chatsEmptyBody")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: IceTextStyle.small
@@ -164,8 +161,7 @@ Item {
                 isUnsaved: root.isUnsaved(chatID)
                 // Computed when the row is built; nothing refreshes it on a timer.
                 time: AssistantChatRowText.timeText(modelData.updatedAt, root.panel.now(),
-                                                    root.localizer)
-                localizer: root.localizer
+                                                    Texts.localizer)
                 onOpen: root.panel.open(chatID)
                 onDeleteChat: root.deleteChat(modelData)
             }
@@ -175,7 +171,7 @@ Item {
             objectName: "blockedCard"
             Layout.fillWidth: true
             notice: root.blocked
-                    ? AssistantChatListRules.blockedNotice(true, root.localizer) : null
+                    ? AssistantChatListRules.blockedNotice(true, Texts.localizer) : null
         }
 
         AssistantChatFooter {
@@ -184,7 +180,6 @@ Item {
             Layout.fillWidth: true
             visible: !root.isEmpty
             count: root.conversations.length
-            localizer: root.localizer
             onDeleteAll: root.deleteAll()
         }
     }

@@ -18,7 +18,6 @@ Item {
     property bool isUnsaved: false
     // The relative time of the last update (AssistantChatRowText.timeText).
     property string time
-    property var localizer: null
 
     signal open()
     signal deleteChat()
@@ -30,8 +29,6 @@ Item {
     readonly property alias openButton: openButton
     readonly property alias deleteButton: deleteButton
     readonly property real shapeRadius: 13
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     implicitWidth: 240
     implicitHeight: Math.max(56, content.implicitHeight)
@@ -113,8 +110,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             implicitHeight: implicitContentHeight
             Accessible.name: root.title + ", " + root.time
-                             + (root.isAnswering ? root.tr("desktop.assistant.rowAnsweringLabel") : "")
-                             + (root.isUnsaved ? root.tr("desktop.assistant.rowSaveFailedLabel") : "")
+                             + (root.isAnswering ? Texts.tr("desktop.assistant.rowAnsweringLabel") : "")
+                             + (root.isUnsaved ? Texts.tr("desktop.assistant.rowSaveFailedLabel") : "")
             Accessible.selectable: true
             Accessible.selected: root.isOpen
             AccessibilityID.id: AccessibilityIDs.desktop.assistantChatRow
@@ -164,7 +161,7 @@ Item {
 
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: root.tr("desktop.assistant.answering")
+                            text: Texts.tr("desktop.assistant.answering")
                             textFormat: Text.PlainText
                             font: IceTextStyle.dockMeta
                             color: IceColor.brandText
@@ -191,7 +188,7 @@ Item {
             implicitHeight: 26
             width: 26
             height: 26
-            Accessible.name: root.tr("desktop.assistant.deleteChat") + ": " + root.title
+            Accessible.name: Texts.tr("desktop.assistant.deleteChat") + ": " + root.title
             AccessibilityID.id: AccessibilityIDs.desktop.assistantChatDelete
             onClicked: root.deleteChat()
 

@@ -24,7 +24,6 @@ Item {
     property string focusField: ""
     // The model identifiers the picker offers, in order; may be empty.
     property var availableModels: []
-    property var localizer: null
 
     readonly property bool pendingDeletion: !!(panel && panel.account
                                                && panel.account.hasPendingDeletion)
@@ -39,8 +38,6 @@ Item {
     readonly property alias sendButton: sendButton
     readonly property alias modelPicker: modelPicker
     readonly property real lineHeight: Math.ceil(lineMetrics.lineSpacing)
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     function submit() {
         if (!canSubmit || !panel)
@@ -137,7 +134,7 @@ Item {
                 Basic.TextArea {
                     id: textField
                     text: root.draft
-                    placeholderText: root.tr("desktop.assistant.placeholder")
+                    placeholderText: Texts.tr("desktop.assistant.placeholder")
                     placeholderTextColor: IceColor.muted
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
@@ -148,8 +145,8 @@ Item {
                     verticalAlignment: TextEdit.AlignTop
                     padding: 0
                     background: null
-                    Accessible.name: root.pendingDeletion ? root.tr("desktop.assistant.composerLocked")
-                                                          : root.tr("desktop.assistant.ask")
+                    Accessible.name: root.pendingDeletion ? Texts.tr("desktop.assistant.composerLocked")
+                                                          : Texts.tr("desktop.assistant.ask")
                     AccessibilityID.id: AccessibilityIDs.desktop.assistantComposer
 
                     onTextChanged: if (root.chat && text !== root.draft) root.chat.draft = text
@@ -174,7 +171,7 @@ Item {
                     id: modelPicker
                     Layout.maximumWidth: 210
                     Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
-                    label: root.tr("desktop.assistant.model")
+                    label: Texts.tr("desktop.assistant.model")
                     selectedID: root.modelChoice !== "" ? root.modelChoice
                                                         : AssistantComposerRules.noModel
                     options: root.modelOptions
@@ -202,8 +199,8 @@ Item {
                     focusPolicy: Qt.StrongFocus
                     enabled: isStop || root.canSubmit
                     Accessible.role: Accessible.Button
-                    Accessible.name: isStop ? root.tr("desktop.assistant.stop")
-                                            : root.tr("desktop.assistant.send")
+                    Accessible.name: isStop ? Texts.tr("desktop.assistant.stop")
+                                            : Texts.tr("desktop.assistant.send")
                     AccessibilityID.id: isStop ? AccessibilityIDs.desktop.assistantStop
                                                : AccessibilityIDs.desktop.assistantSend
                     onClicked: isStop ? root.stop() : root.submit()

@@ -14,12 +14,11 @@ Column {
     // AssistantPanelModel: `chat`, `focus` ({segmentID, time, original} or none), `markdown(for)`,
     // `retry()` and `clearFocus()`.
     property var panel: null
-    property var localizer: null
     property bool reduceMotion: false
     // The open conversation's rows; follows the panel's chat model unless given.
     property AssistantConversationMessages messages: AssistantConversationMessages {
         chat: root.panel ? root.panel.chat : null
-        localizer: root.localizer
+        localizer: Texts.localizer
     }
 
     // The answer whose "copied" label shows, and the count of copies that restarts its timer.
@@ -39,8 +38,6 @@ Column {
         void (messages.count + messages.conversationID)
         return messages.latestQuestionQuotes(focus.segmentID) ? null : focus
     }
-
-    function tr(key, args) { return localizer ? localizer.text(key, args || []) : key }
 
     function blocksFor(messageId, text) {
         return panel ? panel.markdown({ id: messageId, text: text }) : []
@@ -81,7 +78,7 @@ Column {
         objectName: "conversationKicker"
         width: root.width
         bottomPadding: 10
-        text: root.tr("desktop.assistant.conversationKicker")
+        text: Texts.tr("desktop.assistant.conversationKicker")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: IceTextStyle.dockMeta
@@ -95,7 +92,7 @@ Column {
 
         Text {
             width: parent.width
-            text: root.tr("desktop.assistant.conversationLine1")
+            text: Texts.tr("desktop.assistant.conversationLine1")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: IceTextStyle.sized("assistantHeadline", 32)
@@ -104,7 +101,7 @@ Column {
 
         Text {
             width: parent.width
-            text: root.tr("desktop.assistant.conversationLine2")
+            text: Texts.tr("desktop.assistant.conversationLine2")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: IceTextStyle.sized("assistantHeadline", 32)
@@ -146,7 +143,6 @@ Column {
         label: root.pendingFocus ? root.messages.quoteLabel(root.pendingFocus.time) : ""
         original: root.pendingFocus ? String(root.pendingFocus.original) : ""
         closable: true
-        localizer: root.localizer
         onClose: root.clearFocus()
     }
 
@@ -172,7 +168,6 @@ Column {
                 width: parent.width
                 label: row.quoteLabel
                 original: row.quoteOriginal
-                localizer: root.localizer
             }
 
             Rectangle {
@@ -244,7 +239,6 @@ Column {
             AssistantStatusChip {
                 anchors.verticalCenter: parent.verticalCenter
                 status: row.status
-                localizer: root.localizer
             }
 
             RetryButton {
@@ -270,7 +264,6 @@ Column {
                     id: chip
                     y: 8
                     status: row.status
-                    localizer: root.localizer
                 }
             }
 
@@ -286,7 +279,7 @@ Column {
                         AccessibilityID.id: AccessibilityIDs.desktop.assistantCopy
                         width: 28
                         height: 28
-                        Accessible.name: root.tr("desktop.assistant.copy")
+                        Accessible.name: Texts.tr("desktop.assistant.copy")
                         onClicked: root.copy(row.messageId)
 
                         contentItem: Item {
@@ -305,7 +298,7 @@ Column {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.tr("desktop.assistant.copied")
+                        text: Texts.tr("desktop.assistant.copied")
                         textFormat: Text.PlainText
                         font: IceTextStyle.dockMeta
                         color: IceColor.accent
@@ -324,7 +317,7 @@ Column {
         AccessibilityID.id: AccessibilityIDs.desktop.assistantRetry
         height: 28
         implicitWidth: retryLabel.implicitWidth + 16
-        Accessible.name: root.tr("common.retry")
+        Accessible.name: Texts.tr("common.retry")
         onClicked: root.retry()
 
         contentItem: Item {
@@ -342,7 +335,7 @@ Column {
 
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: root.tr("common.retry")
+                    text: Texts.tr("common.retry")
                     textFormat: Text.PlainText
                     font: IceTextStyle.dockButton
                     color: IceColor.brandText

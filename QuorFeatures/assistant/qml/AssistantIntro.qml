@@ -17,11 +17,8 @@ Item {
     property string uiLanguage: "en"
     // The target language of the saved pair, named in the hints.
     property string target
-    property var localizer: null
 
     signal hint(string actionId)
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
@@ -29,7 +26,7 @@ Item {
     AssistantHintList {
         id: hintList
         fastActions: root.fastActions
-        localizer: root.localizer
+        localizer: Texts.localizer
         uiLanguage: root.uiLanguage
         target: root.target
     }
@@ -95,7 +92,7 @@ Item {
         Text {
             objectName: "introKicker"
             width: parent.width
-            text: root.tr("desktop.assistant.kicker")
+            text: Texts.tr("desktop.assistant.kicker")
             textFormat: Text.PlainText
             font: IceTextStyle.dockMeta
             color: IceColor.muted
@@ -111,7 +108,7 @@ Item {
 
             Text {
                 width: parent.width
-                text: root.tr("desktop.assistant.introLine1")
+                text: Texts.tr("desktop.assistant.introLine1")
                 textFormat: Text.PlainText
                 font: IceTextStyle.assistantHeadline
                 color: IceColor.ink
@@ -119,7 +116,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: root.tr("desktop.assistant.introLine2")
+                text: Texts.tr("desktop.assistant.introLine2")
                 textFormat: Text.PlainText
                 font: IceTextStyle.assistantHeadline
                 color: IceColor.brandText
@@ -132,7 +129,7 @@ Item {
         Text {
             objectName: "introBody"
             width: Math.min(245, parent.width)
-            text: root.tr("desktop.assistant.introBody")
+            text: Texts.tr("desktop.assistant.introBody")
             textFormat: Text.PlainText
             font: IceTextStyle.small
             color: IceColor.muted
@@ -207,7 +204,7 @@ Item {
             }
             Text {
                 Layout.fillWidth: true
-                text: root.tr("desktop.assistant.contextNote")
+                text: Texts.tr("desktop.assistant.contextNote")
                 textFormat: Text.PlainText
                 font: IceTextStyle.dockMeta
                 color: IceColor.muted

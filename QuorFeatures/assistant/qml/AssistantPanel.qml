@@ -26,7 +26,6 @@ Item {
     property var notice: null
     // The model identifiers the composer's picker offers.
     property var availableModels: []
-    property var localizer: null
     property bool reduceMotion: false
     // Which part of the composer has keyboard focus: "composer", "send", or "" for neither.
     property string focusField: ""
@@ -58,8 +57,6 @@ Item {
     readonly property alias collapseButton: collapseButton
     readonly property alias scrollView: scrollView
     readonly property alias composer: composer
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     function toggleChatList() {
         if (panel)
@@ -178,12 +175,12 @@ Item {
                 Layout.preferredWidth: 30
                 Layout.preferredHeight: 30
                 Layout.alignment: Qt.AlignVCenter
-                Accessible.name: root.showsChatList ? root.tr("desktop.assistant.chatsClose")
-                                                    : root.tr("desktop.assistant.chatsOpen")
+                Accessible.name: root.showsChatList ? Texts.tr("desktop.assistant.chatsClose")
+                                                    : Texts.tr("desktop.assistant.chatsOpen")
                 AccessibilityID.id: AccessibilityIDs.desktop.assistantChats
                 Basic.ToolTip.visible: hovered
                 Basic.ToolTip.delay: 600
-                Basic.ToolTip.text: root.tr("desktop.assistant.chats")
+                Basic.ToolTip.text: Texts.tr("desktop.assistant.chats")
                 onClicked: root.toggleChatList()
                 contentItem: Item {
                     IceSymbol {
@@ -200,7 +197,7 @@ Item {
                 Layout.preferredWidth: 30
                 Layout.preferredHeight: 30
                 Layout.alignment: Qt.AlignVCenter
-                Accessible.name: root.tr("desktop.assistant.collapse")
+                Accessible.name: Texts.tr("desktop.assistant.collapse")
                 AccessibilityID.id: AccessibilityIDs.desktop.assistantCollapse
                 onClicked: root.collapse()
                 contentItem: Item {
@@ -221,7 +218,6 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             panel: root.panel
-            localizer: root.localizer
             onDeleteChat: (chat) => root.deleteChat(chat)
             onDeleteAll: root.deleteAll()
         }
@@ -261,7 +257,6 @@ Item {
                         uiLanguage: root.uiLanguage
                         target: root.languages && root.languages.target
                                 ? String(root.languages.target) : ""
-                        localizer: root.localizer
                         onHint: (actionId) => root.chooseHint(actionId)
                     }
                 }
@@ -274,7 +269,6 @@ Item {
                     width: Math.max(0, content.width - 50)
                     sourceComponent: AssistantConversation {
                         panel: root.panel
-                        localizer: root.localizer
                         reduceMotion: root.reduceMotion
                     }
                 }
@@ -296,7 +290,6 @@ Item {
             panel: root.panel
             chat: root.chat
             availableModels: root.availableModels
-            localizer: root.localizer
             onFocusFieldChanged: root.focusField = focusField
         }
 
@@ -308,7 +301,7 @@ Item {
             Layout.bottomMargin: 20
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: root.tr("desktop.assistant.disclaimer")
+            text: Texts.tr("desktop.assistant.disclaimer")
             textFormat: Text.PlainText
             font: IceTextStyle.dockMeta
             color: IceColor.secondaryOnWhite

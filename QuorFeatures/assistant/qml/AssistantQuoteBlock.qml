@@ -12,13 +12,10 @@ Item {
     // Verbatim: never localised, never parsed.
     property string original
     property bool closable: false
-    property var localizer: null
 
     readonly property alias closeButton: closeButton
 
     signal close()
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     implicitWidth: 240
     implicitHeight: block.implicitHeight + 20
@@ -66,7 +63,7 @@ Item {
                 anchors.verticalCenterOffset: -2.5
                 width: 22
                 height: 22
-                Accessible.name: root.tr("desktop.assistant.quoteClose")
+                Accessible.name: Texts.tr("desktop.assistant.quoteClose")
                 AccessibilityID.id: AccessibilityIDs.desktop.assistantQuoteClose
                 onClicked: root.close()
 

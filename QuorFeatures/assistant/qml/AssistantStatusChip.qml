@@ -9,7 +9,6 @@ Item {
 
     // A stored message status: "complete", "incomplete", "failed" or "stopped".
     property string status: "complete"
-    property var localizer: null
 
     // The chip's key; empty when there is no chip.
     readonly property string textKey: {
@@ -24,7 +23,7 @@ Item {
         }
     }
     readonly property string text: textKey === "" ? ""
-                                   : localizer ? localizer.text(textKey) : textKey
+                                   : Texts.tr(textKey)
     readonly property bool shown: textKey !== ""
     readonly property bool neutral: status === "stopped"
     readonly property color ink: neutral ? IceColor.muted : IceColor.warningText

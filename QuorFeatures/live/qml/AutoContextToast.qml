@@ -8,7 +8,6 @@ Item {
     id: root
 
     property LiveSessionModel session: null
-    property var localizer: null
     property real bottomInset: 0
     readonly property alias toast: toast
 
@@ -18,7 +17,7 @@ Item {
         target: root.session
         function onAutoContextNoticeChanged() {
             if (root.session.autoContextNoticeId !== "")
-                toast.message = root.localizer ? root.localizer.text("autoContext.applied") : "autoContext.applied"
+                toast.message = Texts.tr("autoContext.applied")
         }
     }
 

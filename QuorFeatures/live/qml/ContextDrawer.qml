@@ -20,8 +20,8 @@ DesktopDrawer {
     // Closes the drawer; the workspace gives it.
     signal closed()
 
-    title: tr("desktop.context.title")
-    subtitle: tr("desktop.context.subtitle")
+    title: Texts.tr("desktop.context.title")
+    subtitle: Texts.tr("desktop.context.subtitle")
     onCloseRequested: root.closed()
 
     ContextDrawerModel {
@@ -166,13 +166,13 @@ DesktopDrawer {
                 FieldTitle {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
-                    text: root.tr("desktop.context.autoOptimize")
+                    text: Texts.tr("desktop.context.autoOptimize")
                     elide: Text.ElideRight
                 }
                 Switch {
                     id: autoSwitch
                     AccessibilityID.id: "desktop.context.auto"
-                    Accessible.name: root.tr("desktop.context.autoOptimize")
+                    Accessible.name: Texts.tr("desktop.context.autoOptimize")
                     checked: draft.autoOptimize
                     onToggled: draft.autoOptimize = checked
                     padding: 0
@@ -204,7 +204,7 @@ DesktopDrawer {
             }
             Text {
                 Layout.fillWidth: true
-                text: root.tr("desktop.context.autoOptimizeHint")
+                text: Texts.tr("desktop.context.autoOptimizeHint")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: IceTextStyle.small
@@ -216,7 +216,7 @@ DesktopDrawer {
     // Chips.
     Text {
         Layout.bottomMargin: 10
-        text: root.tr("desktop.context.templates").toUpperCase()
+        text: Texts.tr("desktop.context.templates").toUpperCase()
         textFormat: Text.PlainText
         font: IceTextStyle.metaSmall
         color: IceColor.secondaryOnWhite
@@ -230,7 +230,7 @@ DesktopDrawer {
 
         Chip {
             AccessibilityID.id: "desktop.context.noneChip"
-            label: root.tr("desktop.context.none")
+            label: Texts.tr("desktop.context.none")
             selected: draft.noneSelected
             onActivated: draft.selectNone()
         }
@@ -256,7 +256,7 @@ DesktopDrawer {
         }
         Chip {
             AccessibilityID.id: "desktop.context.addTemplate"
-            label: root.tr("desktop.context.addTemplate")
+            label: Texts.tr("desktop.context.addTemplate")
             symbol: "plus"
             onActivated: draft.startNewTemplate()
         }
@@ -275,11 +275,11 @@ DesktopDrawer {
                 Layout.preferredWidth: 1
                 Layout.alignment: Qt.AlignTop
                 spacing: 7
-                FieldTitle { text: root.tr("desktop.context.name") }
+                FieldTitle { text: Texts.tr("desktop.context.name") }
                 Input {
                     id: nameInput
                     AccessibilityID.id: "desktop.context.name"
-                    label: root.tr("desktop.context.name")
+                    label: Texts.tr("desktop.context.name")
                     text: draft.name
                     onTextEdited: draft.name = text
                 }
@@ -287,7 +287,7 @@ DesktopDrawer {
                     Layout.fillWidth: true
                     visible: draft.saveError !== ""
                     AccessibilityID.id: "desktop.context.nameError"
-                    text: draft.saveError !== "" ? root.tr(draft.saveError) : ""
+                    text: draft.saveError !== "" ? Texts.tr(draft.saveError) : ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: IceTextStyle.small
@@ -299,10 +299,10 @@ DesktopDrawer {
                 Layout.preferredWidth: 1
                 Layout.alignment: Qt.AlignTop
                 spacing: 7
-                FieldTitle { text: root.tr("desktop.context.domain") }
+                FieldTitle { text: Texts.tr("desktop.context.domain") }
                 Input {
                     AccessibilityID.id: "desktop.context.domain"
-                    label: root.tr("desktop.context.domain")
+                    label: Texts.tr("desktop.context.domain")
                     text: draft.domain
                     onTextEdited: draft.domain = text
                 }
@@ -311,10 +311,10 @@ DesktopDrawer {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 7
-            FieldTitle { text: root.tr("desktop.context.topic") }
+            FieldTitle { text: Texts.tr("desktop.context.topic") }
             MultiInput {
                 AccessibilityID.id: "desktop.context.topic"
-                label: root.tr("desktop.context.topic")
+                label: Texts.tr("desktop.context.topic")
                 text: draft.topic
                 onEdited: value => draft.topic = value
             }
@@ -322,17 +322,17 @@ DesktopDrawer {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 7
-            FieldTitle { text: root.tr("desktop.context.terms") }
+            FieldTitle { text: Texts.tr("desktop.context.terms") }
             MultiInput {
                 id: termsInput
                 AccessibilityID.id: "desktop.context.terms"
-                label: root.tr("desktop.context.terms")
+                label: Texts.tr("desktop.context.terms")
                 text: draft.terms
                 onEdited: value => draft.terms = value
             }
             Text {
                 Layout.fillWidth: true
-                text: root.tr("desktop.context.termsHint")
+                text: Texts.tr("desktop.context.termsHint")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: IceTextStyle.metaSmall
@@ -342,11 +342,11 @@ DesktopDrawer {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 7
-            FieldTitle { text: root.tr("desktop.context.speakers") }
+            FieldTitle { text: Texts.tr("desktop.context.speakers") }
             Input {
                 AccessibilityID.id: "desktop.context.speakers"
-                label: root.tr("desktop.context.speakers")
-                placeholderText: root.tr("desktop.context.speakersPlaceholder")
+                label: Texts.tr("desktop.context.speakers")
+                placeholderText: Texts.tr("desktop.context.speakersPlaceholder")
                 text: draft.speakers
                 onTextEdited: draft.speakers = text
             }
@@ -356,7 +356,7 @@ DesktopDrawer {
     Text {
         Layout.fillWidth: true
         Layout.topMargin: 16
-        text: root.tr("desktop.context.midSessionNote")
+        text: Texts.tr("desktop.context.midSessionNote")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: IceTextStyle.small
@@ -369,8 +369,8 @@ DesktopDrawer {
         IceOutlineButton {
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.context.saveTemplate"
-            text: "+ " + root.tr("desktop.context.saveTemplate")
-            Accessible.name: root.tr("desktop.context.saveTemplate")
+            text: "+ " + Texts.tr("desktop.context.saveTemplate")
+            Accessible.name: Texts.tr("desktop.context.saveTemplate")
             enabled: draft.canSaveTemplate
             onClicked: draft.saveTemplate()
         }
@@ -378,14 +378,14 @@ DesktopDrawer {
         IceOutlineButton {
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.context.cancel"
-            text: root.tr("desktop.context.cancel")
+            text: Texts.tr("desktop.context.cancel")
             onClicked: root.closed()
         }
         IcePrimaryButton {
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.context.apply"
-            text: "✓ " + root.tr("desktop.context.apply")
-            Accessible.name: root.tr("desktop.context.apply")
+            text: "✓ " + Texts.tr("desktop.context.apply")
+            Accessible.name: Texts.tr("desktop.context.apply")
             onClicked: {
                 draft.apply()
                 root.closed()

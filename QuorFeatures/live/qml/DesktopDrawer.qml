@@ -15,17 +15,12 @@ FocusScope {
     property string title
     property string subtitle
     // Anything with text(key); keys are shown as they are without one.
-    property var localizer: null
     default property alias content: body.data
     property alias footer: footerHolder.data
     readonly property alias closeButton: closeButton
     readonly property alias panel: panel
 
     signal closeRequested()
-
-    function tr(key) {
-        return localizer ? localizer.text(key) : key
-    }
 
     function isInside(item) {
         for (let p = item; p; p = p.parent) {
@@ -144,7 +139,7 @@ FocusScope {
                         focusPolicy: Qt.StrongFocus
                         AccessibilityID.id: "desktop.drawer.close"
                         Accessible.role: Accessible.Button
-                        Accessible.name: root.tr("desktop.drawer.close")
+                        Accessible.name: Texts.tr("desktop.drawer.close")
                         onClicked: root.closeRequested()
                         Keys.onReturnPressed: root.closeRequested()
                         Keys.onSpacePressed: root.closeRequested()

@@ -8,7 +8,6 @@ RowLayout {
     id: root
 
     property alias session: badge.session
-    property alias localizer: badge.localizer
     readonly property alias badge: badge
 
     signal retry()
@@ -18,6 +17,7 @@ RowLayout {
 
     StatusBadgeModel {
         id: badge
+        localizer: Texts.localizer
     }
 
     Rectangle {

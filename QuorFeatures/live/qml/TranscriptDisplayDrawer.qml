@@ -14,8 +14,8 @@ DesktopDrawer {
 
     signal closed()
 
-    title: tr("desktop.display.title")
-    subtitle: tr("desktop.display.subtitle")
+    title: Texts.tr("desktop.display.title")
+    subtitle: Texts.tr("desktop.display.subtitle")
     onCloseRequested: root.closed()
 
     TranscriptDisplayModel {
@@ -99,7 +99,7 @@ DesktopDrawer {
         Layout.bottomMargin: 12
         spacing: 10
         Text {
-            text: root.tr("desktop.display.preview").toUpperCase()
+            text: Texts.tr("desktop.display.preview").toUpperCase()
             textFormat: Text.PlainText
             font: IceTextStyle.metaSmall
             color: IceColor.secondaryOnWhite
@@ -145,7 +145,7 @@ DesktopDrawer {
     }
 
     Section {
-        label: root.tr("desktop.display.contentLabel")
+        label: Texts.tr("desktop.display.contentLabel")
         Rectangle {
             id: contentTrack
             Layout.fillWidth: true
@@ -157,9 +157,9 @@ DesktopDrawer {
             activeFocusOnTab: true
             AccessibilityID.id: "desktop.display.content"
             Accessible.role: Accessible.Button
-            Accessible.name: root.tr("desktop.display.contentLabel")
-            Accessible.description: display.showOriginal ? root.tr("desktop.display.content.both")
-                                                         : root.tr("desktop.display.content.translation")
+            Accessible.name: Texts.tr("desktop.display.contentLabel")
+            Accessible.description: display.showOriginal ? Texts.tr("desktop.display.content.both")
+                                                         : Texts.tr("desktop.display.content.translation")
             Accessible.onPressAction: display.toggleShowOriginal()
             Keys.onSpacePressed: display.toggleShowOriginal()
             Keys.onReturnPressed: display.toggleShowOriginal()
@@ -169,8 +169,8 @@ DesktopDrawer {
                 y: 4
                 width: parent.width - 8
                 spacing: 4
-                Segment { label: root.tr("desktop.display.content.both"); selected: display.showOriginal }
-                Segment { label: root.tr("desktop.display.content.translation"); selected: !display.showOriginal }
+                Segment { label: Texts.tr("desktop.display.content.both"); selected: display.showOriginal }
+                Segment { label: Texts.tr("desktop.display.content.translation"); selected: !display.showOriginal }
             }
             MouseArea {
                 anchors.fill: parent
@@ -180,7 +180,7 @@ DesktopDrawer {
     }
 
     Section {
-        label: root.tr("desktop.display.sizeLabel")
+        label: Texts.tr("desktop.display.sizeLabel")
         value: display.sizeText
         Slider {
             id: sizeSlider
@@ -192,7 +192,7 @@ DesktopDrawer {
             palette.dark: IceColor.accent
             value: display.size
             AccessibilityID.id: "desktop.display.size"
-            Accessible.name: root.tr("desktop.display.sizeLabel")
+            Accessible.name: Texts.tr("desktop.display.sizeLabel")
             Accessible.description: display.sizeText
             onMoved: display.setSize(value)
         }
@@ -206,7 +206,7 @@ DesktopDrawer {
     }
 
     Section {
-        label: root.tr("desktop.display.fontLabel")
+        label: Texts.tr("desktop.display.fontLabel")
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: fontRow.implicitHeight + 8
@@ -224,7 +224,7 @@ DesktopDrawer {
                     Segment {
                         id: fontChip
                         required property var modelData
-                        label: root.tr(modelData[1])
+                        label: Texts.tr(modelData[1])
                         selected: display.fontKey === modelData[0]
                         activeFocusOnTab: true
                         border.width: activeFocus ? 2 : 0
@@ -247,7 +247,7 @@ DesktopDrawer {
     }
 
     Section {
-        label: root.tr("desktop.display.colourLabel")
+        label: Texts.tr("desktop.display.colourLabel")
         RowLayout {
             spacing: 6
             Repeater {
@@ -261,7 +261,7 @@ DesktopDrawer {
                     activeFocusOnTab: true
                     AccessibilityID.id: "desktop.display.colour." + modelData.id
                     Accessible.role: Accessible.Button
-                    Accessible.name: root.tr(modelData.nameKey)
+                    Accessible.name: Texts.tr(modelData.nameKey)
                     Accessible.selectable: true
                     Accessible.selected: selected
                     Accessible.onPressAction: display.selectColour(modelData.id)
@@ -294,11 +294,11 @@ DesktopDrawer {
     }
 
     Section {
-        label: root.tr("desktop.display.section.subtitles")
+        label: Texts.tr("desktop.display.section.subtitles")
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Text { text: root.tr("desktop.display.opacityLabel"); textFormat: Text.PlainText; font: IceTextStyle.small; color: IceColor.muted }
+            Text { text: Texts.tr("desktop.display.opacityLabel"); textFormat: Text.PlainText; font: IceTextStyle.small; color: IceColor.muted }
             Item { Layout.fillWidth: true }
             Text { text: display.opacityText; textFormat: Text.PlainText; font: IceTextStyle.small; color: IceColor.accent }
         }
@@ -311,7 +311,7 @@ DesktopDrawer {
             palette.dark: IceColor.accent
             value: display.opacity
             AccessibilityID.id: "desktop.display.opacity"
-            Accessible.name: root.tr("desktop.display.opacityLabel")
+            Accessible.name: Texts.tr("desktop.display.opacityLabel")
             Accessible.description: display.opacityText
             onMoved: display.setOpacity(value)
         }
@@ -339,7 +339,7 @@ DesktopDrawer {
         }
         Text {
             Layout.fillWidth: true
-            text: root.tr("desktop.display.opacityHint")
+            text: Texts.tr("desktop.display.opacityHint")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: IceTextStyle.small
@@ -353,15 +353,15 @@ DesktopDrawer {
         IceOutlineButton {
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.display.reset"
-            text: root.tr("desktop.display.reset")
+            text: Texts.tr("desktop.display.reset")
             onClicked: display.resetToDefaults()
         }
         Item { Layout.fillWidth: true }
         IcePrimaryButton {
             Layout.fillWidth: false
             AccessibilityID.id: "desktop.display.done"
-            text: "✓ " + root.tr("desktop.display.done")
-            Accessible.name: root.tr("desktop.display.done")
+            text: "✓ " + Texts.tr("desktop.display.done")
+            Accessible.name: Texts.tr("desktop.display.done")
             onClicked: root.closed()
         }
     }

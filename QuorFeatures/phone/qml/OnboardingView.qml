@@ -10,12 +10,10 @@ Rectangle {
 
     // An OnboardingModel; only its platform is read.
     required property var model
-    property var localizer: null
     property int page: 0
 
     signal finished()
 
-    function tr(key, args) { return localizer ? localizer.text(key, args || []) : key }
     function back() { page = Math.max(page - 1, 0) }
     function next() {
         if (page > 1) {
@@ -81,7 +79,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: root.tr("onboarding.intro.body")
+                text: Texts.tr("onboarding.intro.body")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -97,7 +95,7 @@ Rectangle {
             spacing: 16
             Text {
                 Layout.fillWidth: true
-                text: root.tr("onboarding.permissions.title")
+                text: Texts.tr("onboarding.permissions.title")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: IceTextStyle.sheetTitle
@@ -107,18 +105,18 @@ Rectangle {
             }
             PermissionRow {
                 symbol: "mic.fill"
-                text: root.tr("onboarding.permissions.microphone")
+                text: Texts.tr("onboarding.permissions.microphone")
             }
             PermissionRow {
                 objectName: "systemAudioRow"
                 visible: root.model.platformName === "macos"
                 symbol: "speaker.wave.2.fill"
-                text: root.tr("onboarding.permissions.systemAudio")
+                text: Texts.tr("onboarding.permissions.systemAudio")
             }
             IcePrimaryButton {
                 objectName: "requestSystemAudio"
                 visible: root.model.platformName === "macos" && root.model.canRequestSystemAudio
-                text: root.tr("onboarding.permissions.requestSystemAudio")
+                text: Texts.tr("onboarding.permissions.requestSystemAudio")
                 Accessible.name: text
                 onClicked: root.model.requestSystemAudio()
             }
@@ -126,7 +124,7 @@ Rectangle {
                 objectName: "broadcastRow"
                 visible: root.model.platformName !== "macos"
                 symbol: "rectangle.dashed.badge.record"
-                text: root.tr("onboarding.permissions.systemAudioIOS")
+                text: Texts.tr("onboarding.permissions.systemAudioIOS")
             }
         }
 
@@ -137,7 +135,7 @@ Rectangle {
             spacing: 12
             Text {
                 Layout.fillWidth: true
-                text: root.tr("onboarding.entry.title")
+                text: Texts.tr("onboarding.entry.title")
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -148,7 +146,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: root.tr("onboarding.entry.body")
+                text: Texts.tr("onboarding.entry.body")
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -164,7 +162,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             spacing: 8
             Accessible.role: Accessible.Indicator
-            Accessible.name: root.tr("onboarding.page %lld", [root.page + 1])
+            Accessible.name: Texts.tr("onboarding.page %lld", [root.page + 1])
             Repeater {
                 model: 3
                 Rectangle {
@@ -185,7 +183,7 @@ Rectangle {
             IceOutlineButton {
                 objectName: "backButton"
                 Layout.fillWidth: false
-                text: root.tr("onboarding.back")
+                text: Texts.tr("onboarding.back")
                 opacity: root.page === 0 ? 0 : 1
                 enabled: root.page > 0
                 Accessible.ignored: root.page === 0
@@ -194,7 +192,7 @@ Rectangle {
             }
             IcePrimaryButton {
                 objectName: "nextButton"
-                text: root.page === 2 ? root.tr("onboarding.start") : root.tr("onboarding.next")
+                text: root.page === 2 ? Texts.tr("onboarding.start") : Texts.tr("onboarding.next")
                 Accessible.name: text
                 onClicked: root.next()
             }

@@ -16,16 +16,11 @@ Rectangle {
     property alias disabled: pickerModel.disabled
     property alias includesAuto: pickerModel.includesAuto
     // Anything with text(key); keys are shown as they are without one.
-    property var localizer: null
     readonly property alias model: pickerModel
 
     // "auto" or a language code.
     signal languageChosen(string choice)
     signal dismissed()
-
-    function tr(key) {
-        return localizer ? localizer.text(key) : key
-    }
 
     color: IceColor.surfaceSoft
     implicitWidth: 420
@@ -34,7 +29,7 @@ Rectangle {
     LanguagePickerModel {
         id: pickerModel
         query: search.text
-        autoTitle: root.tr("languages.auto")
+        autoTitle: Texts.tr("languages.auto")
         onChosen: choice => {
             root.languageChosen(choice)
             root.dismissed()
@@ -52,7 +47,7 @@ Rectangle {
 
             Text {
                 objectName: "pickerTitle"
-                text: root.tr("languages.choose")
+                text: Texts.tr("languages.choose")
                 textFormat: Text.PlainText
                 font: IceTextStyle.sheetTitle
                 color: IceColor.ink
@@ -66,7 +61,7 @@ Rectangle {
             IceIconButton {
                 objectName: "closeButton"
                 systemImage: "xmark"
-                accessibilityLabel: root.tr("common.close")
+                accessibilityLabel: Texts.tr("common.close")
                 diameter: 32
                 onClicked: root.dismissed()
             }
@@ -75,7 +70,7 @@ Rectangle {
         IceSearchField {
             id: search
             objectName: "searchField"
-            prompt: root.tr("languages.search")
+            prompt: Texts.tr("languages.search")
             AccessibilityID.id: "languages.search"
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -115,7 +110,7 @@ Rectangle {
                         Text {
                             visible: startsRecent
                             objectName: startsRecent ? "recentHeader" : ""
-                            text: root.tr("languages.recent")
+                            text: Texts.tr("languages.recent")
                             textFormat: Text.PlainText
                             font: IceTextStyle.smallEmphasis
                             color: IceColor.muted
@@ -140,7 +135,7 @@ Rectangle {
                 Text {
                     objectName: "noResults"
                     visible: !pickerModel.hasResults
-                    text: root.tr("languages.noResults")
+                    text: Texts.tr("languages.noResults")
                     textFormat: Text.PlainText
                     font: IceTextStyle.body
                     color: IceColor.muted

@@ -10,13 +10,10 @@ T.Button {
     property string symbol
     // "primary" or "danger".
     property string buttonStyle: "primary"
-    property var localizer: null
     readonly property bool isDanger: buttonStyle === "danger"
     readonly property color foreground: isDanger ? IceColor.danger : IceColor.surface
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
-
-    text: tr(title)
+    text: Texts.tr(title)
     leftPadding: 12
     rightPadding: 12
     topPadding: 0

@@ -12,7 +12,6 @@ IceCard {
     // Reads the desktop settings' interpreter switch and original level; stores a new level.
     required property var interpreter
     required property var session
-    property var localizer: null
 
     readonly property string stateName: virtualMic.stateName
     readonly property bool removalLocked: interpreter.isEnabled
@@ -30,29 +29,28 @@ IceCard {
         notInstalled: "desktop.audio.virtualMic.pill.notInstalled"
     })[stateName] ?? "desktop.audio.virtualMic.pill.notInstalled"
     readonly property string pillText: stateName === "installed"
-        ? tr(pillKey, [String(virtualMic.installedVersion)]) : tr(pillKey)
+        ? Texts.tr(pillKey, [String(virtualMic.installedVersion)]) : Texts.tr(pillKey)
     // "warning" or "unknown" while not installed and current.
     readonly property string pillTone: stateName === "notInstalled" ? "unknown" : "warning"
     readonly property string failedPackage: virtualMic.failedPackage ?? ""
     readonly property string hintText: {
         if (removalLocked)
-            return tr("desktop.audio.virtualMic.hint.removeLocked")
-        const plain = tr("desktop.audio.virtualMic.hint")
+            return Texts.tr("desktop.audio.virtualMic.hint.removeLocked")
+        const plain = Texts.tr("desktop.audio.virtualMic.hint")
         if (failedPackage !== "")
-            return plain + " " + tr(failedPackage === "install"
+            return plain + " " + Texts.tr(failedPackage === "install"
                                     ? "desktop.audio.virtualMic.hint.installFailed"
                                     : "desktop.audio.virtualMic.hint.removeFailed")
         if (stateName === "outdated")
-            return plain + " " + tr("desktop.audio.virtualMic.hint.outdated %1$@ %2$lld %3$lld",
+            return plain + " " + Texts.tr("desktop.audio.virtualMic.hint.outdated %1$@ %2$lld %3$lld",
                                     [virtualMic.appVersion, String(virtualMic.installedVersion),
                                      String(virtualMic.bundledVersion)])
         if (stateName === "needsRestart")
-            return plain + " " + tr("desktop.audio.virtualMic.hint.needsRestart")
+            return plain + " " + Texts.tr("desktop.audio.virtualMic.hint.needsRestart")
         return plain
     }
     readonly property string selectedLevel: interpreter.originalLevel === "muted" ? "muted" : "reduced"
 
-    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
     function chooseLevel(id) {
         if (id === "reduced" || id === "muted")
             interpreter.requestOriginalLevel(id)
@@ -68,7 +66,7 @@ IceCard {
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.topMargin: 16
-            text: root.tr("desktop.audio.virtualMic.title")
+            text: Texts.tr("desktop.audio.virtualMic.title")
             textFormat: Text.PlainText
             font: IceTextStyle.small
             color: IceColor.muted
@@ -91,7 +89,7 @@ IceCard {
                 spacing: 4
                 Text {
                     Layout.fillWidth: true
-                    text: root.tr("desktop.audio.virtualMic.title")
+                    text: Texts.tr("desktop.audio.virtualMic.title")
                     textFormat: Text.PlainText
                     font: IceTextStyle.smallEmphasis
                     color: IceColor.ink
@@ -156,7 +154,7 @@ IceCard {
                 IceSecondaryButton {
                     id: testButton
                     Layout.fillWidth: false
-                    text: root.tr(root.virtualMic.isTestPlaying ? "desktop.audio.virtualMic.playing"
+                    text: Texts.tr(root.virtualMic.isTestPlaying ? "desktop.audio.virtualMic.playing"
                                                                : "desktop.audio.virtualMic.test")
                     enabled: root.testEnabled
                     opacity: enabled ? 1.0 : 0.5
@@ -187,7 +185,6 @@ IceCard {
                     title: "desktop.audio.virtualMic.remove"
                     symbol: "trash"
                     buttonStyle: "danger"
-                    localizer: root.localizer
                     enabled: root.removeEnabled
                     opacity: enabled ? 1.0 : 0.5
                     AccessibilityID.id: "desktop.audio.virtualMic.remove"
@@ -200,7 +197,6 @@ IceCard {
                     title: "desktop.audio.virtualMic.install"
                     symbol: "arrow.down.to.line"
                     buttonStyle: "primary"
-                    localizer: root.localizer
                     AccessibilityID.id: "desktop.audio.virtualMic.install"
                     onClicked: root.virtualMic.install()
                 }
@@ -211,7 +207,6 @@ IceCard {
                     title: "desktop.audio.virtualMic.update"
                     symbol: "arrow.down.to.line"
                     buttonStyle: "primary"
-                    localizer: root.localizer
                     AccessibilityID.id: "desktop.audio.virtualMic.update"
                     onClicked: root.virtualMic.install()
                 }
@@ -240,14 +235,14 @@ IceCard {
                 spacing: 4
                 Text {
                     Layout.fillWidth: true
-                    text: root.tr("desktop.audio.originalLevel")
+                    text: Texts.tr("desktop.audio.originalLevel")
                     textFormat: Text.PlainText
                     font: IceTextStyle.smallEmphasis
                     color: IceColor.ink
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: root.tr("desktop.audio.originalLevel.hint")
+                    text: Texts.tr("desktop.audio.originalLevel.hint")
                     textFormat: Text.PlainText
                     font: IceTextStyle.small
                     color: IceColor.muted
@@ -257,11 +252,11 @@ IceCard {
 
             IceSelect {
                 id: levelSelect
-                label: root.tr("desktop.audio.originalLevel")
+                label: Texts.tr("desktop.audio.originalLevel")
                 selectedID: root.selectedLevel
                 options: [
-                    { id: "reduced", title: root.tr("desktop.audio.originalLevel.reduce") },
-                    { id: "muted", title: root.tr("desktop.audio.originalLevel.mute") }
+                    { id: "reduced", title: Texts.tr("desktop.audio.originalLevel.reduce") },
+                    { id: "muted", title: Texts.tr("desktop.audio.originalLevel.mute") }
                 ]
                 size: "regular"
                 textStyle: IceTextStyle.small

@@ -7,11 +7,8 @@ Item {
     id: root
 
     property var virtualMic: null
-    property var localizer: null
     property real bottomInset: 0
     readonly property alias toast: toast
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     Connections {
         target: root.virtualMic
@@ -20,7 +17,7 @@ Item {
             // The same text again after a new failure must show again.
             toast.message = null
             if (failed !== "")
-                toast.message = root.tr(failed === "install"
+                toast.message = Texts.tr(failed === "install"
                                         ? "desktop.audio.virtualMic.hint.installFailed"
                                         : "desktop.audio.virtualMic.hint.removeFailed")
         }

@@ -7,21 +7,18 @@ IceConfirmDialog {
     id: root
 
     required property var virtualMic
-    property var localizer: null
     readonly property bool isUpdate: virtualMic !== null && virtualMic.promptKind === "update"
 
-    function tr(key, args) { return localizer ? localizer.text(key, args ?? []) : key }
-
     anchors.fill: parent
-    title: tr(isUpdate ? "desktop.prompt.virtualMic.update.title"
+    title: Texts.tr(isUpdate ? "desktop.prompt.virtualMic.update.title"
                        : "desktop.prompt.virtualMic.install.title")
     message: isUpdate
-             ? tr("desktop.prompt.virtualMic.update.body %1$@ %2$lld %3$lld",
+             ? Texts.tr("desktop.prompt.virtualMic.update.body %1$@ %2$lld %3$lld",
                   [virtualMic.appVersion, String(virtualMic.promptInstalled),
                    String(virtualMic.bundledVersion)])
-             : tr("desktop.prompt.virtualMic.install.body")
-    cancel: tr("desktop.prompt.virtualMic.later")
-    confirm: tr(isUpdate ? "desktop.prompt.virtualMic.confirm.update"
+             : Texts.tr("desktop.prompt.virtualMic.install.body")
+    cancel: Texts.tr("desktop.prompt.virtualMic.later")
+    confirm: Texts.tr(isUpdate ? "desktop.prompt.virtualMic.confirm.update"
                          : "desktop.prompt.virtualMic.confirm.install")
     confirmIsDestructive: false
     returnConfirms: true

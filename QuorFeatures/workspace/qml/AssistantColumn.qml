@@ -23,14 +23,11 @@ Item {
     property var contextAction: null
     // The expanded content, built each time the column is drawn expanded.
     property Component expanded: null
-    property var localizer: null
 
     readonly property bool shown: assistant !== null && assistant !== undefined
     readonly property bool isExpanded: canExpand && desktop !== null && !desktop.assistantCollapsed
     readonly property real expandedWidth: windowWidth <= 1150 ? 290 : 332
     readonly property real railWidth: 76
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     function expand() {
         if (canExpand && desktop)
@@ -236,7 +233,7 @@ Item {
                     opacity: down ? 0.75 : 1
                     AccessibilityID.id: AccessibilityIDs.desktop.railExpand
                     Accessible.role: Accessible.Button
-                    Accessible.name: root.tr("desktop.assistant.expand")
+                    Accessible.name: Texts.tr("desktop.assistant.expand")
                     Keys.onReturnPressed: root.expand()
                     Keys.onEnterPressed: root.expand()
                     onClicked: root.expand()
@@ -275,7 +272,7 @@ Item {
                             objectName: "railCaption"
                             anchors.centerIn: parent
                             rotation: 90
-                            text: root.tr("desktop.assistant.title")
+                            text: Texts.tr("desktop.assistant.title")
                             textFormat: Text.PlainText
                             wrapMode: Text.NoWrap
                             elide: Text.ElideNone
@@ -297,14 +294,14 @@ Item {
                 RailButton {
                     visible: root.displayAction !== null
                     kind: "textformat"
-                    name: root.tr("desktop.display")
+                    name: Texts.tr("desktop.display")
                     run: root.displayAction
                     AccessibilityID.id: AccessibilityIDs.desktop.railDisplay
                 }
                 RailButton {
                     visible: root.contextAction !== null
                     kind: "slider.horizontal.3"
-                    name: root.tr("desktop.context")
+                    name: Texts.tr("desktop.context")
                     run: root.contextAction
                     AccessibilityID.id: AccessibilityIDs.desktop.railContext
                 }

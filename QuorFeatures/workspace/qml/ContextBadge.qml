@@ -9,7 +9,6 @@ Item {
     id: root
 
     property bool isApplied: false
-    property var localizer: null
     // The pulse's timing (a ContextBadgePulse); without one the badge does not pulse.
     property var pulse: null
     property bool reduceMotion: false
@@ -21,12 +20,10 @@ Item {
     readonly property bool pulsing: isApplied && pulse !== null && pulse.isPulsing
     readonly property alias capsule: capsule
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
-
     implicitWidth: capsule.width
     implicitHeight: capsule.height
     Accessible.role: Accessible.StaticText
-    Accessible.name: tr(isApplied ? "desktop.badge.applied" : "desktop.badge.notApplied")
+    Accessible.name: Texts.tr(isApplied ? "desktop.badge.applied" : "desktop.badge.notApplied")
     AccessibilityID.id: AccessibilityIDs.desktop.badge
 
     Component.onCompleted: {

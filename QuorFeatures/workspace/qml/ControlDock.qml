@@ -20,7 +20,6 @@ Item {
     property var contextPulse: null
     property bool reduceMotion: false
     property bool isNarrow: false
-    property var localizer: null
     // The interpreter model, or null when the build has none (its control is then absent).
     property var interpreter: null
     // The microphone switch model, or null (its toggle is then absent).
@@ -33,8 +32,6 @@ Item {
     signal toggleSubtitles()
     signal toggleMicrophone()
     signal openSystemAudioSettings()
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     // A button that had the keyboard's focus went with the state (start, pause, ...): the focus
     // moves to the button that takes its place, else to the subtitles toggle, so it stays in the
@@ -130,7 +127,7 @@ Item {
                     spacing: 8
                     Text {
                         objectName: AccessibilityIDs.desktop.dockStatus
-                        text: root.tr(root.presentation.statusKey)
+                        text: Texts.tr(root.presentation.statusKey)
                         textFormat: Text.PlainText
                         font: IceTextStyle.dockStatus
                         color: root.statusColor
@@ -141,14 +138,13 @@ Item {
                         isApplied: root.isContextApplied
                         pulse: root.contextPulse
                         reduceMotion: root.reduceMotion
-                        localizer: root.localizer
                     }
                 }
                 Text {
                     objectName: "dockSecondLine"
                     visible: root.presentation.secondLineKey.length > 0
                     Layout.maximumWidth: 360
-                    text: visible ? root.tr(root.presentation.secondLineKey) : ""
+                    text: visible ? Texts.tr(root.presentation.secondLineKey) : ""
                     textFormat: Text.PlainText
                     font: IceTextStyle.dockMeta
                     color: IceColor.muted
@@ -156,7 +152,6 @@ Item {
                 }
                 RouteChip {
                     visible: root.routeChipShown
-                    localizer: root.localizer
                 }
             }
         }
@@ -187,8 +182,7 @@ Item {
                 DockIconButton {
                     id: subtitlesToggle
                     objectName: AccessibilityIDs.desktop.dockSubtitles
-                    localizer: root.localizer
-                    name: tr("desktop.floatingSubtitles")
+                    name: Texts.tr("desktop.floatingSubtitles")
                     symbol: "captions.bubble"
                     role: root.subtitlesVisible ? "active" : "plain"
                     isOn: root.subtitlesAvailable && root.subtitlesVisible
@@ -202,7 +196,6 @@ Item {
                     visible: active
                     sourceComponent: InterpreterControl {
                         interpreter: root.interpreter
-                        localizer: root.localizer
                         isNarrow: root.isNarrow
                         onOpenSystemAudioSettings: () => root.openSystemAudioSettings()
                     }
@@ -211,8 +204,7 @@ Item {
                     readonly property bool on: root.microphone !== null && root.microphone.isOn === true
                     objectName: AccessibilityIDs.desktop.dockMicrophone
                     visible: root.microphone !== null
-                    localizer: root.localizer
-                    name: tr("desktop.microphone")
+                    name: Texts.tr("desktop.microphone")
                     symbol: on ? "mic.fill" : "mic.slash"
                     role: on ? "active" : "quiet"
                     isOn: on
@@ -242,8 +234,7 @@ Item {
                 id: iconButton
                 DockIconButton {
                     objectName: slot.modelData.identifier
-                    localizer: root.localizer
-                    name: root.tr(slot.modelData.titleKey)
+                    name: Texts.tr(slot.modelData.titleKey)
                     symbol: slot.modelData.symbol
                     role: slot.modelData.role
                     isNarrow: root.isNarrow
@@ -255,7 +246,7 @@ Item {
                 id: labelButton
                 DockLabelButton {
                     objectName: slot.modelData.identifier
-                    text: root.tr(slot.modelData.titleKey)
+                    text: Texts.tr(slot.modelData.titleKey)
                     symbol: slot.modelData.symbol
                     isPrimary: slot.modelData.primary
                     horizontalSpace: root.isNarrow ? 10 : 14

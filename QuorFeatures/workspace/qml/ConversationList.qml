@@ -18,7 +18,6 @@ FocusScope {
     property var assistant: null
     // The fast actions model (`enabled`: [{id, icon, name}]).
     property var actions: null
-    property var localizer: null
 
     signal openAssistant()
 
@@ -42,7 +41,6 @@ FocusScope {
         || !(assistant.chat && assistant.chat.canSend)
     readonly property var enabledActions: actions && actions.enabled ? actions.enabled : []
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
     function normalizedID(id) { return String(id).replace(/[{}]/g, "").toLowerCase() }
 
     function askAbout(rowID) {
@@ -95,7 +93,7 @@ FocusScope {
         id: listState
         session: root.session
         showOriginal: root.showOriginal
-        localizer: root.localizer
+        localizer: Texts.localizer
         onScrollToBottom: root.scrollToEnd()
     }
 
@@ -163,7 +161,6 @@ FocusScope {
             target: listState.target
             canAsk: root.assistant !== null && listState.hasSegment(rowID)
             canRun: canAsk
-            localizer: root.localizer
             onAsk: root.askAbout(rowID)
             onRun: (action) => root.runOn(action, rowID)
         }
@@ -180,7 +177,6 @@ FocusScope {
                 row: listState.liveRow
                 style: root.rowStyle
                 target: listState.target
-                localizer: root.localizer
             }
 
             Item {
@@ -189,7 +185,7 @@ FocusScope {
                 width: parent.width
                 height: visible ? tailRow.implicitHeight + 24 : 0
                 Accessible.role: Accessible.StaticText
-                Accessible.name: visible ? root.tr(listState.tailKey) : ""
+                Accessible.name: visible ? Texts.tr(listState.tailKey) : ""
                 AccessibilityID.id: "desktop.tail"
                 Row {
                     id: tailRow
@@ -204,7 +200,7 @@ FocusScope {
                         color: IceColor.accent
                     }
                     Text {
-                        text: tail.visible ? root.tr(listState.tailKey) : ""
+                        text: tail.visible ? Texts.tr(listState.tailKey) : ""
                         textFormat: Text.PlainText
                         font: IceTextStyle.rowMeta
                         color: IceColor.muted
@@ -240,7 +236,6 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
-        localizer: root.localizer
         onClicked: {
             const hadFocus = activeFocus
             listState.jumpToLatest()

@@ -20,7 +20,6 @@ Item {
     // Whether `ask` and `run` lead anywhere: the line still being spoken has neither.
     property bool canAsk: false
     property bool canRun: false
-    property var localizer: null
 
     signal ask()
     signal run(var action)
@@ -32,8 +31,6 @@ Item {
     readonly property real verticalInset: isDiscussed ? 7 : 0
 
     function has(value) { return value !== undefined && value !== null }
-    function tr(key) { return localizer ? localizer.text(key) : key }
-
     implicitHeight: card.implicitHeight + 2 * verticalInset
     activeFocusOnTab: canAsk
     Accessible.role: Accessible.Grouping
@@ -160,7 +157,7 @@ Item {
                     y: 9
                     spacing: 5
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: root.tr("desktop.row.discussing")
+                    Accessible.name: Texts.tr("desktop.row.discussing")
                     AccessibilityID.id: "desktop.row.discussing"
                     IceSymbol {
                         anchors.verticalCenter: parent.verticalCenter
@@ -170,7 +167,7 @@ Item {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.tr("desktop.row.discussing")
+                        text: Texts.tr("desktop.row.discussing")
                         textFormat: Text.PlainText
                         font: IceTextStyle.dockMeta
                         color: IceColor.accent
@@ -202,8 +199,7 @@ Item {
                 isBusy: root.isBusy
                 isRevealed: root.isHovering || root.isFocused
                 target: root.target
-                interfaceLanguage: root.localizer ? root.localizer.language : "en"
-                localizer: root.localizer
+                interfaceLanguage: Texts.language
                 onAsk: root.ask()
                 onRun: (action) => root.run(action)
             }

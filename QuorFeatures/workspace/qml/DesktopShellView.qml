@@ -12,7 +12,6 @@ Item {
     required property var app
     property var auth: null
     property var account: null
-    property var localizer: null
     // The DesktopNavigation and the AppUpdateModel.
     property var navigation: null
     property var update: null
@@ -32,7 +31,6 @@ Item {
     readonly property bool openingKeyHeld: titlebar.updateBadge !== null
                                            && titlebar.updateBadge.openingKey !== 0
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
     // Nothing while an e-mail verification is pending.
     function openPage(page) {
         if (navigation && !(auth && auth.hasVerification))
@@ -57,7 +55,6 @@ Item {
             showsAccountControls: root.isReady && root.settingsView !== null
             initial: root.auth ? root.auth.profileInitial : ""
             update: root.update
-            localizer: root.localizer
             enabled: !root.drawerOpen
             onOpenSettings: root.openPage("general")
             onOpenAccountSettings: root.openPage("account")
@@ -73,7 +70,6 @@ Item {
                 app: root.app
                 auth: root.auth
                 account: root.account
-                localizer: root.localizer
                 ready: root.workspace
                 opacity: root.showsSettings ? 0 : 1
                 enabled: !root.showsSettings
@@ -92,10 +88,10 @@ Item {
     IceConfirmDialog {
         id: updateConfirmation
         anchors.fill: parent
-        title: root.tr("desktop.update.confirm.title")
-        message: root.tr("desktop.update.confirm.message")
-        cancel: root.tr("common.cancel")
-        confirm: root.tr("desktop.update.confirm.install")
+        title: Texts.tr("desktop.update.confirm.title")
+        message: Texts.tr("desktop.update.confirm.message")
+        cancel: Texts.tr("common.cancel")
+        confirm: Texts.tr("desktop.update.confirm.install")
         confirmIsDestructive: false
         returnConfirms: true
         keyboardSafeCancel: false

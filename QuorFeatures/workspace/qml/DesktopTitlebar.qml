@@ -14,13 +14,10 @@ Rectangle {
     property string initial
     // The AppUpdateModel, or null.
     property var update: null
-    property var localizer: null
     readonly property alias updateBadge: badgeLoader.item
 
     signal openSettings()
     signal openAccountSettings()
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     implicitHeight: 54
     color: IceColor.surface
@@ -50,7 +47,6 @@ Rectangle {
             visible: active
             sourceComponent: DesktopUpdateBadge {
                 update: root.update
-                localizer: root.localizer
             }
         }
 
@@ -60,7 +56,7 @@ Rectangle {
 
             IceIconButton {
                 systemImage: "gearshape"
-                accessibilityLabel: root.tr("desktop.settings")
+                accessibilityLabel: Texts.tr("desktop.settings")
                 diameter: 28
                 shape: "circle"
                 style: "surface"
@@ -76,7 +72,7 @@ Rectangle {
                 focusPolicy: Qt.StrongFocus
                 opacity: enabled ? 1 : 0.45
                 Accessible.role: Accessible.Button
-                Accessible.name: root.tr("desktop.account")
+                Accessible.name: Texts.tr("desktop.account")
                 Accessible.description: root.initial
                 AccessibilityID.id: AccessibilityIDs.desktop.avatar
                 onClicked: root.openAccountSettings()

@@ -10,11 +10,8 @@ T.AbstractButton {
 
     // The AppUpdateModel.
     required property var update
-    property var localizer: null
     // The key that opened the question, until it is released (its repeats must not answer it).
     property int openingKey: 0
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     readonly property bool hovering: hoverHandler.hovered
 
@@ -26,7 +23,7 @@ T.AbstractButton {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
-    Accessible.name: tr("desktop.update.badge")
+    Accessible.name: Texts.tr("desktop.update.badge")
     AccessibilityID.id: AccessibilityIDs.desktop.updateBadge
 
     onClicked: update.badgeTapped()
@@ -95,7 +92,7 @@ T.AbstractButton {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: control.tr("desktop.update.badge")
+            text: Texts.tr("desktop.update.badge")
             textFormat: Text.PlainText
             font: IceTextStyle.meta
             color: IceColor.brandText

@@ -19,7 +19,6 @@ T.AbstractButton {
     property bool isNarrow: false
     // null for a plain action; true or false for a toggle.
     property var isOn: null
-    property var localizer: null
 
     readonly property real side: isNarrow ? 36 : 40
     readonly property bool hovering: hoverHandler.hovered && enabled
@@ -37,8 +36,6 @@ T.AbstractButton {
         : IceColor.line
     readonly property string tooltip: help !== null && help !== undefined ? help : name
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
-
     implicitWidth: side
     implicitHeight: side
     padding: 0
@@ -48,7 +45,7 @@ T.AbstractButton {
     Accessible.name: name
     Accessible.checkable: isOn !== null
     Accessible.checked: isOn === true
-    Accessible.description: isOn === null ? "" : isOn ? tr("desktop.on") : tr("desktop.off")
+    Accessible.description: isOn === null ? "" : isOn ? Texts.tr("desktop.on") : Texts.tr("desktop.off")
     ToolTip.visible: hoverHandler.hovered && tooltip.length > 0
     ToolTip.delay: 600
     ToolTip.text: tooltip

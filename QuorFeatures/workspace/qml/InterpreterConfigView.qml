@@ -15,7 +15,6 @@ FocusScope {
     // isConfigPresented, requestStart(), requestStop(), requestReadsTheirs(on),
     // requestReadsMine(on)); may be null.
     property var interpreter: null
-    property var localizer: null
     // The corners of the surface it is shown on.
     property real cornerRadius: 0
 
@@ -31,8 +30,6 @@ FocusScope {
     readonly property alias footerButton: footerButton
     readonly property alias theirsSwitch: theirs
     readonly property alias mineSwitch: mine
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     // Each opening starts the switches from the model's settings.
     function resetSwitches() {
@@ -165,7 +162,7 @@ FocusScope {
         spacing: 12
 
         Text {
-            text: root.tr("desktop.interpreter.title")
+            text: Texts.tr("desktop.interpreter.title")
             textFormat: Text.PlainText
             font: IceTextStyle.smallEmphasis
             color: IceColor.ink
@@ -175,8 +172,8 @@ FocusScope {
 
         DirectionSwitch {
             id: theirs
-            title: root.tr("desktop.interpreter.theirs")
-            hint: root.tr("desktop.interpreter.theirs.hint")
+            title: Texts.tr("desktop.interpreter.theirs")
+            hint: Texts.tr("desktop.interpreter.theirs.hint")
             value: root.readsTheirs
             identifier: "desktop.interpreter.theirs"
             onFlipped: (on) => { if (root.interpreter) root.interpreter.requestReadsTheirs(on) }
@@ -191,8 +188,8 @@ FocusScope {
 
         DirectionSwitch {
             id: mine
-            title: root.tr("desktop.interpreter.mine")
-            hint: root.tr("desktop.interpreter.mine.hint")
+            title: Texts.tr("desktop.interpreter.mine")
+            hint: Texts.tr("desktop.interpreter.mine.hint")
             value: root.readsMine
             identifier: "desktop.interpreter.mine"
             onFlipped: (on) => { if (root.interpreter) root.interpreter.requestReadsMine(on) }
@@ -207,7 +204,7 @@ FocusScope {
             border.width: 1
             border.color: IceColor.line
             Accessible.role: Accessible.StaticText
-            Accessible.name: root.tr("desktop.interpreter.micNote")
+            Accessible.name: Texts.tr("desktop.interpreter.micNote")
             AccessibilityID.id: "desktop.interpreter.micNote"
             RowLayout {
                 id: micNote
@@ -223,7 +220,7 @@ FocusScope {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: root.tr("desktop.interpreter.micNote")
+                    text: Texts.tr("desktop.interpreter.micNote")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: IceTextStyle.sized("small", 11)
@@ -240,7 +237,7 @@ FocusScope {
             implicitHeight: Math.max(40, label.implicitHeight + 16)
             enabled: root.footer.isEnabled
             focusPolicy: Qt.StrongFocus
-            text: root.tr(root.footer.titleKey)
+            text: Texts.tr(root.footer.titleKey)
             opacity: !enabled ? 0.5 : down ? 0.75 : 1
             Accessible.role: Accessible.Button
             Accessible.name: text
@@ -290,7 +287,7 @@ FocusScope {
             border.width: 1
             border.color: IceColor.noticeWarningBorder
             Accessible.role: Accessible.StaticText
-            Accessible.name: root.hasReason ? root.tr(root.footer.reasonKey) : ""
+            Accessible.name: root.hasReason ? Texts.tr(root.footer.reasonKey) : ""
             AccessibilityID.id: "desktop.interpreter.reason"
             RowLayout {
                 id: reason
@@ -305,7 +302,7 @@ FocusScope {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: root.hasReason ? root.tr(root.footer.reasonKey) : ""
+                    text: root.hasReason ? Texts.tr(root.footer.reasonKey) : ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: IceTextStyle.sized("small", 11)

@@ -14,7 +14,7 @@ DockIconButton {
 
     readonly property bool interpreting: interpreter ? interpreter.isEnabled : false
 
-    name: tr("desktop.interpreter")
+    name: Texts.tr("desktop.interpreter")
     role: interpreting ? "live" : "quiet"
     isOn: interpreting
     image: Component {
@@ -31,7 +31,6 @@ DockIconButton {
     InterpreterPopover {
         objectName: "interpreterPopover"
         interpreter: control.interpreter
-        localizer: control.localizer
         onOpenSystemAudioSettings: {
             if (control.onOpenSystemAudioSettings)
                 control.onOpenSystemAudioSettings()

@@ -8,11 +8,8 @@ Column {
     id: root
 
     property var notices: []
-    property var localizer: null
     signal openSpokenContent()
     signal openAudioSettings()
-
-    function tr(key, args) { return localizer ? localizer.text(key, args || []) : key }
 
     // The shown name of a language code.
     property var languageName: (code) => code
@@ -27,17 +24,17 @@ Column {
             width: root.width
             tone: modelData === "headphones" ? "info" : isVoice ? "warning" : "error"
             systemImage: modelData === "headphones" ? "headphones" : isVoice ? "waveform" : "mic.slash"
-            message: modelData === "headphones" ? root.tr("desktop.notice.headphones")
-                   : isVoice ? root.tr("desktop.notice.noVoice %@", [root.languageName(modelData.slice(13))])
-                   : root.tr("desktop.notice.virtualMicGone")
+            message: modelData === "headphones" ? Texts.tr("desktop.notice.headphones")
+                   : isVoice ? Texts.tr("desktop.notice.noVoice %@", [root.languageName(modelData.slice(13))])
+                   : Texts.tr("desktop.notice.virtualMicGone")
             identifier: modelData === "headphones" ? AccessibilityIDs.desktop.noticeHeadphones
                       : isVoice ? AccessibilityIDs.desktop.noticeNoVoice
                       : AccessibilityIDs.desktop.noticeVirtualMicGone
             action: modelData === "headphones" ? null
-                  : isVoice ? { title: root.tr("desktop.notice.noVoice.action"), symbol: "arrow.up.forward",
+                  : isVoice ? { title: Texts.tr("desktop.notice.noVoice.action"), symbol: "arrow.up.forward",
                                 identifier: AccessibilityIDs.desktop.noticeNoVoiceAction,
                                 run: () => root.openSpokenContent() }
-                  : { title: root.tr("desktop.notice.virtualMicGone.action"), symbol: "chevron.right",
+                  : { title: Texts.tr("desktop.notice.virtualMicGone.action"), symbol: "chevron.right",
                       identifier: AccessibilityIDs.desktop.noticeVirtualMicGoneAction,
                       run: () => root.openAudioSettings() }
         }

@@ -11,7 +11,6 @@ Popup {
     id: popup
 
     property var interpreter: null
-    property var localizer: null
     readonly property alias view: view
 
     signal openSystemAudioSettings()
@@ -81,7 +80,6 @@ Popup {
     contentItem: InterpreterConfigView {
         id: view
         interpreter: popup.interpreter
-        localizer: popup.localizer
         cornerRadius: IceRadius.menuCard
         onOpenSystemAudioSettings: popup.openSystemAudioSettings()
     }

@@ -6,10 +6,7 @@ import QuorDesign
 T.AbstractButton {
     id: control
 
-    property var localizer: null
-    function tr(key) { return localizer ? localizer.text(key) : key }
-
-    text: tr("desktop.jumpToLatest")
+    text: Texts.tr("desktop.jumpToLatest")
     implicitWidth: row.implicitWidth + 28
     implicitHeight: Math.max(36, row.implicitHeight)
     padding: 0

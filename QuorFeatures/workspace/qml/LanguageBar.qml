@@ -12,19 +12,16 @@ Rectangle {
     // The live session model; the bar uses only its languages.
     property var session: null
     property bool isLocked: false
-    property var localizer: null
 
     readonly property alias model: bar
     readonly property alias sourceSelect: sourceSelect
     readonly property alias targetSelect: targetSelect
     readonly property alias swapButton: swapButton
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
-
     LanguageBarModel {
         id: bar
         session: root.session
-        localizer: root.localizer
+        localizer: Texts.localizer
     }
 
     component LanguageHalf: ColumnLayout {
@@ -65,11 +62,11 @@ Rectangle {
         spacing: 24
 
         LanguageHalf {
-            title: root.tr("desktop.theySpeak")
+            title: Texts.tr("desktop.theySpeak")
             IceSelect {
                 id: sourceSelect
                 width: parent.width
-                label: root.tr("desktop.theySpeak")
+                label: Texts.tr("desktop.theySpeak")
                 selectedID: bar.sourceID
                 options: bar.sourceOptions
                 size: "regular"
@@ -85,7 +82,7 @@ Rectangle {
             id: swapButton
             Layout.alignment: Qt.AlignBottom
             systemImage: "arrow.left.arrow.right"
-            accessibilityLabel: root.tr("desktop.swap")
+            accessibilityLabel: Texts.tr("desktop.swap")
             diameter: 32
             shape: "circle"
             style: "surface"
@@ -97,11 +94,11 @@ Rectangle {
         }
 
         LanguageHalf {
-            title: root.tr("desktop.youRead")
+            title: Texts.tr("desktop.youRead")
             IceSelect {
                 id: targetSelect
                 width: parent.width
-                label: root.tr("desktop.youRead")
+                label: Texts.tr("desktop.youRead")
                 selectedID: bar.targetID
                 options: bar.targetOptions
                 size: "regular"

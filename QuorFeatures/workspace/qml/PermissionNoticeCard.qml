@@ -17,18 +17,15 @@ FocusScope {
     // "card" or "banner"
     property string style: "card"
     property string bannerMessageKey: "desktop.permissions.message"
-    property var localizer: null
 
     // A row's button, by the row's kind and action.
     signal perform(string kind, string action)
     signal dismiss()
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
-
     implicitWidth: surface.implicitWidth
     implicitHeight: surface.implicitHeight
     Accessible.role: Accessible.Grouping
-    Accessible.name: tr("desktop.audio.section.permissions")
+    Accessible.name: Texts.tr("desktop.audio.section.permissions")
     AccessibilityID.id: AccessibilityIDs.desktop.permissionCard
 
     Keys.onEscapePressed: root.dismiss()
@@ -58,7 +55,7 @@ FocusScope {
                     color: IceColor.accent
                 }
                 Text {
-                    text: root.tr("desktop.audio.section.permissions")
+                    text: Texts.tr("desktop.audio.section.permissions")
                     textFormat: Text.PlainText
                     font: IceTextStyle.cardTitle
                     color: IceColor.ink
@@ -69,7 +66,7 @@ FocusScope {
 
             Text {
                 Layout.fillWidth: true
-                text: root.tr("desktop.permissions.message")
+                text: Texts.tr("desktop.permissions.message")
                 textFormat: Text.PlainText
                 font: IceTextStyle.small
                 color: IceColor.muted
@@ -88,7 +85,7 @@ FocusScope {
                     width: rowColumn.width
                     spacing: 12
                     Accessible.role: Accessible.Grouping
-                    Accessible.name: root.tr(modelData.descriptionKey)
+                    Accessible.name: Texts.tr(modelData.descriptionKey)
 
                     IceSymbol {
                         Layout.preferredWidth: 20
@@ -98,7 +95,7 @@ FocusScope {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: root.tr(modelData.descriptionKey)
+                        text: Texts.tr(modelData.descriptionKey)
                         textFormat: Text.PlainText
                         font: IceTextStyle.small
                         color: IceColor.ink
@@ -125,7 +122,7 @@ FocusScope {
             Text {
                 objectName: "bannerMessage"
                 Layout.fillWidth: true
-                text: root.tr(root.bannerMessageKey)
+                text: Texts.tr(root.bannerMessageKey)
                 textFormat: Text.PlainText
                 font: IceTextStyle.small
                 color: IceColor.ink
@@ -144,7 +141,7 @@ FocusScope {
                     implicitWidth: bannerButton.implicitWidth
                     implicitHeight: bannerButton.implicitHeight
                     Accessible.role: Accessible.Grouping
-                    Accessible.name: root.tr(modelData.descriptionKey)
+                    Accessible.name: Texts.tr(modelData.descriptionKey)
                     PermissionButton {
                         id: bannerButton
                         anchors.fill: parent
@@ -161,7 +158,7 @@ FocusScope {
         id: closeButton
         IceIconButton {
             systemImage: "xmark"
-            accessibilityLabel: root.tr("common.close")
+            accessibilityLabel: Texts.tr("common.close")
             diameter: 32
             shape: "circle"
             style: "neutral"
@@ -176,7 +173,7 @@ FocusScope {
         id: button
         property var row
         objectName: row.actionIdentifier
-        text: root.tr(row.title)
+        text: Texts.tr(row.title)
         enabled: !row.busy
         opacity: row.busy ? 0.6 : down ? 0.75 : 1
         focusPolicy: Qt.StrongFocus

@@ -13,7 +13,6 @@ Item {
     required property var app
     property var auth: null
     property var account: null
-    property var localizer: null
     // Built when the application is ready and no verification is pending.
     property Component ready: null
 
@@ -21,8 +20,6 @@ Item {
     readonly property bool verificationPending: auth !== null && auth.hasVerification
     readonly property bool showsReady: route === "ready" && !verificationPending
     readonly property alias readyItem: readyLoader.item
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     Rectangle {
         anchors.fill: parent
@@ -35,7 +32,7 @@ Item {
         anchors.centerIn: parent
         visible: root.route === "launching"
         Accessible.role: Accessible.Indicator
-        Accessible.name: root.tr("app.launching")
+        Accessible.name: Texts.tr("app.launching")
     }
 
     Loader {
@@ -45,7 +42,6 @@ Item {
         sourceComponent: BlockedView {
             kind: root.app.blockKind
             payload: root.app.blockPayload
-            localizer: root.localizer
         }
     }
 
@@ -61,7 +57,6 @@ Item {
                 height: parent.height
                 auth: root.auth
                 account: root.account
-                localizer: root.localizer
             }
         }
     }
@@ -76,7 +71,6 @@ Item {
                 width: Math.min(520, parent.width)
                 height: parent.height
                 auth: root.auth
-                localizer: root.localizer
             }
         }
     }
@@ -88,7 +82,6 @@ Item {
         sourceComponent: PendingDeletionView {
             auth: root.auth
             account: root.account
-            localizer: root.localizer
         }
     }
 

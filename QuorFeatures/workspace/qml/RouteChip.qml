@@ -6,9 +6,6 @@ import QuorFeatures.App
 Rectangle {
     id: root
 
-    property var localizer: null
-    function tr(key) { return localizer ? localizer.text(key) : key }
-
     implicitWidth: row.implicitWidth + 22
     implicitHeight: row.implicitHeight + 8
     radius: height / 2
@@ -16,7 +13,7 @@ Rectangle {
     border.width: 1
     border.color: IceColor.chipBorder
     Accessible.role: Accessible.StaticText
-    Accessible.name: tr("desktop.interpreter.routeChip")
+    Accessible.name: Texts.tr("desktop.interpreter.routeChip")
     AccessibilityID.id: AccessibilityIDs.desktop.dockRouteChip
 
     Row {
@@ -31,7 +28,7 @@ Rectangle {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: root.tr("desktop.interpreter.routeChip")
+            text: Texts.tr("desktop.interpreter.routeChip")
             textFormat: Text.PlainText
             font: IceTextStyle.meta
             color: IceColor.brandText

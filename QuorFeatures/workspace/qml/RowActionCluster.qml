@@ -17,7 +17,6 @@ FocusScope {
     property string target: ""
     // The interface language the titles are worded in.
     property string interfaceLanguage: "en"
-    property var localizer: null
 
     signal ask()
     signal run(var action)
@@ -35,7 +34,6 @@ FocusScope {
     }
     readonly property string languageName: WorkspaceViewRules.actionLanguageName(target, interfaceLanguage)
 
-    function tr(key) { return localizer ? localizer.text(key) : key }
     function title(action) {
         const base = action.title !== undefined ? String(action.title) : String(action.name || "")
         return base.split("{my_language}").join(languageName)
@@ -104,7 +102,7 @@ FocusScope {
             symbolName: "sparkles"
             symbolColor: IceColor.accent
             busy: root.isBusy
-            text: root.tr("desktop.row.ask")
+            text: Texts.tr("desktop.row.ask")
             AccessibilityID.id: "desktop.row.ask"
             onClicked: root.ask()
         }

@@ -13,7 +13,6 @@ Item {
     // "full", "withoutFeatures", "headline", "artAndKicker" or "artOnly"
     property string detail: "full"
     property bool reduceMotion: WorkspaceViewRules.reduceMotion
-    property var localizer: null
 
     property bool floatsEnglish: false
     property bool floatsVietnamese: false
@@ -25,8 +24,6 @@ Item {
     readonly property bool showsHeadline: rank <= 2
     readonly property bool showsBody: rank <= 1
     readonly property bool showsFeatures: rank === 0
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     // The height the scene takes at a level, from its pieces at the current width.
     function heightFor(level) {
@@ -96,7 +93,7 @@ Item {
             objectName: "welcomeKicker"
             visible: root.showsKicker
             anchors.horizontalCenter: parent.horizontalCenter
-            text: root.tr("desktop.welcome.kicker")
+            text: Texts.tr("desktop.welcome.kicker")
             textFormat: Text.PlainText
             font: IceTextStyle.welcomeKicker
             color: IceColor.accent
@@ -113,7 +110,7 @@ Item {
                 width: headline.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: root.tr("desktop.welcome.line1")
+                text: Texts.tr("desktop.welcome.line1")
                 textFormat: Text.PlainText
                 font: root.isNarrow ? IceTextStyle.welcomeHeadlineNarrow : IceTextStyle.welcomeHeadline
                 color: IceColor.ink
@@ -123,7 +120,7 @@ Item {
                 width: headline.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: root.tr("desktop.welcome.line2")
+                text: Texts.tr("desktop.welcome.line2")
                 textFormat: Text.PlainText
                 font: line1.font
                 color: IceColor.brandText
@@ -138,7 +135,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: root.tr("desktop.welcome.body")
+            text: Texts.tr("desktop.welcome.body")
             textFormat: Text.PlainText
             font: IceTextStyle.welcomeBody
             color: IceColor.muted
@@ -181,7 +178,7 @@ Item {
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: parent.parent.isDot ? "" : root.tr(parent.parent.modelData[1])
+                            text: parent.parent.isDot ? "" : Texts.tr(parent.parent.modelData[1])
                             textFormat: Text.PlainText
                             font: IceTextStyle.welcomeFeature
                             color: IceColor.muted

@@ -1,5 +1,6 @@
 import QtQuick
 import QuorFeatures.Workspace
+import QuorDesign
 
 // The welcome scene at the first level of detail whose height fits the height given, from
 // everything down to the illustration alone.
@@ -7,7 +8,6 @@ Item {
     id: root
 
     property bool isNarrow: false
-    property var localizer: null
 
     readonly property string detail: {
         const levels = probe.levels
@@ -26,7 +26,6 @@ Item {
         width: root.width
         isNarrow: root.isNarrow
         reduceMotion: true
-        localizer: root.localizer
     }
 
     WelcomeScene {
@@ -35,6 +34,5 @@ Item {
         width: root.width
         isNarrow: root.isNarrow
         detail: root.detail
-        localizer: root.localizer
     }
 }

@@ -19,7 +19,6 @@ Item {
     required property var workspace
     // The DesktopNavigation.
     required property var navigation
-    property var localizer: null
     property var settings: null
     property var topics: null
     property bool reduceMotion: WorkspaceViewRules.reduceMotion
@@ -36,8 +35,6 @@ Item {
     readonly property bool showsNotices: workspace.isPausedByUser || session.showNoAudioHint
                                          || notices.length > 0
     readonly property alias dock: dock
-
-    function tr(key) { return localizer ? localizer.text(key) : key }
 
     // Permission changes made in the system's settings show when the user comes back.
     Connections {
@@ -84,7 +81,6 @@ Item {
                     Layout.bottomMargin: 22
                     session: root.session
                     isLocked: root.workspace.controlsLocked
-                    localizer: root.localizer
                 }
                 Rectangle {
                     objectName: "languageBarDivider"
@@ -106,14 +102,13 @@ Item {
                         visible: root.workspace.isPausedByUser
                         tone: "info"
                         systemImage: "pause.circle"
-                        message: root.tr("desktop.pausedNotice")
+                        message: Texts.tr("desktop.pausedNotice")
                         AccessibilityID.id: AccessibilityIDs.desktop.pausedNotice
                     }
                     InterpreterNoticeBand {
                         Layout.fillWidth: true
                         visible: root.notices.length > 0
                         notices: root.notices
-                        localizer: root.localizer
                         languageName: (code) => root.workspace.noticeLanguageName(code)
                         onOpenSpokenContent: root.workspace.openSpokenContent()
                         onOpenAudioSettings: root.workspace.openAudioSettings()
@@ -130,7 +125,7 @@ Item {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: root.tr("session.noAudio")
+                            text: Texts.tr("session.noAudio")
                             textFormat: Text.PlainText
                             font: IceTextStyle.small
                             color: IceColor.muted
@@ -183,7 +178,6 @@ Item {
                                 visible: welcome.visible && index === welcome.fitting
                                 isNarrow: root.isNarrow
                                 detail: modelData
-                                localizer: root.localizer
                             }
                         }
                     }
@@ -197,7 +191,6 @@ Item {
                             style: transcriptDisplay
                             assistant: null
                             actions: null
-                            localizer: root.localizer
                         }
                     }
 
@@ -228,7 +221,6 @@ Item {
                         contextPulse: root.workspace.contextPulse
                         reduceMotion: root.reduceMotion
                         isNarrow: root.isNarrow
-                        localizer: root.localizer
                         interpreter: root.interpreter
                         microphone: root.workspace.microphone
                         subtitlesAvailable: root.workspace.subtitlesAvailable
@@ -243,7 +235,6 @@ Item {
 
             AutoContextToast {
                 session: root.session
-                localizer: root.localizer
                 bottomInset: 80
             }
         }
@@ -259,7 +250,6 @@ Item {
             canExpand: true
             displayAction: () => root.navigation.backToSessionOpening("display")
             contextAction: () => root.navigation.backToSessionOpening("context")
-            localizer: root.localizer
         }
     }
 
@@ -269,7 +259,6 @@ Item {
             rows: root.permissionRows
             isRequestingMicrophone: root.workspace.isRequestingMicrophone
             bannerMessageKey: root.workspace.permissionBannerKey
-            localizer: root.localizer
             onPerform: (kind, action) => root.workspace.performPermission(kind, action)
             onDismiss: root.workspace.dismissPermission()
         }
@@ -282,7 +271,6 @@ Item {
         active: root.navigation.drawerName === "display"
         sourceComponent: TranscriptDisplayDrawer {
             desktop: root.workspace.desktop
-            localizer: root.localizer
             onClosed: root.workspace.closeDrawer()
         }
     }
@@ -295,7 +283,6 @@ Item {
             settings: root.settings
             topics: root.topics
             session: root.session
-            localizer: root.localizer
             onClosed: root.workspace.closeDrawer()
         }
     }

@@ -44,7 +44,7 @@ TestCase {
             property alias commands: commands
             Commands { id: commands }
             TextInput { id: field; x: 200; y: 200; width: 100; height: 20; focus: true }
-            MainMenu { id: bar; x: 20; y: 13; commands: commands; localizer: null }
+            MainMenu { id: bar; x: 20; y: 13; commands: commands }
         }
     }
 
@@ -173,7 +173,7 @@ TestCase {
                                       : key === "status" ? "status" : "button",
                                 enabled: true, action: i }))
         host.loader.setSource("qrc:/qt-project.org/imports/QuorTranslate/MainMenu.qml",
-                              { commands: host.commands, localizer: null })
+                              { commands: host.commands })
         tryVerify(() => host.loader.status === Loader.Ready, 5000)
         const bar = host.loader.item
         const names = () => {

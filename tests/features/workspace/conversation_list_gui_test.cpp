@@ -2,6 +2,7 @@
 // a user would: scrolling up stops following and leaves the view where the user put it, scrolling
 // back to the end resumes it, and every begun scroll report ends.
 
+#include "QuorDesign/text/texts.h"
 #include "tests/features/workspace/workspace_view_rig.h"
 #include "tests/support/event_loop.h"
 
@@ -42,7 +43,6 @@ Item {
         width: parent.width
         height: 420
         session: rigSession
-        localizer: rigLocalizer
     }
     Connections {
         target: list.observer
@@ -64,8 +64,7 @@ class ConversationListInAWindow : public ::testing::Test {
   void SetUp() override {
     view.engine()->rootContext()->setContextProperty(QStringLiteral("rigSession"),
                                                      rig.session.get());
-    view.engine()->rootContext()->setContextProperty(QStringLiteral("rigLocalizer"),
-                                                     &rig.localizer);
+    ASSERT_TRUE(design::useLocalizer(*view.engine(), &rig.localizer));
     QQmlComponent component(view.engine());
     component.setData(kView, QUrl(QStringLiteral("qrc:/test/View.qml")));
     root = qobject_cast<QQuickItem*>(component.create());

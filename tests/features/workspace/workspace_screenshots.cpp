@@ -5,6 +5,7 @@
 //   workspace_screenshots OUT_DIR
 
 #include "QuorDesign/text/ice_fonts.h"
+#include "QuorDesign/text/texts.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
@@ -199,14 +200,13 @@ int main(int argc, char** argv) {
   context->setContextProperty("shotNavigation", &navigation);
   context->setContextProperty("shotUpdate", &update);
   context->setContextProperty("shotWorkspace", &workspace);
-  context->setContextProperty("shotLocalizer", &localizer);
+  quor::design::useLocalizer(*view.engine(), &localizer);
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   QQmlComponent scene(view.engine());
   scene.setData(R"(import QtQuick; import QuorFeatures.Workspace
     DesktopShellView { app: shotApp; navigation: shotNavigation; update: shotUpdate
-      localizer: shotLocalizer
       workspace: Component { WorkspaceView { workspace: shotWorkspace; navigation: shotNavigation
-        localizer: shotLocalizer } } })",
+      } } })",
                 QUrl(QStringLiteral("qrc:/workspace_screenshots.qml")));
   root = qobject_cast<QQuickItem*>(scene.create(context));
   if (!root) {

@@ -11,17 +11,20 @@ TestCase {
     visible: true
     when: windowShown
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: fixtures.localizer }
+
     Component {
         id: appleComponent
         AppleSignInButton { labelText: "Sign in with Apple"; accessibilityIdentifier: "login.apple"; accessibilityLabel: "Apple" }
     }
     Component {
         id: panelComponent
-        AccountView { width: 420; localizer: fixtures.localizer }
+        AccountView { width: 420 }
     }
     Component {
         id: settingsComponent
-        AccountSettingsPage { width: 600; height: 700; localizer: fixtures.localizer }
+        AccountSettingsPage { width: 600; height: 700 }
     }
 
     function child(root, id) {

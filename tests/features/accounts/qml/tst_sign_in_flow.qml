@@ -11,12 +11,14 @@ TestCase {
     visible: true
     when: windowShown
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: fixtures.localizer }
+
     Component {
         id: flowComponent
         DesktopAuthFlow {
             width: 520
             height: 900
-            localizer: fixtures.localizer
         }
     }
 

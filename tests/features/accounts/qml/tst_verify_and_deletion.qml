@@ -11,17 +11,20 @@ TestCase {
     visible: true
     when: windowShown
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: fixtures.localizer }
+
     Component {
         id: verifyComponent
-        DesktopVerifyEmailView { width: 520; height: 800; localizer: fixtures.localizer }
+        DesktopVerifyEmailView { width: 520; height: 800 }
     }
     Component {
         id: pendingComponent
-        PendingDeletionView { width: 520; height: 800; localizer: fixtures.localizer }
+        PendingDeletionView { width: 520; height: 800 }
     }
     Component {
         id: settingsComponent
-        AccountSettingsPage { width: 800; height: 700; localizer: fixtures.localizer }
+        AccountSettingsPage { width: 800; height: 700 }
     }
 
     function child(root, id) {

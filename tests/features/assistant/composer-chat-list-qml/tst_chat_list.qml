@@ -10,6 +10,9 @@ Item {
     width: 380
     height: 520
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     readonly property double noon: Date.UTC(2026, 5, 15, 12, 0, 0)
 
     property var deletedChats: []
@@ -47,7 +50,6 @@ Item {
         AssistantChatList {
             width: 360
             height: 500
-            localizer: testLocalizer
             onDeleteChat: (chat) => { window.deletedChats = window.deletedChats.concat([chat.id]) }
             onDeleteAll: ++window.deleteAlls
         }

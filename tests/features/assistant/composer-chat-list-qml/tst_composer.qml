@@ -10,6 +10,9 @@ Item {
     width: 420
     height: 260
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: chatComponent
         QtObject {
@@ -39,7 +42,6 @@ Item {
         AssistantComposer {
             y: 10
             width: 400
-            localizer: testLocalizer
         }
     }
 

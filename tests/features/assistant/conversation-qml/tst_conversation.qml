@@ -10,6 +10,9 @@ Item {
     width: 420
     height: 900
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     readonly property string segment: "6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B"
 
     QtObject {
@@ -27,7 +30,6 @@ Item {
         AssistantConversation {
             width: 380
             panel: fakePanel
-            localizer: testLocalizer
         }
     }
 

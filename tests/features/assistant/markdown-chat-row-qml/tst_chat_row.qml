@@ -10,6 +10,9 @@ Item {
     width: 400
     height: 200
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     property int opens: 0
     property int deletes: 0
 
@@ -21,7 +24,6 @@ Item {
             width: 300
             chat: ({ id: "c1", title: "Trip to Hà Nội" })
             time: "09:05"
-            localizer: testLocalizer
             onOpen: ++window.opens
             onDeleteChat: ++window.deletes
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Assistant
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -10,12 +11,14 @@ TestCase {
     width: 400
     height: 700
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: introComponent
         AssistantIntro {
             width: 300
             fastActions: testFastActions
-            localizer: testLocalizer
             uiLanguage: "en"
             target: "vi"
         }
@@ -37,6 +40,8 @@ TestCase {
     }
 
     SignalSpy { id: hintSpy; signalName: "hint" }
+
+    function cleanup() { Texts.localizer = testLocalizer }
 
     function init() {
         testSetup.restoreDefaultActions()
@@ -108,7 +113,8 @@ TestCase {
             text: key => key === "desktop.assistant.introBody"
                 ? "A body text long enough to need several lines in a frame of this width" : key
         }
-        const intro = make({ localizer: longBody, width: 380 })
+        Texts.localizer = longBody
+        const intro = make({ width: 380 })
         const body = findChild(intro, "introBody")
         compare(body.width, 245)
         verify(body.lineCount > 1)

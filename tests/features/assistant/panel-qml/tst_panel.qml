@@ -11,6 +11,9 @@ Item {
     width: 400
     height: 760
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     property int collapses: 0
 
     Component {
@@ -62,7 +65,6 @@ Item {
             width: 380
             height: 740
             fastActions: testFastActions
-            localizer: testLocalizer
             onCollapse: ++window.collapses
         }
     }

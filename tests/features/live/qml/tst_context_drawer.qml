@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Live
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -9,6 +10,9 @@ TestCase {
     visible: true
     width: 1100
     height: 900
+
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
 
     Component {
         id: drawerComponent
@@ -22,7 +26,6 @@ TestCase {
                 settings: testSettings
                 topics: testTopics
                 session: testSession
-                localizer: testLocalizer
                 onClosed: parent.closes += 1
             }
         }

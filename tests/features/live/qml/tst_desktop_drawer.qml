@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Live
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -9,6 +10,9 @@ TestCase {
     visible: true
     width: 1100
     height: 700
+
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
 
     Component {
         id: drawerComponent
@@ -20,7 +24,6 @@ TestCase {
                 id: drawer
                 title: "Title"
                 subtitle: "A subtitle"
-                localizer: testLocalizer
                 onCloseRequested: parent.closes += 1
                 Rectangle { implicitHeight: 2000; implicitWidth: 10; color: "transparent" }
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Live
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -10,12 +11,14 @@ TestCase {
     width: 400
     height: 60
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: badgeComponent
         StatusBadge {
             width: 400
             session: testSession
-            localizer: testLocalizer
         }
     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import QtQuick.Window
 import QuorFeatures.Live
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -10,6 +11,9 @@ TestCase {
     visible: true
     width: 1100
     height: 900
+
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
 
     Component {
         id: drawerComponent
@@ -27,7 +31,6 @@ TestCase {
             TranscriptDisplayDrawer {
                 id: drawer
                 desktop: testDesktop
-                localizer: testLocalizer
                 onClosed: parent.closes += 1
             }
         }

@@ -4,6 +4,9 @@ import QuorDesign
 import QuorFeatures.Phone
 
 Item {
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     width: 390
     height: 720
 
@@ -11,7 +14,6 @@ Item {
         id: viewComponent
         OnboardingView {
             anchors.fill: parent
-            localizer: testLocalizer
         }
     }
 

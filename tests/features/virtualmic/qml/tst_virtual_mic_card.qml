@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.VirtualMic
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -9,6 +10,9 @@ TestCase {
     visible: true
     width: 900
     height: 400
+
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: texts }
 
     // Keys with their arguments, so a test sees what was filled in.
     QtObject {
@@ -52,7 +56,7 @@ TestCase {
     }
     Component {
         id: cardComponent
-        VirtualMicCard { width: 860; localizer: texts }
+        VirtualMicCard { width: 860 }
     }
     Component {
         id: promptComponent
@@ -61,13 +65,13 @@ TestCase {
             height: 400
             property alias dialog: dialog
             required property var driver
-            VirtualMicPrompt { id: dialog; virtualMic: driver; localizer: texts }
+            VirtualMicPrompt { id: dialog; virtualMic: driver }
         }
     }
 
     Component {
         id: toastComponent
-        VirtualMicFailureToast { width: 800; height: 400; localizer: texts }
+        VirtualMicFailureToast { width: 800; height: 400 }
     }
 
     function make(driverProps, interpreterProps, sessionProps) {

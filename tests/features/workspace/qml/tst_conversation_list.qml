@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Workspace
+import QuorDesign
 
 // The running transcript over a real live session model: rows arrive as inserts, the list
 // keeps the newest line in view, and a user who scrolled up is left where they are.
@@ -8,6 +9,9 @@ Item {
     id: window
     width: 700
     height: 420
+
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
 
     property var asked: []
 
@@ -38,7 +42,6 @@ Item {
             session: testSession
             style: ({ size: 19, fontKey: "system", colour: "ink", showOriginal: true })
             assistant: fakeAssistant
-            localizer: testLocalizer
         }
     }
 

@@ -10,6 +10,9 @@ Item {
     width: 640
     height: 400
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     property int asks: 0
     property var runs: []
     property int passedOn: 0
@@ -39,7 +42,6 @@ Item {
                 target: "vi"
                 canAsk: true
                 canRun: true
-                localizer: testLocalizer
                 onAsk: ++window.asks
                 onRun: (action) => window.runs.push(action.id)
             }

@@ -11,6 +11,9 @@ Item {
     width: 800
     height: 700
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     QtObject {
         id: interpreter
         property bool isEnabled: false
@@ -39,7 +42,6 @@ Item {
         InterpreterPopover {
             id: popover
             interpreter: interpreter
-            localizer: testLocalizer
             onOpenSystemAudioSettings: ++window.systemAudioOpened
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Workspace
+import QuorDesign
 
 // The language bar over the saved pair: what the drop-downs offer, and what choosing and
 // swapping write.
@@ -9,12 +10,14 @@ Item {
     width: 900
     height: 200
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: barComponent
         LanguageBar {
             width: window.width
             session: testSession
-            localizer: testLocalizer
         }
     }
 

@@ -10,18 +10,19 @@ Item {
     width: 1200
     height: 900
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: fittingComponent
         WelcomeSceneFitting {
             width: 1200
-            localizer: testLocalizer
         }
     }
     Component {
         id: sceneComponent
         WelcomeScene {
             width: 1200
-            localizer: testLocalizer
         }
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Workspace
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -9,6 +10,9 @@ TestCase {
     visible: true
     width: 1400
     height: 800
+
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
 
     // The panel model's surface as the column and the workspace see it.
     QtObject {
@@ -31,7 +35,6 @@ TestCase {
         AssistantColumn {
             height: 700
             desktop: testWorkspace.desktop
-            localizer: testLocalizer
             expanded: Rectangle { objectName: "fakePanel"; color: "red" }
         }
     }
@@ -42,7 +45,6 @@ TestCase {
             height: 800
             workspace: testWorkspace
             navigation: testNavigation
-            localizer: testLocalizer
         }
     }
 
@@ -58,6 +60,7 @@ TestCase {
     }
 
     function cleanup() {
+        Texts.localizer = testLocalizer
         testWorkspace.desktop.assistantCollapsed = false
         testNavigation.resetRoute()
     }
@@ -216,7 +219,8 @@ TestCase {
 
     function test_longCaptionKeepsItsSizeInItsFrame() {
         testWorkspace.desktop.assistantCollapsed = true
-        const column = make({ localizer: longCaption })
+        Texts.localizer = longCaption
+        const column = make({})
         const frame = find(column, "railCaptionFrame")
         compare(frame.width, 16)
         compare(frame.height, 120)

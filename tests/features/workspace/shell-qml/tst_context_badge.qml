@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Workspace
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -10,10 +11,12 @@ TestCase {
     width: 300
     height: 100
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: badgeComponent
         ContextBadge {
-            localizer: testLocalizer
             pulse: testWorkspace.contextPulse
         }
     }

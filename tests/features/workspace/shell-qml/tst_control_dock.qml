@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Workspace
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -10,12 +11,14 @@ TestCase {
     width: 1200
     height: 300
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: dockComponent
         ControlDock {
             property var performed: []
             width: 1000
-            localizer: testLocalizer
             subtitlesAvailable: true
             microphone: QtObject { property bool isOn: false }
             onPerform: (action) => performed.push(action)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Workspace
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -10,13 +11,15 @@ TestCase {
     width: 900
     height: 400
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: cardComponent
         PermissionNoticeCard {
             property int dismissals: 0
             property var performed: []
             width: 800
-            localizer: testLocalizer
             onDismiss: dismissals += 1
             onPerform: (kind, action) => performed.push(kind + ":" + action)
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Workspace
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -9,6 +10,9 @@ TestCase {
     visible: true
     width: 1200
     height: 800
+
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
 
     QtObject {
         id: fakeApp
@@ -24,7 +28,6 @@ TestCase {
             app: fakeApp
             navigation: testNavigation
             update: testUpdate
-            localizer: testLocalizer
             workspace: Component { Item { objectName: "fakeWorkspace" } }
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QuorFeatures.Workspace
+import QuorDesign
 
 TestCase {
     id: testCase
@@ -10,13 +11,15 @@ TestCase {
     width: 1400
     height: 800
 
+    // The views read their texts through the one Texts lookup.
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: viewComponent
         WorkspaceView {
             height: 800
             workspace: testWorkspace
             navigation: testNavigation
-            localizer: testLocalizer
         }
     }
 
