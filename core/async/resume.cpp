@@ -20,6 +20,11 @@ QEvent::Type jobEventType() {
 class JobEvent final : public QEvent {
  public:
   explicit JobEvent(std::function<void()> job) : QEvent(jobEventType()), job_(std::move(job)) {}
+  // An event still queued when its receiver goes (the application ending) is destroyed
+  // undelivered: it was written on the posting thread, so order that too.
+  ~JobEvent() override { postOrder.load(std::memory_order_acquire); }
+  JobEvent(const JobEvent&) = delete;
+  JobEvent& operator=(const JobEvent&) = delete;
   void run() { job_(); }
 
  private:
