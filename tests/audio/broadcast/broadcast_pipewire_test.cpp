@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 
 namespace quor {
 namespace {
@@ -85,20 +84,6 @@ struct Capture {
   TaskHandle reader;
 };
 
-// Sign changes per second of the chunk's samples: twice the tone's frequency.
-double crossingsPerSecond(const AudioChunk& chunk) {
-  const auto n = chunk.pcm.size() / 2;
-  int changes = 0;
-  std::int16_t previous = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    std::int16_t s = 0;
-    std::memcpy(&s, chunk.pcm.constData() + 2 * i, 2);
-    if (i > 0 && ((s >= 0) != (previous >= 0))) ++changes;
-    previous = s;
-  }
-  return changes * 16000.0 / double(n);
-}
-
 TEST(BroadcastOnPipeWire, AToneReachesTheSourceAsChunks) {
   test::LogLines log;
   QTemporaryDir tones;
@@ -125,7 +110,7 @@ TEST(BroadcastOnPipeWire, AToneReachesTheSourceAsChunks) {
   }
   const AudioChunk& loud = chunks[chunks.size() - 2];
   EXPECT_NEAR(loud.rms, 0.5 / std::sqrt(2.0), 0.08);
-  EXPECT_NEAR(crossingsPerSecond(loud), 880, 40);
+  EXPECT_NEAR(test::crossingsPerSecond(loud.pcm), 880, 40);
   EXPECT_GE(log.count(u"broadcast_connected"_qs), 1);
 
   // Stopping tells the helper, which then ends on its own.

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 namespace quor {
@@ -24,19 +23,6 @@ using namespace std::chrono_literals;
 using testing::pumpUntil;
 
 [[maybe_unused]] const bool kReexecuted = test::reexecInsidePrivatePipeWire(QUOR_PIPEWIRE_SCRIPT);
-
-double crossingsPerSecond(const AudioChunk& chunk) {
-  const auto n = chunk.pcm.size() / 2;
-  int changes = 0;
-  std::int16_t previous = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    std::int16_t s = 0;
-    std::memcpy(&s, chunk.pcm.constData() + 2 * i, 2);
-    if (i > 0 && ((s >= 0) != (previous >= 0))) ++changes;
-    previous = s;
-  }
-  return changes * 16000.0 / double(n);
-}
 
 TEST(MicrophoneOnPipeWire, AToneArrivesAsChunks) {
   auto platform = openPipeWireAudioPlatform();
@@ -87,7 +73,7 @@ TEST(MicrophoneOnPipeWire, AToneArrivesAsChunks) {
   for (const auto& chunk : chunks) EXPECT_EQ(chunk.pcm.size(), 3200);
   const AudioChunk& tone = chunks[chunks.size() - 2];
   EXPECT_NEAR(tone.rms, 0.5 / std::sqrt(2.0), 0.04);
-  EXPECT_NEAR(crossingsPerSecond(tone), 1000, 40);
+  EXPECT_NEAR(test::crossingsPerSecond(tone.pcm), 1000, 40);
 
   auto stopping = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
     auto s = source.stop();

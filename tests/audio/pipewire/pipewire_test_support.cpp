@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <thread>
@@ -91,6 +93,19 @@ QString writeToneWav(const QTemporaryDir& dir, const QString& name, double frequ
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(wav);
   return path;
+}
+
+double crossingsPerSecond(const QByteArray& pcm) {
+  const auto n = pcm.size() / 2;
+  int changes = 0;
+  std::int16_t previous = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    std::int16_t s = 0;
+    std::memcpy(&s, pcm.constData() + 2 * i, 2);
+    if (i > 0 && ((s >= 0) != (previous >= 0))) ++changes;
+    previous = s;
+  }
+  return changes * 16000.0 / double(n);
 }
 
 }  // namespace quor::test

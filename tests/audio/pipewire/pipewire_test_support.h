@@ -3,6 +3,7 @@
 // What the tests against a real, private PipeWire share: re-running the test binary inside the
 // server that with_pipewire.sh starts, child processes such as pw-play, and tone files for them.
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -33,5 +34,8 @@ class Child {
 // A 48 kHz stereo 16-bit WAV of a sine tone, written as `name` into `dir`.
 QString writeToneWav(const QTemporaryDir& dir, const QString& name, double frequency,
                      double amplitude, double seconds);
+
+// Sign changes per second of 16 kHz mono 16-bit samples: twice a tone's frequency.
+double crossingsPerSecond(const QByteArray& pcm);
 
 }  // namespace quor::test

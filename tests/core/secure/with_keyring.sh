@@ -8,6 +8,8 @@ if [ -z "${QUOR_KEYRING_BUS:-}" ]; then
   exec dbus-run-session -- "$0" "$@"
 fi
 
+. "$(dirname "$0")/secret_service_ready.sh"
+
 tmp=$(mktemp -d)
 export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/data" XDG_CONFIG_HOME="$tmp/home/config" \
   XDG_CACHE_HOME="$tmp/home/cache" XDG_RUNTIME_DIR="$tmp/run"
@@ -26,19 +28,7 @@ stop() {
 trap stop EXIT
 
 # Wait until our daemon owns the name, so that the bus never activates an unlocked-less one.
-ready=
-i=0
-while [ $i -lt 300 ]; do
-  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
-      grep -q 'boolean true'; then
-    ready=1
-    break
-  fi
-  i=$((i + 1))
-  sleep 0.1
-done
-if [ -z "$ready" ]; then
+if ! secret_service_ready; then
   echo "gnome-keyring-daemon did not start:" >&2
   cat "$tmp/keyring.log" >&2
   exit 1

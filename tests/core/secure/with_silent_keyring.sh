@@ -8,23 +8,12 @@ if [ -z "${QUOR_SILENT_KEYRING_BUS:-}" ]; then
 fi
 
 here=$(dirname "$0")
+. "$here/secret_service_ready.sh"
 /usr/bin/python3 "$here/silent_secret_service.py" &
 service=$!
 trap 'kill "$service" 2>/dev/null; wait "$service" 2>/dev/null' EXIT
 
-ready=
-i=0
-while [ $i -lt 300 ]; do
-  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
-      grep -q 'boolean true'; then
-    ready=1
-    break
-  fi
-  i=$((i + 1))
-  sleep 0.1
-done
-if [ -z "$ready" ]; then
+if ! secret_service_ready; then
   echo "the silent Secret Service did not start" >&2
   exit 1
 fi

@@ -2,6 +2,7 @@
 // the views with small stand-ins for the panel and chat models.
 
 #include "core/localization/localizer.h"
+#include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
 #include <QQmlContext>
@@ -18,10 +19,7 @@ class ComposerChatListSetup : public QObject {
   void qmlEngineAvailable(QQmlEngine* engine) {
     localizer = std::make_unique<Localizer>(QString::fromLatin1(Localizer::kEnglish));
     QQmlContext* context = engine->rootContext();
-    context->setContextProperty(QStringLiteral("testLocalizer"), localizer.get());
-    // Where the views write pictures of themselves when asked (looking at them by eye).
-    context->setContextProperty(QStringLiteral("testShotDir"),
-                                qEnvironmentVariable("QUOR_SHOT_DIR"));
+    testing::exposeAssistantTestContext(context, localizer.get());
   }
 
   void cleanupTestCase() { localizer.reset(); }

@@ -5,6 +5,7 @@
 #include "QuorFeatures/assistant/assistant_markdown_text.h"
 #include "QuorFeatures/assistant/conversation_view_messages.h"
 #include "core/localization/localizer.h"
+#include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
 #include <QClipboard>
@@ -24,11 +25,8 @@ class ConversationSetup : public QObject {
   void qmlEngineAvailable(QQmlEngine* engine) {
     localizer = std::make_unique<Localizer>(QString::fromLatin1(Localizer::kEnglish));
     QQmlContext* context = engine->rootContext();
-    context->setContextProperty(QStringLiteral("testLocalizer"), localizer.get());
+    testing::exposeAssistantTestContext(context, localizer.get());
     context->setContextProperty(QStringLiteral("testSetup"), this);
-    // Where the views write pictures of themselves when asked (looking at them by eye).
-    context->setContextProperty(QStringLiteral("testShotDir"),
-                                qEnvironmentVariable("QUOR_SHOT_DIR"));
   }
 
   void cleanupTestCase() { localizer.reset(); }

@@ -9,6 +9,7 @@
 #include "api/http_transport.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
+#include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
 #include <QQmlContext>
@@ -44,12 +45,9 @@ class NoticesIntroSetup : public QObject {
                           APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
                           AuthHeaders::none()));
     QQmlContext* context = engine->rootContext();
-    context->setContextProperty(QStringLiteral("testLocalizer"), strings.get());
+    testing::exposeAssistantTestContext(context, strings.get());
     context->setContextProperty(QStringLiteral("testFastActions"), fastActions.get());
     context->setContextProperty(QStringLiteral("testSetup"), this);
-    // Where the views write pictures of themselves when asked (looking at them by eye).
-    context->setContextProperty(QStringLiteral("testShotDir"),
-                                qEnvironmentVariable("QUOR_SHOT_DIR"));
   }
 
   void cleanupTestCase() {

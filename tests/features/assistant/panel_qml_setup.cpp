@@ -7,6 +7,7 @@
 #include "api/http_transport.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
+#include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
 #include <QQmlContext>
@@ -31,11 +32,8 @@ class PanelSetup : public QObject {
                           AuthHeaders::none()));
     fastActions->restoreDefaults();
     QQmlContext* context = engine->rootContext();
-    context->setContextProperty(QStringLiteral("testLocalizer"), strings.get());
+    testing::exposeAssistantTestContext(context, strings.get());
     context->setContextProperty(QStringLiteral("testFastActions"), fastActions.get());
-    // Where the views write pictures of themselves when asked (looking at them by eye).
-    context->setContextProperty(QStringLiteral("testShotDir"),
-                                qEnvironmentVariable("QUOR_SHOT_DIR"));
   }
 
   void cleanupTestCase() {

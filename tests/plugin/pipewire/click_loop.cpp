@@ -1,5 +1,7 @@
 #include "tests/plugin/pipewire/click_loop.h"
 
+#include "tests/plugin/pipewire/tone_stream.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
@@ -131,22 +133,9 @@ const pw_stream_events kRecorderEvents =
       keepPosition(static_cast<State*>(data)->recorderPosition, id, area, size);
     });
 
-void connect(pw_stream* stream, pw_direction direction) {
-  std::uint8_t buffer[1024];
-  spa_pod_builder builder{};
-  spa_pod_builder_init(&builder, buffer, sizeof(buffer));
-  spa_audio_info_raw info{};
-  info.format = SPA_AUDIO_FORMAT_F32;
-  info.rate = 48000;
-  info.channels = 2;
-  info.position[0] = SPA_AUDIO_CHANNEL_FL;
-  info.position[1] = SPA_AUDIO_CHANNEL_FR;
-  const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-  pw_stream_connect(stream, direction, PW_ID_ANY,
-                    pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
-                                    PW_STREAM_FLAG_RT_PROCESS),
-                    params, 1);
-}
+// Both ends run in the loop's realtime thread.
+constexpr auto kClickFlags =
+    pw_stream_flags(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
 
 }  // namespace
 
@@ -177,11 +166,11 @@ ClickLoop::ClickLoop(const std::string& sink, const std::string& source, std::ui
   }
   if (s.writer != nullptr) {
     pw_stream_add_listener(s.writer, &s.writerListener, &kWriterEvents, &s);
-    connect(s.writer, PW_DIRECTION_OUTPUT);
+    connectStereoF32(s.writer, PW_DIRECTION_OUTPUT, kClickFlags);
   }
   if (s.recorder != nullptr) {
     pw_stream_add_listener(s.recorder, &s.recorderListener, &kRecorderEvents, &s);
-    connect(s.recorder, PW_DIRECTION_INPUT);
+    connectStereoF32(s.recorder, PW_DIRECTION_INPUT, kClickFlags);
   }
   pw_thread_loop_unlock(s.loop);
 }

@@ -62,6 +62,21 @@ const pw_stream_events kEvents = {
 
 }  // namespace
 
+void connectStereoF32(pw_stream* stream, pw_direction direction, pw_stream_flags flags) {
+  std::uint8_t buffer[1024];
+  spa_pod_builder builder{};
+  spa_pod_builder_init(&builder, buffer, sizeof(buffer));
+  spa_audio_info_raw info{};
+  info.format = SPA_AUDIO_FORMAT_F32;
+  info.rate = 48000;
+  info.channels = 2;
+  info.position[0] = SPA_AUDIO_CHANNEL_FL;
+  info.position[1] = SPA_AUDIO_CHANNEL_FR;
+  const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+  pw_stream_connect(stream, direction, PW_ID_ANY,
+                    pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | flags), params, 1);
+}
+
 void playTone(pw_main_loop* loop, pw_core* core, const char* target, double frequency,
               double amplitude, double seconds) {
   Tone w;
@@ -75,19 +90,7 @@ void playTone(pw_main_loop* loop, pw_core* core, const char* target, double freq
                         PW_KEY_TARGET_OBJECT, target, PW_KEY_NODE_DONT_RECONNECT, "true", nullptr));
   spa_hook listener{};
   pw_stream_add_listener(w.stream, &listener, &kEvents, &w);
-  std::uint8_t buffer[1024];
-  spa_pod_builder builder{};
-  spa_pod_builder_init(&builder, buffer, sizeof(buffer));
-  spa_audio_info_raw info{};
-  info.format = SPA_AUDIO_FORMAT_F32;
-  info.rate = 48000;
-  info.channels = 2;
-  info.position[0] = SPA_AUDIO_CHANNEL_FL;
-  info.position[1] = SPA_AUDIO_CHANNEL_FR;
-  const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-  pw_stream_connect(w.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                    pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
-                    params, 1);
+  connectStereoF32(w.stream, PW_DIRECTION_OUTPUT, PW_STREAM_FLAG_MAP_BUFFERS);
   auto quit = [](void* data, std::uint64_t) {
     pw_main_loop_quit(static_cast<pw_main_loop*>(data));
   };

@@ -12,4 +12,7 @@ namespace quor::test {
 void playTone(pw_main_loop* loop, pw_core* core, const char* target, double frequency,
               double amplitude, double seconds);
 
+// Connects `stream` for 48 kHz stereo float samples, linked by the session manager.
+void connectStereoF32(pw_stream* stream, pw_direction direction, pw_stream_flags flags);
+
 }  // namespace quor::test
