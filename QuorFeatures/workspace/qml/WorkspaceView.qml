@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QuorDesign
 import QuorFeatures.App
 import QuorFeatures.Live
+import QuorFeatures.Share
 
 // The main window's working surface: the language bar, the notices, the welcome scene or the
 // transcript, the control dock and, over them, the open drawer. It holds no session logic: it
@@ -36,6 +37,10 @@ Item {
     readonly property bool showsNotices: workspace.isPausedByUser || session.showNoAudioHint
                                          || notices.length > 0
     readonly property alias dock: dock
+    // The share model, or null when the build offers no sharing.
+    readonly property var share: workspace.share
+    readonly property bool sharePresented: share !== null && share.isSheetPresented
+    readonly property alias shareSheetLayer: shareSheetLayer
 
     function tr(key) { return localizer ? localizer.text(key) : key }
 
@@ -54,7 +59,7 @@ Item {
         objectName: "workingLayer"
         anchors.fill: parent
         spacing: 0
-        enabled: !root.drawerOpen
+        enabled: !root.drawerOpen && !root.sharePresented
 
         Item {
             id: mainColumn
@@ -231,6 +236,7 @@ Item {
                         localizer: root.localizer
                         interpreter: root.interpreter
                         microphone: root.workspace.microphone
+                        share: root.share
                         subtitlesAvailable: root.workspace.subtitlesAvailable
                         subtitlesVisible: root.workspace.subtitlesVisible
                         onPerform: (action) => root.workspace.perform(action)
@@ -272,6 +278,54 @@ Item {
             localizer: root.localizer
             onPerform: (kind, action) => root.workspace.performPermission(kind, action)
             onDismiss: root.workspace.dismissPermission()
+        }
+    }
+
+    // The share sheet over the workspace; focus goes into it and, once it closes, back to the
+    // share button.
+    Loader {
+        id: shareSheetLayer
+        objectName: "shareSheetLayer"
+        anchors.fill: parent
+        active: root.sharePresented
+        onActiveChanged: {
+            if (active)
+                return
+            Qt.callLater(() => {
+                const button = dock.shareButton()
+                if (button)
+                    button.forceActiveFocus(Qt.TabFocusReason)
+            })
+        }
+        sourceComponent: Item {
+            Rectangle {
+                anchors.fill: parent
+                color: IceColor.scrim
+            }
+            // Presses outside the sheet do not reach the workspace.
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                onWheel: (wheel) => { wheel.accepted = true }
+            }
+            IceShadowBox {
+                anchors.fill: sheet
+                shadow: IceShadow.card
+                cornerRadius: 0
+            }
+            MacShareSheet {
+                id: sheet
+                objectName: "shareSheet"
+                anchors.centerIn: parent
+                width: 470
+                height: implicitHeight
+                share: root.share
+                localizer: root.localizer
+                pairSource: languageBar.model.sourceIsAuto ? "" : languageBar.model.sourceID
+                pairTarget: languageBar.model.targetID
+                maxHeight: root.height - 60
+                Component.onCompleted: forceActiveFocus()
+            }
         }
     }
 
