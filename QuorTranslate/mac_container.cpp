@@ -63,10 +63,9 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   setSession(shell_.session);
   // The virtual microphone's launch check, once the rest is built.
   interpreter_.virtualMic->appLaunched();
-  workspace_ = wireWorkspace(
-      services, signIn_, *session_, *desktop_,
-      {*this, *shell_.commands, *panel_, *interpreter_.interpreter, *interpreter_.microphone,
-       share_});
+  workspace_ = wireWorkspace(services, signIn_, *session_, *desktop_,
+                             {*this, *shell_.commands, *panel_, *interpreter_.interpreter,
+                              *interpreter_.microphone, share_});
   updater_ = wireUpdater(services, *workspace_.update);
 }
 
