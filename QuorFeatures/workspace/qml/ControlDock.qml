@@ -265,8 +265,8 @@ Item {
                     role: isShare && root.share !== null && root.share.buttonSharing ? "active"
                                                                                     : slot.modelData.role
                     isNarrow: root.isNarrow
-                    enabled: isShare ? root.share !== null && root.share.buttonEnabled
-                                     : slot.modelData.enabled
+                    enabled: isShare && root.share !== null ? root.share.buttonEnabled
+                                                            : slot.modelData.enabled
                     onClicked: root.perform(slot.modelData.action)
                 }
             }
