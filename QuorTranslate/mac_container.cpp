@@ -11,6 +11,7 @@
 #include "QuorTranslate/status_item.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorTranslate/wiring/settings_wiring.h"
+#include "QuorTranslate/wiring/share_wiring.h"
 #include "QuorTranslate/wiring/sign_out_wiring.h"
 #include "QuorTranslate/wiring/subtitle_wiring.h"
 #include "QuorTranslate/wiring/termination_wiring.h"
@@ -51,6 +52,7 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   signIn_ = wireSignIn(services, accounts_);
   desktop_ = wireDesktopSettings(services);
   assistant_ = wireAssistantChat(services, *session_, *accounts_.account);
+  share_ = wireShare(services, *session_);
   signOutCleanup_ = wireSignOutCleanup(services, signIn_, *accounts_.account, *session_, *desktop_);
   terminationWatcher_ = wireTerminationWatcher(services);
   forgetAccountDataOnPendingDeletion(*accounts_.account, *desktop_);
@@ -61,9 +63,9 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   setSession(shell_.session);
   // The virtual microphone's launch check, once the rest is built.
   interpreter_.virtualMic->appLaunched();
-  workspace_ = wireWorkspace(
-      services, signIn_, *session_, *desktop_,
-      {*this, *shell_.commands, *panel_, *interpreter_.interpreter, *interpreter_.microphone});
+  workspace_ = wireWorkspace(services, signIn_, *session_, *desktop_,
+                             {*this, *shell_.commands, *panel_, *interpreter_.interpreter,
+                              *interpreter_.microphone, share_});
   updater_ = wireUpdater(services, *workspace_.update);
 }
 

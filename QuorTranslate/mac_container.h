@@ -54,6 +54,7 @@ class MacCaptureHub;
 class MenuBarContent;
 class MicrophoneSwitchModel;
 class SettingsStore;
+class ShareModel;
 class StatusItem;
 class SubtitlePanelController;
 class TerminationWatcher;
@@ -109,6 +110,8 @@ class MacContainer : public QObject, public AppShell {
   MacCaptureHub* capture() const { return services_->capture; }
   // The assistant chat; the assistant panel starts it.
   AssistantChatModel* assistantChat() const { return assistant_.chat; }
+  // Sharing the live session; none when the build names no share join base URL.
+  ShareModel* share() const { return share_; }
 
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
@@ -135,6 +138,7 @@ class MacContainer : public QObject, public AppShell {
   SignInWiring signIn_;
   DesktopSettingsStore* desktop_ = nullptr;
   AssistantChatWiring assistant_;
+  ShareModel* share_ = nullptr;
   DesktopSignOutCleanup* signOutCleanup_ = nullptr;
   TerminationWatcher* terminationWatcher_ = nullptr;
   SubtitlePanelController* panel_ = nullptr;

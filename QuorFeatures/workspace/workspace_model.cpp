@@ -254,6 +254,14 @@ void WorkspaceModel::setMicrophone(MicrophoneSwitch* microphone) {
   emit permissionChanged();
 }
 
+void WorkspaceModel::setShare(ShareModel* share) {
+  if (share_ == share) return;
+  share_ = share;
+  emit shareChanged();
+  // The dock shows its share button only with a model.
+  emit dockChanged();
+}
+
 void WorkspaceModel::setSubtitlePresenter(SubtitlePresenting* presenter) {
   presenter_ = presenter;
   emit subtitlesChanged();
@@ -328,7 +336,7 @@ void WorkspaceModel::perform(const QString& name) {
       if (actions_.openPrivacyPane) actions_.openPrivacyPane(AudioSourceKind::systemAudio);
       return;
     case DockAction::share:
-      // Sharing is not part of this build; its button is never shown.
+      if (share_) share_->open();
       return;
     case DockAction::verifyEmail:
       if (actions_.verifyEmail) actions_.verifyEmail();

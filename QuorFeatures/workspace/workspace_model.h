@@ -11,6 +11,7 @@
 
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
+#include "QuorFeatures/share/models/share_model.h"
 #include "QuorFeatures/workspace/desktop_actions.h"
 #include "QuorFeatures/workspace/dock_presentation.h"
 #include "QuorFeatures/workspace/models/context_badge_pulse.h"
@@ -69,7 +70,9 @@ class WorkspaceModel : public QObject {
   Q_PROPERTY(bool isRequestingMicrophone READ isRequestingMicrophone NOTIFY permissionChanged)
   Q_PROPERTY(QObject* interpreter READ interpreter NOTIFY interpreterChanged)
   Q_PROPERTY(QObject* microphone READ microphone NOTIFY microphoneChanged)
-  Q_PROPERTY(bool shareAvailable READ shareAvailable CONSTANT)
+  // The share model, or null when the build offers no sharing (its button and sheet are absent).
+  Q_PROPERTY(quor::ShareModel* share READ share NOTIFY shareChanged)
+  Q_PROPERTY(bool shareAvailable READ shareAvailable NOTIFY shareChanged)
   Q_PROPERTY(bool subtitlesAvailable READ subtitlesAvailable NOTIFY subtitlesChanged)
   Q_PROPERTY(bool subtitlesVisible READ subtitlesVisible NOTIFY subtitlesChanged)
 
@@ -100,7 +103,9 @@ class WorkspaceModel : public QObject {
   void setInterpreter(InterpreterControls* interpreter);
   QObject* microphone() const { return microphoneObject_; }
   void setMicrophone(MicrophoneSwitch* microphone);
-  bool shareAvailable() const { return false; }
+  ShareModel* share() const { return share_; }
+  void setShare(ShareModel* share);
+  bool shareAvailable() const { return share_ != nullptr; }
 
   // Whoever wires the presenter also forwards its visibility changes to subtitlesChanged().
   void setSubtitlePresenter(SubtitlePresenting* presenter);
@@ -131,6 +136,7 @@ class WorkspaceModel : public QObject {
   void permissionChanged();
   void interpreterChanged();
   void microphoneChanged();
+  void shareChanged();
   void subtitlesChanged();
 
  private:
@@ -158,6 +164,7 @@ class WorkspaceModel : public QObject {
   MicrophoneSwitch* microphone_ = nullptr;
   QPointer<QObject> microphoneObject_;
   QMetaObject::Connection microphoneConnections_[2];
+  QPointer<ShareModel> share_;
   SubtitlePresenting* presenter_ = nullptr;
   MicrophonePermission microphoneStatus_;
   DockPresentation shown_;

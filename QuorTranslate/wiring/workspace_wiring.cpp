@@ -101,6 +101,7 @@ WorkspaceWiring wireWorkspace(const AppServices& services, const SignInWiring& s
                    &WorkspaceModel::subtitlesChanged);
   wiring.workspace->setInterpreter(&neighbours.interpreter);
   wiring.workspace->setMicrophone(&neighbours.microphone);
+  wiring.workspace->setShare(neighbours.share);
   return wiring;
 }
 

@@ -2,7 +2,8 @@
 
 // The main window's own models: the navigation between the workspace and the settings pages,
 // the update model, the permission notice and the workspace's view of the session, with the
-// desktop actions it calls, the interpreter's gate, the microphone switch and the subtitle panel.
+// desktop actions it calls, the interpreter's gate, the microphone switch, the share model and the
+// subtitle panel.
 
 #include "QuorTranslate/wiring/account_wiring.h"
 #include "QuorTranslate/wiring/app_commands.h"
@@ -16,6 +17,7 @@ class AppUpdateModel;
 class DesktopNavigation;
 class DesktopPermissionNotice;
 class DesktopSettingsStore;
+class ShareModel;
 class SubtitlePanelController;
 class WorkspaceModel;
 
@@ -32,6 +34,8 @@ struct WorkspaceNeighbours {
   SubtitlePanelController& panel;
   InterpreterControls& interpreter;
   MicrophoneSwitch& microphone;
+  // None when the build offers no sharing.
+  ShareModel* share;
 };
 
 WorkspaceWiring wireWorkspace(const AppServices& services, const SignInWiring& signIn,

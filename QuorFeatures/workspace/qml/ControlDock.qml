@@ -24,6 +24,8 @@ Item {
     property var interpreter: null
     // The microphone switch model, or null (its toggle is then absent).
     property var microphone: null
+    // The share model, or null when the build offers no sharing (its button is then absent).
+    property var share: null
     property bool subtitlesAvailable: false
     property bool subtitlesVisible: false
 
@@ -32,6 +34,18 @@ Item {
     signal toggleSubtitles()
     signal toggleMicrophone()
     signal openSystemAudioSettings()
+
+    // The share button, when the presentation has one.
+    function shareButton() {
+        for (const repeater of [leadingButtons, trailingButtons]) {
+            for (let i = 0; i < repeater.count; ++i) {
+                const holder = repeater.itemAt(i)
+                if (holder && holder.item && holder.modelData.action === "share")
+                    return holder.item
+            }
+        }
+        return null
+    }
 
     // A button that had the keyboard's focus went with the state (start, pause, ...): the focus
     // moves to the button that takes its place, else to the subtitles toggle, so it stays in the
@@ -233,12 +247,17 @@ Item {
             Component {
                 id: iconButton
                 DockIconButton {
+                    // The share button's look is the share model's.
+                    readonly property bool isShare: slot.modelData.action === "share"
                     objectName: slot.modelData.identifier
                     name: Texts.tr(slot.modelData.titleKey)
+                    help: isShare && !enabled ? Texts.tr("desktop.share.help") : null
                     symbol: slot.modelData.symbol
-                    role: slot.modelData.role
+                    role: isShare && root.share !== null && root.share.buttonSharing ? "active"
+                                                                                    : slot.modelData.role
                     isNarrow: root.isNarrow
-                    enabled: slot.modelData.enabled
+                    enabled: isShare && root.share !== null ? root.share.buttonEnabled
+                                                            : slot.modelData.enabled
                     onClicked: root.perform(slot.modelData.action)
                 }
             }

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QuorDesign
 import QuorFeatures.App
 import QuorFeatures.Live
+import QuorFeatures.Share
 
 // The main window's working surface: the language bar, the notices, the welcome scene or the
 // transcript, the control dock and, over them, the open drawer. It holds no session logic: it
@@ -35,6 +36,10 @@ Item {
     readonly property bool showsNotices: workspace.isPausedByUser || session.showNoAudioHint
                                          || notices.length > 0
     readonly property alias dock: dock
+    // The share model, or null when the build offers no sharing.
+    readonly property var share: workspace.share
+    readonly property bool sharePresented: share !== null && share.isSheetPresented
+    readonly property alias shareSheetLayer: shareSheetLayer
 
     // Permission changes made in the system's settings show when the user comes back.
     Connections {
@@ -51,7 +56,7 @@ Item {
         objectName: "workingLayer"
         anchors.fill: parent
         spacing: 0
-        enabled: !root.drawerOpen
+        enabled: !root.drawerOpen && !root.sharePresented
 
         Item {
             id: mainColumn
@@ -223,6 +228,7 @@ Item {
                         isNarrow: root.isNarrow
                         interpreter: root.interpreter
                         microphone: root.workspace.microphone
+                        share: root.share
                         subtitlesAvailable: root.workspace.subtitlesAvailable
                         subtitlesVisible: root.workspace.subtitlesVisible
                         onPerform: (action) => root.workspace.perform(action)
@@ -261,6 +267,54 @@ Item {
             bannerMessageKey: root.workspace.permissionBannerKey
             onPerform: (kind, action) => root.workspace.performPermission(kind, action)
             onDismiss: root.workspace.dismissPermission()
+        }
+    }
+
+    // The share sheet over the workspace; focus goes into it and, once it closes, back to the
+    // share button.
+    Loader {
+        id: shareSheetLayer
+        objectName: "shareSheetLayer"
+        anchors.fill: parent
+        active: root.sharePresented
+        onActiveChanged: {
+            if (active)
+                return
+            Qt.callLater(() => {
+                const button = dock.shareButton()
+                if (button)
+                    button.forceActiveFocus(Qt.TabFocusReason)
+            })
+        }
+        sourceComponent: Item {
+            Rectangle {
+                anchors.fill: parent
+                color: IceColor.scrim
+            }
+            // Presses outside the sheet do not reach the workspace.
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                onWheel: (wheel) => { wheel.accepted = true }
+            }
+            IceShadowBox {
+                anchors.fill: sheet
+                shadow: IceShadow.card
+                cornerRadius: 0
+            }
+            MacShareSheet {
+                id: sheet
+                objectName: "shareSheet"
+                anchors.centerIn: parent
+                width: 470
+                height: implicitHeight
+                share: root.share
+                localizer: Texts.localizer
+                pairSource: languageBar.model.sourceIsAuto ? "" : languageBar.model.sourceID
+                pairTarget: languageBar.model.targetID
+                maxHeight: root.height - 60
+                Component.onCompleted: forceActiveFocus()
+            }
         }
     }
 

@@ -237,6 +237,41 @@ TEST(WorkspaceModel, WithoutASessionTheWorkspaceRestsAndTheDockOnlyOffersAStart)
   w.model->toggleSubtitles();
 }
 
+// A backend that fails every call at once.
+QCoro::Task<std::expected<QString, ShareFailure>> failShare(ShareCall) {
+  co_return std::unexpected(ShareFailure::transient("network"));
+}
+QCoro::Task<std::expected<ShareLanguagesSaved, ShareLanguagesFailure>> failApply(
+    SharingCode, QList<LanguageCode>) {
+  co_return std::unexpected(ShareLanguagesFailure{ShareLanguagesFailure::Network{}});
+}
+QCoro::Task<std::expected<ShareStatus, ShareLanguagesFailure>> failStatus(SharingCode) {
+  co_return std::unexpected(ShareLanguagesFailure{ShareLanguagesFailure::Network{}});
+}
+QCoro::Task<bool> neverWaits(Duration, CancellationToken) { co_return false; }
+
+TEST(WorkspaceModel, AShareModelBringsTheShareButtonWhichOpensTheSheet) {
+  Workspace w(MicrophonePermission::authorized);
+  auto share = std::make_unique<ShareModel>(
+      &failShare, &failApply, &failStatus, QUrl(QStringLiteral("https://join.example.org")),
+      &neverWaits, &neverWaits, [] { return Duration{}; }, [](const QString&) {});
+  QSignalSpy dock(w.model.get(), &WorkspaceModel::dockChanged);
+  QSignalSpy shareChanged(w.model.get(), &WorkspaceModel::shareChanged);
+  w.model->setShare(share.get());
+  EXPECT_TRUE(w.model->shareAvailable());
+  EXPECT_EQ(w.model->share(), share.get());
+  EXPECT_EQ(dock.count(), 1);
+  EXPECT_EQ(shareChanged.count(), 1);
+
+  w.model->perform(QStringLiteral("share"));
+  EXPECT_TRUE(share->isSheetPresented());
+
+  // A gone model is no longer reached.
+  share.reset();
+  EXPECT_FALSE(w.model->shareAvailable());
+  w.model->perform(QStringLiteral("share"));
+}
+
 TEST(WorkspaceModel, NoticeLanguageNamesStartUpperCased) {
   Workspace w(MicrophonePermission::authorized);
   QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));

@@ -67,6 +67,31 @@ TestCase {
         compare(dock.performed, ["retry", "newSession", "newSession"])
     }
 
+    Component {
+        id: shareComponent
+        QtObject {
+            property bool buttonEnabled: false
+            property bool buttonSharing: false
+        }
+    }
+
+    function test_theShareButtonFollowsTheShareModel() {
+        const share = createTemporaryObject(shareComponent, testCase)
+        const dock = make(testSetup.dockView("live", true, false, true), { share: share })
+        const button = find(dock, "desktop.dock.share")
+        compare(dock.shareButton(), button)
+        verify(!button.enabled)
+        compare(button.help, testLocalizer.text("desktop.share.help"))
+        share.buttonEnabled = true
+        verify(button.enabled)
+        compare(button.help, null)
+        compare(button.role, "plain")
+        share.buttonSharing = true
+        compare(button.role, "active")
+        mouseClick(button)
+        compare(dock.performed, ["share"])
+    }
+
     function test_statesDrawTheirButtonsStatusAndSecondLine() {
         const connecting = make(testSetup.dockView("connecting", false, false, false))
         verify(!findChild(connecting, "desktop.dock.share"))
