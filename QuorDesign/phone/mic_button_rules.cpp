@@ -7,28 +7,28 @@ namespace quor::design {
 using namespace std::chrono_literals;
 
 const RippleSpec& MicButton::ripple() {
-  static const RippleSpec spec{0.95, 1.65, 0.65, 0, 1800ms, {0ms, 600ms, 1200ms}};
-  return spec;
+  static const RippleSpec look{0.95, 1.65, 0.65, 0, 1800ms, {0ms, 600ms, 1200ms}};
+  return look;
 }
 
 namespace {
 double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 }  // namespace
 
-double MicButton::ringProgress(double t, Duration offset, const RippleSpec& spec) {
-  const double period = seconds(spec.duration);
+double MicButton::ringProgress(double t, Duration offset, const RippleSpec& look) {
+  const double period = seconds(look.duration);
   if (period <= 0) return 0;
   return std::fmod(t + seconds(offset), period) / period;
 }
 
 double MicButton::ringScale(double t, Duration offset) {
-  const auto& spec = ripple();
-  return spec.fromScale + (spec.toScale - spec.fromScale) * ringProgress(t, offset, spec);
+  const auto& look = ripple();
+  return look.fromScale + (look.toScale - look.fromScale) * ringProgress(t, offset, look);
 }
 
 double MicButton::ringOpacity(double t, Duration offset) {
-  const auto& spec = ripple();
-  return spec.fromOpacity + (spec.toOpacity - spec.fromOpacity) * ringProgress(t, offset, spec);
+  const auto& look = ripple();
+  return look.fromOpacity + (look.toOpacity - look.fromOpacity) * ringProgress(t, offset, look);
 }
 
 const char* toString(MicButton::Phase phase) {

@@ -29,7 +29,7 @@ struct MicButton {
   static const RippleSpec& ripple();
 
   // Progress 0 up to (not including) 1 of a ring `offset` ahead in its cycle at `seconds`.
-  static double ringProgress(double seconds, Duration offset, const RippleSpec& spec = ripple());
+  static double ringProgress(double seconds, Duration offset, const RippleSpec& look = ripple());
   static double ringScale(double seconds, Duration offset);
   static double ringOpacity(double seconds, Duration offset);
 };
