@@ -183,7 +183,7 @@ TEST(SystemAudioBackend, Choose) {
 
 TEST(BroadcastAudioSource, StartFailuresBeforeTheHelper) {
   {
-    test::LogLines log;
+    testing::LogCapture log;
     Rig rig(true, QString());
     rig.start();
     ASSERT_TRUE(rig.settled());
@@ -192,7 +192,7 @@ TEST(BroadcastAudioSource, StartFailuresBeforeTheHelper) {
     EXPECT_EQ(rig.pickerCalls, 0);
   }
   {
-    test::LogLines log;
+    testing::LogCapture log;
     Rig rig(true, u"/nonexistent-folder/b.sock"_qs);
     rig.start();
     ASSERT_TRUE(rig.settled());
@@ -200,7 +200,7 @@ TEST(BroadcastAudioSource, StartFailuresBeforeTheHelper) {
     EXPECT_EQ(log.count(u"broadcast_end reason=socket"_qs), 1);
   }
   {
-    test::LogLines log;
+    testing::LogCapture log;
     Rig rig(false);
     rig.start();
     ASSERT_TRUE(rig.settled());
@@ -222,7 +222,7 @@ TEST(BroadcastAudioSource, WaitsWithinItsLimits) {
     EXPECT_EQ(rig.error(), AudioError::unavailable());
   }
   {
-    test::LogLines log;
+    testing::LogCapture log;
     Rig rig;
     rig.start();
     rig.advance(2s);
@@ -296,7 +296,7 @@ TEST(BroadcastAudioSource, EndsTheWaitOnTheHelpersWord) {
       {{}, true, AudioError::unavailable(), u"lost"_qs},
   };
   for (const Row& row : rows) {
-    test::LogLines log;
+    testing::LogCapture log;
     Rig rig;
     rig.start();
     ASSERT_TRUE(rig.waitForServer());
@@ -315,7 +315,7 @@ TEST(BroadcastAudioSource, EndsTheWaitOnTheHelpersWord) {
 }
 
 TEST(BroadcastAudioSource, StopDuringTheWaitCancelsTheStartOnce) {
-  test::LogLines log;
+  testing::LogCapture log;
   Rig rig;
   rig.start();
   rig.advance(1s);
@@ -344,7 +344,7 @@ TEST(BroadcastAudioSource, RunsAndEndsAsTheHelperSays) {
        u"frame"_qs},
   };
   for (const Row& row : rows) {
-    test::LogLines log;
+    testing::LogCapture log;
     Rig rig;
     rig.start();
     ASSERT_TRUE(rig.waitForServer());
@@ -373,7 +373,7 @@ TEST(BroadcastAudioSource, RunsAndEndsAsTheHelperSays) {
 }
 
 TEST(BroadcastAudioSource, HeartbeatsWhileRunningAndStopsTheHelper) {
-  test::LogLines log;
+  testing::LogCapture log;
   Rig rig;
   rig.start();
   ASSERT_TRUE(rig.waitForServer());
@@ -397,7 +397,7 @@ TEST(BroadcastAudioSource, HeartbeatsWhileRunningAndStopsTheHelper) {
 
 // A helper that hangs without closing ends the capture instead of leaving it silent for ever.
 TEST(BroadcastAudioSource, AHelperThatGoesSilentIsLost) {
-  test::LogLines log;
+  testing::LogCapture log;
   Rig rig;
   rig.start();
   ASSERT_TRUE(rig.waitForServer());
@@ -417,7 +417,7 @@ TEST(BroadcastAudioSource, AHelperThatGoesSilentIsLost) {
 
 TEST(BroadcastAudioSource, ASecondStartEndsTheFirst) {
   {
-    test::LogLines log;
+    testing::LogCapture log;
     Rig rig;
     rig.start();
     rig.advance(1s);
@@ -432,7 +432,7 @@ TEST(BroadcastAudioSource, ASecondStartEndsTheFirst) {
     EXPECT_EQ(rig.pickerCalls, 2);
   }
   {
-    test::LogLines log;
+    testing::LogCapture log;
     Rig rig;
     rig.start();
     ASSERT_TRUE(rig.waitForServer());

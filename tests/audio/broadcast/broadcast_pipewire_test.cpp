@@ -85,7 +85,7 @@ struct Capture {
 };
 
 TEST(BroadcastOnPipeWire, AToneReachesTheSourceAsChunks) {
-  test::LogLines log;
+  testing::LogCapture log;
   QTemporaryDir tones;
   const QString tone = test::writeToneWav(tones, u"tone.wav"_qs, 440, 0.5, 30);
   test::Child player({"pw-play", tone.toStdString()});
@@ -120,7 +120,7 @@ TEST(BroadcastOnPipeWire, AToneReachesTheSourceAsChunks) {
 }
 
 TEST(BroadcastOnPipeWire, TheHelpersOwnEndIsTheUsersStop) {
-  test::LogLines log;
+  testing::LogCapture log;
   std::unique_ptr<test::ShellPeer> helper;
   Capture capture([&helper](const QString& path) -> BroadcastAudioSource::TriggerPicker {
     return [&helper, path] {

@@ -6,6 +6,7 @@
 
 #include "core/async/async_stream.h"
 #include "core/async/task.h"
+#include "tests/support/log_capture.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -97,39 +98,5 @@ TaskHandle collect(AsyncStream<T>& stream, std::shared_ptr<Collected<T>> into) {
     into->ended = true;
   });
 }
-
-// The log lines written while it lives.
-class LogLines {
- public:
-  LogLines() {
-    QMutexLocker guard(&mutex());
-    lines().clear();
-    previous_ = qInstallMessageHandler(&LogLines::handle);
-  }
-  ~LogLines() { qInstallMessageHandler(previous_); }
-  LogLines(const LogLines&) = delete;
-  LogLines& operator=(const LogLines&) = delete;
-
-  QStringList all() const {
-    QMutexLocker guard(&mutex());
-    return lines();
-  }
-  qsizetype count(const QString& line) const { return all().count(line); }
-
- private:
-  static QStringList& lines() {
-    static QStringList l;
-    return l;
-  }
-  static QMutex& mutex() {
-    static QMutex m;
-    return m;
-  }
-  static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-    QMutexLocker guard(&mutex());
-    lines().append(message);
-  }
-  QtMessageHandler previous_ = nullptr;
-};
 
 }  // namespace quor::test
