@@ -106,8 +106,7 @@ void AudioSettingsForm::setMicrophonePermission(MicrophonePermission permission)
 }
 
 SystemAudioPermission AudioSettingsForm::systemAudio() const {
-  return desktop_ ? desktop_->settings().lastSystemAudioPermission
-                  : SystemAudioPermission::unknown;
+  return desktop_ ? desktop_->settings().lastSystemAudioPermission : SystemAudioPermission::unknown;
 }
 
 QVariantMap AudioSettingsForm::microphonePill() const {

@@ -45,8 +45,8 @@ std::optional<MicrophonePermission> microphoneFrom(QStringView name);
 class AudioSettingsForm : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(quor::DesktopSettingsStore* desktop READ desktop WRITE setDesktop NOTIFY
-                 systemAudioChanged)
+  Q_PROPERTY(
+      quor::DesktopSettingsStore* desktop READ desktop WRITE setDesktop NOTIFY systemAudioChanged)
   // "authorized", "denied" or "notDetermined"; anything else is kept out.
   Q_PROPERTY(QString microphoneStatus READ microphoneStatus WRITE setMicrophoneStatus NOTIFY
                  microphoneChanged)

@@ -16,7 +16,8 @@ QString sizeID(DesktopSubtitleSize size) { return toString(size); }
 
 std::optional<double> sliderOpacity(double value) {
   if (!std::isfinite(value)) return std::nullopt;
-  const double clamped = std::clamp(value, DesktopSettings::minOpacity, DesktopSettings::maxOpacity);
+  const double clamped =
+      std::clamp(value, DesktopSettings::minOpacity, DesktopSettings::maxOpacity);
   return std::round(clamped * 100.0) / 100.0;
 }
 
