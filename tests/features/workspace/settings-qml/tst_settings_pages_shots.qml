@@ -1,0 +1,73 @@
+import QtQuick
+import QtTest
+import QuorDesign
+import QuorFeatures.Settings
+import QuorFeatures.Workspace
+
+// Not a check: with QUOR_SHOT_DIR set, writes each page at the window's minimum and default
+// sizes (less the sidebar and the title bar) and at the smallest and largest text size.
+TestCase {
+    id: test
+    name: "SettingsPagesShots"
+    when: windowShown
+    visible: true
+    width: 1140
+    height: 826
+
+    Binding { target: Texts; property: "localizer"; value: fixtures.localizer }
+
+    Component {
+        id: subtitlePage
+        SubtitleSettingsPage {
+            settings: fixtures.settings
+            desktop: fixtures.desktop
+            presenter: fixtures.presenter
+            actions: fixtures.actions
+        }
+    }
+    Component {
+        id: audioPage
+        AudioSettingsPage {
+            session: fixtures.session
+            virtualMic: fixtures.virtualMic
+            interpreter: fixtures.interpreter
+            desktop: fixtures.desktop
+            actions: fixtures.actions
+            microphoneStatus: "authorized"
+        }
+    }
+    Component {
+        id: frameComponent
+        Rectangle { color: IceColor.canvas }
+    }
+
+    function test_shots() {
+        if (fixtures.shotDir.length === 0)
+            skip("QUOR_SHOT_DIR is not set")
+        fixtures.reset()
+        fixtures.setMicrophone("denied")
+        fixtures.setSystemAudio("granted")
+        const sizes = [{ name: "minimum", w: 1024 - 220, h: 700 - 54 },
+                       { name: "default", w: 1360 - 220, h: 880 - 54 }]
+        const scales = [{ name: "small", value: 0.85 }, { name: "large", value: 1.5 }]
+        const pages = [{ name: "subtitles", component: subtitlePage }, { name: "audio", component: audioPage }]
+        for (const scale of scales) {
+            IceTextStyle.textScale = scale.value
+            for (const size of sizes) {
+                for (const page of pages) {
+                    const frame = createTemporaryObject(frameComponent, test, { width: size.w, height: size.h })
+                    const item = page.component.createObject(frame, { width: size.w, height: size.h })
+                    verify(item)
+                    wait(50)
+                    let done = false
+                    const path = fixtures.shotDir + "/" + page.name + "-" + size.name + "-" + scale.name + ".png"
+                    frame.grabToImage(result => { result.saveToFile(path); done = true })
+                    tryVerify(() => done, 5000)
+                    item.destroy()
+                    frame.destroy()
+                }
+            }
+        }
+        IceTextStyle.textScale = 1
+    }
+}
