@@ -1,7 +1,8 @@
 // The subtitle and audio settings pages' QML tests: real stores over counting suites, the
 // desktop actions and the subtitle presenter over closures the tests steer, and the audio page's
 // models (an offline live session, a virtual-microphone model that installs nothing and an
-// interpreter without voices), handed to the tests as `fixtures`.
+// interpreter without voices), handed to the tests as `fixtures`; the account page's models as
+// `accountFixtures`.
 
 #include "QuorFeatures/interpreter/models/interpreter_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
@@ -11,6 +12,7 @@
 #include "QuorFeatures/workspace/settings/settings_window_handles.h"
 #include "api/services/dependencies.h"
 #include "core/localization/localizer.h"
+#include "tests/features/accounts/accounts_fixtures.h"
 #include "tests/support/counting_defaults.h"
 #include "tests/support/offline_live_session.h"
 #include "tests/support/qml_test_setup.h"
@@ -180,12 +182,19 @@ class SettingsPagesSetup : public QObject {
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
     fixtures_ = std::make_unique<SettingsPagesFixtures>();
+    accounts_ = std::make_unique<AccountsFixtures>();
     engine->rootContext()->setContextProperty(QStringLiteral("fixtures"), fixtures_.get());
+    engine->rootContext()->setContextProperty(QStringLiteral("accountFixtures"), accounts_.get());
   }
-  void cleanupTestCase() { fixtures_.reset(); }
+  void cleanupTestCase() {
+    fixtures_.reset();
+    accounts_.reset();
+  }
 
  private:
   std::unique_ptr<SettingsPagesFixtures> fixtures_;
+  // The account page's models, for its pictures beside the other pages.
+  std::unique_ptr<AccountsFixtures> accounts_;
 };
 
 }  // namespace quor

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import QuorDesign
 import QuorFeatures.Settings
+import QuorFeatures.Accounts
 import QuorFeatures.Workspace
 
 // Not a check: with QUOR_SHOT_DIR set, writes each page at the window's minimum and default
@@ -37,8 +38,21 @@ TestCase {
         }
     }
     Component {
+        id: accountPage
+        AccountSettingsPage {
+            auth: accountFixtures.makeAuth("kay@example.com", "Kay Lee")
+            account: accountFixtures.makeAccount(500, '{"error":"BOOM","message":"m"}')
+        }
+    }
+    Component {
         id: frameComponent
         Rectangle { color: IceColor.canvas }
+    }
+
+    function shoot(item, path) {
+        let done = false
+        item.grabToImage(result => { result.saveToFile(path); done = true })
+        tryVerify(() => done, 5000)
     }
 
     function test_shots() {
@@ -50,7 +64,8 @@ TestCase {
         const sizes = [{ name: "minimum", w: 1024 - 220, h: 700 - 54 },
                        { name: "default", w: 1360 - 220, h: 880 - 54 }]
         const scales = [{ name: "small", value: 0.85 }, { name: "large", value: 1.5 }]
-        const pages = [{ name: "subtitles", component: subtitlePage }, { name: "audio", component: audioPage }]
+        const pages = [{ name: "subtitles", component: subtitlePage }, { name: "audio", component: audioPage },
+                       { name: "account", component: accountPage }]
         for (const scale of scales) {
             IceTextStyle.textScale = scale.value
             for (const size of sizes) {
@@ -59,10 +74,14 @@ TestCase {
                     const item = page.component.createObject(frame, { width: size.w, height: size.h })
                     verify(item)
                     wait(50)
-                    let done = false
-                    const path = fixtures.shotDir + "/" + page.name + "-" + size.name + "-" + scale.name + ".png"
-                    frame.grabToImage(result => { result.saveToFile(path); done = true })
-                    tryVerify(() => done, 5000)
+                    const stem = fixtures.shotDir + "/" + page.name + "-" + size.name + "-" + scale.name
+                    shoot(frame, stem + ".png")
+                    const flick = item.contentItem
+                    if (flick.contentHeight > flick.height) {
+                        flick.contentY = flick.contentHeight - flick.height
+                        wait(50)
+                        shoot(frame, stem + "-end.png")
+                    }
                     item.destroy()
                     frame.destroy()
                 }
