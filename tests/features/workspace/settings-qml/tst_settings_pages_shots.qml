@@ -88,5 +88,14 @@ TestCase {
             }
         }
         IceTextStyle.textScale = 1
+        // The preview with the original line, the large size and a darker box.
+        fixtures.settings.subtitleShowOriginal = true
+        const frame = createTemporaryObject(frameComponent, test, { width: 1140, height: 826 })
+        const item = subtitlePage.createObject(frame, { width: 1140, height: 826 })
+        item.chooseSize("large")
+        item.form.setOpacity(0.85)
+        wait(50)
+        shoot(frame, fixtures.shotDir + "/subtitles-large-original.png")
+        item.destroy()
     }
 }
