@@ -149,7 +149,10 @@ void ConverterTo16k(benchmark::State& state) {
   Soxr soxr(rate, 16000, SOXR_HQ, 320);
   interleave(
       state, "libsoxr alone, high quality, " + std::to_string(state.range(0)) + " Hz to 16 kHz",
-      500, [&] { benchmark::DoNotOptimize(converter->convert({{&view, 1}, frames})); },
+      500,
+      [&] {
+        benchmark::DoNotOptimize(converter->convert({{&view, 1}, frames}));
+      },
       [&] { soxr.process(block.data(), frames); });
 }
 BENCHMARK(ConverterTo16k)

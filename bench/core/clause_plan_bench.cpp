@@ -76,7 +76,9 @@ const Growth& growth(int script) {
   return script == 0 ? latin : wide;
 }
 
-const char* scriptName(std::int64_t script) { return script == 0 ? "latin200words" : "wide400chars"; }
+const char* scriptName(std::int64_t script) {
+  return script == 0 ? "latin200words" : "wide400chars";
+}
 
 // Grows a whole line from the first token to the last, every 60 ms.
 void growLine(const Growth& g) {
@@ -112,9 +114,7 @@ struct GrownPlan {
   LiveTranslation line(size_t i) const { return {id, g.final[i], g.provisional[i], std::nullopt}; }
 };
 
-const Growth& growthOf(benchmark::State& state) {
-  return growth(static_cast<int>(state.range(0)));
-}
+const Growth& growthOf(benchmark::State& state) { return growth(static_cast<int>(state.range(0))); }
 
 void BM_GrowLine(benchmark::State& state) {
   const Growth& g = growthOf(state);

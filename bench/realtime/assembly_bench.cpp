@@ -5,9 +5,9 @@
 // with the first. The reducer's cost per event is measured on a live session's usual mix.
 
 #include "QuorRealtime/engine/session_reducer.h"
-#include "bench/support/side_by_side.h"
 #include "QuorRealtime/transcript/soniox_token_mapper.h"
 #include "QuorRealtime/transcript/transcript_assembler.h"
+#include "bench/support/side_by_side.h"
 
 #include <benchmark/benchmark.h>
 

@@ -131,8 +131,8 @@ void BM_EngineReplaysThePreviewSession(benchmark::State& state) {
   quor::bench::interleave(
       state, "the recording decoded, mapped and assembled in a plain loop", 3,
       [&] { updates += replayThroughTheEngine(clock); }, [] { assembleDirectly(); });
-  state.counters["updates_per_session"] = static_cast<double>(updates) /
-                                          static_cast<double>(state.iterations() * 3);
+  state.counters["updates_per_session"] =
+      static_cast<double>(updates) / static_cast<double>(state.iterations() * 3);
 }
 BENCHMARK(BM_EngineReplaysThePreviewSession)->Iterations(15);
 
