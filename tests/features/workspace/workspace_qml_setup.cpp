@@ -65,8 +65,9 @@ class WorkspaceViewsSetup : public QObject {
     workspace = std::make_unique<WorkspaceModel>(session.get(), desktop.get(), &notice, &navigation,
                                                  actions, clock);
     share = std::make_unique<ShareModel>(
-        answerShare, refuseLanguages, answerStatus, QUrl(QStringLiteral("https://join.example.org")),
-        neverWake, neverWake, [] { return Duration::zero(); }, [](const QString&) {});
+        answerShare, refuseLanguages, answerStatus,
+        QUrl(QStringLiteral("https://join.example.org")), neverWake, neverWake,
+        [] { return Duration::zero(); }, [](const QString&) {});
     // As the composition root connects them.
     QObject::connect(session.get(), &LiveSessionModel::stateChangedTo, share.get(),
                      &ShareModel::sessionStateChanged);
