@@ -120,6 +120,15 @@ TestCase {
         return item ? item.objectName : ""
     }
 
+    function tabTo(view, name) {
+        for (let i = 0; i < 12; ++i) {
+            keyClick(Qt.Key_Tab)
+            if (focusedName(view) === name)
+                return true
+        }
+        return false
+    }
+
     function insideSheet(view) {
         const sheet = find(view, "shareSheet")
         for (let item = view.Window.activeFocusItem; item; item = item.parent) {
@@ -171,9 +180,21 @@ TestCase {
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             verify(insideSheet(view), focusedName(view))
         }
-        // Escape in the language picker closes the picker alone.
+        // The language picker by keyboard: search, Tab to a result, Space adds it; Escape closes
+        // the picker alone. Either way the focus comes back to its button.
         const section = find(view, "shareSheet").languagesSection
-        section.picker.open()
+        verify(tabTo(view, "share.languages.add"))
+        keyClick(Qt.Key_Space)
+        tryVerify(() => section.picker.opened)
+        keyClick("d"); keyClick("e"); keyClick("u")
+        keyClick(Qt.Key_Tab)
+        compare(focusedName(view), "languages.row.de")
+        verify(view.Window.activeFocusItem.visualFocus)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => !section.picker.visible)
+        verify(testSetup.shareSheetPresented())
+        compare(focusedName(view), "share.languages.add")
+        keyClick(Qt.Key_Space)
         tryVerify(() => section.picker.opened)
         keyClick(Qt.Key_Escape)
         tryVerify(() => !section.picker.visible)
