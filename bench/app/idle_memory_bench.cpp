@@ -4,9 +4,10 @@
 // The form runs twice a round: on the renderer Qt picks by default, and on Qt Quick's software
 // renderer, which the application picks where there is no GPU (as under Xvfb). Prints each round,
 // min/median/max of each and of the ratios (target: app <= 1.3 x form), and where the difference
-// lies: resident memory of the last round by mapping, from /proc/PID/smaps. Run inside the test wrappers, in this order:
-// tests/core/secure/with_keyring.sh env QUOR_PIPEWIRE_BUS=1 tests/audio/pipewire/with_pipewire.sh
-// tests/app/with_window_manager.sh build/bench/app/idle_memory_bench [ROUNDS] [SETTLE_SECONDS]
+// lies: resident memory of the last round by mapping, from /proc/PID/smaps. Run inside the test
+// wrappers, in this order: tests/core/secure/with_keyring.sh env QUOR_PIPEWIRE_BUS=1
+// tests/audio/pipewire/with_pipewire.sh tests/app/with_window_manager.sh
+// build/bench/app/idle_memory_bench [ROUNDS] [SETTLE_SECONDS]
 
 #include "tests/app/support/app_road.h"
 #include "tests/support/event_loop.h"
@@ -57,7 +58,8 @@ Sample sample(qint64 pid) {
   for (const QByteArray& line : smaps.readAll().split('\n')) {
     if (line.isEmpty()) continue;
     const int colon = line.indexOf(':');
-    const bool field = colon > 0 && !line.left(colon).contains(' ') && !line.left(colon).contains('-');
+    const bool field =
+        colon > 0 && !line.left(colon).contains(' ') && !line.left(colon).contains('-');
     if (!field) {
       current = mappingName(line);
     } else if (line.startsWith("Rss:")) {
@@ -85,8 +87,7 @@ std::optional<Sample> measureForm(std::chrono::seconds settle, bool software) {
   environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   form.setProcessEnvironment(environment);
   form.start(QStringLiteral(QUOR_CONTROLS_FORM), {});
-  if (!pumpUntil([&] { return form.canReadLine() || form.state() == QProcess::NotRunning; },
-                 20s) ||
+  if (!pumpUntil([&] { return form.canReadLine() || form.state() == QProcess::NotRunning; }, 20s) ||
       !form.canReadLine()) {
     return std::nullopt;
   }
@@ -126,9 +127,10 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 3;
   const std::chrono::seconds settle(argc > 2 ? std::max(1, atoi(argv[2])) : 5);
-  std::printf("idle RSS signed in: quortranslate vs controls_form (Qt Quick Controls window, one "
-              "text field and two buttons, bundled font); %d interleaved rounds, %lld s settle\n",
-              rounds, static_cast<long long>(settle.count()));
+  std::printf(
+      "idle RSS signed in: quortranslate vs controls_form (Qt Quick Controls window, one "
+      "text field and two buttons, bundled font); %d interleaved rounds, %lld s settle\n",
+      rounds, static_cast<long long>(settle.count()));
   std::vector<double> app, form, softForm, ratio, softRatio;
   Sample lastApp, lastForm;
   for (int round = 0; round < rounds; ++round) {
@@ -151,9 +153,10 @@ int main(int argc, char** argv) {
     softForm.push_back(soft->rssMiB);
     ratio.push_back(a->rssMiB / f->rssMiB);
     softRatio.push_back(a->rssMiB / soft->rssMiB);
-    std::printf("round %d: app %6.1f MiB  form %6.1f MiB (software renderer %6.1f)  ratio %.2f "
-                "(%.2f)\n",
-                round + 1, a->rssMiB, f->rssMiB, soft->rssMiB, ratio.back(), softRatio.back());
+    std::printf(
+        "round %d: app %6.1f MiB  form %6.1f MiB (software renderer %6.1f)  ratio %.2f "
+        "(%.2f)\n",
+        round + 1, a->rssMiB, f->rssMiB, soft->rssMiB, ratio.back(), softRatio.back());
     std::fflush(stdout);
     lastApp = *a;
     lastForm = *f;
