@@ -18,6 +18,7 @@
 #include "QuorTranslate/transcript_export.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -28,13 +29,25 @@
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
 #include "core/config/app_environment.h"
 
-#include <QDir>
 #include <QFile>
 #endif
 
 namespace {
 
 constexpr char kMainComponent[] = "qrc:/qt-project.org/imports/QuorTranslate/Main.qml";
+
+// Without a GPU, OpenGL is Mesa's llvmpipe: it maps LLVM and compiles every pipeline state the
+// views use, over 100 MiB resident to draw rectangles, text and images, which Qt Quick's own
+// software renderer draws without. A renderer the user chose is kept.
+void preferSoftwareRendererWithoutGPU() {
+  if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+      !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
+    return;
+  }
+  const QStringList renderNodes =
+      QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System);
+  if (renderNodes.isEmpty()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
 
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
 // Only in the build the end-to-end test makes: the folder named by QUOR_TEST_CONFIGURATION holds
@@ -74,6 +87,7 @@ int main(int argc, char* argv[]) {
   }
 
   QQuickStyle::setStyle(QStringLiteral("Basic"));
+  preferSoftwareRendererWithoutGPU();
   quor::design::IceFonts::ensureLoaded();
 
   // Held apart so that it and its windows go before the container their bindings read.
