@@ -65,8 +65,6 @@ FocusScope {
         objectName: "desktop.settings"
         anchors.fill: parent
         spacing: 0
-        enabled: !restartPrompt.isPresented && !fastActionConfirmation.isPresented
-                 && !root.showsGuide && !root.showsChangelog
         Accessible.role: Accessible.Grouping
         Accessible.name: objectName
 
@@ -157,7 +155,7 @@ FocusScope {
         confirmIsDestructive: deletes
         returnConfirms: false
         keyboardSafeCancel: false
-        isPresented: root.assistantConfirmation.isAsked
+        // Every way of closing it clears the request.
         onIsPresentedChanged: if (!isPresented) root.assistantConfirmation.clear()
         onConfirmed: root.assistantConfirmation.confirm(root.fastActions)
     }
@@ -174,9 +172,20 @@ FocusScope {
         confirmIsDestructive: false
         returnConfirms: false
         keyboardSafeCancel: false
-        isPresented: root.asksToRestart
         onIsPresentedChanged: if (!isPresented) root.asksToRestart = false
         onConfirmed: root.confirmRestart()
+    }
+
+    // The dialogs close themselves by writing false; the requests stay the truth.
+    Binding {
+        target: fastActionConfirmation
+        property: "isPresented"
+        value: root.assistantConfirmation.isAsked
+    }
+    Binding {
+        target: restartPrompt
+        property: "isPresented"
+        value: root.asksToRestart
     }
 
     GuideDialog {
