@@ -318,4 +318,68 @@ TestCase {
         testSettings.autoOptimizeContext = autoContext
         compare(page.autoContextSwitch.checked, autoContext)
     }
+
+    // --- text sizes and window sizes ------------------------------------------------------------
+
+    Component {
+        id: sizedView
+        Item {
+            property alias view: inner
+            DesktopSettingsView {
+                id: inner
+                anchors.fill: parent
+                navigation: testNavigation
+                account: null
+                auth: null
+                session: testSession
+                virtualMic: null
+                interpreter: null
+                settings: testSettings
+                desktop: testDesktop
+                fastActions: testFastActions
+                presenter: null
+                actions: testActions
+                update: testUpdate
+            }
+        }
+    }
+
+    function texts(item, into) {
+        if (item.truncated !== undefined && item.visible && item.text !== undefined)
+            into.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            texts(item.children[i], into)
+        return into
+    }
+
+    // The page area of the smallest window (1024 x 700 less the title bar) and of the default.
+    function test_theGeneralPageCutsNoTextAtEitherEndOfTheTextSizes_data() {
+        return [
+            { tag: "smallest text, minimum window", scale: 0.8, width: 1024, height: 650 },
+            { tag: "largest text, minimum window", scale: 1.5, width: 1024, height: 650 },
+            { tag: "largest text, default window", scale: 1.5, width: 1360, height: 830 },
+        ]
+    }
+    function test_theGeneralPageCutsNoTextAtEitherEndOfTheTextSizes(data) {
+        testSetup.reset(2)
+        IceTextStyle.textScale = data.scale
+        const holder = createTemporaryObject(sizedView, testCase, { width: data.width, height: data.height })
+        tryVerify(() => holder.view.pageLoader.item !== null)
+        waitForRendering(holder)
+        const page = holder.view.pageLoader.item
+        const cut = texts(page.column, []).filter(t => t.truncated).map(t => t.text)
+        compare(cut, [])
+        verify(page.column.width <= 720)
+        // Each control sits centred on its row, also after the hints wrapped.
+        for (const control of [page.languageSelect, page.showOriginalSwitch, page.autoContextSwitch]) {
+            const row = control.parent.parent
+            const centre = control.mapToItem(row, 0, control.height / 2).y
+            verify(Math.abs(centre - row.height / 2) <= 1, control.objectName + " is centred on its row")
+        }
+        if (testShotDir.length > 0) {
+            const shot = grabImage(holder)
+            shot.save(testShotDir + "/settings-general-" + data.width + "-" + data.scale + ".png")
+        }
+        IceTextStyle.textScale = 1
+    }
 }
