@@ -68,8 +68,7 @@ TEST(ChangelogText, TheViewKeepsOrderAndTellsUnavailable) {
   ASSERT_EQ(entries.size(), 2);
   EXPECT_EQ(entries[0].toMap().value("version"), "2.0");
   EXPECT_EQ(entries[0].toMap().value("date"), "Feb 1, 2026");
-  EXPECT_EQ(entries[0].toMap().value("changes").toStringList(),
-            QStringList({"<b>new</b>", "b"}));
+  EXPECT_EQ(entries[0].toMap().value("changes").toStringList(), QStringList({"<b>new</b>", "b"}));
   EXPECT_EQ(entries[1].toMap().value("label"), "Version 1.9, December 24, 2025");
 }
 

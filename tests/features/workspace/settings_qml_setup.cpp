@@ -42,8 +42,7 @@ class SettingsViewSetup : public QObject {
     record.changelog = [this] { return changelog; };
     actions = std::make_unique<DesktopActionsObject>(record);
     APIClient api(QUrl(QStringLiteral("https://backend.invalid")),
-                  APIClient::urlSessionTransport(APIClient::sharedSession()),
-                  AuthHeaders::none());
+                  APIClient::urlSessionTransport(APIClient::sharedSession()), AuthHeaders::none());
     fastActions = std::make_unique<FastActionsModel>(*desktop, api);
 
     QQmlContext* context = engine->rootContext();
