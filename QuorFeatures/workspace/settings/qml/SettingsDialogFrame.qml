@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QuorDesign
+import QuorFeatures.Workspace
 
 // A dialog of the settings window: a centred card over the scrim, modal while shown. The
 // backdrop takes clicks and does nothing with them; Tab stays inside the card; focus goes back
@@ -29,6 +30,7 @@ FocusScope {
     visible: isPresented || opacity > 0
     opacity: isPresented ? 1 : 0
     Behavior on opacity {
+        enabled: !WorkspaceViewRules.reduceMotion
         NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
     }
 

@@ -376,6 +376,12 @@ TestCase {
             const centre = control.mapToItem(row, 0, control.height / 2).y
             verify(Math.abs(centre - row.height / 2) <= 1, control.objectName + " is centred on its row")
         }
+        // A control reached by the keyboard below the fold is scrolled into view.
+        page.changelogRow.forceActiveFocus(Qt.TabFocusReason)
+        const top = page.changelogRow.mapToItem(page, 0, 0).y
+        verify(top >= 0 && top + page.changelogRow.height <= page.height,
+               "the focused row is in view at " + top)
+        page.languageSelect.forceActiveFocus(Qt.TabFocusReason)
         if (testShotDir.length > 0) {
             const shot = grabImage(holder)
             shot.save(testShotDir + "/settings-general-" + data.width + "-" + data.scale + ".png")
