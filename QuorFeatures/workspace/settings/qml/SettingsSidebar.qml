@@ -22,6 +22,8 @@ Rectangle {
 
     implicitWidth: 220
     Layout.preferredWidth: 220
+    Layout.minimumWidth: 220
+    Layout.maximumWidth: 220
     Layout.fillHeight: true
     color: IceColor.surfaceSoft
     Accessible.role: Accessible.Pane
