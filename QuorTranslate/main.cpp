@@ -5,10 +5,13 @@
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/interpreter/models/interpreter_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorFeatures/workspace/models/app_update_model.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
+#include "QuorFeatures/workspace/settings/settings_window_handles.h"
 #include "QuorFeatures/workspace/workspace_model.h"
 #include "QuorFirebase/firebase_auth_provider.h"
 #include "QuorTranslate/command_line.h"
@@ -122,6 +125,16 @@ int main(int argc, char* argv[]) {
       {QStringLiteral("update"), QVariant::fromValue<QObject*>(container.update())},
       {QStringLiteral("workspace"), QVariant::fromValue<QObject*>(container.workspace())},
       {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(container.virtualMic())},
+      {QStringLiteral("session"), QVariant::fromValue<QObject*>(container.session())},
+      {QStringLiteral("interpreter"), QVariant::fromValue<QObject*>(container.interpreter())},
+      {QStringLiteral("settings"), QVariant::fromValue<QObject*>(container.settings())},
+      {QStringLiteral("desktop"), QVariant::fromValue<QObject*>(container.desktop())},
+      {QStringLiteral("settingsActions"),
+       QVariant::fromValue<QObject*>(container.settingsWindow().actions)},
+      {QStringLiteral("subtitlePresenter"),
+       QVariant::fromValue<QObject*>(container.settingsWindow().presenter)},
+      {QStringLiteral("fastActions"),
+       QVariant::fromValue<QObject*>(container.settingsWindow().fastActions)},
   });
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;
