@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 77> kTable{{
+constexpr std::array<SymbolGlyph, 79> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -44,6 +44,8 @@ constexpr std::array<SymbolGlyph, 77> kTable{{
     {"arrow.right", "arrow_forward", 0xe5c8},
     {"arrow.left", "arrow_back", 0xe5c4},
     {"arrow.up.forward", "north_east", 0xf1e1},
+    {"arrow.up.right", "north_east", 0xf1e1},
+    {"slider.horizontal.3", "tune", 0xe429},
     {"envelope", "mail_outline", 0xe0e1},
     {"envelope.fill", "mail", 0xe158},
     {"envelope.badge", "mark_email_unread", 0xf18a},

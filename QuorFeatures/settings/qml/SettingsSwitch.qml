@@ -2,44 +2,37 @@ import QtQuick
 import QtQuick.Templates as T
 import QuorDesign
 
-// The switch of a settings row: an accent track without a visible label (the row's title is
-// the label, and the accessible name). Bind `checked` to the stored value and write it back in
-// `onToggled`; the binding stays, so a change made elsewhere moves the switch.
+// The switch of a settings row: no visible label (the row's title is the label), tinted with
+// the accent, named for screen readers by the row's title.
 T.Switch {
     id: control
 
-    // The row's title key, read out as the switch's name.
-    property string label: ""
-    property string identifier: ""
+    // The localisation key of the row's title.
+    required property string title
 
-    padding: 0
-    implicitWidth: 40
-    implicitHeight: 24
     focusPolicy: Qt.StrongFocus
-    Accessible.name: label.length > 0 ? Texts.tr(label) : ""
-    AccessibilityID.id: identifier
+    implicitWidth: 38
+    implicitHeight: 22
+    padding: 0
+    Accessible.name: Texts.tr(title)
 
     indicator: Rectangle {
-        objectName: "switchTrack"
-        width: control.width
-        height: control.height
-        radius: height / 2
-        color: control.checked ? IceColor.accent : IceColor.line
-        opacity: control.enabled ? 1 : 0.5
-
+        implicitWidth: 38
+        implicitHeight: 22
+        radius: 11
+        color: control.checked ? IceColor.accent : IceColor.syncOff
+        opacity: control.enabled ? 1 : 0.6
         Rectangle {
             x: control.checked ? parent.width - width - 2 : 2
-            y: 2
-            width: parent.height - 4
-            height: parent.height - 4
-            radius: height / 2
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            radius: 9
             color: IceColor.surface
         }
-    }
-    contentItem: Item {}
-
-    IceFocusRing {
-        shown: control.visualFocus
-        shapeRadius: control.height / 2
+        IceFocusRing {
+            shown: control.visualFocus
+            shapeRadius: 11
+        }
     }
 }

@@ -83,8 +83,8 @@ SettingsPageScaffold {
             title: "desktop.subtitles.showOriginal"
             hint: "desktop.subtitles.showOriginal.hint"
             SettingsSwitch {
-                label: "desktop.subtitles.showOriginal"
-                identifier: "desktop.subtitles.showOriginal"
+                title: "desktop.subtitles.showOriginal"
+                AccessibilityID.id: "desktop.subtitles.showOriginal"
                 checked: form.showOriginal
                 onToggled: form.setShowOriginal(checked)
             }
@@ -171,8 +171,8 @@ SettingsPageScaffold {
             title: "desktop.subtitles.clickThrough"
             hint: "desktop.subtitles.clickThrough.hint"
             SettingsSwitch {
-                label: "desktop.subtitles.clickThrough"
-                identifier: "desktop.subtitles.clickThrough"
+                title: "desktop.subtitles.clickThrough"
+                AccessibilityID.id: "desktop.subtitles.clickThrough"
                 checked: root.actions.clickThrough
                 onToggled: root.actions.clickThrough = checked
             }
