@@ -71,11 +71,20 @@ SettingsPageScaffold {
         }
     }
 
-    VirtualMicCard {
-        virtualMic: root.virtualMic
-        interpreter: root.interpreter
-        session: root.session
-        desktop: root.desktop
+    // A build without the interpreter or the virtual microphone has no card.
+    Loader {
+        objectName: "virtualMicCardLoader"
+        Layout.fillWidth: true
+        Layout.bottomMargin: active ? 18 : 0
+        active: root.virtualMic !== null && root.interpreter !== null && root.session !== null
+        visible: active
+        sourceComponent: VirtualMicCard {
+            Layout.bottomMargin: 0
+            virtualMic: root.virtualMic
+            interpreter: root.interpreter
+            session: root.session
+            desktop: root.desktop
+        }
     }
 
     SettingsSection {

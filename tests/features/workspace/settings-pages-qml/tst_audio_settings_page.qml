@@ -115,6 +115,15 @@ TestCase {
         compare(child(page, "desktop.audio.originalLevel").selectedID, "reduced")
     }
 
+    function test_withoutTheInterpreterModelsThereIsNoCard() {
+        failOnWarning(/TypeError/)
+        const page = createTemporaryObject(pageComponent, test,
+                                           { microphoneStatus: "authorized", virtualMic: null, interpreter: null })
+        compare(findChild(page, "desktop.audio.virtualMic.status"), null)
+        compare(child(page, "virtualMicCardLoader").visible, false)
+        verify(child(page, "desktop.audio.micStatus").visible)
+    }
+
     function test_tabReachesEveryControlWithItsFocusShown() {
         fixtures.setMicrophone("denied")
         fixtures.setSystemAudio("denied")
