@@ -46,7 +46,6 @@ SettingsPageScaffold {
         color: IceDesktop.subtitlePreviewBackdrop
         clip: true
         Accessible.role: Accessible.Grouping
-        Accessible.name: Texts.tr("desktop.subtitles.preview")
         AccessibilityID.id: "desktop.subtitles.preview"
 
         Rectangle {
