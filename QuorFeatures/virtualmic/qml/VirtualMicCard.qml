@@ -1,17 +1,21 @@
 import QtQuick
 import QtQuick.Layouts
 import QuorDesign
+import QuorFeatures.Settings
 
 // The audio settings' section on the virtual-microphone driver: its state, a test phrase, remove,
 // install or update, and how far the original audio is lowered while the interpreter speaks. It
-// shows the models' state and calls their actions; it keeps no state of its own.
-IceCard {
+// shows the models' state and calls their actions; it keeps no state of its own. A section of
+// the settings pages' family.
+SettingsSection {
     id: root
 
     required property var virtualMic
     // Reads the desktop settings' interpreter switch and original level; stores a new level.
     required property var interpreter
     required property var session
+    // The desktop settings; the card reads them through the interpreter's view of them.
+    property var desktop: null
 
     readonly property string stateName: virtualMic.stateName
     readonly property bool removalLocked: interpreter.isEnabled
@@ -56,214 +60,135 @@ IceCard {
             interpreter.requestOriginalLevel(id)
     }
 
-    radius: IceRadius.settingsCard
-    padding: 0
+    title: "desktop.audio.virtualMic.title"
 
-    contentItem: ColumnLayout {
-        spacing: 0
+    // The driver row: its own title and the composed hint, then the status and the actions.
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 19
+        Layout.bottomMargin: 19
+        spacing: 20
 
-        Text {
+        ColumnLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.topMargin: 16
-            text: Texts.tr("desktop.audio.virtualMic.title")
-            textFormat: Text.PlainText
-            font: IceTextStyle.small
-            color: IceColor.muted
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-        }
-
-        // The driver row.
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.topMargin: 19
-            Layout.bottomMargin: 19
-            spacing: 20
-
-            ColumnLayout {
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 4
+            Text {
                 Layout.fillWidth: true
-                Layout.alignment: Qt.AlignVCenter
-                spacing: 4
-                Text {
-                    Layout.fillWidth: true
-                    text: Texts.tr("desktop.audio.virtualMic.title")
-                    textFormat: Text.PlainText
-                    font: IceTextStyle.smallEmphasis
-                    color: IceColor.ink
-                }
-                Text {
-                    id: hint
-                    Layout.fillWidth: true
-                    text: root.hintText
-                    textFormat: Text.PlainText
-                    font: IceTextStyle.small
-                    color: IceColor.muted
-                    wrapMode: Text.Wrap
-                    AccessibilityID.id: "desktop.audio.virtualMic.hint"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
+                text: Texts.tr("desktop.audio.virtualMic.title")
+                textFormat: Text.PlainText
+                font: IceTextStyle.smallEmphasis
+                color: IceColor.ink
+                wrapMode: Text.Wrap
             }
-
-            RowLayout {
-                Layout.alignment: Qt.AlignVCenter
-                spacing: 8
-
-                Item {
-                    id: status
-                    implicitWidth: root.stateName === "installed" ? check.implicitWidth : pill.implicitWidth
-                    implicitHeight: root.stateName === "installed" ? check.implicitHeight : pill.implicitHeight
-                    AccessibilityID.id: "desktop.audio.virtualMic.status"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: root.pillText
-
-                    IceSymbol {
-                        id: check
-                        anchors.centerIn: parent
-                        visible: root.stateName === "installed"
-                        name: "checkmark.circle.fill"
-                        size: IceTextStyle.smallEmphasis.pixelSize
-                        color: IceColor.brandText
-                    }
-                    Rectangle {
-                        id: pill
-                        objectName: "statusPill"
-                        anchors.centerIn: parent
-                        visible: root.stateName !== "installed"
-                        readonly property string tone: root.pillTone
-                        implicitWidth: pillLabel.implicitWidth + 20
-                        implicitHeight: pillLabel.implicitHeight + 8
-                        radius: height / 2
-                        color: tone === "warning" ? IceColor.noticeWarningBackground : IceColor.surfaceSoft
-                        border.width: 1
-                        border.color: tone === "warning" ? IceColor.noticeWarningBorder : IceColor.line
-                        Text {
-                            id: pillLabel
-                            anchors.centerIn: parent
-                            text: root.pillText
-                            textFormat: Text.PlainText
-                            font: IceTextStyle.smallEmphasis
-                            color: pill.tone === "warning" ? IceColor.warningText : IceColor.muted
-                        }
-                    }
-                }
-
-                IceSecondaryButton {
-                    id: testButton
-                    Layout.fillWidth: false
-                    text: Texts.tr(root.virtualMic.isTestPlaying ? "desktop.audio.virtualMic.playing"
-                                                               : "desktop.audio.virtualMic.test")
-                    enabled: root.testEnabled
-                    opacity: enabled ? 1.0 : 0.5
-                    font: IceTextStyle.smallEmphasis
-                    contentItem: Row {
-                        spacing: 6
-                        IceSymbol {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "play"
-                            size: testButton.font.pixelSize
-                            color: IceColor.ink
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: testButton.text
-                            textFormat: Text.PlainText
-                            font: testButton.font
-                            color: IceColor.ink
-                        }
-                    }
-                    AccessibilityID.id: "desktop.audio.virtualMic.test"
-                    Accessible.name: text
-                    onClicked: root.virtualMic.requestTestPlayback()
-                }
-
-                VirtualMicButton {
-                    id: removeButton
-                    title: "desktop.audio.virtualMic.remove"
-                    symbol: "trash"
-                    buttonStyle: "danger"
-                    enabled: root.removeEnabled
-                    opacity: enabled ? 1.0 : 0.5
-                    AccessibilityID.id: "desktop.audio.virtualMic.remove"
-                    onClicked: root.virtualMic.uninstall()
-                }
-
-                VirtualMicButton {
-                    id: installButton
-                    visible: root.availability === "missing"
-                    title: "desktop.audio.virtualMic.install"
-                    symbol: "arrow.down.to.line"
-                    buttonStyle: "primary"
-                    AccessibilityID.id: "desktop.audio.virtualMic.install"
-                    onClicked: root.virtualMic.install()
-                }
-
-                VirtualMicButton {
-                    id: updateButton
-                    visible: root.availability === "outdated"
-                    title: "desktop.audio.virtualMic.update"
-                    symbol: "arrow.down.to.line"
-                    buttonStyle: "primary"
-                    AccessibilityID.id: "desktop.audio.virtualMic.update"
-                    onClicked: root.virtualMic.install()
-                }
-            }
-        }
-
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            implicitHeight: 1
-            color: IceColor.divider
-        }
-
-        // The original-level row.
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.topMargin: 14
-            Layout.bottomMargin: 16
-            spacing: 20
-
-            ColumnLayout {
+            Text {
+                id: hint
                 Layout.fillWidth: true
-                spacing: 4
-                Text {
-                    Layout.fillWidth: true
-                    text: Texts.tr("desktop.audio.originalLevel")
-                    textFormat: Text.PlainText
-                    font: IceTextStyle.smallEmphasis
-                    color: IceColor.ink
+                text: root.hintText
+                textFormat: Text.PlainText
+                font: IceTextStyle.small
+                color: IceColor.muted
+                wrapMode: Text.Wrap
+                AccessibilityID.id: "desktop.audio.virtualMic.hint"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 8
+
+            Item {
+                id: status
+                implicitWidth: root.stateName === "installed" ? check.implicitWidth : pill.implicitWidth
+                implicitHeight: root.stateName === "installed" ? check.implicitHeight : pill.implicitHeight
+                AccessibilityID.id: "desktop.audio.virtualMic.status"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: root.pillText
+
+                IceSymbol {
+                    id: check
+                    anchors.centerIn: parent
+                    visible: root.stateName === "installed"
+                    name: "checkmark.circle.fill"
+                    size: IceTextStyle.smallEmphasis.pixelSize
+                    color: IceColor.brandText
                 }
-                Text {
-                    Layout.fillWidth: true
-                    text: Texts.tr("desktop.audio.originalLevel.hint")
-                    textFormat: Text.PlainText
-                    font: IceTextStyle.small
-                    color: IceColor.muted
-                    wrapMode: Text.Wrap
+                AudioStatusPill {
+                    id: pill
+                    objectName: "statusPill"
+                    anchors.centerIn: parent
+                    visible: root.stateName !== "installed"
+                    text: root.pillKey
+                    args: root.stateName === "installed" ? [String(root.virtualMic.installedVersion)] : []
+                    tone: root.pillTone
+                    Accessible.ignored: true
                 }
             }
 
-            IceSelect {
-                id: levelSelect
-                label: Texts.tr("desktop.audio.originalLevel")
-                selectedID: root.selectedLevel
-                options: [
-                    { id: "reduced", title: Texts.tr("desktop.audio.originalLevel.reduce") },
-                    { id: "muted", title: Texts.tr("desktop.audio.originalLevel.mute") }
-                ]
-                size: "regular"
-                textStyle: IceTextStyle.small
-                identifier: "desktop.audio.originalLevel"
-                fillsWidth: false
-                onSelected: (id) => root.chooseLevel(id)
+            SettingsSecondaryButton {
+                id: testButton
+                title: root.virtualMic.isTestPlaying ? "desktop.audio.virtualMic.playing"
+                                                     : "desktop.audio.virtualMic.test"
+                symbol: "play"
+                enabled: root.testEnabled
+                opacity: enabled ? 1.0 : 0.5
+                AccessibilityID.id: "desktop.audio.virtualMic.test"
+                onClicked: root.virtualMic.requestTestPlayback()
             }
+
+            VirtualMicButton {
+                id: removeButton
+                title: "desktop.audio.virtualMic.remove"
+                symbol: "trash"
+                buttonStyle: "danger"
+                enabled: root.removeEnabled
+                opacity: enabled ? 1.0 : 0.5
+                AccessibilityID.id: "desktop.audio.virtualMic.remove"
+                onClicked: root.virtualMic.uninstall()
+            }
+
+            VirtualMicButton {
+                id: installButton
+                visible: root.availability === "missing"
+                title: "desktop.audio.virtualMic.install"
+                symbol: "arrow.down.to.line"
+                buttonStyle: "primary"
+                AccessibilityID.id: "desktop.audio.virtualMic.install"
+                onClicked: root.virtualMic.install()
+            }
+
+            VirtualMicButton {
+                id: updateButton
+                visible: root.availability === "outdated"
+                title: "desktop.audio.virtualMic.update"
+                symbol: "arrow.down.to.line"
+                buttonStyle: "primary"
+                AccessibilityID.id: "desktop.audio.virtualMic.update"
+                onClicked: root.virtualMic.install()
+            }
+        }
+    }
+
+    SettingsDivider {}
+
+    SettingsRow {
+        title: "desktop.audio.originalLevel"
+        hint: "desktop.audio.originalLevel.hint"
+        IceSelect {
+            id: levelSelect
+            label: Texts.tr("desktop.audio.originalLevel")
+            selectedID: root.selectedLevel
+            options: [
+                { id: "reduced", title: Texts.tr("desktop.audio.originalLevel.reduce") },
+                { id: "muted", title: Texts.tr("desktop.audio.originalLevel.mute") }
+            ]
+            size: "regular"
+            textStyle: IceTextStyle.small
+            identifier: "desktop.audio.originalLevel"
+            fillsWidth: false
+            onSelected: (id) => root.chooseLevel(id)
         }
     }
 }

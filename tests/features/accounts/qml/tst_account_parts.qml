@@ -84,4 +84,28 @@ TestCase {
         tryCompare(page, "showsDeleteAccount", false)
         tryCompare(opener, "activeFocus", true)
     }
+
+    Component {
+        id: fieldComponent
+        TextInput { width: 10; height: 10 }
+    }
+
+    // The page sits in the settings frame: its breadcrumb names the account page, and Tab walks
+    // Retry, Sign out and Delete account with the focus drawn on each.
+    function test_settingsPageFrameAndTabOrder() {
+        const field = createTemporaryObject(fieldComponent, test)
+        const page = createTemporaryObject(settingsComponent, test,
+                                           { auth: fixtures.makeAuth("kay@example.com"),
+                                             account: fixtures.makeAccount(500, '{"error":"BOOM","message":"m"}') })
+        tryCompare(child(page, "desktop.account.error"), "visible", true)
+        compare(child(page, "desktop.settings.breadcrumb").text,
+                fixtures.localizer.text("desktop.settings.breadcrumb.account", []))
+        field.forceActiveFocus()
+        for (const id of ["desktop.account.retry", "desktop.account.signOut", "desktop.account.delete"]) {
+            keyClick(Qt.Key_Tab)
+            const control = child(page, id)
+            verify(control.activeFocus, id + " takes the focus")
+            compare(findChild(control, "focusRing").opacity, 1, id + " shows its focus")
+        }
+    }
 }
