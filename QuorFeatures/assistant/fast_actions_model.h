@@ -21,7 +21,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,8 +35,6 @@ namespace quor {
 
 class FastActionsModel : public QObject {
   Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("Built by the application")
   Q_PROPERTY(QVariantList actions READ actionValues NOTIFY actionsChanged)
   Q_PROPERTY(int count READ count NOTIFY actionsChanged)
   // The list holds the most it may; nothing more can be added.

@@ -4,15 +4,20 @@ import QuorDesign
 import QuorFeatures.Assistant
 
 // The assistant settings page's dialogs, drawn over the settings view: the fast-action editor or
-// the library sheet while `dialog` asks for one, nothing (and no hold on clicks) otherwise. The
-// editor's save goes to the model and closes the dialog only when the model took it. Closing asks
-// the owner of `dialog` to clear it; focus then goes back where it was before the dialog opened.
+// the library sheet while the settings window's dialog request asks for one, nothing (and no hold
+// on clicks) otherwise. The editor's save goes to the model and closes the dialog only when the
+// model took it. Closing asks the request's owner to clear it; focus then goes back where it was
+// before the dialog opened.
+//
+//   AssistantSettingsModals { kind: request.kind; action: request.action; actions: fastActions
+//                             target: "vi"; uiLanguage: "en"; onDismissed: request.clear() }
 Item {
     id: root
 
-    // null, {kind: "editor", action: <an action of FastActionsModel.actions, or null>} or
-    // {kind: "library"}.
-    property var dialog: null
+    // "", "editor" or "library".
+    property string kind
+    // The edited action, as FastActionsModel.actions gives it; null or empty for a new one.
+    property var action: null
     required property FastActionsModel actions
     // The user's own language (a code) and the interface language.
     property string target: "en"
@@ -21,8 +26,7 @@ Item {
     // The dialog should be cleared.
     signal dismissed()
 
-    readonly property string kind: dialog ? dialog.kind : ""
-    readonly property var editedAction: kind === "editor" && dialog.action ? dialog.action : null
+    readonly property var editedAction: kind === "editor" && action && action.id !== undefined ? action : null
     readonly property alias shownDialog: chrome.item
 
     property Item _returnFocus: null
