@@ -21,7 +21,7 @@ FocusScope {
     signal saveRequested(var action)
 
     readonly property bool isEditing: original !== null && original !== undefined
-    property string icon: isEditing ? original.icon : FastActionViewRules.newActionIcon
+    property string icon: FastActionViewRules.newActionIcon
     readonly property alias name: nameField.text
     readonly property alias prompt: promptField.text
     readonly property bool canSave: FastActionViewRules.canSave(name, prompt)
@@ -33,6 +33,8 @@ FocusScope {
 
     // Set once the fields hold their first texts; the caps apply to what the user changes after.
     property bool _ready: false
+    // The user changed something; from then on a late change of `original` leaves the form alone.
+    property bool _touched: false
 
     function save() {
         const action = FastActionViewRules.edited(original, displayName, name, icon, prompt)
@@ -41,7 +43,10 @@ FocusScope {
     }
     // Cuts a field's text to its cap while keeping the caret where it was, or at the new end.
     function _cap(field, limit) {
-        if (!_ready || field.length <= limit)
+        if (!_ready)
+            return
+        _touched = true
+        if (field.length <= limit)
             return
         const caret = field.cursorPosition
         field.text = limit === FastActionViewRules.nameLimit ? FastActionViewRules.capName(field.text)
@@ -59,11 +64,19 @@ FocusScope {
         root.cancelRequested()
     }
 
-    Component.onCompleted: {
-        nameField.text = isEditing ? displayName : ""
-        promptField.text = isEditing ? original.prompt : ""
+    // The form's first values. The two inputs may arrive one after the other (as bindings do),
+    // so they are taken again until the user has changed something.
+    function _start() {
+        const editing = original !== null && original !== undefined
+        _ready = false
+        nameField.text = editing ? displayName : ""
+        promptField.text = editing ? original.prompt : ""
+        icon = editing ? original.icon : FastActionViewRules.newActionIcon
         _ready = true
     }
+    Component.onCompleted: _start()
+    onOriginalChanged: if (_ready && !_touched) _start()
+    onDisplayNameChanged: if (_ready && !_touched) _start()
 
     Flickable {
         id: flick
@@ -156,7 +169,10 @@ FocusScope {
                 id: picker
                 Layout.fillWidth: true
                 selection: root.icon
-                onSelectionChanged: root.icon = selection
+                onPicked: (key) => {
+                    root._touched = true
+                    root.icon = key
+                }
             }
 
             Text {

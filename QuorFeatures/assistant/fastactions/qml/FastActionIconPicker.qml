@@ -4,11 +4,14 @@ import QuorDesign
 import QuorFeatures.Assistant
 
 // The editor's icon grid: one cell per icon of the table, as many columns of at least 38 points as
-// the width allows. Choosing a cell writes its key into `selection`; there is no way to choose none.
+// the width allows. Choosing a cell hands its key to the owner of `selection` through `picked`;
+// there is no way to choose none.
 Item {
     id: root
 
     property string selection
+
+    signal picked(string key)
 
     readonly property int columns: Math.max(1, Math.floor((width + grid.spacing) / (38 + grid.spacing)))
     readonly property real cellWidth: columns > 0 ? (width - grid.spacing * (columns - 1)) / columns : 38
@@ -40,7 +43,7 @@ Item {
                 Accessible.name: Texts.tr("desktop.ai.editor.iconOption %@", [modelData.key])
                 Accessible.selectable: true
                 Accessible.selected: selected
-                onClicked: if (!selected) root.selection = modelData.key
+                onClicked: if (!selected) root.picked(modelData.key)
 
                 contentItem: Item {
                     IceSymbol {
