@@ -34,9 +34,12 @@ QCoro::Task<void> reportAdd(APIClient api, std::int64_t libraryId) {
 
 QString outcomeName(FastActionsModel::Outcome outcome) {
   switch (outcome) {
-    case FastActionsModel::Outcome::done: return QStringLiteral("done");
-    case FastActionsModel::Outcome::invalid: return QStringLiteral("invalid");
-    case FastActionsModel::Outcome::full: return QStringLiteral("full");
+    case FastActionsModel::Outcome::done:
+      return QStringLiteral("done");
+    case FastActionsModel::Outcome::invalid:
+      return QStringLiteral("invalid");
+    case FastActionsModel::Outcome::full:
+      return QStringLiteral("full");
   }
   return QStringLiteral("invalid");
 }

@@ -18,9 +18,8 @@ bool keepsStoredName(const std::optional<FastAction>& original, QStringView name
   return original.has_value() && trimmed(name) == displayName;
 }
 
-std::optional<FastAction> edited(const std::optional<FastAction>& original,
-                                 QStringView displayName, const QString& name, const QString& icon,
-                                 const QString& prompt) {
+std::optional<FastAction> edited(const std::optional<FastAction>& original, QStringView displayName,
+                                 const QString& name, const QString& icon, const QString& prompt) {
   if (!canSave(name, prompt)) return std::nullopt;
   FastAction action = original.value_or(FastAction{.enabled = true});
   action.icon = icon;

@@ -37,8 +37,7 @@ bool keepsStoredName(const std::optional<FastAction>& original, QStringView name
 
 // What Save hands on: the original (or a new, switched-on action without id) with the icon, the
 // prompt as typed and the name as typed unless keepsStoredName; none while canSave is false.
-std::optional<FastAction> edited(const std::optional<FastAction>& original,
-                                 QStringView displayName, const QString& name, const QString& icon,
-                                 const QString& prompt);
+std::optional<FastAction> edited(const std::optional<FastAction>& original, QStringView displayName,
+                                 const QString& name, const QString& icon, const QString& prompt);
 
 }  // namespace quor::FastActionEditing

@@ -58,9 +58,7 @@ QVariant FastActionViewRules::edited(const QVariant& original, const QString& di
   return action ? QVariant(FastActionValues::toVariant(*action)) : QVariant();
 }
 
-QString FastActionViewRules::symbol(const QString& key) {
-  return FastActionIcon::systemImage(key);
-}
+QString FastActionViewRules::symbol(const QString& key) { return FastActionIcon::systemImage(key); }
 
 QString FastActionViewRules::rowName(const QVariantMap& action, const QString& target,
                                      const QString& uiLanguage, QObject* localizer) {

@@ -64,8 +64,8 @@ TEST(FastActionEditingTest, SaveNeedsSomethingBesidesWhiteSpaceInBoth) {
 }
 
 TEST(FastActionEditingTest, SaveHandsOnTheTypedTextsOrKeepsTheStoredName) {
-  const FastAction builtIn{"translate-my", "translate", "Translate to {my_language}", "Translate",
-                           false, std::nullopt};
+  const FastAction builtIn{"translate-my", "translate", "Translate to {my_language}",
+                           "Translate",    false,       std::nullopt};
   const QString shown = QStringLiteral("Dịch sang Tiếng Việt");
   struct Case {
     const char* name;
@@ -80,9 +80,9 @@ TEST(FastActionEditingTest, SaveHandsOnTheTypedTextsOrKeepsTheStoredName) {
        QStringLiteral(" Mine ")},
   };
   for (const Case& c : cases) {
-    const auto edited = FastActionEditing::edited(builtIn, shown, c.typedName,
-                                                  QStringLiteral("no-such-icon"),
-                                                  QStringLiteral(" new prompt "));
+    const auto edited =
+        FastActionEditing::edited(builtIn, shown, c.typedName, QStringLiteral("no-such-icon"),
+                                  QStringLiteral(" new prompt "));
     ASSERT_TRUE(edited.has_value()) << c.name;
     EXPECT_EQ(edited->name, c.expectedName) << c.name;
     EXPECT_EQ(edited->id, builtIn.id) << c.name;

@@ -286,10 +286,10 @@ TEST_F(FastActionsFixture, TheLaterOfTwoLibraryLoadsDecidesWhatIsShown) {
   };
   for (Case c : cases) {
     BackendTestServer slowServer;
-    FastActionsModel fresh{store, APIClient(slowServer.baseURL(),
-                                            APIClient::urlSessionTransport(
-                                                std::make_shared<HttpSession>()),
-                                            AuthHeaders::none())};
+    FastActionsModel fresh{
+        store, APIClient(slowServer.baseURL(),
+                         APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
+                         AuthHeaders::none())};
     c.older.delay = std::chrono::milliseconds(400);
     slowServer.enqueue("GET", kLibraryPath, c.older);
     slowServer.enqueue("GET", kLibraryPath, ScriptedAnswer::json(200, newer));
