@@ -163,6 +163,9 @@ TestCase {
         compare(cancelSpy.count, 0)
         keyClick(Qt.Key_Escape)
         compare(cancelSpy.count, 1)
+        editor.promptField.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        compare(cancelSpy.count, 2, "the prompt field lets Escape through")
         compare(saveSpy.count, 0)
     }
 
