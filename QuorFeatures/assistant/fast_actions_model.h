@@ -94,12 +94,11 @@ class FastActionsModel : public QObject {
   Q_INVOKABLE void moveRows(const QList<int>& fromOffsets, int toOffset);
   // `action` as in `actions`; a missing id is a new action.
   Q_INVOKABLE QString saveAction(const QVariantMap& action);
-  Q_INVOKABLE void remove(const QString& id) { deleteAction(id); }
   Q_INVOKABLE void restoreDefaultActions() { restoreDefaults(); }
   // Starts a load and returns at once.
   Q_INVOKABLE void startLoadingLibrary() { (void)loadLibrary(); }
   Q_INVOKABLE bool isAddedId(qint64 libraryId) const;
-  // The held library's item with that id; nothing when there is none.
+  // Adds the held library's item with that id; nothing when the library holds none.
   Q_INVOKABLE void addFromLibraryId(qint64 libraryId);
 
  signals:
