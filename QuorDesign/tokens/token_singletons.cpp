@@ -1,23 +1,12 @@
 #include "QuorDesign/tokens/token_singletons.h"
 
-#include "QuorDesign/tokens/ice_color.h"
-#include "QuorDesign/tokens/ice_metrics.h"
-#include "QuorDesign/tokens/ice_text_style.h"
-
 #include <QFontDatabase>
-#include <QSizeF>
-#include <QVariantMap>
 
 namespace quor::design {
 
 namespace {
 QString key(std::string_view name) {
   return QString::fromLatin1(name.data(), qsizetype(name.size()));
-}
-
-template <std::size_t N>
-void insertLengths(QQmlPropertyMap& map, const std::array<NamedLength, N>& lengths) {
-  for (const auto& entry : lengths) map.insert(key(entry.name), entry.value);
 }
 
 FontDesign designFromString(const QString& design) {
@@ -28,11 +17,8 @@ FontDesign designFromString(const QString& design) {
 }
 }  // namespace
 
-QVariant TokenMap::updateValue(const QString& key, const QVariant&) { return value(key); }
-
-IceColorTokens::IceColorTokens() : TokenMap(this) {
-  for (const auto& c : IceColor::all()) insert(c.name, c.color);
-  freeze();
+QColor IceColorTokens::color(const QString& name) {
+  return IceColor::named(name).value_or(QColor());
 }
 
 QColor IceColorTokens::withOpacity(const QColor& color, double opacity) const {
@@ -41,30 +27,18 @@ QColor IceColorTokens::withOpacity(const QColor& color, double opacity) const {
   return c;
 }
 
-IceTextStyleTokens::IceTextStyleTokens() : TokenMap(this) {
-  fill();
-  freeze();
-}
+IceTextStyleTokens::IceTextStyleTokens() { fill(); }
 
 void IceTextStyleTokens::fill() {
   for (const auto& s : allTextStyles()) {
-    const QString name = key(s.name);
-    const QVariant font = iceFont(s.style, textScale_);
-    if (contains(name)) {
-      QQmlPropertyMap::insert(name, font);
-    } else {
-      insert(name, font);
-    }
+    fonts_[static_cast<std::size_t>(s.style)] = iceFont(s.style, textScale_);
   }
 }
 
 void IceTextStyleTokens::setTextScale(double scale) {
   if (scale <= 0 || scale == textScale_) return;
   textScale_ = scale;
-  // insert() from C++ bypasses updateValue, so the styles refresh while QML writes stay refused.
-  for (const auto& s : allTextStyles()) {
-    QQmlPropertyMap::insert(key(s.name), QVariant(iceFont(s.style, textScale_)));
-  }
+  fill();
   emit textScaleChanged();
 }
 
@@ -109,36 +83,15 @@ QStringList IceTextStyleTokens::allCases() const {
   return out;
 }
 
-IceSpacingTokens::IceSpacingTokens() : TokenMap(this) {
-  insertLengths(*this, IceSpacing::all);
-  freeze();
+QVariantMap IceDesktopTokens::rowCardPadding() const {
+  return {{QStringLiteral("top"), IceDesktop::rowCardPaddingTop},
+          {QStringLiteral("leading"), IceDesktop::rowCardPaddingLeading},
+          {QStringLiteral("bottom"), IceDesktop::rowCardPaddingBottom},
+          {QStringLiteral("trailing"), IceDesktop::rowCardPaddingTrailing}};
 }
 
-IceRadiusTokens::IceRadiusTokens() : TokenMap(this) {
-  insertLengths(*this, IceRadius::all);
-  freeze();
-}
-
-IceMetricsTokens::IceMetricsTokens() : TokenMap(this) {
-  insertLengths(*this, IceMetrics::all);
-  insert(QStringLiteral("focusRingWidth"), IceMetrics::focusRingWidth);
-  insert(QStringLiteral("focusRingOffset"), IceMetrics::focusRingOffset);
-  freeze();
-}
-
-IceDesktopTokens::IceDesktopTokens() : TokenMap(this) {
-  insert(QStringLiteral("windowDefault"), IceDesktop::windowDefault);
-  insert(QStringLiteral("windowMinimum"), IceDesktop::windowMinimum);
-  insertLengths(*this, IceDesktop::lengths);
-  insert(QStringLiteral("rowCardPadding"),
-         QVariantMap{{"top", IceDesktop::rowCardPaddingTop},
-                     {"leading", IceDesktop::rowCardPaddingLeading},
-                     {"bottom", IceDesktop::rowCardPaddingBottom},
-                     {"trailing", IceDesktop::rowCardPaddingTrailing}});
-  insert(QStringLiteral("dockClearance"), IceDesktop::dockClearance);
-  insert(QStringLiteral("subtitlePreviewBackdrop"),
-         colorFromHex(IceDesktop::subtitlePreviewBackdropHex));
-  freeze();
+QColor IceDesktopTokens::subtitlePreviewBackdrop() const {
+  return colorFromHex(IceDesktop::subtitlePreviewBackdropHex);
 }
 
 bool IceDesktopTokens::isNarrow(double width) const { return IceDesktop::isNarrow(width); }
@@ -149,12 +102,11 @@ double IceDesktopTokens::assistantWidthFor(double width) const {
   return IceDesktop::assistantWidthFor(width);
 }
 
-IceShadowTokens::IceShadowTokens() : TokenMap(this) {
-  for (const auto& s : IceShadows::all) {
-    insert(key(s.name),
-           QVariantMap{{"color", s.color()}, {"radius", s.radius}, {"offsetY", s.offsetY}});
-  }
-  freeze();
+QVariantMap IceShadowTokens::shadow(IceShadow which) {
+  const ShadowSpec& s = IceShadows::specFor(which);
+  return {{QStringLiteral("color"), s.color()},
+          {QStringLiteral("radius"), s.radius},
+          {QStringLiteral("offsetY"), s.offsetY}};
 }
 
 }  // namespace quor::design

@@ -1,11 +1,10 @@
 // From a token frame arriving at the speech channel to its text drawn in the floating subtitle
-// panel, against the panel's own redraw of a changed text, in one run. The socket path is the
-// real one: the loopback speech-service stand-in sends a frame, the speech channel, the engine,
-// the live-session model and its bridge carry it to the panel. The redraw alone hands the panel
-// changed lines directly. Both are timed the same way: from the change to the swap of the first
-// frame whose synchronisation began after the panel's lines held the new text (the panel shows
-// the translations). The target: the
-// socket path adds at most one frame interval.
+// panel, interleaved round by round with the panel's own redraw of a changed text. The socket path
+// is the real one: the loopback speech-service stand-in sends a frame, the speech channel, the
+// engine, the live-session model and its bridge carry it to the panel. The redraw alone hands the
+// panel changed lines directly. Both are timed the same way: from the change to the swap of the
+// first frame whose synchronisation began after the panel's lines held the new text (the panel
+// shows the translations). The target: the socket path adds at most one frame interval (added_ms).
 //
 // Run on a display, e.g. tests/app/with_window_manager.sh build/bench/app/caption_latency_bench
 // (the window is drawn through X11 as a user sees it).
@@ -14,6 +13,7 @@
 #include "QuorTranslate/live_session_controls.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorTranslate/wiring/model_bridges.h"
+#include "bench/support/side_by_side.h"
 #include "core/localization/localizer.h"
 #include "tests/features/live/live_test_support.h"
 #include "tests/realtime/support/speech_test_server.h"
@@ -138,15 +138,6 @@ std::optional<double> drawnMs(const SubtitlePanelController& panel, const FrameL
   return std::chrono::duration<double, std::milli>(*drawn - changed).count();
 }
 
-void report(benchmark::State& state, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  if (ms.empty()) return;
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  state.counters["frame_ms"] = screen ? 1000.0 / screen->refreshRate() : 0;
-}
-
 struct Panel {
   Panel() {
     panel.show();
@@ -159,30 +150,9 @@ struct Panel {
   std::unique_ptr<FrameLog> frames;
 };
 
-void BM_PanelRedrawOfAChangedText(benchmark::State& state) {
-  application();
-  Panel rig;
-  HandedLines lines;
-  rig.panel.setSession(&lines);
-  std::vector<double> samples;
-  int n = 0;
-  for (auto _ : state) {
-    const QString text = QStringLiteral("Sample %1").arg(++n);
-    testing::pumpUntil([] { return false; }, 30ms);  // settled, as between two frames of speech
-    const auto changed = Clock::now();
-    lines.setText(text, QStringLiteral("Mẫu %1").arg(n));
-    const auto ms = drawnMs(rig.panel, *rig.frames, QStringLiteral("Mẫu %1").arg(n), changed);
-    if (!ms) {
-      state.SkipWithError("the panel did not draw the text");
-      break;
-    }
-    samples.push_back(*ms);
-    state.SetIterationTime(*ms / 1000.0);
-  }
-  rig.panel.setSession(nullptr);
-  report(state, samples);
-}
-
+// One benchmark, so that both figures share the machine's state: each round times the panel's
+// redraw of a text handed to it and a token frame's way from the socket to the panel's pixels,
+// in alternating order, on the same window.
 void BM_TokenFrameToPanelPixels(benchmark::State& state) {
   application();
   test::SpeechTestServer speech;
@@ -194,21 +164,28 @@ void BM_TokenFrameToPanelPixels(benchmark::State& state) {
   testing::ModelRig model(channel, QUrl(QString::fromStdString(speech.url("/transcribe"))));
   Localizer localizer;
   LiveSessionBridge bridge(model.model.get(), &localizer, [] { return std::nullopt; });
+  HandedLines lines;
   Panel rig;
-  rig.panel.setSession(&bridge);
   (void)model.model->start(std::nullopt);
   if (!model.waitForState(SessionState{SessionState::Live{}}) || !speech.waitForMessages(0, 1)) {
     state.SkipWithError("the session did not go live");
     return;
   }
-  std::vector<double> samples;
   int n = 0;
-  for (auto _ : state) {
-    ++n;
-    const std::string original = "Sample " + std::to_string(n);
-    testing::pumpUntil([] { return false; }, 30ms);
+  const auto redraw = [&]() -> std::optional<double> {
+    rig.panel.setSession(&lines);
+    testing::pumpUntil([] { return false; }, 30ms);  // settled, as between two frames of speech
+    const QString text = QStringLiteral("Mẫu %1").arg(++n);
     const auto changed = Clock::now();
-    speech.perform(0, test::step::SendText{test::tokenFrame({{.text = original,
+    lines.setText(QStringLiteral("Sample %1").arg(n), text);
+    return drawnMs(rig.panel, *rig.frames, text, changed);
+  };
+  const auto tokenFrame = [&]() -> std::optional<double> {
+    rig.panel.setSession(&bridge);
+    testing::pumpUntil([] { return false; }, 30ms);
+    ++n;
+    const auto changed = Clock::now();
+    speech.perform(0, test::step::SendText{test::tokenFrame({{.text = "Sample " + std::to_string(n),
                                                               .language = "en",
                                                               .speaker = "1",
                                                               .startMs = n * 1000,
@@ -217,28 +194,40 @@ void BM_TokenFrameToPanelPixels(benchmark::State& state) {
                                                               .translationStatus = "translation",
                                                               .language = "vi",
                                                               .speaker = "1"}})});
-    const auto ms = drawnMs(rig.panel, *rig.frames, QStringLiteral("Mẫu %1").arg(n), changed);
-    if (!ms) {
-      state.SkipWithError("the panel did not draw the frame's text");
+    return drawnMs(rig.panel, *rig.frames, QStringLiteral("Mẫu %1").arg(n), changed);
+  };
+  bench::SideBySide figures;
+  bool tokenFirst = true;
+  for (auto _ : state) {
+    std::optional<double> viaSocket;
+    std::optional<double> handed;
+    if (tokenFirst) {
+      viaSocket = tokenFrame();
+      handed = redraw();
+    } else {
+      handed = redraw();
+      viaSocket = tokenFrame();
+    }
+    tokenFirst = !tokenFirst;
+    if (!viaSocket || !handed) {
+      state.SkipWithError("the panel did not draw the text");
       break;
     }
-    samples.push_back(*ms);
-    state.SetIterationTime(*ms / 1000.0);
+    figures.add(*viaSocket, *handed);
   }
   rig.panel.setSession(nullptr);
   (void)model.model->stop();
   model.waitForState(SessionState{SessionState::Ended{EndReason::user}});
-  report(state, samples);
+  bench::report(state, figures, "the panel's redraw of a text handed to it", "ms");
+  const bench::Spread added = figures.difference();
+  state.counters["added_ms_min"] = added.min;
+  state.counters["added_ms_median"] = added.median;
+  state.counters["added_ms_max"] = added.max;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  state.counters["frame_ms"] = screen ? 1000.0 / screen->refreshRate() : 0;
 }
 
-BENCHMARK(BM_PanelRedrawOfAChangedText)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kSamples);
-BENCHMARK(BM_TokenFrameToPanelPixels)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kSamples);
+BENCHMARK(BM_TokenFrameToPanelPixels)->Unit(benchmark::kMillisecond)->Iterations(kSamples);
 
 }  // namespace
 }  // namespace quor

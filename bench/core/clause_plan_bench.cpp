@@ -1,7 +1,8 @@
 // The reading plan fed as the engine feeds it: a live line growing token by token, with the final
-// part trailing the provisional one. One accept at full length is compared with the floor, one
-// grapheme segmentation of the same line.
+// part trailing the provisional one. Each figure is interleaved with its floor, grapheme
+// segmentation of the same text, and given as min / median / max of the ratio over the rounds.
 
+#include "bench/support/side_by_side.h"
 #include "core/interpreter/clause_read_plan.h"
 #include "core/text/text.h"
 
@@ -12,6 +13,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -74,25 +76,25 @@ const Growth& growth(int script) {
   return script == 0 ? latin : wide;
 }
 
-const char* scriptName(int script) { return script == 0 ? "latin200words" : "wide400chars"; }
+const char* scriptName(std::int64_t script) {
+  return script == 0 ? "latin200words" : "wide400chars";
+}
 
-// A whole line from the first token to the last, every 60 ms.
-void BM_GrowLine(benchmark::State& state) {
-  const Growth& g = growth(static_cast<int>(state.range(0)));
-  state.SetLabel(scriptName(static_cast<int>(state.range(0))));
-  for (auto _ : state) {
-    ClauseReadPlan plan;
-    const QUuid id = QUuid::createUuid();
-    Instant now = Instant{} + 1s;
-    for (size_t i = 0; i < g.provisional.size(); ++i) {
-      benchmark::DoNotOptimize(plan.accept({id, g.final[i], g.provisional[i], std::nullopt}, now));
-      now += 60ms;
-    }
+// Grows a whole line from the first token to the last, every 60 ms.
+void growLine(const Growth& g) {
+  ClauseReadPlan plan;
+  const QUuid id = QUuid::createUuid();
+  Instant now = Instant{} + 1s;
+  for (size_t i = 0; i < g.provisional.size(); ++i) {
+    benchmark::DoNotOptimize(plan.accept({id, g.final[i], g.provisional[i], std::nullopt}, now));
+    now += 60ms;
   }
-  state.counters["accepts"] = static_cast<double>(g.provisional.size());
-  state.counters["perAccept"] = benchmark::Counter(
-      static_cast<double>(g.provisional.size()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The floor of growing: each state of the line segmented into graphemes once.
+void segmentEveryPrefix(const Growth& g) {
+  for (const QString& line : g.provisional)
+    benchmark::DoNotOptimize(quor::text::graphemeBoundaries(line));
 }
 
 // A plan that has taken the script's line token by token, up to its full length.
@@ -103,9 +105,7 @@ struct GrownPlan {
   Instant now = Instant{} + 1s;
   size_t last;
 
-  explicit GrownPlan(benchmark::State& state)
-      : g(growth(static_cast<int>(state.range(0)))), last(g.provisional.size() - 1) {
-    state.SetLabel(scriptName(static_cast<int>(state.range(0))));
+  explicit GrownPlan(const Growth& growth) : g(growth), last(g.provisional.size() - 1) {
     for (size_t i = 0; i <= last; ++i) {
       plan.accept({id, g.final[i], g.provisional[i], std::nullopt}, now);
       now += 60ms;
@@ -114,41 +114,50 @@ struct GrownPlan {
   LiveTranslation line(size_t i) const { return {id, g.final[i], g.provisional[i], std::nullopt}; }
 };
 
+const Growth& growthOf(benchmark::State& state) { return growth(static_cast<int>(state.range(0))); }
+
+void BM_GrowLine(benchmark::State& state) {
+  const Growth& g = growthOf(state);
+  quor::bench::interleave(
+      state, std::string("every prefix segmented once (") + scriptName(state.range(0)) + ")", 5,
+      [&] { growLine(g); }, [&] { segmentEveryPrefix(g); });
+  state.counters["accepts"] = static_cast<double>(g.provisional.size());
+}
+
 // One accept at full length: the line grows by its last token, then the engine takes it back
 // and sends it again, as a provisional tail does. Every call changes the end of the line.
 void BM_AcceptFullLine(benchmark::State& state) {
-  GrownPlan p(state);
+  const Growth& g = growthOf(state);
+  GrownPlan p(g);
   const LiveTranslation full = p.line(p.last);
   const LiveTranslation shorter = p.line(p.last - 1);
   bool toggle = false;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(p.plan.accept(toggle ? shorter : full, p.now));
-    toggle = !toggle;
-    p.now += 60ms;
-  }
+  quor::bench::interleave(
+      state, std::string("the full line segmented once (") + scriptName(state.range(0)) + ")", 200,
+      [&] {
+        benchmark::DoNotOptimize(p.plan.accept(toggle ? shorter : full, p.now));
+        toggle = !toggle;
+        p.now += 60ms;
+      },
+      [&] { benchmark::DoNotOptimize(quor::text::graphemeBoundaries(g.provisional.back())); });
 }
 
 // The same full line again, unchanged, as the engine sends it with every token batch.
 void BM_AcceptSameFullLine(benchmark::State& state) {
-  GrownPlan p(state);
+  const Growth& g = growthOf(state);
+  GrownPlan p(g);
   const LiveTranslation full = p.line(p.last);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(p.plan.accept(full, p.now));
-    p.now += 60ms;
-  }
+  quor::bench::interleave(
+      state, std::string("the full line segmented once (") + scriptName(state.range(0)) + ")", 200,
+      [&] {
+        benchmark::DoNotOptimize(p.plan.accept(full, p.now));
+        p.now += 60ms;
+      },
+      [&] { benchmark::DoNotOptimize(quor::text::graphemeBoundaries(g.provisional.back())); });
 }
 
-// The floor: one grapheme segmentation of the full line.
-void BM_SegmentFullLine(benchmark::State& state) {
-  const Growth& g = growth(static_cast<int>(state.range(0)));
-  state.SetLabel(scriptName(static_cast<int>(state.range(0))));
-  const QString& line = g.provisional.back();
-  for (auto _ : state) benchmark::DoNotOptimize(quor::text::graphemeBoundaries(line));
-}
-
-BENCHMARK(BM_GrowLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AcceptFullLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AcceptSameFullLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SegmentFullLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GrowLine)->Arg(0)->Arg(1)->Iterations(15);
+BENCHMARK(BM_AcceptFullLine)->Arg(0)->Arg(1)->Iterations(15);
+BENCHMARK(BM_AcceptSameFullLine)->Arg(0)->Arg(1)->Iterations(15);
 
 }  // namespace

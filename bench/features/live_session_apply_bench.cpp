@@ -8,10 +8,13 @@
 #include "core/secure/secure_store.h"
 #include "tests/support/offline_live_session.h"
 
+#include "bench/support/side_by_side.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <memory>
 
 namespace quor {
@@ -54,44 +57,59 @@ struct Session {
   qsizetype seen = 0;
 };
 
-// Arguments: segments already held, text length of each, automatic context on (1) or off (0).
-// The session is rebuilt (untimed) every kBatch applies, so the transcript stays near N.
-void BM_ApplyCommitted(benchmark::State& state) {
+// Microseconds per apply of kBatch committed segments to a fresh session holding `held`.
+double applyBatch(std::int64_t held, qsizetype length, bool autoContext) {
   constexpr int kBatch = 200;
-  const std::int64_t held = state.range(0);
-  const qsizetype length = state.range(1);
-  const bool autoContext = state.range(2) != 0;
-  auto session = std::make_unique<Session>(autoContext);
-  session->fill(held, length);
+  Session session(autoContext);
+  session.fill(held, length);
   QList<SessionUpdate> updates;
   for (int i = 0; i < kBatch; ++i) {
     updates.append(SessionUpdate::committed({Session::segment(held + i, length)}));
   }
-  int next = 0;
-  for (auto _ : state) {
-    session->model->apply(updates[next]);
-    benchmark::DoNotOptimize(session->model->subtitleLines());
-    if (++next == kBatch) {
-      state.PauseTiming();
-      next = 0;
-      session.reset();
-      session = std::make_unique<Session>(autoContext);
-      session->fill(held, length);
-      state.ResumeTiming();
-    }
+  const auto start = std::chrono::steady_clock::now();
+  for (const SessionUpdate& update : updates) {
+    session.model->apply(update);
+    benchmark::DoNotOptimize(session.model->subtitleLines());
   }
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+             .count() /
+         kBatch;
+}
+
+// Arguments: segments already held, text length of each, automatic context on (1) or off (0).
+// Each round applies 200 segments to a session of that size and, interleaved, to one of 100
+// segments of the same kind: the ratio is what the transcript's length adds.
+void BM_ApplyCommitted(benchmark::State& state) {
+  const std::int64_t held = state.range(0);
+  const qsizetype length = state.range(1);
+  const bool autoContext = state.range(2) != 0;
+  bench::SideBySide figures;
+  bool subjectFirst = true;
+  for (auto _ : state) {
+    double subject = 0;
+    double reference = 0;
+    if (subjectFirst) {
+      subject = applyBatch(held, length, autoContext);
+      reference = applyBatch(100, length, autoContext);
+    } else {
+      reference = applyBatch(100, length, autoContext);
+      subject = applyBatch(held, length, autoContext);
+    }
+    subjectFirst = !subjectFirst;
+    figures.add(subject, reference);
+  }
+  bench::report(state, figures, "the same applies to a session of 100 segments");
   state.counters["held"] = static_cast<double>(held);
 }
 
-// The tuned pair: 100 and 10,000 segments of 60 characters, automatic context off.
-BENCHMARK(BM_ApplyCommitted)->Args({100, 60, 0})->Args({10000, 60, 0})->Iterations(4000);
+// The tuned pair: 10,000 against 100 segments of 60 characters, automatic context off.
+BENCHMARK(BM_ApplyCommitted)->Args({10000, 60, 0})->Iterations(9);
 // Inputs it was never tuned on: other sizes, long texts, automatic context on.
 BENCHMARK(BM_ApplyCommitted)
     ->Args({1000, 60, 0})
     ->Args({50000, 60, 0})
-    ->Args({100, 600, 1})
     ->Args({10000, 600, 1})
-    ->Iterations(4000);
+    ->Iterations(9);
 
 }  // namespace
 }  // namespace quor

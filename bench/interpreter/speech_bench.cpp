@@ -17,7 +17,7 @@
 #include "QuorFeatures/interpreter/models/interpreter_model.h"
 #include "core/defaults/user_defaults.h"
 
-#include "bench/plugin/side_by_side.h"
+#include "bench/support/side_by_side.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,10 +1,11 @@
 // The subtitle frame renderer: one frame of a two-line subtitle at 4x on the software scene
-// graph, against a bare render control drawing an empty item of the same pixel size. The target
-// is one 60 Hz frame (16.7 ms) per subtitle frame with no buffer allocated after the first.
+// graph, interleaved with a bare render control repainting a frame of the same pixel size. The
+// target is one 60 Hz frame (16.7 ms) per subtitle frame with no buffer allocated after the first.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/phone/phone_subtitle_frame_bench
 
 #include "QuorFeatures/phone/render/subtitle_frame_renderer.h"
+#include "bench/support/side_by_side.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,54 +38,16 @@ QList<SubtitleLine> twoLines(int n) {
                    true}};
 }
 
-void SubtitleFrame(benchmark::State& state) {
-  SubtitleFrameRenderer renderer(SubtitleFrameRenderer::referenceSize);
-  int n = 0;
-  (void)renderer.render(twoLines(n), {}, std::nullopt);  // builds the scene and the first buffer
-  for (auto _ : state) {
-    auto frame = renderer.render(twoLines(++n), {}, std::nullopt);  // new text every frame
-    benchmark::DoNotOptimize(frame);
-    if (!frame) state.SkipWithError("no frame");
+// A bare render control that repaints its whole frame each time (an empty window whose colour
+// changes): the software scene graph repaints only what changed, so an unchanged bare frame
+// would cost next to nothing and flatter the ratio.
+struct BareFullRepaint {
+  BareFullRepaint() : image(size, QImage::Format_ARGB32_Premultiplied), window(&control) {
+    window.setGeometry(0, 0, size.width(), size.height());
+    holder.setParentItem(window.contentItem());
+    window.setRenderTarget(QQuickRenderTarget::fromPaintDevice(&image));
   }
-  state.counters["buffers"] = renderer.pool()->allocations();
-  state.counters["budget_ms"] = 1000.0 / 60.0;
-}
-BENCHMARK(SubtitleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BareRenderControl(benchmark::State& state) {
-  const QSize size(1200, 176);
-  QQuickRenderControl control;
-  QQuickWindow window(&control);
-  window.setGeometry(0, 0, size.width(), size.height());
-  QQuickItem item;
-  item.setSize(size);
-  item.setParentItem(window.contentItem());
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  window.setRenderTarget(QQuickRenderTarget::fromPaintDevice(&image));
-  for (auto _ : state) {
-    control.polishItems();
-    control.beginFrame();
-    control.sync();
-    control.render();
-    control.endFrame();
-    benchmark::DoNotOptimize(image.constBits());
-  }
-}
-BENCHMARK(BareRenderControl)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// The software scene graph repaints only what changed, so the bare render above costs next to
-// nothing; this one repaints the whole frame each time (an empty rectangle changing colour).
-void BareRenderControlFullRepaint(benchmark::State& state) {
-  const QSize size(1200, 176);
-  QQuickRenderControl control;
-  QQuickWindow window(&control);
-  window.setGeometry(0, 0, size.width(), size.height());
-  QQuickItem holder;
-  holder.setParentItem(window.contentItem());
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  window.setRenderTarget(QQuickRenderTarget::fromPaintDevice(&image));
-  int n = 0;
-  for (auto _ : state) {
+  void frame() {
     window.setColor((++n % 2) ? QColor(0x17, 0x3D, 0x51) : QColor(0x18, 0x3D, 0x51));
     control.polishItems();
     control.beginFrame();
@@ -93,8 +56,34 @@ void BareRenderControlFullRepaint(benchmark::State& state) {
     control.endFrame();
     benchmark::DoNotOptimize(image.constBits());
   }
+  const QSize size{1200, 176};
+  QImage image;
+  QQuickRenderControl control;
+  QQuickWindow window;
+  QQuickItem holder;
+  int n = 0;
+};
+
+// New text every frame, interleaved with the bare full repaint of the same pixel size.
+void SubtitleFrame(benchmark::State& state) {
+  SubtitleFrameRenderer renderer(SubtitleFrameRenderer::referenceSize);
+  BareFullRepaint bare;
+  int n = 0;
+  (void)renderer.render(twoLines(n), {}, std::nullopt);  // builds the scene and the first buffer
+  bool failed = false;
+  quor::bench::interleave(
+      state, "a bare render control repainting 1200x176 in full", 20,
+      [&] {
+        auto frame = renderer.render(twoLines(++n), {}, std::nullopt);
+        benchmark::DoNotOptimize(frame);
+        failed = failed || !frame;
+      },
+      [&] { bare.frame(); });
+  if (failed) state.SkipWithError("no frame");
+  state.counters["buffers"] = renderer.pool()->allocations();
+  state.counters["budget_us"] = 1e6 / 60.0;
 }
-BENCHMARK(BareRenderControlFullRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(SubtitleFrame)->Iterations(15);
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 // median / max over the rounds, with the ratio taken round by round.
 // Options: --rounds N (default 5, at least 3), --ms M per measurement (default 20).
 
-#include "bench/plugin/side_by_side.h"
+#include "bench/support/side_by_side.h"
 #include "plugin/kit/kit.h"
 #include "plugin/loopback_ring.h"
 #include "plugin/quor_virtualmic_entry.h"
@@ -37,15 +37,9 @@ std::vector<float> tone(std::size_t frames) {
   return samples;
 }
 
-// A plain copy of interleaved frames, vectorised but never made into a call of memcpy.
-#if defined(__clang__)
-[[gnu::noinline]]
-#else
-[[gnu::noinline, gnu::optimize("no-tree-loop-distribute-patterns", "tree-loop-vectorize",
-                               "vect-cost-model=dynamic")]]
-#endif
-void copyFrames(float* __restrict out, const float* __restrict in, std::size_t frames) {
-  for (std::size_t i = 0; i < frames * 2; ++i) out[i] = in[i];
+// Interleaved stereo frames through the plain copy loop.
+void copyFrames(float* out, const float* in, std::size_t frames) {
+  bench::copyLoop(out, in, frames * 2);
 }
 
 // Keeps the compiler from dropping work whose result nobody reads.

@@ -19,7 +19,7 @@
 
 #include "QuorAudio/capture/mac_capture_seams.h"
 #include "QuorAudio/pipewire/pipewire_audio_platform.h"
-#include "bench/plugin/side_by_side.h"
+#include "bench/support/side_by_side.h"
 #include "tests/audio/pipewire/pipewire_test_support.h"
 #include "tests/plugin/pipewire/click_loop.h"
 #include "tests/plugin/pipewire/virtualmic_pipewire_support.h"

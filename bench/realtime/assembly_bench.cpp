@@ -7,6 +7,7 @@
 #include "QuorRealtime/engine/session_reducer.h"
 #include "QuorRealtime/transcript/soniox_token_mapper.h"
 #include "QuorRealtime/transcript/transcript_assembler.h"
+#include "bench/support/side_by_side.h"
 
 #include <benchmark/benchmark.h>
 
@@ -162,10 +163,13 @@ class SessionScript {
 };
 
 // The whole session once per iteration; frames are made ahead of each timed tenth.
+// The reference is the first tenth of the same session: the ratio says what 4.3 hours of
+// transcript add to a frame, round by round.
 void BM_AssembleLongSession(benchmark::State& state) {
   double firstNsPerFrame = 0;
   double lastNsPerFrame = 0;
   double totalMs = 0;
+  quor::bench::SideBySide figures;
   std::int64_t segments = 0;
   for (auto _ : state) {
     SessionScript script;
@@ -198,13 +202,13 @@ void BM_AssembleLongSession(benchmark::State& state) {
     segments += assembler.flush().size();
     totalMs = static_cast<double>(total.count()) / 1e6;
     state.SetIterationTime(static_cast<double>(total.count()) / 1e9);
+    figures.add(lastNsPerFrame, firstNsPerFrame);
   }
   state.counters["frames"] = static_cast<double>(kFrames);
   state.counters["segments"] = static_cast<double>(segments);
   state.counters["totalMs"] = totalMs;
-  state.counters["first10pct_ns_per_frame"] = firstNsPerFrame;
-  state.counters["last10pct_ns_per_frame"] = lastNsPerFrame;
-  state.counters["last_over_first"] = lastNsPerFrame / firstNsPerFrame;
+  quor::bench::report(state, figures, "the first tenth of the same session (last tenth / first)",
+                      "ns_per_frame");
 }
 
 // One reducer step on a live session: audio chunks every 100 ms, service frames and ticks.
@@ -234,7 +238,7 @@ void BM_ReducerEvent(benchmark::State& state) {
   if (!st.session.is<quor::SessionState::Live>()) state.SkipWithError("left the live state");
 }
 
-BENCHMARK(BM_AssembleLongSession)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleLongSession)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReducerEvent);
 
 }  // namespace

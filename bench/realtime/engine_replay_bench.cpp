@@ -1,9 +1,14 @@
 // A whole session through the live-session engine, fed by the replay of the bundled preview
 // conversation without pauses: command queue, reducer, connection task, assembler and the update
-// stream, from start to the ended state. Reports the time per session and per update.
+// stream, from start to the ended state, interleaved with the same recording assembled in a
+// plain loop: the ratio is what the engine's machinery adds.
 
 #include "QuorRealtime/engine/live_session_engine.h"
+#include "QuorRealtime/protocol/soniox_message.h"
 #include "QuorRealtime/replay/replay_channel.h"
+#include "QuorRealtime/transcript/soniox_token_mapper.h"
+#include "QuorRealtime/transcript/transcript_assembler.h"
+#include "bench/support/side_by_side.h"
 #include "core/async/clock.h"
 #include "core/async/task.h"
 
@@ -11,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 
 #include <memory>
 
@@ -79,33 +85,55 @@ QCoreApplication& application() {
   return app;
 }
 
+// One whole session through the engine; the number of updates it streamed.
+std::int64_t replayThroughTheEngine(ManualClock& clock) {
+  auto channel = std::make_shared<ReplayChannel>(ReplayChannel::previewRecordingUrl(),
+                                                 Duration::zero(), clock);
+  LiveSessionEngine engine(
+      channel, SessionPolicy::desktop(), [] { return AsyncStream<LiveSessionEngine::Tick>(); },
+      LiveSessionEngine::sleepOn(clock), clock);
+  auto progress = std::make_shared<Progress>();
+  TaskHandle reader = TaskHandle::start([engine = &engine, progress](CancellationToken token) {
+    return follow(engine, progress, std::move(token));
+  });
+  engine.start(SessionRequest(LanguagePair{SourceLanguage::automatic(), LanguageCode("vi")},
+                              TranslationMode::subtitles),
+               std::make_shared<QuietSource>(), std::make_shared<FixedCredentials>());
+  while (!progress->ended) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  reader.cancel();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return progress->updates;
+}
+
+// The floor: the same recording read, decoded, mapped and assembled in a plain loop, with no
+// engine around it.
+void assembleDirectly() {
+  QFile file(QStringLiteral(":/quor/replay/preview_session.jsonl"));
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = file.readAll();
+  TranscriptAssembler assembler = TranscriptAssembler::withRandomIds();
+  for (const QByteArray& line : bytes.split('\n')) {
+    if (line.isEmpty()) continue;
+    const Decoded<SonioxMessage> message = SonioxMessage::decode(line);
+    if (!message) continue;
+    if (message->finished) break;
+    const QList<TranscriptToken> tokens = SonioxTokenMapper::map(message->tokens);
+    if (tokens.isEmpty()) continue;
+    benchmark::DoNotOptimize(assembler.ingest(tokens, 0));
+  }
+  benchmark::DoNotOptimize(assembler.flush());
+}
+
 void BM_EngineReplaysThePreviewSession(benchmark::State& state) {
   application();
   ManualClock clock;
   std::int64_t updates = 0;
-  for (auto _ : state) {
-    auto channel = std::make_shared<ReplayChannel>(ReplayChannel::previewRecordingUrl(),
-                                                   Duration::zero(), clock);
-    LiveSessionEngine engine(
-        channel, SessionPolicy::desktop(), [] { return AsyncStream<LiveSessionEngine::Tick>(); },
-        LiveSessionEngine::sleepOn(clock), clock);
-    auto progress = std::make_shared<Progress>();
-    TaskHandle reader = TaskHandle::start([engine = &engine, progress](CancellationToken token) {
-      return follow(engine, progress, std::move(token));
-    });
-    engine.start(SessionRequest(LanguagePair{SourceLanguage::automatic(), LanguageCode("vi")},
-                                TranslationMode::subtitles),
-                 std::make_shared<QuietSource>(), std::make_shared<FixedCredentials>());
-    while (!progress->ended) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    updates += progress->updates;
-    reader.cancel();
-  }
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  quor::bench::interleave(
+      state, "the recording decoded, mapped and assembled in a plain loop", 3,
+      [&] { updates += replayThroughTheEngine(clock); }, [] { assembleDirectly(); });
   state.counters["updates_per_session"] =
-      benchmark::Counter(static_cast<double>(updates) / static_cast<double>(state.iterations()));
-  state.counters["updates"] =
-      benchmark::Counter(static_cast<double>(updates), benchmark::Counter::kIsRate);
+      static_cast<double>(updates) / static_cast<double>(state.iterations() * 3);
 }
-BENCHMARK(BM_EngineReplaysThePreviewSession)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineReplaysThePreviewSession)->Iterations(15);
 
 }  // namespace

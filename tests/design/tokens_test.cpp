@@ -4,8 +4,10 @@
 #include "QuorDesign/tokens/ice_color.h"
 #include "QuorDesign/tokens/ice_metrics.h"
 #include "QuorDesign/tokens/ice_text_style.h"
+#include "QuorDesign/tokens/token_singletons.h"
 
 #include <QImage>
+#include <QMetaProperty>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,58 @@ TEST(IceTextStyleTest, FontsUseBundledInterInPixels) {
   EXPECT_TRUE(title.italic());
   EXPECT_NEAR(title.letterSpacing(), -0.6, 1.0 / 64);  // QFont keeps 1/64 px
   EXPECT_EQ(iceFont(IceTextStyle::body, 2.0).pixelSize(), 28);
+}
+
+// Every constant property of a singleton, by name.
+QMap<QString, QVariant> constants(const QObject& tokens) {
+  QMap<QString, QVariant> out;
+  const QMetaObject* meta = tokens.metaObject();
+  for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+    const QMetaProperty p = meta->property(i);
+    out.insert(QString::fromLatin1(p.name()), p.read(&tokens));
+  }
+  return out;
+}
+
+template <std::size_t N>
+void expectLengths(const QObject& tokens, const std::array<NamedLength, N>& table,
+                   qsizetype extra = 0) {
+  const auto read = constants(tokens);
+  EXPECT_EQ(read.size(), qsizetype(N) + extra) << tokens.metaObject()->className();
+  for (const auto& entry : table) {
+    const QString name = QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size()));
+    ASSERT_TRUE(read.contains(name)) << name.toStdString();
+    EXPECT_EQ(read.value(name).toDouble(), entry.value) << name.toStdString();
+  }
+}
+
+// QML reads the tokens through typed properties; they and the tables must hold the same names
+// and values, so that no token goes missing on either side.
+TEST(TokenSingletonsTest, PropertiesAndTablesHoldTheSameTokens) {
+  const IceColorTokens colors;
+  const auto colorProps = constants(colors);
+  EXPECT_EQ(colorProps.size(), qsizetype(IceColor::all().size()));
+  for (const auto& c : IceColor::all()) {
+    ASSERT_TRUE(colorProps.contains(c.name)) << c.name.toStdString();
+    EXPECT_EQ(colorProps.value(c.name).value<QColor>(), c.color) << c.name.toStdString();
+  }
+
+  IceTextStyleTokens styles;
+  auto styleProps = constants(styles);
+  EXPECT_EQ(styleProps.size(), qsizetype(kTextStyleCount) + 1);  // and textScale
+  for (const auto& s : allTextStyles()) {
+    const QString name = QString::fromLatin1(s.name.data(), qsizetype(s.name.size()));
+    ASSERT_TRUE(styleProps.contains(name)) << name.toStdString();
+    EXPECT_EQ(styleProps.value(name).value<QFont>(), iceFont(s.style)) << name.toStdString();
+  }
+  styles.setTextScale(1.5);
+  EXPECT_EQ(styles.body(), iceFont(IceTextStyle::body, 1.5));
+
+  expectLengths(IceSpacingTokens(), IceSpacing::all);
+  expectLengths(IceRadiusTokens(), IceRadius::all);
+  expectLengths(IceMetricsTokens(), IceMetrics::all, 2);      // and the focus ring's two
+  expectLengths(IceDesktopTokens(), IceDesktop::lengths, 5);  // and the sizes, insets, colour
+  EXPECT_EQ(constants(IceShadowTokens()).size(), qsizetype(IceShadows::all.size()));
 }
 
 TEST(IceSymbolsTest, EverySymbolHasAGlyphInTheIconFont) {

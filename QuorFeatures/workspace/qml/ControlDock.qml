@@ -251,7 +251,10 @@ Item {
                     readonly property bool isShare: slot.modelData.action === "share"
                     objectName: slot.modelData.identifier
                     name: Texts.tr(slot.modelData.titleKey)
-                    help: isShare && !enabled ? Texts.tr("desktop.share.help") : null
+                    // The model's reason, not `enabled`: an inert dock (a sheet over it) is no
+                    // session to start.
+                    help: isShare && root.share !== null && !root.share.buttonEnabled
+                          ? Texts.tr("desktop.share.help") : null
                     symbol: slot.modelData.symbol
                     role: isShare && root.share !== null && root.share.buttonSharing ? "active"
                                                                                     : slot.modelData.role

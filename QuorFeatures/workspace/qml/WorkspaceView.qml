@@ -4,6 +4,7 @@ import QuorDesign
 import QuorFeatures.App
 import QuorFeatures.Live
 import QuorFeatures.Share
+import QuorFeatures.Workspace
 
 // The main window's working surface: the language bar, the notices, the welcome scene or the
 // transcript, the control dock and, over them, the open drawer. It holds no session logic: it
@@ -277,9 +278,17 @@ Item {
         objectName: "shareSheetLayer"
         anchors.fill: parent
         active: root.sharePresented
+        // Only a sheet that was open hands the focus back: the binding's first value also
+        // changes `active` (from the Loader's own true), and a dialog shown by then keeps its keys.
+        property bool _wasOpen: false
         onActiveChanged: {
-            if (active)
+            if (active) {
+                _wasOpen = true
                 return
+            }
+            if (!_wasOpen)
+                return
+            _wasOpen = false
             Qt.callLater(() => {
                 const button = dock.shareButton()
                 if (button)

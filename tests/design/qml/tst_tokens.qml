@@ -25,7 +25,13 @@ TestCase {
         compare(IceColor.surface, IceColor.onAccent)
         fuzzyCompare(IceColor.scrim.a, 0.44, 0.005)
         verify(IceColor.shadowCard === undefined)
-        IceColor.ink = "red"
+        let refused = false
+        try {
+            IceColor.ink = "red"
+        } catch (e) {
+            refused = true
+        }
+        verify(refused)
         compare(IceColor.ink, Qt.rgba(32 / 255, 55 / 255, 77 / 255, 1))
     }
 

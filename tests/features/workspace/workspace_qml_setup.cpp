@@ -1,10 +1,11 @@
 // The workspace's and the shell's QML tests: a navigation, an update model over a session state
-// the tests set, and the dock presentations and permission rows the views are fed, handed to the
-// tests as context properties.
+// the tests set, the dock presentations and permission rows the views are fed, and a share model
+// whose calls answer at once, handed to the tests as context properties.
 
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorFeatures/share/models/share_model.h"
 #include "QuorFeatures/workspace/models/app_update_model.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
 #include "QuorFeatures/workspace/workspace_model.h"
@@ -20,6 +21,26 @@
 #include <memory>
 
 namespace quor {
+
+namespace {
+
+QCoro::Task<std::expected<QString, ShareFailure>> answerShare(ShareCall) {
+  co_return QStringLiteral("K7M2QX");
+}
+
+QCoro::Task<std::expected<ShareLanguagesSaved, ShareLanguagesFailure>> refuseLanguages(
+    SharingCode, QList<LanguageCode>) {
+  co_return std::unexpected(ShareLanguagesFailure::tooMany());
+}
+
+QCoro::Task<std::expected<ShareStatus, ShareLanguagesFailure>> answerStatus(SharingCode) {
+  co_return *ShareStatus::make(true, QStringLiteral("vi"), {QStringLiteral("en")},
+                               {{QStringLiteral("vi"), 2}}, 4);
+}
+
+QCoro::Task<bool> neverWake(Duration, CancellationToken) { co_return false; }
+
+}  // namespace
 
 class WorkspaceViewsSetup : public QObject {
   Q_OBJECT
@@ -43,6 +64,13 @@ class WorkspaceViewsSetup : public QObject {
     actions.microphoneStatus = [this] { return microphone; };
     workspace = std::make_unique<WorkspaceModel>(session.get(), desktop.get(), &notice, &navigation,
                                                  actions, clock);
+    share = std::make_unique<ShareModel>(
+        answerShare, refuseLanguages, answerStatus,
+        QUrl(QStringLiteral("https://join.example.org")), neverWake, neverWake,
+        [] { return Duration::zero(); }, [](const QString&) {});
+    // As the composition root connects them.
+    QObject::connect(session.get(), &LiveSessionModel::stateChangedTo, share.get(),
+                     &ShareModel::sessionStateChanged);
 
     QQmlContext* context = engine->rootContext();
     context->setContextProperty(QStringLiteral("testWorkspace"), workspace.get());
@@ -57,6 +85,7 @@ class WorkspaceViewsSetup : public QObject {
   void cleanupTestCase() {
     update.reset();
     workspace.reset();
+    share.reset();
     session.reset();
     desktop.reset();
   }
@@ -103,6 +132,13 @@ class WorkspaceViewsSetup : public QObject {
     workspace->refreshMicrophoneStatus();
   }
   Q_INVOKABLE int stopCount() const { return stops; }
+  // With or without the share model (its button and sheet); a shared session has a server one.
+  Q_INVOKABLE void setShareBuilt(bool built) {
+    share->setSheetPresented(false);
+    share->serverSessionChanged(built ? std::optional(QStringLiteral("s1")) : std::nullopt);
+    workspace->setShare(built ? share.get() : nullptr);
+  }
+  Q_INVOKABLE bool shareSheetPresented() const { return share->isSheetPresented(); }
 
   static SessionState stateNamed(const QString& state) {
     if (state == u"live") return {SessionState::Live{}};
@@ -140,6 +176,7 @@ class WorkspaceViewsSetup : public QObject {
   MicrophonePermission microphone = MicrophonePermission::authorized;
   DesktopPermissionNotice notice;
   std::unique_ptr<WorkspaceModel> workspace;
+  std::unique_ptr<ShareModel> share;
   DesktopNavigation navigation;
   SessionState state{};
   int installs = 0;

@@ -85,6 +85,11 @@ TestCase {
         share.buttonEnabled = true
         verify(button.enabled)
         compare(button.help, null)
+        // Inert under a sheet, it still has a session to share.
+        dock.enabled = false
+        verify(!button.enabled)
+        compare(button.help, null)
+        dock.enabled = true
         compare(button.role, "plain")
         share.buttonSharing = true
         compare(button.role, "active")

@@ -23,7 +23,14 @@ TestCase {
         }
     }
 
+    // What holds the keys before a view is made (a dialog over it, say).
+    Item {
+        id: probe
+        objectName: "probe"
+    }
+
     function init() {
+        testSetup.setShareBuilt(false)
         testNavigation.resetRoute()
         testSetup.setMicrophoneDenied(false)
         testSetup.setSession("idle", false)
@@ -106,5 +113,97 @@ TestCase {
         testSetup.setSession("ended", true)
         verify(find(view.dock, "desktop.dock.newSession").enabled)
         verify(!findChild(view.dock, "desktop.dock.stop"))
+    }
+
+    function focusedName(view) {
+        const item = view.Window.activeFocusItem
+        return item ? item.objectName : ""
+    }
+
+    function tabTo(view, name) {
+        for (let i = 0; i < 12; ++i) {
+            keyClick(Qt.Key_Tab)
+            if (focusedName(view) === name)
+                return true
+        }
+        return false
+    }
+
+    function insideSheet(view) {
+        const sheet = find(view, "shareSheet")
+        for (let item = view.Window.activeFocusItem; item; item = item.parent) {
+            if (item === sheet)
+                return true
+        }
+        return false
+    }
+
+    function test_theViewFollowsTheReduceMotionRule() {
+        const before = WorkspaceViewRules.reduceMotion
+        WorkspaceViewRules.reduceMotion = !before
+        const view = make()
+        compare(view.reduceMotion, !before)
+        WorkspaceViewRules.reduceMotion = before
+    }
+
+    function test_aNewViewLeavesTheKeysWhereTheyAre() {
+        testSetup.setShareBuilt(true)
+        probe.forceActiveFocus()
+        const view = make()
+        verify(view.dock.shareButton())
+        wait(50)   // past the calls put off to later
+        verify(probe.activeFocus)
+    }
+
+    function test_theShareSheetKeepsTheKeyboardAndGivesItBackToTheShareButton() {
+        testSetup.setShareBuilt(true)
+        testSetup.setSession("live", true)
+        const view = make()
+        const button = view.dock.shareButton()
+        verify(button && button.enabled)
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => view.shareSheetLayer.item !== null)
+        verify(!find(view, "workingLayer").enabled)
+        tryVerify(() => insideSheet(view))
+        tryCompare(find(view, "shareSheet"), "phase", "ready")
+        // Tab and Shift+Tab go round the sheet's controls, each drawn with its focus ring.
+        const seen = []
+        for (let i = 0; i < 8; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(insideSheet(view), focusedName(view))
+            verify(view.Window.activeFocusItem.visualFocus, focusedName(view))
+            seen.push(focusedName(view))
+        }
+        verify(seen.indexOf("share.close") >= 0 && seen.indexOf("share.copy") >= 0, seen)
+        for (let i = 0; i < 8; ++i) {
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(insideSheet(view), focusedName(view))
+        }
+        // The language picker by keyboard: search, Tab to a result, Space adds it; Escape closes
+        // the picker alone. Either way the focus comes back to its button.
+        const section = find(view, "shareSheet").languagesSection
+        verify(tabTo(view, "share.languages.add"))
+        keyClick(Qt.Key_Space)
+        tryVerify(() => section.picker.opened)
+        keyClick("d"); keyClick("e"); keyClick("u")
+        keyClick(Qt.Key_Tab)
+        compare(focusedName(view), "languages.row.de")
+        verify(view.Window.activeFocusItem.visualFocus)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => !section.picker.visible)
+        verify(testSetup.shareSheetPresented())
+        compare(focusedName(view), "share.languages.add")
+        keyClick(Qt.Key_Space)
+        tryVerify(() => section.picker.opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !section.picker.visible)
+        verify(testSetup.shareSheetPresented())
+        compare(focusedName(view), "share.languages.add")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => view.shareSheetLayer.item === null)
+        tryVerify(() => button.activeFocus)
+        verify(button.visualFocus)
+        verify(find(view, "workingLayer").enabled)
     }
 }
