@@ -32,18 +32,18 @@ Item {
             T.AbstractButton {
                 id: cell
                 required property var modelData
-                readonly property bool selected: root.selection === modelData.key
+                readonly property bool selected: root.selection === cell.modelData.key
 
-                objectName: "iconCell." + modelData.key
+                objectName: "iconCell." + cell.modelData.key
                 width: root.cellWidth
                 height: 38
                 padding: 0
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.Button
-                Accessible.name: Texts.tr("desktop.ai.editor.iconOption %@", [modelData.key])
+                Accessible.name: Texts.tr("desktop.ai.editor.iconOption %@", [cell.modelData.key])
                 Accessible.selectable: true
-                Accessible.selected: selected
-                onClicked: if (!selected) root.picked(modelData.key)
+                Accessible.selected: cell.selected
+                onClicked: if (!cell.selected) root.picked(cell.modelData.key)
 
                 contentItem: Item {
                     IceSymbol {
