@@ -65,7 +65,9 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   interpreter_.virtualMic->appLaunched();
   workspace_ = wireWorkspace(services, signIn_, *session_, *desktop_,
                              {*this, *shell_.commands, *panel_, *interpreter_.interpreter,
-                              *interpreter_.microphone, share_});
+                              *interpreter_.microphone, share_, changelog_});
+  settingsWindow_ =
+      wireSettingsWindow(services, workspace_.actions, *desktop_, *panel_, *shell_.commands);
   updater_ = wireUpdater(services, *workspace_.update);
 }
 

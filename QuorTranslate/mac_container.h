@@ -17,6 +17,7 @@
 #include "QuorTranslate/wiring/app_shell.h"
 #include "QuorTranslate/wiring/assistant_chat_wiring.h"
 #include "QuorTranslate/wiring/interpreter_wiring.h"
+#include "QuorTranslate/wiring/settings_window_wiring.h"
 #include "QuorTranslate/wiring/shell_wiring.h"
 #include "QuorTranslate/wiring/task_keeper.h"
 #include "QuorTranslate/wiring/update_wiring.h"
@@ -112,6 +113,8 @@ class MacContainer : public QObject, public AppShell {
   AssistantChatModel* assistantChat() const { return assistant_.chat; }
   // Sharing the live session; none when the build names no share join base URL.
   ShareModel* share() const { return share_; }
+  // The settings route's actions, subtitle panel and fast actions.
+  const SettingsWindowWiring& settingsWindow() const { return settingsWindow_; }
 
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
@@ -147,6 +150,7 @@ class MacContainer : public QObject, public AppShell {
   ShellWiring shell_;
   WorkspaceWiring workspace_;
   AppUpdater* updater_ = nullptr;
+  SettingsWindowWiring settingsWindow_;
 
   QPointer<LiveSessionControls> controls_;
   StatusItem* status_ = nullptr;

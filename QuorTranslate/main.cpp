@@ -5,10 +5,13 @@
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/interpreter/models/interpreter_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorFeatures/workspace/models/app_update_model.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
+#include "QuorFeatures/workspace/settings/settings_window_handles.h"
 #include "QuorFeatures/workspace/workspace_model.h"
 #include "QuorFirebase/firebase_auth_provider.h"
 #include "QuorTranslate/command_line.h"
@@ -18,6 +21,7 @@
 #include "QuorTranslate/transcript_export.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -28,13 +32,25 @@
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
 #include "core/config/app_environment.h"
 
-#include <QDir>
 #include <QFile>
 #endif
 
 namespace {
 
 constexpr char kMainComponent[] = "qrc:/qt-project.org/imports/QuorTranslate/Main.qml";
+
+// Without a GPU, OpenGL is Mesa's llvmpipe: it maps LLVM and compiles every pipeline state the
+// views use, over 100 MiB resident to draw rectangles, text and images, which Qt Quick's own
+// software renderer draws without. A renderer the user chose is kept.
+void preferSoftwareRendererWithoutGPU() {
+  if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+      !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
+    return;
+  }
+  const QStringList renderNodes =
+      QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System);
+  if (renderNodes.isEmpty()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
 
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
 // Only in the build the end-to-end test makes: the folder named by QUOR_TEST_CONFIGURATION holds
@@ -74,6 +90,7 @@ int main(int argc, char* argv[]) {
   }
 
   QQuickStyle::setStyle(QStringLiteral("Basic"));
+  preferSoftwareRendererWithoutGPU();
   quor::design::IceFonts::ensureLoaded();
 
   // Held apart so that it and its windows go before the container their bindings read.
@@ -108,6 +125,16 @@ int main(int argc, char* argv[]) {
       {QStringLiteral("update"), QVariant::fromValue<QObject*>(container.update())},
       {QStringLiteral("workspace"), QVariant::fromValue<QObject*>(container.workspace())},
       {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(container.virtualMic())},
+      {QStringLiteral("session"), QVariant::fromValue<QObject*>(container.session())},
+      {QStringLiteral("interpreter"), QVariant::fromValue<QObject*>(container.interpreter())},
+      {QStringLiteral("settings"), QVariant::fromValue<QObject*>(container.settings())},
+      {QStringLiteral("desktop"), QVariant::fromValue<QObject*>(container.desktop())},
+      {QStringLiteral("settingsActions"),
+       QVariant::fromValue<QObject*>(container.settingsWindow().actions)},
+      {QStringLiteral("subtitlePresenter"),
+       QVariant::fromValue<QObject*>(container.settingsWindow().presenter)},
+      {QStringLiteral("fastActions"),
+       QVariant::fromValue<QObject*>(container.settingsWindow().fastActions)},
   });
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;

@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 82> kTable{{
+constexpr std::array<SymbolGlyph, 83> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -44,6 +44,8 @@ constexpr std::array<SymbolGlyph, 82> kTable{{
     {"arrow.right", "arrow_forward", 0xe5c8},
     {"arrow.left", "arrow_back", 0xe5c4},
     {"arrow.up.forward", "north_east", 0xf1e1},
+    {"arrow.up.right", "north_east", 0xf1e1},
+    {"slider.horizontal.3", "tune", 0xe429},
     {"envelope", "mail_outline", 0xe0e1},
     {"envelope.fill", "mail", 0xe158},
     {"envelope.badge", "mark_email_unread", 0xf18a},
@@ -92,7 +94,6 @@ constexpr std::array<SymbolGlyph, 82> kTable{{
     {"arrow.counterclockwise", "replay", 0xe042},
     {"pencil", "edit", 0xe3c9},
     {"circle.grid.3x3.fill", "drag_indicator", 0xe945},
-    {"slider.horizontal.3", "tune", 0xe429},
 }};
 }  // namespace
 

@@ -2,6 +2,9 @@ import QtQuick
 import QuorDesign
 import QuorFeatures.App
 import QuorFeatures.Accounts
+import QuorFeatures.Interpreter
+import QuorFeatures.Live
+import QuorFeatures.Settings
 import QuorFeatures.Workspace
 import QuorFeatures.VirtualMic
 
@@ -22,6 +25,19 @@ Window {
     property var update: null
     property var workspace: null
     property var virtualMic: null
+    // What the settings pages edit and call; a window without them has no settings route.
+    property LiveSessionModel session: null
+    property InterpreterModel interpreter: null
+    property SettingsStore settings: null
+    property DesktopSettingsStore desktop: null
+    property DesktopActions settingsActions: null
+    property SubtitlePresenter subtitlePresenter: null
+    property FastActionsModel fastActions: null
+    readonly property bool hasSettings: settingsActions !== null && session !== null
+                                        && interpreter !== null && settings !== null
+                                        && desktop !== null && fastActions !== null
+                                        && virtualMic !== null && navigation !== null
+                                        && update !== null && auth !== null && account !== null
 
     // Every view of this engine reads its texts through Texts; kept when a window goes.
     Binding {
@@ -72,6 +88,7 @@ Window {
         navigation: window.navigation
         update: window.update
         workspace: window.workspace && window.navigation ? workspaceView : null
+        settingsView: window.hasSettings ? settingsView : null
     }
 
     // The virtual microphone's install or update prompt, over the whole content. It belongs to
@@ -95,6 +112,24 @@ Window {
             virtualMic: window.virtualMic
             // Above the workspace's dock.
             bottomInset: 72
+        }
+    }
+
+    Component {
+        id: settingsView
+        DesktopSettingsView {
+            navigation: window.navigation
+            account: window.account
+            auth: window.auth
+            session: window.session
+            virtualMic: window.virtualMic
+            interpreter: window.interpreter
+            settings: window.settings
+            desktop: window.desktop
+            fastActions: window.fastActions
+            presenter: window.subtitlePresenter
+            actions: window.settingsActions
+            update: window.update
         }
     }
 

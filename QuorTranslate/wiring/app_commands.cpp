@@ -5,8 +5,12 @@
 namespace quor {
 
 void AppCommands::openSettings() {
-  // The settings pages live in the main window; the navigation that shows them plugs in there.
-  if (settingsEnabled()) shell_.openMainWindow();
+  if (!settingsEnabled()) return;
+  if (settingsOpener_) {
+    settingsOpener_();
+  } else {
+    shell_.openMainWindow();
+  }
 }
 
 void AppCommands::checkForUpdates() {

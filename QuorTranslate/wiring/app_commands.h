@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace quor {
 
 class AppUpdateModel;
@@ -29,6 +31,8 @@ class AppCommands : public QObject {
   QObject* menu() const { return menu_; }
 
   Q_INVOKABLE void openSettings();
+  // Brings up the main window on its first settings page; without one only the window comes.
+  void setSettingsOpener(std::function<void()> opener) { settingsOpener_ = std::move(opener); }
   Q_INVOKABLE void checkForUpdates();
   Q_INVOKABLE void restart();
   Q_INVOKABLE void quit();
@@ -48,6 +52,7 @@ class AppCommands : public QObject {
 
  private:
   AppShell& shell_;
+  std::function<void()> settingsOpener_;
   QPointer<AppUpdateModel> update_;
   bool verificationPending_ = false;
   bool drawerOpen_ = false;

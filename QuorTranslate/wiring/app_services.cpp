@@ -5,6 +5,7 @@
 #include "QuorFeatures/settings/models/context_preset_catalog_store.h"
 #include "QuorFeatures/settings/models/custom_preset_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorFeatures/settings/permission_states.h"
 #include "QuorFirebase/firebase_auth_provider.h"
 #include "QuorFirebase/firebase_bootstrap.h"
 #include "QuorRealtime/channel/soniox_channel.h"
@@ -158,6 +159,9 @@ std::unique_ptr<AppServices> makeAppServices(QQmlEngine& engine, QObject& owner,
 
   // 8. The app configuration.
   s.standardDefaults = DefaultsSuite::standard();
+  // The interface language chosen in the settings, for this launch.
+  localizer.setLanguage(InterfaceLanguages::startupLanguage(
+      *s.standardDefaults, SettingsStore::systemPreferredLanguages()));
   s.configDefaults = appConfigSuite(*s.standardDefaults);
   auto appConfig =
       std::make_shared<AppConfigService>(api, s.configDefaults, QString::fromLatin1(kAppConfigKey));

@@ -11,6 +11,9 @@
 #include "QuorFeatures/workspace/models/desktop_permission_notice.h"
 #include "QuorFeatures/workspace/workspace_model.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
+#include "core/config/app_environment.h"
+
+#include <QDesktopServices>
 
 #include <QPointer>
 
@@ -58,7 +61,8 @@ AppUpdateModel* wireUpdateModel(const AppServices& services, LiveSessionModel& s
 }
 
 DesktopActions desktopActions(const AppServices& services, AuthModel* authModel,
-                              DesktopNavigation* navigation, AppShell& shell) {
+                              DesktopNavigation* navigation, AppShell& shell,
+                              SubtitlePanelController& subtitlePanel, ChangelogState changelog) {
   QPointer<AuthModel> auth = authModel;
   AppShell* target = &shell;
   auto verificationPending = [auth] { return auth && auth->hasVerification(); };
@@ -80,6 +84,13 @@ DesktopActions desktopActions(const AppServices& services, AuthModel* authModel,
   };
   actions.interfaceLanguageDefaults = services.standardDefaults.get();
   actions.interfaceLanguageDomain = services.interfaceLanguageDomain;
+  QPointer<SubtitlePanelController> panel = &subtitlePanel;
+  actions.clickThrough.get = [panel] { return panel && panel->isClickThrough(); };
+  actions.clickThrough.set = [panel](bool on) {
+    if (panel) panel->setClickThrough(on);
+  };
+  actions.openWebsite = [] { QDesktopServices::openUrl(AppLinks::website()); };
+  actions.changelog = [changelog = std::move(changelog)] { return changelog; };
   return actions;
 }
 
@@ -92,10 +103,11 @@ WorkspaceWiring wireWorkspace(const AppServices& services, const SignInWiring& s
   wiring.navigation = wireNavigation(services, signIn.app, neighbours.commands);
   wiring.permissionNotice = new DesktopPermissionNotice(services.owner);
   wiring.update = wireUpdateModel(services, session, neighbours.commands);
+  wiring.actions = desktopActions(services, signIn.auth, wiring.navigation, neighbours.shell,
+                                  neighbours.panel, neighbours.changelog);
   wiring.workspace =
       new WorkspaceModel(&session, &desktop, wiring.permissionNotice, wiring.navigation,
-                         desktopActions(services, signIn.auth, wiring.navigation, neighbours.shell),
-                         ContinuousClock::shared(), services.owner);
+                         wiring.actions, ContinuousClock::shared(), services.owner);
   wiring.workspace->setSubtitlePresenter(&neighbours.panel);
   QObject::connect(&neighbours.panel, &SubtitlePanelController::isVisibleChanged, wiring.workspace,
                    &WorkspaceModel::subtitlesChanged);

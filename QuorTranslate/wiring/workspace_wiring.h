@@ -5,9 +5,11 @@
 // desktop actions it calls, the interpreter's gate, the microphone switch, the share model and the
 // subtitle panel.
 
+#include "QuorFeatures/workspace/desktop_actions.h"
 #include "QuorTranslate/wiring/account_wiring.h"
 #include "QuorTranslate/wiring/app_commands.h"
 #include "QuorTranslate/wiring/app_services.h"
+#include "core/config/changelog.h"
 #include "core/interpreter/interpreter_controls.h"
 #include "core/interpreter/microphone_switch.h"
 
@@ -26,6 +28,8 @@ struct WorkspaceWiring {
   DesktopPermissionNotice* permissionNotice = nullptr;
   AppUpdateModel* update = nullptr;
   WorkspaceModel* workspace = nullptr;
+  // The record of actions the workspace and the settings pages call.
+  DesktopActions actions{};
 };
 
 struct WorkspaceNeighbours {
@@ -36,6 +40,8 @@ struct WorkspaceNeighbours {
   MicrophoneSwitch& microphone;
   // None when the build offers no sharing.
   ShareModel* share;
+  // The release notes read at start-up.
+  ChangelogState changelog;
 };
 
 WorkspaceWiring wireWorkspace(const AppServices& services, const SignInWiring& signIn,

@@ -7,6 +7,7 @@
 //   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/workspace/workspace_list_scroll_bench
 //   ... workspace_list_scroll_bench --shot DIR   (pictures of the views instead)
 
+#include "QuorDesign/text/texts.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "core/defaults/user_defaults.h"
@@ -69,7 +70,6 @@ Rectangle {
         x: 24; y: 16
         width: root.width - 48
         session: benchSession
-        localizer: benchLocalizer
     }
     Rectangle {
         x: 24; y: bar.y + bar.height + 16
@@ -85,7 +85,6 @@ Rectangle {
             style: ({ size: 19, fontKey: "system", colour: "ink", showOriginal: true })
             assistant: assistant
             actions: fastActions
-            localizer: benchLocalizer
         }
     }
 }
@@ -95,6 +94,7 @@ Rectangle {
 constexpr auto kGallery = R"(
 import QtQuick
 import QuorDesign
+import QuorFeatures.Interpreter
 import QuorFeatures.Workspace
 Rectangle {
     width: 1100
@@ -103,11 +103,10 @@ Rectangle {
     Rectangle {
         x: 24; y: 24; width: 680; height: 520; radius: 18
         color: IceColor.surface
-        WelcomeSceneFitting { anchors.fill: parent; anchors.margins: 20; isNarrow: true; localizer: benchLocalizer }
+        WelcomeSceneFitting { anchors.fill: parent; anchors.margins: 20; isNarrow: true }
     }
     InterpreterConfigView {
         x: 740; y: 24
-        localizer: benchLocalizer
         interpreter: QtObject {
             property bool isEnabled: false
             property bool readsTheirs: true
@@ -123,14 +122,12 @@ Rectangle {
                 originalText: "مرحبا بالجميع، شكرا لانضمامكم", originalLanguage: "ar",
                 translationText: "Hello everyone, thanks for joining", translationLanguage: "en" })
         isDiscussed: true
-        localizer: benchLocalizer
     }
     ConversationRow {
         x: 24; y: 700; width: 1052
         row: ({ rowID: "s", speakerLabel: "Speaker 2", languageName: "English", time: "14:05:12",
                 originalText: "Thank you, glad to be here", originalLanguage: "en",
                 translationText: "شكرا، سعيد بوجودي هنا", translationLanguage: "ar" })
-        localizer: benchLocalizer
     }
 }
 )";
@@ -144,7 +141,7 @@ struct Rig {
     session->apply(SessionUpdate::state(SessionState{SessionState::Live{}}));
 
     view.engine()->rootContext()->setContextProperty(QStringLiteral("benchSession"), session.get());
-    view.engine()->rootContext()->setContextProperty(QStringLiteral("benchLocalizer"), &localizer);
+    design::useLocalizer(*view.engine(), &localizer);
     QQmlComponent component(view.engine());
     component.setData(kHarness, QUrl(QStringLiteral("qrc:/bench/Harness.qml")));
     root = qobject_cast<QQuickItem*>(component.create());

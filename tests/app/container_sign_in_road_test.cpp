@@ -3,8 +3,11 @@
 // becomes ready, and signing out brings the sign-in screen's route back.
 
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/workspace/models/desktop_navigation.h"
+#include "QuorFeatures/workspace/settings/settings_window_handles.h"
 #include "QuorFirebase/firebase_bootstrap.h"
 #include "QuorTranslate/mac_container.h"
+#include "QuorTranslate/wiring/app_commands.h"
 #include "tests/firebase/identity_emulator.h"
 #include "tests/support/event_loop.h"
 
@@ -56,11 +59,22 @@ TEST(ContainerSignInRoad, SignUpVerifyReadyAndSignOut) {
     ASSERT_TRUE(
         pumpUntil([&] { return container.app()->routeName() == QStringLiteral("ready"); }, 20s));
     EXPECT_TRUE(container.commands()->settingsEnabled());
+    // Ctrl+, and the menus' Settings open the first settings page.
+    container.commands()->openSettings();
+    EXPECT_EQ(container.navigation()->routeName(), QStringLiteral("general"));
+    container.navigation()->reset();
 
     QCoro::waitFor(auth->signOut());
     ASSERT_TRUE(
         pumpUntil([&] { return container.app()->routeName() == QStringLiteral("signedOut"); }));
     EXPECT_FALSE(auth->hasUser());
+    // The interface language chosen on the general page is the next start's.
+    container.settingsWindow().actions->applyInterfaceLanguage(QStringLiteral("vi"));
+  }
+  {
+    QQmlApplicationEngine engine;
+    MacContainer next(engine);
+    EXPECT_EQ(next.localizer().language(), QStringLiteral("vi"));
   }
   FirebaseApp::resetForTesting();
 }

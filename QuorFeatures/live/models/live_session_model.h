@@ -56,6 +56,7 @@ class LiveSessionModel : public QObject, public TopicSession {
   QML_UNCREATABLE("Built by the application")
   // The state's case name ("live", "reconnecting", ...).
   Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
+  Q_PROPERTY(quor::LanguagesModel* languages READ languagesObject CONSTANT)
   Q_PROPERTY(bool canStart READ canStart NOTIFY canStartChanged)
   Q_PROPERTY(bool isRunning READ isRunning NOTIFY stateChanged)
   Q_PROPERTY(bool isSubtitlesRunning READ isSubtitlesRunning NOTIFY isSubtitlesRunningChanged)
@@ -86,6 +87,7 @@ class LiveSessionModel : public QObject, public TopicSession {
 
   const Dependencies& deps() const { return deps_; }
   LanguagesModel& languages() { return *languages_; }
+  LanguagesModel* languagesObject() const { return languages_.get(); }
   LiveSessionEngine& engine() { return *engine_; }
   LiveSessionAccount* account() const { return seams_.account.get(); }
 

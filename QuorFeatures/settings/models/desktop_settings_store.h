@@ -29,6 +29,9 @@ class DesktopSettingsStore : public QObject {
   Q_PROPERTY(double transcriptSize READ transcriptSize NOTIFY transcriptChanged)
   Q_PROPERTY(double transcriptOriginalSize READ transcriptOriginalSize NOTIFY transcriptChanged)
   Q_PROPERTY(bool hasTopic READ hasTopic NOTIFY hasTopicChanged)
+  // The workspace transcript's original text beside each translation.
+  Q_PROPERTY(bool transcriptShowOriginal READ transcriptShowOriginal WRITE setTranscriptShowOriginal
+                 NOTIFY transcriptChanged)
 
  public:
   static constexpr auto kDefaultsKey = "desktop.v1";
@@ -64,6 +67,10 @@ class DesktopSettingsStore : public QObject {
   double transcriptSize() const { return settings_.transcript.size; }
   double transcriptOriginalSize() const { return settings_.transcript.originalSize(); }
   bool hasTopic() const { return settings_.topic.has_value(); }
+  bool transcriptShowOriginal() const { return settings_.transcript.showOriginal; }
+  void setTranscriptShowOriginal(bool show) {
+    update([&](DesktopSettings& d) { d.transcript.showOriginal = show; });
+  }
 
   // The first-run record taken from the app settings' subtitle style.
   static DesktopSettings migrateFromLegacy(const AppSettings& legacy);

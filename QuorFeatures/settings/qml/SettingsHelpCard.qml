@@ -14,56 +14,55 @@ Rectangle {
 
     Layout.fillWidth: true
     Layout.bottomMargin: 18
-    implicitHeight: content.implicitHeight + 36
+    implicitWidth: 22 + symbol.width + 15 + texts.implicitWidth + 16 + trailingSlot.implicitWidth + 22
+    implicitHeight: Math.max(texts.implicitHeight, trailingSlot.implicitHeight, symbol.height) + 36
     radius: IceRadius.settingsCard
     color: IceColor.accentTint
     border.color: IceColor.line
     border.width: 1
 
-    RowLayout {
-        id: content
-        anchors.fill: parent
+    // Anchored, as a settings row is, so the trailing view stays centred while the hint wraps.
+    IceSymbol {
+        id: symbol
+        anchors.left: parent.left
         anchors.leftMargin: 22
-        anchors.rightMargin: 22
-        anchors.topMargin: 18
-        anchors.bottomMargin: 18
-        spacing: 15
-
-        IceSymbol {
-            Layout.alignment: Qt.AlignVCenter
-            name: root.icon
-            size: 24
-            color: IceColor.accent
-        }
-        ColumnLayout {
+        anchors.verticalCenter: parent.verticalCenter
+        name: root.icon
+        size: 24
+        color: IceColor.accent
+    }
+    ColumnLayout {
+        id: texts
+        anchors.left: symbol.right
+        anchors.leftMargin: 15
+        anchors.right: trailingSlot.left
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+        Text {
+            objectName: "helpTitle"
             Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
-            spacing: 4
-            Text {
-                objectName: "helpTitle"
-                Layout.fillWidth: true
-                text: Texts.tr(root.title)
-                textFormat: Text.PlainText
-                font: IceTextStyle.smallEmphasis
-                color: IceColor.ink
-                wrapMode: Text.Wrap
-            }
-            Text {
-                objectName: "helpHint"
-                Layout.fillWidth: true
-                text: Texts.tr(root.hint)
-                textFormat: Text.PlainText
-                font: IceTextStyle.small
-                color: IceColor.muted
-                wrapMode: Text.Wrap
-            }
+            text: Texts.tr(root.title)
+            textFormat: Text.PlainText
+            font: IceTextStyle.smallEmphasis
+            color: IceColor.ink
+            wrapMode: Text.Wrap
         }
-        RowLayout {
-            id: trailingSlot
-            // At least 16 px from the texts.
-            Layout.leftMargin: 1
-            Layout.alignment: Qt.AlignVCenter
-            spacing: 8
+        Text {
+            objectName: "helpHint"
+            Layout.fillWidth: true
+            text: Texts.tr(root.hint)
+            textFormat: Text.PlainText
+            font: IceTextStyle.small
+            color: IceColor.muted
+            wrapMode: Text.Wrap
         }
+    }
+    Row {
+        id: trailingSlot
+        anchors.right: parent.right
+        anchors.rightMargin: 22
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
     }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import QuorDesign
 
-// One setting: title and optional hint on the leading side, the control on the trailing side.
-RowLayout {
+// One setting: title and optional hint on the leading side, the control on the trailing side,
+// both centred on each other.
+Item {
     id: root
 
     // Localisation keys; `hint` empty for none.
@@ -14,11 +15,17 @@ RowLayout {
     Layout.fillWidth: true
     Layout.topMargin: 19
     Layout.bottomMargin: 19
-    spacing: 20
+    // Anchored rather than laid out: a row layout here kept its control at a place computed
+    // for an earlier width while the hint's wrapping settled.
+    implicitWidth: texts.implicitWidth + 20 + controlSlot.implicitWidth
+    implicitHeight: Math.max(texts.implicitHeight, controlSlot.implicitHeight)
 
     ColumnLayout {
-        Layout.fillWidth: true
-        Layout.alignment: Qt.AlignVCenter
+        id: texts
+        anchors.left: parent.left
+        anchors.right: controlSlot.left
+        anchors.rightMargin: controlSlot.implicitWidth > 0 ? 20 : 0
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
         Text {
@@ -42,10 +49,11 @@ RowLayout {
         }
     }
 
-    RowLayout {
+    Row {
         id: controlSlot
         objectName: "rowControl"
-        Layout.alignment: Qt.AlignVCenter
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 8
     }
 }

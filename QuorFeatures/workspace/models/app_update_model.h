@@ -9,6 +9,7 @@
 #include "core/async/task.h"
 #include "core/session/session_types.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
@@ -21,6 +22,8 @@ namespace quor {
 
 class AppUpdateModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Built by the application")
   Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
   Q_PROPERTY(QString pendingVersion READ pendingVersionText NOTIFY pendingVersionChanged)
   Q_PROPERTY(bool isBadgeVisible READ isBadgeVisible NOTIFY pendingVersionChanged)

@@ -81,6 +81,8 @@ Item {
                 anchors.fill: parent
                 active: root.showsSettings
                 sourceComponent: root.settingsView
+                // The workspace behind it lost the focus; Tab starts in the settings.
+                onLoaded: item.forceActiveFocus()
             }
         }
     }

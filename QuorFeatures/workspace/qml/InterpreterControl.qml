@@ -1,6 +1,7 @@
 import QtQuick
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Interpreter
 
 // The interpreter's dock button: shows whether interpreting is on and opens or closes the
 // interpreter popover, which hangs from it.
@@ -31,6 +32,7 @@ DockIconButton {
     InterpreterPopover {
         objectName: "interpreterPopover"
         interpreter: control.interpreter
+        reduceMotion: WorkspaceViewRules.reduceMotion
         onOpenSystemAudioSettings: {
             if (control.onOpenSystemAudioSettings)
                 control.onOpenSystemAudioSettings()

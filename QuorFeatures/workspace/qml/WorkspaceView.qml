@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Interpreter
 import QuorFeatures.Live
 import QuorFeatures.Share
 import QuorFeatures.Workspace

@@ -1,5 +1,10 @@
 #include "settings_window_handles.h"
 
+#include "changelog_text.h"
+#include "stop_session_then_restart.h"
+
+#include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorFeatures/settings/models/topic_model.h"
 #include "api/services/dependencies.h"
 #include "core/config/app_environment.h"
 
@@ -56,6 +61,33 @@ void DesktopActionsObject::applyInterfaceLanguage(const QString& language) {
   if (!choice || !actions_.interfaceLanguageDefaults) return;
   InterfaceLanguages::apply(*choice, *actions_.interfaceLanguageDefaults);
   emit interfaceLanguageChanged();
+}
+
+QVariantMap DesktopActionsObject::changelog() const {
+  return ChangelogText::view(actions_.changelog ? actions_.changelog()
+                                                : ChangelogState::unavailable());
+}
+
+void DesktopActionsObject::stopSessionThenRestart(LiveSessionModel* session) {
+  std::erase_if(restarts_, [](const TaskHandle& task) { return task.isFinished(); });
+  restarts_.push_back(TaskHandle::start([handle = SessionHandle::of(session),
+                                         restart = actions_.restartApp](
+                                            CancellationToken token) -> QCoro::Task<void> {
+    auto restarting = quor::stopSessionThenRestart(
+        handle, ContinuousClock::shared(), RestartRules::kStopTimeout, restart, std::move(token));
+    co_await std::move(restarting);
+  }));
+}
+
+bool SettingsWindowRules::isSessionActive(const QString& stateName) const {
+  static const QStringList active{QStringLiteral("preparing"), QStringLiteral("connecting"),
+                                  QStringLiteral("live"),      QStringLiteral("rotating"),
+                                  QStringLiteral("paused"),    QStringLiteral("reconnecting")};
+  return active.contains(stateName);
+}
+
+QString SettingsWindowRules::preferredLanguage(const QString& appLanguage) const {
+  return TopicModel::preferredLanguage(appLanguage, SettingsStore::systemPreferredLanguages());
 }
 
 SubtitlePresenterObject::SubtitlePresenterObject(SubtitlePresenting* presenter, QObject* parent)

@@ -4,12 +4,17 @@
 // the floating subtitle window, as QML objects over the shell's closures. Each notifies when a
 // value it shows may have changed, so the pages read them by binding.
 
+#include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/workspace/desktop_actions.h"
+#include "core/async/task.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
+
+#include <vector>
 
 namespace quor {
 
@@ -45,6 +50,11 @@ class DesktopActionsObject : public QObject {
   Q_INVOKABLE QString microphoneStatus() const;
   // Stores the choice for the next launch; an unknown raw value writes nothing.
   Q_INVOKABLE void applyInterfaceLanguage(const QString& language);
+  // The release notes as the changelog dialog shows them (ChangelogText::view).
+  Q_INVOKABLE QVariantMap changelog() const;
+  // The confirmed restart prompt: stops an active session, waits for it to end (at most 5 s),
+  // then restarts. The task outlives the settings view that asked for it.
+  Q_INVOKABLE void stopSessionThenRestart(quor::LiveSessionModel* session);
 
  public slots:
   // The shell calls it whenever the panel's flag changed, whoever changed it.
@@ -56,6 +66,24 @@ class DesktopActionsObject : public QObject {
 
  private:
   DesktopActions actions_;
+  std::vector<TaskHandle> restarts_;
+};
+
+// What the settings window decides from the session's state (QML singleton
+// "SettingsWindowRules").
+class SettingsWindowRules : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  using QObject::QObject;
+  // The restart prompt's live variant: a state name of LiveSessionModel.stateName that counts
+  // as a running session.
+  Q_INVOKABLE bool isSessionActive(const QString& stateName) const;
+  // The language identifier built-in titles and language names are shown in, for the interface
+  // language `appLanguage` ("en" or "vi").
+  Q_INVOKABLE QString preferredLanguage(const QString& appLanguage) const;
 };
 
 // The floating subtitle window (QML type "SubtitlePresenter"); a page gets none when the

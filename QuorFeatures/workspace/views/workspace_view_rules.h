@@ -1,13 +1,11 @@
 #pragma once
 
-// The small rules the workspace's views read from QML: the interpreter popover's footer, the
-// writing direction of a caption's language, the language name in a fast action's title, and
-// whether decorative motion may run.
+// The small rules the workspace's views read from QML: the writing direction of a caption's
+// language, the language name in a fast action's title, and whether decorative motion may run.
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 
 class QQmlEngine;
 class QJSEngine;
@@ -33,9 +31,6 @@ class WorkspaceViewRules : public QObject {
   bool reduceMotion() const { return reduceMotion_; }
   void setReduceMotion(bool on);
 
-  // {titleKey, action, isEnabled, reasonKey}; `block` is the interpreter's block name, empty for
-  // none; action is "start", "stop", "promptDriver" or "openSystemAudioSettings".
-  Q_INVOKABLE QVariantMap interpreterFooter(bool enabled, const QString& block) const;
   // False for an empty or unknown code.
   Q_INVOKABLE bool isRightToLeft(const QString& languageCode) const;
   // The language's name in the interface language, every word capitalised; the code itself

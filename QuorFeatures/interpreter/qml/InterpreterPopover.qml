@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
 import QuorDesign
-import QuorFeatures.Workspace
 
 // The interpreter's settings hanging from its dock control, shown while the model presents
 // them. Escape or a click outside closes it (the model hears of it); the keyboard goes back to
@@ -11,6 +10,7 @@ Popup {
     id: popup
 
     property var interpreter: null
+    property bool reduceMotion: false
     readonly property alias view: view
 
     signal openSystemAudioSettings()
@@ -79,6 +79,7 @@ Popup {
 
     contentItem: InterpreterConfigView {
         id: view
+        reduceMotion: popup.reduceMotion
         interpreter: popup.interpreter
         cornerRadius: IceRadius.menuCard
         onOpenSystemAudioSettings: popup.openSystemAudioSettings()

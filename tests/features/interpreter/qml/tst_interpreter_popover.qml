@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import QtQuick.Templates as T
 import QuorDesign
-import QuorFeatures.Workspace
+import QuorFeatures.Interpreter
 
 // The interpreter popover over a stand-in interpreter model: Escape closes it and gives the
 // keyboard back, the footer follows the block, and the switches call their setters once.
@@ -11,8 +11,12 @@ Item {
     width: 800
     height: 700
 
-    // The views read their texts through the one Texts lookup.
-    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+    // The views read their texts through the one Texts lookup: here the keys themselves.
+    Binding { target: Texts; property: "localizer"; value: texts }
+    QtObject {
+        id: texts
+        function text(key, args) { return key }
+    }
 
     QtObject {
         id: interpreter
@@ -100,7 +104,7 @@ Item {
             interpreter.blockedReason = data.block
             present()
             const button = popover.view.footerButton
-            compare(button.text, testLocalizer.text(data.title))
+            compare(button.text, data.title)
             compare(button.enabled, data.on)
             compare(button.opacity, data.on ? 1 : 0.5)
             compare(findChild(popover.view, "desktop.interpreter.reason").visible, data.reason)

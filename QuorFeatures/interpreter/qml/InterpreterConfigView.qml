@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import QuorDesign
-import QuorFeatures.Workspace
+import QuorFeatures.Interpreter
 
 // The interpreter's settings: which directions are spoken (theirs to the user, the user's into
 // the virtual microphone), a note while the user's direction is on and the microphone off, and
@@ -15,6 +15,8 @@ FocusScope {
     // isConfigPresented, requestStart(), requestStop(), requestReadsTheirs(on),
     // requestReadsMine(on)); may be null.
     property var interpreter: null
+    // Decorative motion stays off while the desktop asks for reduced motion.
+    property bool reduceMotion: false
     // The corners of the surface it is shown on.
     property real cornerRadius: 0
 
@@ -25,7 +27,7 @@ FocusScope {
     readonly property bool readsMine: !!(interpreter && interpreter.readsMine)
     readonly property bool showsMicNote: !!(interpreter && interpreter.showsMicNote)
     readonly property string blockedReason: interpreter && interpreter.blockedReason ? String(interpreter.blockedReason) : ""
-    readonly property var footer: WorkspaceViewRules.interpreterFooter(isEnabled, blockedReason)
+    readonly property var footer: InterpreterViewRules.interpreterFooter(isEnabled, blockedReason)
     readonly property bool hasReason: footer.reasonKey !== undefined && footer.reasonKey !== null
     readonly property alias footerButton: footerButton
     readonly property alias theirsSwitch: theirs
@@ -128,7 +130,7 @@ FocusScope {
                         height: 18
                         radius: 9
                         color: IceColor.surface
-                        Behavior on x { enabled: !WorkspaceViewRules.reduceMotion; NumberAnimation { duration: 120 } }
+                        Behavior on x { enabled: !root.reduceMotion; NumberAnimation { duration: 120 } }
                     }
                     IceFocusRing {
                         shown: toggle.visualFocus

@@ -1,4 +1,4 @@
-#include "QuorFeatures/workspace/models/interpreter_footer.h"
+#include "QuorFeatures/interpreter/models/interpreter_footer.h"
 
 #include "core/async/async_stream.h"
 #include "tests/support/event_loop.h"

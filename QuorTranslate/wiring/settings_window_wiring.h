@@ -1,0 +1,29 @@
+#pragma once
+
+// The settings route's own objects: the desktop actions and the subtitle panel as its pages
+// call them, and the user's fast actions, kept in the desktop settings. The application's
+// settings command (Ctrl+, and the menus) opens the route's first page.
+
+#include "QuorFeatures/workspace/desktop_actions.h"
+#include "QuorTranslate/wiring/app_commands.h"
+#include "QuorTranslate/wiring/app_services.h"
+
+namespace quor {
+
+class DesktopActionsObject;
+class DesktopSettingsStore;
+class FastActionsModel;
+class SubtitlePanelController;
+class SubtitlePresenterObject;
+
+struct SettingsWindowWiring {
+  DesktopActionsObject* actions = nullptr;
+  SubtitlePresenterObject* presenter = nullptr;
+  FastActionsModel* fastActions = nullptr;
+};
+
+SettingsWindowWiring wireSettingsWindow(const AppServices& services, DesktopActions actions,
+                                        DesktopSettingsStore& desktop,
+                                        SubtitlePanelController& panel, AppCommands& commands);
+
+}  // namespace quor
