@@ -10,7 +10,7 @@
 namespace quor::design::IceSymbols {
 
 namespace {
-constexpr std::array<SymbolGlyph, 79> kTable{{
+constexpr std::array<SymbolGlyph, 83> kTable{{
     {"xmark", "close", 0xe5cd},
     {"xmark.circle.fill", "cancel", 0xe5c9},
     {"eye", "visibility", 0xe8f4},
@@ -90,6 +90,10 @@ constexpr std::array<SymbolGlyph, 79> kTable{{
     {"brain", "psychology", 0xea4a},
     {"sidebar.right", "view_sidebar", 0xf114},
     {"line.3.horizontal", "menu", 0xe5d2},
+    {"book", "menu_book", 0xea19},
+    {"arrow.counterclockwise", "replay", 0xe042},
+    {"pencil", "edit", 0xe3c9},
+    {"circle.grid.3x3.fill", "drag_indicator", 0xe945},
 }};
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "QuorFeatures/assistant/fast_actions_model.h"
 
+#include "QuorFeatures/assistant/fastactions/fast_action_values.h"
 #include "core/assistant/text_utils.h"
 #include "core/log/log.h"
 
@@ -20,7 +21,7 @@ QString bounded(const QString& text, qsizetype maxUnits) {
   return prefixByUTF16(trimmed(text), maxUnits);
 }
 
-bool isFull(const QList<FastAction>& actions) {
+bool holdsMost(const QList<FastAction>& actions) {
   return actions.size() >= FastActionRules::maxActions;
 }
 
@@ -29,6 +30,18 @@ QCoro::Task<void> reportAdd(APIClient api, std::int64_t libraryId) {
   auto adding = addFastActionFromLibrary(api, libraryId);
   const auto result = co_await std::move(adding);
   if (!result) log::error(Log::assistant(), kAddFailed);
+}
+
+QString outcomeName(FastActionsModel::Outcome outcome) {
+  switch (outcome) {
+    case FastActionsModel::Outcome::done:
+      return QStringLiteral("done");
+    case FastActionsModel::Outcome::invalid:
+      return QStringLiteral("invalid");
+    case FastActionsModel::Outcome::full:
+      return QStringLiteral("full");
+  }
+  return QStringLiteral("invalid");
 }
 
 }  // namespace
@@ -108,7 +121,7 @@ FastActionsModel::Outcome FastActionsModel::save(const FastAction& action) {
   QList<FastAction> list = actions();
   const auto it =
       std::find_if(list.begin(), list.end(), [&](const FastAction& a) { return a.id == id; });
-  if (it == list.end() && isFull(list)) return Outcome::full;
+  if (it == list.end() && holdsMost(list)) return Outcome::full;
   // Stored switched on past the limit, it would come back switched off at the next start; keep
   // the editor's text and show the flag as it will stay.
   if (normalised.enabled && !FastActionRules::canEnable(list, id, FastActionRules::maxEnabled))
@@ -132,10 +145,12 @@ void FastActionsModel::restoreDefaults() { write(DefaultFastActions::all()); }
 
 QCoro::Task<void> FastActionsModel::loadLibrary() {
   setLibraryFailed(false);
+  const quint64 generation = ++libraryGeneration_;
   const QPointer<FastActionsModel> self(this);
   auto loading = fastActionLibrary(api_);
   auto result = co_await std::move(loading);
-  if (!self) co_return;
+  // A load started after this one decides what is shown, whichever answers last.
+  if (!self || generation != libraryGeneration_) co_return;
   if (result) {
     setLibrary(std::move(*result));
     co_return;
@@ -151,7 +166,7 @@ bool FastActionsModel::isAdded(const FastActionLibraryItem& item) const {
 }
 
 void FastActionsModel::addFromLibrary(const FastActionLibraryItem& item) {
-  if (isAdded(item) || isFull(actions())) return;
+  if (isAdded(item) || holdsMost(actions())) return;
   const QString name = bounded(item.name, FastActionRules::nameMax);
   const QString prompt = bounded(item.prompt, FastActionRules::promptMax);
   if (name.isEmpty() || prompt.isEmpty()) return;
@@ -164,6 +179,49 @@ void FastActionsModel::addFromLibrary(const FastActionLibraryItem& item) {
   TaskHandle report = TaskHandle::start(
       [api = api_, id = item.id](CancellationToken) { return reportAdd(api, id); });
   if (!report.isFinished()) reports_.push_back(std::move(report));
+}
+
+QVariantList FastActionsModel::actionValues() const {
+  QVariantList out;
+  for (const FastAction& a : actions()) out.append(FastActionValues::toVariant(a));
+  return out;
+}
+
+QVariantList FastActionsModel::libraryValues() const {
+  QVariantList out;
+  if (!library_) return out;
+  for (const FastActionLibraryItem& item : *library_) out.append(FastActionValues::toVariant(item));
+  return out;
+}
+
+QString FastActionsModel::switchAction(const QString& id, bool enabled) {
+  return outcomeName(setEnabled(id, enabled));
+}
+
+void FastActionsModel::moveRows(const QList<int>& fromOffsets, int toOffset) {
+  std::set<qsizetype> offsets;
+  for (const int offset : fromOffsets) offsets.insert(offset);
+  move(offsets, toOffset);
+}
+
+QString FastActionsModel::saveAction(const QVariantMap& action) {
+  const std::optional<FastAction> value = FastActionValues::actionFrom(action);
+  return outcomeName(value ? save(*value) : Outcome::invalid);
+}
+
+bool FastActionsModel::isAddedId(qint64 libraryId) const {
+  FastActionLibraryItem item;
+  item.id = libraryId;
+  return isAdded(item);
+}
+
+void FastActionsModel::addFromLibraryId(qint64 libraryId) {
+  if (!library_) return;
+  const auto it = std::find_if(library_->begin(), library_->end(),
+                               [&](const FastActionLibraryItem& i) { return i.id == libraryId; });
+  if (it == library_->end()) return;
+  const FastActionLibraryItem item = *it;  // the add may not keep a reference into the list
+  addFromLibrary(item);
 }
 
 void FastActionsModel::write(QList<FastAction> actions) {

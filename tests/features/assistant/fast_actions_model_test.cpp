@@ -270,6 +270,48 @@ TEST_F(FastActionsFixture, LibraryLoadKeepsEarlierItemsWhenALaterLoadFails) {
   EXPECT_EQ(log.matching("fast_action_library_failed").size(), 2);
 }
 
+// Of two loads that overlap, the one started later decides, whichever answers last: an older
+// answer that comes in after it neither replaces its list nor marks the library failed.
+TEST_F(FastActionsFixture, TheLaterOfTwoLibraryLoadsDecidesWhatIsShown) {
+  const QByteArray newer = R"({"actions":[{"id":2,"icon":"chat","name":"New","description":"",
+                               "prompt":"P","usage_count":1}]})";
+  struct Case {
+    const char* name;
+    ScriptedAnswer older;
+  };
+  const Case cases[] = {
+      {"older fails late", ScriptedAnswer::json(500, R"({"error":"x"})")},
+      {"older lists late", ScriptedAnswer::json(200, R"({"actions":[{"id":1,"icon":"chat",
+                            "name":"Old","description":"","prompt":"P","usage_count":1}]})")},
+  };
+  for (Case c : cases) {
+    BackendTestServer slowServer;
+    FastActionsModel fresh{
+        store, APIClient(slowServer.baseURL(),
+                         APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
+                         AuthHeaders::none())};
+    c.older.delay = std::chrono::milliseconds(400);
+    slowServer.enqueue("GET", kLibraryPath, c.older);
+    slowServer.enqueue("GET", kLibraryPath, ScriptedAnswer::json(200, newer));
+
+    auto first = fresh.loadLibrary();
+    // The second request reaches the server after the first, so each gets its own answer.
+    ASSERT_TRUE(testing::pumpUntil([&] { return slowServer.requests().size() == 1; })) << c.name;
+    auto second = fresh.loadLibrary();
+    QCoro::waitFor(std::move(second));
+    ASSERT_TRUE(fresh.library().has_value()) << c.name;
+    EXPECT_EQ(fresh.library()->front().name, QStringLiteral("New")) << c.name;
+
+    QSignalSpy changed(&fresh, &FastActionsModel::libraryChanged);
+    QSignalSpy failed(&fresh, &FastActionsModel::libraryFailedChanged);
+    QCoro::waitFor(std::move(first));
+    EXPECT_EQ(fresh.library()->front().name, QStringLiteral("New")) << c.name;
+    EXPECT_FALSE(fresh.libraryFailed()) << c.name;
+    EXPECT_EQ(changed.count(), 0) << c.name;
+    EXPECT_EQ(failed.count(), 0) << c.name;
+  }
+}
+
 TEST_F(FastActionsFixture, AddFromLibraryAppendsOnceAndReportsOnce) {
   server.enqueue("POST", kLibraryPath + "/7/add", ScriptedAnswer::json(200, R"({"usageCount":4})"));
   // A full list, an item already added (under whatever id) or blank after trimming: nothing

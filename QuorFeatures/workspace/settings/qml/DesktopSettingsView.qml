@@ -7,10 +7,11 @@ import QuorFeatures.Accounts
 import QuorFeatures.Interpreter
 import QuorFeatures.VirtualMic
 import QuorFeatures.Workspace
+import QuorFeatures.Assistant
 
 // The settings route of the main window: the sidebar beside the page the route names, and the
-// dialogs of the window as a whole (the restart prompt, the fast-action confirmation, the guide
-// and the changelog). Pages raise them through this view's own state, which lives as long as the
+// dialogs of the window as a whole (the restart prompt, the assistant page's editor and library,
+// the fast-action confirmation, the guide and the changelog). Pages raise them through this view's own state, which lives as long as the
 // view: each visit to the settings starts with every dialog closed.
 FocusScope {
     id: root
@@ -43,6 +44,7 @@ FocusScope {
     readonly property alias pageLoader: pageLoader
     readonly property alias restartPrompt: restartPrompt
     readonly property alias fastActionConfirmation: fastActionConfirmation
+    readonly property alias assistantModals: assistantModals
     readonly property alias guide: guide
     readonly property alias changelog: changelog
 
@@ -141,6 +143,21 @@ FocusScope {
             uiLanguage: root.uiLanguage
             dialog: root.assistantDialog
             confirmation: root.assistantConfirmation
+        }
+    }
+
+    // The assistant page's editor and library, over the sidebar too; only on that page.
+    Loader {
+        id: assistantModals
+        anchors.fill: parent
+        active: root.navigation.routeName === "assistant"
+        sourceComponent: AssistantSettingsModals {
+            kind: root.assistantDialog.kind
+            action: root.assistantDialog.action
+            actions: root.fastActions
+            target: root.assistantTarget
+            uiLanguage: root.uiLanguage
+            onDismissed: root.assistantDialog.clear()
         }
     }
 
