@@ -2,6 +2,7 @@
 // given as the argument; run under xvfb-run to look at them.
 
 #include "tests/features/accounts/accounts_fixtures.h"
+#include "tests/support/scene_shot.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -85,20 +85,14 @@ int main(int argc, char** argv) {
                QStringLiteral(" Binding { target: Texts; property: \"localizer\"; value: "
                               "fixtures.localizer }"));
     qml.prepend(QStringLiteral("import QuorDesign; "));
-    view.setSource(
-        QUrl(QStringLiteral("data:text/plain,") + QString::fromUtf8(QUrl::toPercentEncoding(qml))));
-    if (view.status() != QQuickView::Ready) {
-      for (const auto& e : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+    if (!quor::testing::loadScene(view, qml)) {
       ++failures;
       continue;
     }
-    view.show();
-    QEventLoop wait;
-    QTimer::singleShot(800, &wait, &QEventLoop::quit);
-    wait.exec();
-    const QString path = out.filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png"));
-    if (!view.grabWindow().save(path)) ++failures;
-    std::printf("%s\n", qPrintable(path));
+    if (!quor::testing::showAndSave(view, out, QString::fromLatin1(shot.name),
+                                    std::chrono::milliseconds(800))) {
+      ++failures;
+    }
   }
   return failures == 0 ? 0 : 1;
 }

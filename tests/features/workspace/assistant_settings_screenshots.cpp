@@ -12,6 +12,7 @@
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "tests/api/support/backend_test_server.h"
+#include "tests/support/scene_shot.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -133,20 +133,14 @@ int main(int argc, char** argv) {
     view.rootContext()->setContextProperty("textScale", shot.textScale);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(shot.size);
-    view.setSource(QUrl(QStringLiteral("data:text/plain,") +
-                        QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(kScene)))));
-    if (view.status() != QQuickView::Ready) {
-      for (const auto& e : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+    if (!quor::testing::loadScene(view, QString::fromUtf8(kScene))) {
       ++failures;
       continue;
     }
-    view.show();
-    QEventLoop wait;
-    QTimer::singleShot(900, &wait, &QEventLoop::quit);
-    wait.exec();
-    const QString path = out.filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png"));
-    if (!view.grabWindow().save(path)) ++failures;
-    std::printf("%s\n", qPrintable(path));
+    if (!quor::testing::showAndSave(view, out, QString::fromLatin1(shot.name),
+                                    std::chrono::milliseconds(900))) {
+      ++failures;
+    }
   }
   return failures == 0 ? 0 : 1;
 }
