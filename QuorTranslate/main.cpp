@@ -5,6 +5,8 @@
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/assistant/assistant_panel_model.h"
+#include "QuorFeatures/assistant/fast_actions_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorFeatures/workspace/models/app_update_model.h"
@@ -108,6 +110,8 @@ int main(int argc, char* argv[]) {
       {QStringLiteral("update"), QVariant::fromValue<QObject*>(container.update())},
       {QStringLiteral("workspace"), QVariant::fromValue<QObject*>(container.workspace())},
       {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(container.virtualMic())},
+      {QStringLiteral("assistant"), QVariant::fromValue<QObject*>(container.assistant())},
+      {QStringLiteral("fastActions"), QVariant::fromValue<QObject*>(container.fastActions())},
   });
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;

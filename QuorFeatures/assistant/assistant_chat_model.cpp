@@ -36,12 +36,29 @@ AssistantChatModel::AssistantChatModel(Services services, QObject* parent)
       now_(std::move(services.now)),
       log_(std::move(services.log)),
       strings_(services.strings),
+      models_(std::move(services.models)),
       current_(makeEmptyConversation(now_())),
       attachments_(new AssistantAttachments(api_, *settings_, std::move(services.prepareImage),
                                             log_, ContinuousClock::shared(), this)) {
   attachments_->setOnAccountFailure([self = QPointer(this)](const APIError& error) {
     if (self) self->recordAccountFailure(error);
   });
+  // What views read of the list follows the three values it is made of.
+  connect(this, &AssistantChatModel::conversationsChanged, this, &AssistantChatModel::refreshListed);
+  connect(this, &AssistantChatModel::currentChanged, this, &AssistantChatModel::refreshListed);
+  connect(this, &AssistantChatModel::streamingConversationIDChanged, this,
+          &AssistantChatModel::refreshListed);
+  listedShown_ = listedConversations();
+  canSendShown_ = canSend();
+  modelChoiceShown_ = modelChoiceValue();
+  if (settings_) {
+    connect(settings_, &SettingsStore::settingsChanged, this, [this] {
+      QString choice = modelChoiceValue();
+      if (choice == modelChoiceShown_) return;
+      modelChoiceShown_ = std::move(choice);
+      emit modelChoiceChanged();
+    });
+  }
 }
 
 AssistantChatModel::~AssistantChatModel() = default;
@@ -70,6 +87,26 @@ void AssistantChatModel::setStreamingConversationID(std::optional<QString> value
   if (streamingConversationID_ == value) return;
   streamingConversationID_ = std::move(value);
   emit streamingConversationIDChanged();
+  refreshCanSend();
+}
+
+void AssistantChatModel::setInFlight(bool inFlight) {
+  inFlight_ = inFlight;
+  refreshCanSend();
+}
+
+void AssistantChatModel::refreshCanSend() {
+  const bool now = canSend();
+  if (now == canSendShown_) return;
+  canSendShown_ = now;
+  emit canSendChanged();
+}
+
+void AssistantChatModel::refreshListed() {
+  QList<ConversationSummary> now = listedConversations();
+  if (now == listedShown_) return;
+  listedShown_ = std::move(now);
+  emit listedConversationsChanged();
 }
 
 void AssistantChatModel::setLastFailure(std::optional<AssistantChatFailure> value) {
@@ -116,6 +153,45 @@ QList<ConversationSummary> AssistantChatModel::listedConversations() const {
   return listed;
 }
 
+QVariantMap AssistantChatModel::summaryValue(const ConversationSummary& summary) {
+  return {{QStringLiteral("id"), summary.id},
+          {QStringLiteral("title"), summary.title},
+          {QStringLiteral("kind"), summary.kind == ConversationKind::meeting
+                                       ? QStringLiteral("meeting")
+                                       : QStringLiteral("chat")},
+          {QStringLiteral("createdAt"), QVariant::fromValue<qint64>(summary.createdAt)},
+          {QStringLiteral("updatedAt"), QVariant::fromValue<qint64>(summary.updatedAt)},
+          {QStringLiteral("messageCount"), QVariant::fromValue<qint64>(summary.messageCount)}};
+}
+
+QVariantList AssistantChatModel::listedConversationsValue() const {
+  QVariantList listed;
+  listed.reserve(listedShown_.size());
+  for (const ConversationSummary& summary : listedShown_) listed.append(summaryValue(summary));
+  return listed;
+}
+
+QVariantMap AssistantChatModel::currentValue() const {
+  const qsizetype lastLength = current_.messages.isEmpty() ? 0 : current_.messages.last().text.size();
+  return {{QStringLiteral("id"), current_.id},
+          {QStringLiteral("title"), current_.title},
+          {QStringLiteral("messageCount"), QVariant::fromValue<qint64>(current_.messages.size())},
+          {QStringLiteral("lastTextLength"), QVariant::fromValue<qint64>(lastLength)}};
+}
+
+QStringList AssistantChatModel::unsavedConversationIDsValue() const {
+  QStringList ids(unsavedConversationIDs_.cbegin(), unsavedConversationIDs_.cend());
+  ids.sort();
+  return ids;
+}
+
+QStringList AssistantChatModel::availableModels() const {
+  QStringList offered;
+  if (settings_) offered = settings_->settings().assistantModels();
+  if (offered.isEmpty()) offered = models_;
+  return offered;
+}
+
 std::optional<QString> AssistantChatModel::modelChoice() const {
   if (!settings_) return std::nullopt;
   const AppSettings& settings = settings_->settings();
@@ -124,7 +200,7 @@ std::optional<QString> AssistantChatModel::modelChoice() const {
   }
   // With no choice saved, the first model offered: a question must not fail for want of a
   // choice the user was never asked to make.
-  const QStringList offered = settings.assistantModels();
+  const QStringList offered = availableModels();
   if (!offered.isEmpty()) {
     if (QString model = trimmed(offered.first()); !model.isEmpty()) return model;
   }
@@ -252,6 +328,7 @@ QCoro::Task<void> AssistantChatModel::loadAccount(std::optional<QString> uid) {
   const std::shared_ptr<ConversationStore> store = store_;
   ++accountGeneration_;
   openUID_ = uid;
+  refreshCanSend();
   setPendingPhotoIds({});
   unacceptedPhotoIds_.clear();
   if (!uid) {

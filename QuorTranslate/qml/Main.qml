@@ -22,6 +22,9 @@ Window {
     property var update: null
     property var workspace: null
     property var virtualMic: null
+    // The assistant's panel model and the user's fast actions.
+    property var assistant: null
+    property var fastActions: null
 
     // Every view of this engine reads its texts through Texts; kept when a window goes.
     Binding {
@@ -103,6 +106,8 @@ Window {
         WorkspaceView {
             workspace: window.workspace
             navigation: window.navigation
+            assistant: window.assistant
+            fastActions: window.fastActions
         }
     }
 }

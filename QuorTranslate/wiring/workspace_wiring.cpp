@@ -3,6 +3,7 @@
 #include "QuorFeatures/accounts/account_formatting.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorFeatures/app/models/app_model.h"
+#include "QuorFeatures/assistant/assistant_panel_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/workspace/desktop_actions.h"
@@ -58,7 +59,8 @@ AppUpdateModel* wireUpdateModel(const AppServices& services, LiveSessionModel& s
 }
 
 DesktopActions desktopActions(const AppServices& services, AuthModel* authModel,
-                              DesktopNavigation* navigation, AppShell& shell) {
+                              DesktopNavigation* navigation, AppShell& shell,
+                              AssistantPanelModel* assistant) {
   QPointer<AuthModel> auth = authModel;
   AppShell* target = &shell;
   auto verificationPending = [auth] { return auth && auth->hasVerification(); };
@@ -72,8 +74,11 @@ DesktopActions desktopActions(const AppServices& services, AuthModel* authModel,
   actions.openSpokenContent = &DesktopPlatform::openSpokenContent;
   actions.microphoneStatus = &DesktopPlatform::microphoneStatus;
   actions.restartApp = [target] { target->restart(); };
-  // A new assistant conversation; no assistant panel is on the desktop yet.
-  actions.newSession = [] {};
+  // A new assistant conversation.
+  QPointer<AssistantPanelModel> panel = assistant;
+  actions.newSession = [panel] {
+    if (panel) panel->newChat();
+  };
   actions.verifyEmail = [auth] {
     if (!auth) return;
     if (const auto profile = auth->profile()) auth->promptVerification(*profile);
@@ -94,7 +99,8 @@ WorkspaceWiring wireWorkspace(const AppServices& services, const SignInWiring& s
   wiring.update = wireUpdateModel(services, session, neighbours.commands);
   wiring.workspace =
       new WorkspaceModel(&session, &desktop, wiring.permissionNotice, wiring.navigation,
-                         desktopActions(services, signIn.auth, wiring.navigation, neighbours.shell),
+                         desktopActions(services, signIn.auth, wiring.navigation, neighbours.shell,
+                                        neighbours.assistant),
                          ContinuousClock::shared(), services.owner);
   wiring.workspace->setSubtitlePresenter(&neighbours.panel);
   QObject::connect(&neighbours.panel, &SubtitlePanelController::isVisibleChanged, wiring.workspace,

@@ -14,6 +14,7 @@
 namespace quor {
 
 class AppUpdateModel;
+class AssistantPanelModel;
 class DesktopNavigation;
 class DesktopPermissionNotice;
 class DesktopSettingsStore;
@@ -36,6 +37,7 @@ struct WorkspaceNeighbours {
   MicrophoneSwitch& microphone;
   // None when the build offers no sharing.
   ShareModel* share;
+  AssistantPanelModel* assistant;
 };
 
 WorkspaceWiring wireWorkspace(const AppServices& services, const SignInWiring& signIn,

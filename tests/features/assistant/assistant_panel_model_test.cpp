@@ -77,7 +77,9 @@ class PanelFixture : public ChatFixture {
                                       [this](const QString& text) {
                                         ++parses;
                                         return AssistantMarkdown::blocks(text);
-                                      }});
+                                      },
+                                      {},
+                                      nullptr});
     testing::drainEvents();
     return *panel;
   }
