@@ -149,6 +149,7 @@ FocusScope {
 
         delegate: ConversationRow {
             id: rowView
+            required property int index
             required property string rowID
             required property var speakerLabel
             required property var languageName
@@ -171,6 +172,8 @@ FocusScope {
             canRun: canAsk
             onAsk: root.askAbout(rowID)
             onRun: (action) => root.runOn(action, rowID)
+            // A row the keyboard reaches is brought into view, also one the list built above it.
+            onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
         }
 
         footer: Column {
