@@ -130,7 +130,10 @@ void AssistantChatModel::setPendingPhotoIds(QSet<QString> value) {
 // Derived values.
 
 bool AssistantChatModel::canSend() const {
-  return !streamingConversationID_ && !inFlight_ && signedInUser().has_value();
+  if (streamingConversationID_ || inFlight_) return false;
+  const auto user = signedInUser();
+  // An account whose stored data was purged is not open, and its answers could not be kept.
+  return user.has_value() && (!purgedUID_ || *purgedUID_ != user->uid);
 }
 
 bool AssistantChatModel::canSendDraft() const {
@@ -328,6 +331,7 @@ QCoro::Task<void> AssistantChatModel::loadAccount(std::optional<QString> uid) {
   const std::shared_ptr<ConversationStore> store = store_;
   ++accountGeneration_;
   openUID_ = uid;
+  if (uid != purgedUID_) purgedUID_.reset();
   refreshCanSend();
   setPendingPhotoIds({});
   unacceptedPhotoIds_.clear();
@@ -369,6 +373,8 @@ QCoro::Task<void> AssistantChatModel::loadAccount(std::optional<QString> uid) {
 
 QCoro::Task<void> AssistantChatModel::userChanged(std::optional<QString> uid) {
   if (uid == openUID_) co_return;
+  // The purged account, still signed in, is not opened again.
+  if (uid && uid == purgedUID_) co_return;
   QPointer self(this);
   const std::shared_ptr<AssistantStreaming> stream = stream_;
   dropStreamingTurn();
@@ -410,6 +416,12 @@ QCoro::Task<void> AssistantChatModel::accountGone(QString uid) {
   }
   auto purging = store->purge(uid);
   co_await std::move(purging);
+  if (!self || openUID_ != uid) co_return;
+  // The store closed the account's folder with it: nothing is open for it any more, and nothing
+  // is sent until an account is open again.
+  openUID_.reset();
+  purgedUID_ = uid;
+  refreshCanSend();
 }
 
 // The conversation list.
@@ -439,6 +451,7 @@ QCoro::Task<void> AssistantChatModel::open(QString id) {
 void AssistantChatModel::newConversation() { setCurrent(emptyChat()); }
 
 QCoro::Task<void> AssistantChatModel::deleteConversation(QString id) {
+  deletedConversationIDs_.insert(id);
   if (streamingConversationID_ == id) dropStreamingTurn();
   if (current_.id == id) setCurrent(emptyChat());
   QPointer self(this);
@@ -454,6 +467,8 @@ QCoro::Task<void> AssistantChatModel::deleteConversation(QString id) {
 }
 
 QCoro::Task<void> AssistantChatModel::deleteAll() {
+  for (const ConversationSummary& summary : listedConversations())
+    deletedConversationIDs_.insert(summary.id);
   dropStreamingTurn();
   meetingChatIDs_.clear();
   unsavedMeetingChats_.clear();

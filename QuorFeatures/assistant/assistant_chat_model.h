@@ -227,7 +227,8 @@ class AssistantChatModel : public QObject {
   Q_INVOKABLE void startStop() { (void)stop(); }
   // Sends the last question again when its answer did not complete.
   QCoro::Task<void> retry();
-  // Forgets everything of an account that no longer exists and deletes its stored data.
+  // Forgets everything of an account that no longer exists and deletes its stored data; while
+  // that account stays signed in, nothing is sent.
   QCoro::Task<void> accountGone(QString uid);
 
   // A new, unsaved, empty chat.
@@ -375,6 +376,10 @@ class AssistantChatModel : public QObject {
   QSet<QString> unsavedImageChatIDs_;
   AssistantAttachments* attachments_;
   std::optional<QString> openUID_;
+  // The account whose data accountGone purged while it was open.
+  std::optional<QString> purgedUID_;
+  // Conversations the user deleted; photos of their questions are not kept.
+  QSet<QString> deletedConversationIDs_;
   std::optional<QString> activeRequestId_;
   // The request of the turn that endTurn ended last: a question whose answer ended before its
   // acceptance arrived still has its photos kept.
