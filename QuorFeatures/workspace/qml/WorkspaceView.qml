@@ -5,6 +5,7 @@ import QuorFeatures.App
 import QuorFeatures.Assistant
 import QuorFeatures.Live
 import QuorFeatures.Share
+import QuorFeatures.Workspace
 
 // The main window's working surface: the language bar, the notices, the welcome scene or the
 // transcript, the control dock and, over them, the open drawer. It holds no session logic: it
@@ -54,9 +55,16 @@ Item {
             desktop.assistantCollapsed = false
     }
 
-    // The assistant starts once; later calls do nothing.
-    onAssistantChanged: if (assistant) assistant.begin()
-    Component.onCompleted: if (assistant) assistant.begin()
+    // The assistant starts with the workspace, once.
+    property var _startedAssistant: null
+    function startAssistant() {
+        if (!assistant || assistant === _startedAssistant)
+            return
+        _startedAssistant = assistant
+        assistant.begin()
+    }
+    onAssistantChanged: startAssistant()
+    Component.onCompleted: startAssistant()
 
     // Permission changes made in the system's settings show when the user comes back.
     Connections {
@@ -276,7 +284,6 @@ Item {
             contextAction: () => root.navigation.backToSessionOpening("context")
             expanded: Component {
                 AssistantPanel {
-                    objectName: "assistantPanel"
                     panel: root.assistant
                     fastActions: root.fastActions
                     languages: ({ target: languageBar.model.targetID })
