@@ -105,7 +105,8 @@ Item {
     Connections {
         target: root.panel
         ignoreUnknownSignals: true
-        function onFocusRequestChanged() { root.followFocusRequest() }
+        // The model tells of the request before it sets the line it is about.
+        function onFocusRequestChanged() { Qt.callLater(root.followFocusRequest) }
     }
 
     Component.onCompleted: Qt.callLater(followFocusRequest)

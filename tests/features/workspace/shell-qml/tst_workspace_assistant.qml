@@ -59,12 +59,13 @@ TestCase {
             function markdown(message) { return [] }
             function clearFocus() { focus = null }
             function fillHint(id) {}
+            // In the panel model's order: the request, then the line it is about.
             function ask(segment) {
                 asked = asked.concat([segment])
                 showsChatList = false
+                ++focusRequest
                 focus = { segmentID: segment.id, original: segment.original }
                 chat.draft = segment.original
-                ++focusRequest
             }
             function startRun(action, segment) {}
             function askToDelete(summary) { pendingChatDelete = summary }
