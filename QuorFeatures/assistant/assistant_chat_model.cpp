@@ -44,7 +44,8 @@ AssistantChatModel::AssistantChatModel(Services services, QObject* parent)
     if (self) self->recordAccountFailure(error);
   });
   // What views read of the list follows the three values it is made of.
-  connect(this, &AssistantChatModel::conversationsChanged, this, &AssistantChatModel::refreshListed);
+  connect(this, &AssistantChatModel::conversationsChanged, this,
+          &AssistantChatModel::refreshListed);
   connect(this, &AssistantChatModel::currentChanged, this, &AssistantChatModel::refreshListed);
   connect(this, &AssistantChatModel::streamingConversationIDChanged, this,
           &AssistantChatModel::refreshListed);
@@ -157,14 +158,14 @@ QList<ConversationSummary> AssistantChatModel::listedConversations() const {
 }
 
 QVariantMap AssistantChatModel::summaryValue(const ConversationSummary& summary) {
-  return {{QStringLiteral("id"), summary.id},
-          {QStringLiteral("title"), summary.title},
-          {QStringLiteral("kind"), summary.kind == ConversationKind::meeting
-                                       ? QStringLiteral("meeting")
-                                       : QStringLiteral("chat")},
-          {QStringLiteral("createdAt"), QVariant::fromValue<qint64>(summary.createdAt)},
-          {QStringLiteral("updatedAt"), QVariant::fromValue<qint64>(summary.updatedAt)},
-          {QStringLiteral("messageCount"), QVariant::fromValue<qint64>(summary.messageCount)}};
+  return {
+      {QStringLiteral("id"), summary.id},
+      {QStringLiteral("title"), summary.title},
+      {QStringLiteral("kind"), summary.kind == ConversationKind::meeting ? QStringLiteral("meeting")
+                                                                         : QStringLiteral("chat")},
+      {QStringLiteral("createdAt"), QVariant::fromValue<qint64>(summary.createdAt)},
+      {QStringLiteral("updatedAt"), QVariant::fromValue<qint64>(summary.updatedAt)},
+      {QStringLiteral("messageCount"), QVariant::fromValue<qint64>(summary.messageCount)}};
 }
 
 QVariantList AssistantChatModel::listedConversationsValue() const {
@@ -175,7 +176,8 @@ QVariantList AssistantChatModel::listedConversationsValue() const {
 }
 
 QVariantMap AssistantChatModel::currentValue() const {
-  const qsizetype lastLength = current_.messages.isEmpty() ? 0 : current_.messages.last().text.size();
+  const qsizetype lastLength =
+      current_.messages.isEmpty() ? 0 : current_.messages.last().text.size();
   return {{QStringLiteral("id"), current_.id},
           {QStringLiteral("title"), current_.title},
           {QStringLiteral("messageCount"), QVariant::fromValue<qint64>(current_.messages.size())},

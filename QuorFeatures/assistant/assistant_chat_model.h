@@ -204,7 +204,9 @@ class AssistantChatModel : public QObject {
   // For views.
   QVariantList listedConversationsValue() const;
   QVariantMap currentValue() const;
-  QString streamingConversationIDValue() const { return streamingConversationID_.value_or(QString()); }
+  QString streamingConversationIDValue() const {
+    return streamingConversationID_.value_or(QString());
+  }
   QStringList unsavedConversationIDsValue() const;
   QString modelChoiceValue() const { return modelChoice().value_or(QString()); }
   static QVariantMap summaryValue(const ConversationSummary& summary);

@@ -8,8 +8,8 @@
 #include "QuorFeatures/assistant/assistant_panel_model.h"
 #include "QuorFeatures/assistant/conversation_store.h"
 #include "QuorFeatures/assistant/fast_actions_model.h"
-#include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/live/models/live_session_model.h"
+#include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "core/assistant/assistant_turn_builder.h"
 #include "core/localization/localizer.h"
 #include "core/log/log.h"
@@ -59,15 +59,14 @@ AssistantPanelModel* makeAssistantPanel(const AppServices& services, AssistantCh
   QPointer<FastActionsModel> actions = &fastActions;
   AssistantPanelModel::Services panel;
   panel.chat = &chat;
-  panel.session = {
-      [live]() -> std::optional<SessionRequest> {
-        if (!live) return std::nullopt;
-        return live->request();
-      },
-      [live](const QUuid& id) -> std::optional<QDateTime> {
-        if (!live) return std::nullopt;
-        return live->segmentStart(id);
-      }};
+  panel.session = {[live]() -> std::optional<SessionRequest> {
+                     if (!live) return std::nullopt;
+                     return live->request();
+                   },
+                   [live](const QUuid& id) -> std::optional<QDateTime> {
+                     if (!live) return std::nullopt;
+                     return live->segmentStart(id);
+                   }};
   panel.account = &account;
   panel.settings = services.settings;
   panel.stream = services.assistantStream;
@@ -89,10 +88,9 @@ AssistantPanelModel* makeAssistantPanel(const AppServices& services, AssistantCh
 AssistantChatWiring wireAssistantChat(const AppServices& services, LiveSessionModel& session,
                                       AccountModel& account, DesktopSettingsStore& desktop) {
   AssistantChatWiring wiring;
-  wiring.chat = makeAssistantChat(services.deps->api(), services.deps->auth(),
-                                  services.assistantStream, services.settings, &session,
-                                  services.localizer, services.owner,
-                                  services.environment->assistantModels);
+  wiring.chat = makeAssistantChat(
+      services.deps->api(), services.deps->auth(), services.assistantStream, services.settings,
+      &session, services.localizer, services.owner, services.environment->assistantModels);
   wiring.fastActions = new FastActionsModel(desktop, services.deps->api(), services.owner);
   wiring.panel = makeAssistantPanel(services, *wiring.chat, session, account, *wiring.fastActions);
   QPointer<AssistantChatModel> chat = wiring.chat;

@@ -237,8 +237,8 @@ settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"v
     testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
     settleFor(300ms);
   };
-  testing::runQuietly(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), road->mainWindow()});
+  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                                  QStringLiteral("--sync"), road->mainWindow()});
   key(QStringLiteral("Escape"));
   for (int i = 0; i < 4; ++i) key(QStringLiteral("Tab"));
   key(QStringLiteral("space"));
@@ -247,8 +247,8 @@ settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"v
   key(QStringLiteral("ctrl+a"));
   key(QStringLiteral("BackSpace"));
   const QString question = QStringLiteral("What does this line mean?");
-  testing::runQuietly(QStringLiteral("xdotool"),
-                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), question});
+  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                  QStringLiteral("20"), question});
   settleFor(300ms);
   road->shoot(road->mainWindow(), QStringLiteral("05-assistant-question.png"));
   key(QStringLiteral("Return"));
