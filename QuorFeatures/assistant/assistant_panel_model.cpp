@@ -22,7 +22,8 @@ AssistantPanelModel::AssistantPanelModel(Services services, QObject* parent)
       uiLanguage_(std::move(services.uiLanguage)),
       markdownParser_(std::move(services.markdownParser)),
       fastAction_(std::move(services.fastAction)),
-      strings_(services.strings) {
+      strings_(services.strings),
+      markdownCache_([this](const QString& text) { return markdownParser_(text); }) {
   Q_ASSERT(chat_ && account_ && settings_);
   derived_ = derived();
   const auto refresh = [this] { refreshDerived(); };
@@ -364,13 +365,7 @@ QList<AssistantMarkdownBlock> AssistantPanelModel::markdown(const StoredMessage&
     markdownCache_.clear();
     cacheChatID_ = chatID;
   }
-  const qsizetype length = message.text.size();
-  if (const auto found = markdownCache_.constFind(message.id);
-      found != markdownCache_.cend() && found->length == length)
-    return found->blocks;
-  QList<AssistantMarkdownBlock> blocks = markdownParser_(message.text);
-  markdownCache_.insert(message.id, {length, blocks});
-  return blocks;
+  return markdownCache_.blocks(message.id, message.text);
 }
 
 QVariantList AssistantPanelModel::markdown(const QVariantMap& message) {

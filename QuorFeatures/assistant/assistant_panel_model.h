@@ -172,7 +172,8 @@ class AssistantPanelModel : public QObject {
   // Forgets the panel's state of the signed-out account.
   Q_INVOKABLE void signedOut();
 
-  // The message's blocks, parsed again only when its text's length changed.
+  // The message's blocks, parsed again only when its text's length changed; a text that grew
+  // from the one parsed last is parsed from its last settled block on.
   QList<AssistantMarkdownBlock> markdown(const StoredMessage& message);
   // The same for a view's {id, text}, in the form the markdown view draws.
   Q_INVOKABLE QVariantList markdown(const QVariantMap& message);
@@ -220,10 +221,6 @@ class AssistantPanelModel : public QObject {
   void noticeChanged();
 
  private:
-  struct CachedBlocks {
-    qsizetype length = 0;
-    QList<AssistantMarkdownBlock> blocks;
-  };
   struct Derived {
     bool askingToDelete = false;
     bool reconnecting = false;
@@ -270,7 +267,7 @@ class AssistantPanelModel : public QObject {
   // Internal.
   TaskHandle statesTask_;
   bool started_ = false;
-  QHash<QString, CachedBlocks> markdownCache_;
+  AssistantMarkdownCache markdownCache_;
   std::optional<QString> cacheChatID_;
   Derived derived_;
   QVariant notice_;

@@ -1,8 +1,8 @@
 // The assistant's speed figures, each beside its reference in interleaved rounds (min / median /
 // max over the rounds, the ratio taken round by round):
-//   stream       a 100 KB answer in 2,000 deltas: the conversation rows' update and the markdown
-//                parse of the grown text for every delta, against one parse of the final text
-//                (target: at most 3x).
+//   stream       a 100 KB answer in 2,000 deltas: the conversation rows' update and the panel's
+//                markdown cache for every delta, against one parse of the final text (target: at
+//                most 3x).
 //   delta        one delta's update of the open conversation's rows and of its last answer's
 //                blocks at 200 messages, against the same at 10 messages (target: at most 1.5x).
 //   store open   opening a store of 200 conversations and listing them, against reading those
@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -34,9 +35,11 @@ using quor::bench::SideBySide;
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-// About 50 bytes of Markdown: emphasis, a code span, now and then a list item.
+// About 50 bytes of Markdown: emphasis and a code span, a paragraph's end every tenth piece, now
+// and then a list.
 QString piece(int n) {
-  if (n % 40 == 39) return QStringLiteral("\n- item %1 with *emphasis*\n").arg(n);
+  if (n % 40 == 39) return QStringLiteral("\n\n- item %1 with *emphasis*\n- another\n\n").arg(n);
+  if (n % 10 == 9) return QStringLiteral("the end of paragraph %1.\n\n").arg(n);
   return QStringLiteral("word%1 **strong** `code` and some more text. ").arg(n);
 }
 
@@ -63,9 +66,12 @@ quor::StoredConversation conversation(int messages) {
 
 double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
-// Every delta: the rows follow the grown conversation and the grown answer is parsed again.
-double streamAnswer(int deltas) {
+// Every delta: the rows follow the grown conversation and the panel's cache gives the grown
+// answer's blocks. The grown texts are made beforehand, as the reply stream hands them over.
+double streamAnswer(const std::vector<QString>& grown) {
   quor::ConversationViewMessages rows;
+  quor::AssistantMarkdownCache cache(
+      [](const QString& text) { return quor::AssistantMarkdown::blocks(text); });
   quor::StoredConversation c = conversation(2);
   c.messages.append(message(quor::AssistantMessageRecord::Role::assistant, QString()));
   c.messages.last().status = quor::StoredMessageStatus::incomplete;
@@ -73,10 +79,10 @@ double streamAnswer(int deltas) {
   rows.setConversation(c);
   QElapsedTimer timer;
   timer.start();
-  for (int n = 0; n < deltas; ++n) {
-    c.messages.last().text += piece(n);
+  for (const QString& text : grown) {
+    c.messages.last().text = text;
     rows.setConversation(c);
-    const auto blocks = quor::AssistantMarkdown::blocks(c.messages.last().text);
+    const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text);
     if (blocks.isEmpty()) std::abort();
   }
   return ms(timer);
@@ -94,6 +100,8 @@ double parseOnce(const QString& text) {
 double deltaAt(int messages) {
   constexpr int kDeltas = 200;
   quor::ConversationViewMessages rows;
+  quor::AssistantMarkdownCache cache(
+      [](const QString& text) { return quor::AssistantMarkdown::blocks(text); });
   quor::StoredConversation c = conversation(messages);
   c.messages.append(message(quor::AssistantMessageRecord::Role::assistant, QString()));
   c.messages.last().status = quor::StoredMessageStatus::incomplete;
@@ -104,7 +112,7 @@ double deltaAt(int messages) {
   for (int n = 0; n < kDeltas; ++n) {
     c.messages.last().text += piece(n % 8);
     rows.setConversation(c);
-    const auto blocks = quor::AssistantMarkdown::blocks(c.messages.last().text);
+    const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text);
     if (blocks.isEmpty()) std::abort();
   }
   return ms(timer) / kDeltas;
@@ -144,11 +152,16 @@ int main(int argc, char* argv[]) {
 
   constexpr int kDeltas = 2000;
   QString final;
-  for (int n = 0; n < kDeltas; ++n) final += piece(n);
+  std::vector<QString> grown;
+  for (int n = 0; n < kDeltas; ++n) {
+    final += piece(n);
+    grown.push_back(final);
+    grown.back().detach();
+  }
   SideBySide stream;
   SideBySide delta;
   for (int r = 0; r < rounds; ++r) {
-    stream.add(streamAnswer(kDeltas), parseOnce(final));
+    stream.add(streamAnswer(grown), parseOnce(final));
     delta.add(deltaAt(200), deltaAt(10));
   }
 
