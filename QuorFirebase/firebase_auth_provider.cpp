@@ -99,10 +99,11 @@ AuthError FirebaseAuthProvider::mapError(const ForeignError& error) {
   return AuthError::unknown(error.domain);
 }
 
+// A disabled account may be switched on again and keeps what is stored for it; only one that
+// no longer exists is gone.
 bool FirebaseAuthProvider::isAccountGone(const ForeignError& error) {
   return error.domain == QLatin1String(kIdentityErrorDomain) &&
-         (error.code == IdentityErrorCode::userNotFound ||
-          error.code == IdentityErrorCode::userDisabled);
+         error.code == IdentityErrorCode::userNotFound;
 }
 
 std::optional<AuthUser> FirebaseAuthProvider::currentUser() const {

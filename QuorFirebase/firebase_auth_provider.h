@@ -2,7 +2,8 @@
 
 // The sign-in interface over our identity-service client, Google's loopback sign-in and the
 // Apple authorization run. It maps every user to an AuthUser and every failure to an AuthError,
-// and tells `onAccountGone` when a token request finds the account deleted or disabled.
+// and tells `onAccountGone` when a token request finds the account deleted (not when it is only
+// disabled).
 
 #include "QuorFirebase/apple_authorization.h"
 #include "QuorFirebase/google_sign_in.h"

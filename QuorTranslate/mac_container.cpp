@@ -51,9 +51,10 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   session_ = wireLiveSession(services, accounts_);
   signIn_ = wireSignIn(services, accounts_);
   desktop_ = wireDesktopSettings(services);
-  assistant_ = wireAssistantChat(services, *session_, *accounts_.account);
+  assistant_ = wireAssistantChat(services, *session_, *accounts_.account, *desktop_);
   share_ = wireShare(services, *session_);
-  signOutCleanup_ = wireSignOutCleanup(services, signIn_, *accounts_.account, *session_, *desktop_);
+  signOutCleanup_ = wireSignOutCleanup(services, signIn_, *accounts_.account, *session_, *desktop_,
+                                       assistant_.panel);
   terminationWatcher_ = wireTerminationWatcher(services);
   forgetAccountDataOnPendingDeletion(*accounts_.account, *desktop_);
   panel_ = wireSubtitlePanel(services, *desktop_);
@@ -65,9 +66,9 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   interpreter_.virtualMic->appLaunched();
   workspace_ = wireWorkspace(services, signIn_, *session_, *desktop_,
                              {*this, *shell_.commands, *panel_, *interpreter_.interpreter,
-                              *interpreter_.microphone, share_, changelog_});
-  settingsWindow_ =
-      wireSettingsWindow(services, workspace_.actions, *desktop_, *panel_, *shell_.commands);
+                              *interpreter_.microphone, share_, changelog_, assistant_.panel});
+  settingsWindow_ = wireSettingsWindow(services, workspace_.actions, *panel_, *shell_.commands,
+                                       *assistant_.fastActions);
   updater_ = wireUpdater(services, *workspace_.update);
 }
 

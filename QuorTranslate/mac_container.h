@@ -5,8 +5,7 @@
 // (QuorTranslate/wiring/), and keeps them for the life of the process. It does no feature work
 // of its own.
 //
-// The assistant panel is not placed in the window yet, and the settings pages do not exist
-// yet: nothing here builds them, and their controls are absent.
+// The settings pages do not exist yet: nothing here builds them, and their controls are absent.
 
 #include "QuorFeatures/app/models/app_model.h"
 #include "QuorTranslate/sleep_assertion.h"
@@ -43,6 +42,8 @@ class AppModel;
 class AppUpdateModel;
 class AppUpdater;
 class AssistantChatModel;
+class AssistantPanelModel;
+class FastActionsModel;
 class AuthModel;
 class DesktopNavigation;
 class DesktopPermissionNotice;
@@ -111,6 +112,9 @@ class MacContainer : public QObject, public AppShell {
   MacCaptureHub* capture() const { return services_->capture; }
   // The assistant chat; the assistant panel starts it.
   AssistantChatModel* assistantChat() const { return assistant_.chat; }
+  // The workspace's AI column ("assistant") and the user's fast actions ("fastActions").
+  AssistantPanelModel* assistant() const { return assistant_.panel; }
+  FastActionsModel* fastActions() const { return assistant_.fastActions; }
   // Sharing the live session; none when the build names no share join base URL.
   ShareModel* share() const { return share_; }
   // The settings route's actions, subtitle panel and fast actions.

@@ -5,6 +5,7 @@
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/assistant/assistant_panel_model.h"
 #include "QuorFeatures/assistant/fast_actions_model.h"
 #include "QuorFeatures/interpreter/models/interpreter_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
@@ -135,6 +136,7 @@ int main(int argc, char* argv[]) {
        QVariant::fromValue<QObject*>(container.settingsWindow().presenter)},
       {QStringLiteral("fastActions"),
        QVariant::fromValue<QObject*>(container.settingsWindow().fastActions)},
+      {QStringLiteral("assistant"), QVariant::fromValue<QObject*>(container.assistant())},
   });
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;

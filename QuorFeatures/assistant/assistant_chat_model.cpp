@@ -36,12 +36,30 @@ AssistantChatModel::AssistantChatModel(Services services, QObject* parent)
       now_(std::move(services.now)),
       log_(std::move(services.log)),
       strings_(services.strings),
+      models_(std::move(services.models)),
       current_(makeEmptyConversation(now_())),
       attachments_(new AssistantAttachments(api_, *settings_, std::move(services.prepareImage),
                                             log_, ContinuousClock::shared(), this)) {
   attachments_->setOnAccountFailure([self = QPointer(this)](const APIError& error) {
     if (self) self->recordAccountFailure(error);
   });
+  // What views read of the list follows the three values it is made of.
+  connect(this, &AssistantChatModel::conversationsChanged, this,
+          &AssistantChatModel::refreshListed);
+  connect(this, &AssistantChatModel::currentChanged, this, &AssistantChatModel::refreshListed);
+  connect(this, &AssistantChatModel::streamingConversationIDChanged, this,
+          &AssistantChatModel::refreshListed);
+  listedShown_ = listedConversations();
+  canSendShown_ = canSend();
+  modelChoiceShown_ = modelChoiceValue();
+  if (settings_) {
+    connect(settings_, &SettingsStore::settingsChanged, this, [this] {
+      QString choice = modelChoiceValue();
+      if (choice == modelChoiceShown_) return;
+      modelChoiceShown_ = std::move(choice);
+      emit modelChoiceChanged();
+    });
+  }
 }
 
 AssistantChatModel::~AssistantChatModel() = default;
@@ -70,6 +88,26 @@ void AssistantChatModel::setStreamingConversationID(std::optional<QString> value
   if (streamingConversationID_ == value) return;
   streamingConversationID_ = std::move(value);
   emit streamingConversationIDChanged();
+  refreshCanSend();
+}
+
+void AssistantChatModel::setInFlight(bool inFlight) {
+  inFlight_ = inFlight;
+  refreshCanSend();
+}
+
+void AssistantChatModel::refreshCanSend() {
+  const bool now = canSend();
+  if (now == canSendShown_) return;
+  canSendShown_ = now;
+  emit canSendChanged();
+}
+
+void AssistantChatModel::refreshListed() {
+  QList<ConversationSummary> now = listedConversations();
+  if (now == listedShown_) return;
+  listedShown_ = std::move(now);
+  emit listedConversationsChanged();
 }
 
 void AssistantChatModel::setLastFailure(std::optional<AssistantChatFailure> value) {
@@ -93,7 +131,10 @@ void AssistantChatModel::setPendingPhotoIds(QSet<QString> value) {
 // Derived values.
 
 bool AssistantChatModel::canSend() const {
-  return !streamingConversationID_ && !inFlight_ && signedInUser().has_value();
+  if (streamingConversationID_ || inFlight_) return false;
+  const auto user = signedInUser();
+  // An account whose stored data was purged is not open, and its answers could not be kept.
+  return user.has_value() && (!purgedUID_ || *purgedUID_ != user->uid);
 }
 
 bool AssistantChatModel::canSendDraft() const {
@@ -116,6 +157,46 @@ QList<ConversationSummary> AssistantChatModel::listedConversations() const {
   return listed;
 }
 
+QVariantMap AssistantChatModel::summaryValue(const ConversationSummary& summary) {
+  return {
+      {QStringLiteral("id"), summary.id},
+      {QStringLiteral("title"), summary.title},
+      {QStringLiteral("kind"), summary.kind == ConversationKind::meeting ? QStringLiteral("meeting")
+                                                                         : QStringLiteral("chat")},
+      {QStringLiteral("createdAt"), QVariant::fromValue<qint64>(summary.createdAt)},
+      {QStringLiteral("updatedAt"), QVariant::fromValue<qint64>(summary.updatedAt)},
+      {QStringLiteral("messageCount"), QVariant::fromValue<qint64>(summary.messageCount)}};
+}
+
+QVariantList AssistantChatModel::listedConversationsValue() const {
+  QVariantList listed;
+  listed.reserve(listedShown_.size());
+  for (const ConversationSummary& summary : listedShown_) listed.append(summaryValue(summary));
+  return listed;
+}
+
+QVariantMap AssistantChatModel::currentValue() const {
+  const qsizetype lastLength =
+      current_.messages.isEmpty() ? 0 : current_.messages.last().text.size();
+  return {{QStringLiteral("id"), current_.id},
+          {QStringLiteral("title"), current_.title},
+          {QStringLiteral("messageCount"), QVariant::fromValue<qint64>(current_.messages.size())},
+          {QStringLiteral("lastTextLength"), QVariant::fromValue<qint64>(lastLength)}};
+}
+
+QStringList AssistantChatModel::unsavedConversationIDsValue() const {
+  QStringList ids(unsavedConversationIDs_.cbegin(), unsavedConversationIDs_.cend());
+  ids.sort();
+  return ids;
+}
+
+QStringList AssistantChatModel::availableModels() const {
+  QStringList offered;
+  if (settings_) offered = settings_->settings().assistantModels();
+  if (offered.isEmpty()) offered = models_;
+  return offered;
+}
+
 std::optional<QString> AssistantChatModel::modelChoice() const {
   if (!settings_) return std::nullopt;
   const AppSettings& settings = settings_->settings();
@@ -124,7 +205,7 @@ std::optional<QString> AssistantChatModel::modelChoice() const {
   }
   // With no choice saved, the first model offered: a question must not fail for want of a
   // choice the user was never asked to make.
-  const QStringList offered = settings.assistantModels();
+  const QStringList offered = availableModels();
   if (!offered.isEmpty()) {
     if (QString model = trimmed(offered.first()); !model.isEmpty()) return model;
   }
@@ -252,6 +333,8 @@ QCoro::Task<void> AssistantChatModel::loadAccount(std::optional<QString> uid) {
   const std::shared_ptr<ConversationStore> store = store_;
   ++accountGeneration_;
   openUID_ = uid;
+  if (uid != purgedUID_) purgedUID_.reset();
+  refreshCanSend();
   setPendingPhotoIds({});
   unacceptedPhotoIds_.clear();
   if (!uid) {
@@ -292,6 +375,8 @@ QCoro::Task<void> AssistantChatModel::loadAccount(std::optional<QString> uid) {
 
 QCoro::Task<void> AssistantChatModel::userChanged(std::optional<QString> uid) {
   if (uid == openUID_) co_return;
+  // The purged account, still signed in, is not opened again.
+  if (uid && uid == purgedUID_) co_return;
   QPointer self(this);
   const std::shared_ptr<AssistantStreaming> stream = stream_;
   dropStreamingTurn();
@@ -333,6 +418,12 @@ QCoro::Task<void> AssistantChatModel::accountGone(QString uid) {
   }
   auto purging = store->purge(uid);
   co_await std::move(purging);
+  if (!self || openUID_ != uid) co_return;
+  // The store closed the account's folder with it: nothing is open for it any more, and nothing
+  // is sent until an account is open again.
+  openUID_.reset();
+  purgedUID_ = uid;
+  refreshCanSend();
 }
 
 // The conversation list.
@@ -362,6 +453,7 @@ QCoro::Task<void> AssistantChatModel::open(QString id) {
 void AssistantChatModel::newConversation() { setCurrent(emptyChat()); }
 
 QCoro::Task<void> AssistantChatModel::deleteConversation(QString id) {
+  deletedConversationIDs_.insert(id);
   if (streamingConversationID_ == id) dropStreamingTurn();
   if (current_.id == id) setCurrent(emptyChat());
   QPointer self(this);
@@ -377,6 +469,8 @@ QCoro::Task<void> AssistantChatModel::deleteConversation(QString id) {
 }
 
 QCoro::Task<void> AssistantChatModel::deleteAll() {
+  for (const ConversationSummary& summary : listedConversations())
+    deletedConversationIDs_.insert(summary.id);
   dropStreamingTurn();
   meetingChatIDs_.clear();
   unsavedMeetingChats_.clear();

@@ -42,6 +42,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <chrono>
 #include <cstdint>
@@ -58,6 +61,21 @@ class SettingsStore;
 class AssistantChatModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
+  Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
+  // [{id, title, kind ("chat" or "meeting"), createdAt, updatedAt, messageCount}]; times in
+  // milliseconds since 1970.
+  Q_PROPERTY(QVariantList listedConversations READ listedConversationsValue NOTIFY
+                 listedConversationsChanged)
+  // {id, title, messageCount, lastTextLength}: what the panel's scrolling and intro follow.
+  Q_PROPERTY(QVariantMap current READ currentValue NOTIFY currentChanged)
+  // Empty while no answer streams.
+  Q_PROPERTY(QString streamingConversationID READ streamingConversationIDValue NOTIFY
+                 streamingConversationIDChanged)
+  Q_PROPERTY(QStringList unsavedConversationIDs READ unsavedConversationIDsValue NOTIFY
+                 unsavedConversationIDsChanged)
+  // Empty when no model is named.
+  Q_PROPERTY(QString modelChoice READ modelChoiceValue NOTIFY modelChoiceChanged)
+  Q_PROPERTY(QStringList availableModels READ availableModels NOTIFY modelChoiceChanged)
 
  public:
   // How long a streaming reply may stay silent.
@@ -92,6 +110,8 @@ class AssistantChatModel : public QObject {
     std::function<void(const QString&)> log;
     // The texts of meeting chat titles.
     const Localizer* strings = nullptr;
+    // The models the build offers, used while the settings name none.
+    QStringList models{};
   };
 
   // The photos a request may carry, as the planner sees them.
@@ -178,6 +198,18 @@ class AssistantChatModel : public QObject {
   QList<ConversationSummary> listedConversations() const;
   // The model the next question names.
   std::optional<QString> modelChoice() const;
+  // The models the picker offers: those the settings keep, else those the build names.
+  QStringList availableModels() const;
+
+  // For views.
+  QVariantList listedConversationsValue() const;
+  QVariantMap currentValue() const;
+  QString streamingConversationIDValue() const {
+    return streamingConversationID_.value_or(QString());
+  }
+  QStringList unsavedConversationIDsValue() const;
+  QString modelChoiceValue() const { return modelChoice().value_or(QString()); }
+  static QVariantMap summaryValue(const ConversationSummary& summary);
 
   // Once: starts following the reply stream, loads the signed-in account, follows sign-in.
   QCoro::Task<void> start();
@@ -187,15 +219,18 @@ class AssistantChatModel : public QObject {
   QCoro::Task<void> deleteAll();
   QCoro::Task<void> openMeetingChat(QString runId);
   void endMeetingRun(const QString& runId);
-  void selectModel(const QString& modelId);
+  Q_INVOKABLE void selectModel(const QString& modelId);
 
   // Sends the draft and the tray's photos.
   QCoro::Task<void> send(std::optional<AssistantFocus> focus);
   // Ends a streaming reply as stopped.
   QCoro::Task<void> stop();
+  // stop() for views: starts it and returns at once.
+  Q_INVOKABLE void startStop() { (void)stop(); }
   // Sends the last question again when its answer did not complete.
   QCoro::Task<void> retry();
-  // Forgets everything of an account that no longer exists and deletes its stored data.
+  // Forgets everything of an account that no longer exists and deletes its stored data; while
+  // that account stays signed in, nothing is sent.
   QCoro::Task<void> accountGone(QString uid);
 
   // A new, unsaved, empty chat.
@@ -220,6 +255,9 @@ class AssistantChatModel : public QObject {
   void unsavedConversationIDsChanged();
   void draftChanged();
   void pendingPhotoIdsChanged();
+  void canSendChanged();
+  void listedConversationsChanged();
+  void modelChoiceChanged();
 
  private:
   // What one send works with, from its start to its end.
@@ -240,6 +278,10 @@ class AssistantChatModel : public QObject {
   void setLastFailure(std::optional<AssistantChatFailure> value);
   void setUnsavedConversationIDs(QSet<QString> value);
   void setPendingPhotoIds(QSet<QString> value);
+  void setInFlight(bool inFlight);
+  // Tell views when what they read of canSend or the listed conversations changed.
+  void refreshCanSend();
+  void refreshListed();
 
   std::chrono::system_clock::time_point wallNow() const { return now_(); }
   std::int64_t nowMs() const { return epochMilliseconds(now_()); }
@@ -321,6 +363,7 @@ class AssistantChatModel : public QObject {
   WallClock now_;
   std::function<void(const QString&)> log_;
   const Localizer* strings_;
+  QStringList models_;
 
   // Observed.
   QList<ConversationSummary> conversations_;
@@ -335,6 +378,10 @@ class AssistantChatModel : public QObject {
   QSet<QString> unsavedImageChatIDs_;
   AssistantAttachments* attachments_;
   std::optional<QString> openUID_;
+  // The account whose data accountGone purged while it was open.
+  std::optional<QString> purgedUID_;
+  // Conversations the user deleted; photos of their questions are not kept.
+  QSet<QString> deletedConversationIDs_;
   std::optional<QString> activeRequestId_;
   // The request of the turn that endTurn ended last: a question whose answer ended before its
   // acceptance arrived still has its photos kept.
@@ -346,6 +393,9 @@ class AssistantChatModel : public QObject {
   QHash<QString, QString> meetingChatIDs_;
   QHash<QString, StoredConversation> unsavedMeetingChats_;
   bool started_ = false;
+  bool canSendShown_ = false;
+  QList<ConversationSummary> listedShown_;
+  QString modelChoiceShown_;
   TaskHandle eventsTask_;
   TaskHandle statesTask_;
   TaskHandle watchdogTask_;

@@ -190,6 +190,8 @@ QCoro::Task<void> AssistantChatModel::keepImages(QList<AssistantAttachment> item
   QPointer self(this);
   const std::shared_ptr<ConversationStore> store = store_;
   for (const AssistantAttachment& item : items) {
+    // The user deleted the chat after its answer ended and before the backend took the question.
+    if (deletedConversationIDs_.contains(conversationId)) break;
     auto saving = store->saveImage(item.jpeg, conversationId, item.id);
     const ConversationStore::Result<> saved = co_await std::move(saving);
     if (!self || !accountStillIs(uid, generation)) co_return;
@@ -204,6 +206,13 @@ QCoro::Task<void> AssistantChatModel::keepImages(QList<AssistantAttachment> item
     setUnsavedConversationIDs(std::move(unsaved));
     if (isNew) log(kStoreFailedLine);
   }
+  if (!deletedConversationIDs_.contains(conversationId)) co_return;
+  QSet<QString> pending = pendingPhotoIds_;
+  for (const AssistantAttachment& item : items) pending.remove(item.id);
+  setPendingPhotoIds(std::move(pending));
+  // A photo written while the deletion ran goes with the rest of the chat.
+  auto deleting = store->deleteConversation(conversationId);
+  co_await std::move(deleting);
 }
 
 }  // namespace quor

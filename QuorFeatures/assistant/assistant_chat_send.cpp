@@ -222,7 +222,7 @@ QCoro::Task<void> AssistantChatModel::sendTurn(SendArgs args) {
   const auto user = signedInUser();
   if (!user) co_return;
   QPointer self(this);
-  inFlight_ = true;
+  setInFlight(true);
 
   auto turn = std::make_shared<Turn>();
   turn->uid = user->uid;
@@ -272,14 +272,14 @@ QCoro::Task<void> AssistantChatModel::sendTurn(SendArgs args) {
     co_return;
   }
   if (std::holds_alternative<ImagesOutcome::AccountChanged>(images.value)) {
-    inFlight_ = false;
+    setInFlight(false);
     co_return;
   }
   auto& ready = std::get<ImagesOutcome::Ready>(images.value);
   if (current_.id != turn->conversationId) {
     // The user opened another conversation meanwhile.
     if (!args.photos.isEmpty()) attachments_->restore(args.photos);
-    inFlight_ = false;
+    setInFlight(false);
     co_return;
   }
   turn->plan = std::move(ready.plan);
@@ -351,7 +351,7 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
     if (channel.kind == AnswerStep::Kind::abandon) {
       abandonSend(*turn, failureOf(channel.failure));
     }
-    inFlight_ = false;
+    setInFlight(false);
     co_return;
   }
 
@@ -383,17 +383,17 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
         } else {
           abandonSend(*turn, failureOf(step.failure));
         }
-        inFlight_ = false;
+        setInFlight(false);
         co_return;
       case AnswerStep::Kind::stop:
-        inFlight_ = false;
+        setInFlight(false);
         co_return;
       case AnswerStep::Kind::keepImagesAndStop: {
         auto keeping =
             keepImages(turn->args.photos, turn->conversationId, turn->uid, turn->generation);
         co_await std::move(keeping);
         if (!self) co_return;
-        inFlight_ = false;
+        setInFlight(false);
         co_return;
       }
       case AnswerStep::Kind::proceed: {
@@ -422,7 +422,7 @@ QCoro::Task<void> AssistantChatModel::postTurn(std::shared_ptr<Turn> turn) {
         abandonSend(*turn, failed ? AssistantChatFailure::from(failed->error)
                                   : failureOf(uploaded.failure));
       }
-      inFlight_ = false;
+      setInFlight(false);
       co_return;
     }
     adoptFreshUploads(*turn, std::get<ReuploadOutcome::Ready>(again.value).remoteIds, body);
@@ -486,7 +486,7 @@ QCoro::Task<void> AssistantChatModel::acceptTurn(std::shared_ptr<Turn> turn) {
     log(kSendLine.arg(turn->plan.current.size()).arg(historyImageCount(turn->plan)));
     armWatchdog(turn->requestId);
   }
-  inFlight_ = false;
+  setInFlight(false);
 }
 
 QCoro::Task<AssistantChatModel::ReuploadOutcome> AssistantChatModel::reuploadAll(
@@ -530,7 +530,7 @@ QCoro::Task<AssistantChatModel::ReuploadOutcome> AssistantChatModel::reuploadAll
 void AssistantChatModel::failBeforeRequest(const SendArgs& args,
                                            const AssistantChatFailure& failure) {
   abandonSend(failure, args, std::nullopt, QString());
-  inFlight_ = false;
+  setInFlight(false);
 }
 
 void AssistantChatModel::abandonSend(const Turn& turn, const AssistantChatFailure& failure) {

@@ -80,6 +80,20 @@ void AssistantHintList::reload() {
   }
   endResetModel();
   if (count() != before) emit countChanged();
+  emit rowsChanged();
+}
+
+QVariantList AssistantHintList::actionsValue() const {
+  QVariantList rows;
+  rows.reserve(actions_.size());
+  for (qsizetype i = 0; i < actions_.size(); ++i) {
+    const FastAction& action = actions_.at(i);
+    rows.append(QVariantMap{{QStringLiteral("id"), action.id},
+                            {QStringLiteral("icon"), FastActionIcon::systemImage(action.icon)},
+                            {QStringLiteral("name"), action.name},
+                            {QStringLiteral("title"), names_.at(i)}});
+  }
+  return rows;
 }
 
 }  // namespace quor

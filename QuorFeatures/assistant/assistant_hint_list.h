@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 namespace quor {
 
@@ -31,6 +32,9 @@ class AssistantHintList : public QAbstractListModel {
   // The target language's code, named in the hints' titles.
   Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
   Q_PROPERTY(int count READ count NOTIFY countChanged)
+  // The same rows as values, for the transcript rows' buttons: [{id, icon (the symbol), name,
+  // title}], the title being the name shown.
+  Q_PROPERTY(QVariantList actions READ actionsValue NOTIFY rowsChanged)
 
  public:
   enum Role { ActionIdRole = Qt::UserRole + 1, NameRole, SymbolRole };
@@ -46,6 +50,7 @@ class AssistantHintList : public QAbstractListModel {
   QString target() const { return target_; }
   void setTarget(const QString& code);
   int count() const { return static_cast<int>(actions_.size()); }
+  QVariantList actionsValue() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -57,6 +62,7 @@ class AssistantHintList : public QAbstractListModel {
   void uiLanguageChanged();
   void targetChanged();
   void countChanged();
+  void rowsChanged();
 
  private:
   void reload();

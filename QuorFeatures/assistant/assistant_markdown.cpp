@@ -633,6 +633,29 @@ QList<AssistantMarkdownBlock> AssistantMarkdown::blocks(QStringView text) {
   return result;
 }
 
+qsizetype AssistantMarkdown::settledLength(QStringView text, qsizetype from) {
+  qsizetype settled = from;
+  bool insideCode = false;
+  qsizetype start = from;
+  // The last line may still grow, so only lines ended by a line feed count.
+  for (qsizetype feed = text.indexOf(kLineFeed, start); feed >= 0;
+       feed = text.indexOf(kLineFeed, start)) {
+    const QStringView line = text.mid(start, feed - start);
+    if (insideCode) {
+      if (isFence(line)) {
+        insideCode = false;
+        settled = feed + 1;
+      }
+    } else if (isFence(line)) {
+      insideCode = true;
+    } else if (isBlank(line)) {
+      settled = feed + 1;
+    }
+    start = feed + 1;
+  }
+  return settled;
+}
+
 std::optional<QString> AssistantMarkdown::bulletItem(QStringView line) {
   if (line.size() < 2 || (line[0] != u'-' && line[0] != u'*') || line[1] != u' ')
     return std::nullopt;
@@ -693,5 +716,32 @@ StyledText AssistantMarkdown::inlineText(QStringView text) {
 }
 
 StyledText parseInlineMarkdown(QStringView text) { return InlineParser(text).parse(); }
+
+QList<AssistantMarkdownBlock> AssistantMarkdownCache::blocks(const QString& messageId,
+                                                             const QString& text) {
+  const qsizetype length = text.size();
+  Entry entry;
+  if (const auto found = entries_.constFind(messageId); found != entries_.cend()) {
+    if (found->length == length) return found->blocks;
+    // A streaming answer only grows: what settled before stays as it was.
+    if (length > found->length &&
+        QStringView(text).left(found->settled) == QStringView(found->text).left(found->settled)) {
+      entry.settled = found->settled;
+      entry.settledBlocks = found->settledBlocks;
+    }
+  }
+  const qsizetype settled = AssistantMarkdown::settledLength(text, entry.settled);
+  if (settled > entry.settled) {
+    entry.settledBlocks.append(parser_(text.mid(entry.settled, settled - entry.settled)));
+    entry.settled = settled;
+  }
+  entry.blocks = entry.settledBlocks;
+  entry.blocks.append(parser_(text.mid(entry.settled)));
+  entry.length = length;
+  entry.text = text;
+  QList<AssistantMarkdownBlock> blocks = entry.blocks;
+  entries_.insert(messageId, std::move(entry));
+  return blocks;
+}
 
 }  // namespace quor

@@ -12,10 +12,12 @@
 // Links keep only their text and images only their description: nothing in an answer can be
 // followed, and inline HTML and autolinks show as their literal characters.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 namespace quor {
@@ -63,6 +65,11 @@ struct AssistantMarkdown {
   AssistantMarkdown() = delete;
 
   static QList<AssistantMarkdownBlock> blocks(QStringView text);
+  // Where the blocks start afresh: the end of the last complete line at or after `from` that is
+  // blank outside code or closes a fence, `from` itself when there is none. `from` must be such a
+  // place (0 is). The blocks of the text are those of the part before it followed by those of the
+  // part from it, so a growing answer need not parse its settled part again.
+  static qsizetype settledLength(QStringView text, qsizetype from = 0);
 
   // A line to its item text, or none when it is no such list line.
   static std::optional<QString> bulletItem(QStringView line);
@@ -80,5 +87,31 @@ struct AssistantMarkdown {
 // "*" and "_" emphasis, "~~" strikethrough, backtick code spans, inline links and images (text
 // kept, destination dropped) and backslash escapes. It never fails; malformed syntax is text.
 StyledText parseInlineMarkdown(QStringView text);
+
+// The blocks of the messages of one conversation, parsed again only when a message's UTF-16 length
+// changed; a text that grew from the one parsed last is parsed from its last settled block on,
+// so a streaming answer costs about one parse of its final text in all.
+class AssistantMarkdownCache {
+ public:
+  using Parser = std::function<QList<AssistantMarkdownBlock>(const QString&)>;
+
+  explicit AssistantMarkdownCache(Parser parser) : parser_(std::move(parser)) {}
+
+  QList<AssistantMarkdownBlock> blocks(const QString& messageId, const QString& text);
+  void clear() { entries_.clear(); }
+
+ private:
+  struct Entry {
+    qsizetype length = 0;
+    QList<AssistantMarkdownBlock> blocks;
+    // The text parsed last, and how much of it settled into blocks growing it cannot change.
+    QString text;
+    qsizetype settled = 0;
+    QList<AssistantMarkdownBlock> settledBlocks;
+  };
+
+  Parser parser_;
+  QHash<QString, Entry> entries_;
+};
 
 }  // namespace quor

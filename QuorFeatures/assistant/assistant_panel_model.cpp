@@ -3,8 +3,10 @@
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/assistant/assistant_failures.h"
 #include "QuorFeatures/assistant/assistant_markdown_text.h"
+#include "QuorFeatures/assistant/assistant_notices.h"
 #include "QuorFeatures/settings/language_names.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "core/localization/localizer.h"
 
 #include <QVariant>
 
@@ -18,16 +20,26 @@ AssistantPanelModel::AssistantPanelModel(Services services, QObject* parent)
       account_(services.account),
       settings_(services.settings),
       uiLanguage_(std::move(services.uiLanguage)),
-      markdownParser_(std::move(services.markdownParser)) {
+      markdownParser_(std::move(services.markdownParser)),
+      fastAction_(std::move(services.fastAction)),
+      strings_(services.strings),
+      markdownCache_([this](const QString& text) { return markdownParser_(text); }) {
   Q_ASSERT(chat_ && account_ && settings_);
   derived_ = derived();
   const auto refresh = [this] { refreshDerived(); };
   connect(chat_.data(), &AssistantChatModel::streamingConversationIDChanged, this, refresh);
-  connect(chat_.data(), &AssistantChatModel::currentChanged, this, refresh);
-  connect(chat_.data(), &AssistantChatModel::conversationsChanged, this, refresh);
-  connect(chat_.data(), &AssistantChatModel::lastFailureChanged, this, refresh);
-  connect(chat_.data(), &AssistantChatModel::pendingPhotoIdsChanged, this, refresh);
+  connect(chat_.data(), &AssistantChatModel::canSendChanged, this, refresh);
   connect(account_.data(), &AccountModel::pendingDeletionAtChanged, this, refresh);
+  notice_ = AssistantNoticeArea::toVariant(std::nullopt);
+  refreshNotice();
+  const auto renotice = [this] { refreshNotice(); };
+  connect(chat_.data(), &AssistantChatModel::streamingConversationIDChanged, this, renotice);
+  connect(chat_.data(), &AssistantChatModel::lastFailureChanged, this, renotice);
+  connect(chat_.data(), &AssistantChatModel::unsavedConversationIDsChanged, this, renotice);
+  connect(chat_.data(), &AssistantChatModel::currentChanged, this, renotice);
+  connect(account_.data(), &AccountModel::pendingDeletionAtChanged, this, renotice);
+  connect(this, &AssistantPanelModel::lostConnectionChanged, this, renotice);
+  if (strings_) connect(strings_.data(), &Localizer::languageChanged, this, renotice);
   if (services.stream) {
     statesTask_ = TaskHandle::start(
         [self = QPointer(this), stream = std::move(services.stream)](CancellationToken token) {
@@ -119,6 +131,26 @@ AssistantPanelModel::Derived AssistantPanelModel::derived() const {
   return {isAskingToDelete(), isReconnecting(), canSend(), panelState()};
 }
 
+void AssistantPanelModel::refreshNotice() {
+  QVariant now;
+  if (strings_ && chat_) {
+    const AssistantChatModel& chat = *chat_;
+    AssistantNoticeArea::Inputs inputs;
+    inputs.lostConnection = lostConnection_;
+    inputs.streaming = chat.streamingConversationID().has_value();
+    inputs.lastFailure = chat.lastFailure();
+    inputs.currentUnsaved = chat.unsavedConversationIDs().contains(chat.current().id);
+    inputs.pendingDeletion = deletionPending();
+    const QString language = uiLanguage_ ? uiLanguage_() : strings_->language();
+    now = AssistantNoticeArea::toVariant(AssistantNoticeArea::notice(inputs, language, *strings_));
+  } else {
+    now = AssistantNoticeArea::toVariant(std::nullopt);
+  }
+  if (now == notice_) return;
+  notice_ = std::move(now);
+  emit noticeChanged();
+}
+
 void AssistantPanelModel::refreshDerived() {
   const Derived now = derived();
   const Derived before = std::exchange(derived_, now);
@@ -170,7 +202,6 @@ QCoro::Task<void> AssistantPanelModel::retry() {
   auto retrying = chat_->retry();
   co_await std::move(retrying);
   if (!self) co_return;
-  refreshDerived();
   auto refreshing = refreshAccountIfPending();
   co_await std::move(refreshing);
 }
@@ -182,8 +213,6 @@ QCoro::Task<void> AssistantPanelModel::sendAboutFocus() {
   auto sending = chat_->send(focus);
   co_await std::move(sending);
   if (!self) co_return;
-  // The chat tells nobody when its question stops being in flight.
-  refreshDerived();
   auto refreshing = refreshAccountIfPending();
   co_await std::move(refreshing);
 }
@@ -218,6 +247,77 @@ QCoro::Task<void> AssistantPanelModel::run(FastAction action, TranscriptSegment 
   chat_->setDraft(FastActionRules::buildMessage(action.prompt, input, names.first, names.second));
   auto sending = sendAboutFocus();
   co_await std::move(sending);
+}
+
+void AssistantPanelModel::fillHint(const QString& actionId) {
+  if (!fastAction_) return;
+  if (const std::optional<FastAction> action = fastAction_(actionId)) fillHint(*action);
+}
+
+std::optional<TranscriptSegment> AssistantPanelModel::segmentFrom(const QVariantMap& segment) {
+  const QUuid id = QUuid::fromString(segment.value(QStringLiteral("id")).toString());
+  if (id.isNull()) return std::nullopt;
+  TranscriptSegment line;
+  line.id = id;
+  line.original.text = segment.value(QStringLiteral("original")).toString();
+  const QVariant translation = segment.value(QStringLiteral("translation"));
+  if (translation.isValid() && !translation.isNull()) {
+    line.translation = CaptionText{};
+    line.translation->text = translation.toString();
+  }
+  return line;
+}
+
+void AssistantPanelModel::ask(const QVariantMap& segment) {
+  if (const std::optional<TranscriptSegment> line = segmentFrom(segment)) ask(*line);
+}
+
+void AssistantPanelModel::startRun(const QVariantMap& action, const QVariantMap& segment) {
+  if (!fastAction_) return;
+  const std::optional<FastAction> known =
+      fastAction_(action.value(QStringLiteral("id")).toString());
+  const std::optional<TranscriptSegment> line = segmentFrom(segment);
+  if (!known || !line) return;
+  (void)run(*known, *line);
+}
+
+QVariant AssistantPanelModel::pendingChatDeleteValue() const {
+  if (!pendingChatDelete_) return {};
+  return AssistantChatModel::summaryValue(*pendingChatDelete_);
+}
+
+void AssistantPanelModel::askToDelete(const QVariantMap& summary) {
+  const QString id = summary.value(QStringLiteral("id")).toString();
+  for (const ConversationSummary& listed : chat_->listedConversations()) {
+    if (listed.id == id) {
+      setPendingChatDelete(listed);
+      return;
+    }
+  }
+}
+
+void AssistantPanelModel::confirmChatDelete() {
+  if (!pendingChatDelete_) return;
+  const QString id = pendingChatDelete_->id;
+  setPendingChatDelete(std::nullopt);
+  const bool wasOpen = chat_->current().id == id;
+  [](QPointer<AssistantPanelModel> self, QPointer<AssistantChatModel> chat, QString id,
+     bool wasOpen) -> QCoro::Task<void> {
+    if (!chat) co_return;
+    auto deleting = chat->deleteConversation(std::move(id));
+    co_await std::move(deleting);
+    if (self && wasOpen) self->setFocus(std::nullopt);
+  }(this, chat_, id, wasOpen);
+}
+
+void AssistantPanelModel::confirmDeleteAllChats() {
+  setAsksToDeleteAllChats(false);
+  [](QPointer<AssistantPanelModel> self, QPointer<AssistantChatModel> chat) -> QCoro::Task<void> {
+    if (!chat) co_return;
+    auto deleting = chat->deleteAll();
+    co_await std::move(deleting);
+    if (self) self->setFocus(std::nullopt);
+  }(this, chat_);
 }
 
 void AssistantPanelModel::signedOut() {
@@ -265,13 +365,7 @@ QList<AssistantMarkdownBlock> AssistantPanelModel::markdown(const StoredMessage&
     markdownCache_.clear();
     cacheChatID_ = chatID;
   }
-  const qsizetype length = message.text.size();
-  if (const auto found = markdownCache_.constFind(message.id);
-      found != markdownCache_.cend() && found->length == length)
-    return found->blocks;
-  QList<AssistantMarkdownBlock> blocks = markdownParser_(message.text);
-  markdownCache_.insert(message.id, {length, blocks});
-  return blocks;
+  return markdownCache_.blocks(message.id, message.text);
 }
 
 QVariantList AssistantPanelModel::markdown(const QVariantMap& message) {

@@ -28,6 +28,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -48,12 +50,15 @@
 namespace quor {
 
 class AccountModel;
+class Localizer;
 class SettingsStore;
 
 enum class AssistantPanelState { available, blocked };
 
 class AssistantPanelModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The composition root builds the one panel model.")
   Q_PROPERTY(QObject* chat READ chatObject CONSTANT)
   Q_PROPERTY(QObject* account READ accountObject CONSTANT)
   Q_PROPERTY(int focusRequest READ focusRequest NOTIFY focusRequestChanged)
@@ -72,6 +77,10 @@ class AssistantPanelModel : public QObject {
   Q_PROPERTY(bool isBlocked READ isBlocked NOTIFY panelStateChanged)
   // "available" or "blocked".
   Q_PROPERTY(QString panelState READ panelStateName NOTIFY panelStateChanged)
+  // The notice slot's notice: null, or {tone, title, detail} with finished texts.
+  Q_PROPERTY(QVariant notice READ notice NOTIFY noticeChanged)
+  // The summary whose delete confirmation is open ({id, title, ...}), or null.
+  Q_PROPERTY(QVariant pendingChatDelete READ pendingChatDeleteValue NOTIFY pendingChatDeleteChanged)
 
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -103,6 +112,10 @@ class AssistantPanelModel : public QObject {
     MarkdownParser markdownParser = [](const QString& text) {
       return AssistantMarkdown::blocks(text);
     };
+    // The user's fast action with that id; none when there is no such action.
+    std::function<std::optional<FastAction>(const QString& id)> fastAction;
+    // The notice texts; without them no notice shows.
+    const Localizer* strings = nullptr;
   };
 
   // Their language's name when the speech service detects the spoken language.
@@ -159,7 +172,8 @@ class AssistantPanelModel : public QObject {
   // Forgets the panel's state of the signed-out account.
   Q_INVOKABLE void signedOut();
 
-  // The message's blocks, parsed again only when its text's length changed.
+  // The message's blocks, parsed again only when its text's length changed; a text that grew
+  // from the one parsed last is parsed from its last settled block on.
   QList<AssistantMarkdownBlock> markdown(const StoredMessage& message);
   // The same for a view's {id, text}, in the form the markdown view draws.
   Q_INVOKABLE QVariantList markdown(const QVariantMap& message);
@@ -168,6 +182,26 @@ class AssistantPanelModel : public QObject {
   Q_INVOKABLE void startOpen(const QString& id) { (void)open(id); }
   Q_INVOKABLE void startSend() { (void)send(); }
   Q_INVOKABLE void startRetry() { (void)retry(); }
+  // start(), for the workspace's start-up.
+  Q_INVOKABLE void begin() { (void)start(); }
+  // The hint of the user's fast action with that id; nothing for an unknown id.
+  Q_INVOKABLE void fillHint(const QString& actionId);
+  // ask() and run() with a transcript row's segment as the list gives it ({id, original,
+  // translation, ...}) and a fast action as the rows show it ({id, ...}).
+  Q_INVOKABLE void ask(const QVariantMap& segment);
+  Q_INVOKABLE void startRun(const QVariantMap& action, const QVariantMap& segment);
+
+  // The chat list's delete confirmations. askToDelete opens the one for a listed conversation
+  // (by its id), cancelChatDelete closes it; the confirmations close themselves before the
+  // deletion starts, and the focus goes when the open conversation goes.
+  Q_INVOKABLE void askToDelete(const QVariantMap& summary);
+  Q_INVOKABLE void cancelChatDelete() { setPendingChatDelete(std::nullopt); }
+  Q_INVOKABLE void askToDeleteAll() { setAsksToDeleteAllChats(true); }
+  Q_INVOKABLE void confirmChatDelete();
+  Q_INVOKABLE void confirmDeleteAllChats();
+
+  QVariant notice() const { return notice_; }
+  QVariant pendingChatDeleteValue() const;
 
   // (my language, their language) for the fast-action prompts.
   std::pair<QString, QString> languageNames() const;
@@ -184,12 +218,9 @@ class AssistantPanelModel : public QObject {
   void isReconnectingChanged();
   void canSendChanged();
   void panelStateChanged();
+  void noticeChanged();
 
  private:
-  struct CachedBlocks {
-    qsizetype length = 0;
-    QList<AssistantMarkdownBlock> blocks;
-  };
   struct Derived {
     bool askingToDelete = false;
     bool reconnecting = false;
@@ -210,6 +241,8 @@ class AssistantPanelModel : public QObject {
   Derived derived() const;
   // Tells observers of every derived value whose result changed.
   void refreshDerived();
+  void refreshNotice();
+  static std::optional<TranscriptSegment> segmentFrom(const QVariantMap& segment);
 
   // Fixed.
   QPointer<AssistantChatModel> chat_;
@@ -219,6 +252,8 @@ class AssistantPanelModel : public QObject {
   const SettingsStore* settings_;
   std::function<QString()> uiLanguage_;
   MarkdownParser markdownParser_;
+  std::function<std::optional<FastAction>(const QString&)> fastAction_;
+  QPointer<const Localizer> strings_;
 
   // Observed.
   StartHook beforeStart_;
@@ -232,9 +267,10 @@ class AssistantPanelModel : public QObject {
   // Internal.
   TaskHandle statesTask_;
   bool started_ = false;
-  QHash<QString, CachedBlocks> markdownCache_;
+  AssistantMarkdownCache markdownCache_;
   std::optional<QString> cacheChatID_;
   Derived derived_;
+  QVariant notice_;
 };
 
 }  // namespace quor

@@ -38,6 +38,8 @@ Window {
                                         && desktop !== null && fastActions !== null
                                         && virtualMic !== null && navigation !== null
                                         && update !== null && auth !== null && account !== null
+    // The assistant's panel model, for the workspace's column and the rows.
+    property var assistant: null
 
     // Every view of this engine reads its texts through Texts; kept when a window goes.
     Binding {
@@ -138,6 +140,8 @@ Window {
         WorkspaceView {
             workspace: window.workspace
             navigation: window.navigation
+            assistant: window.assistant
+            fastActions: window.fastActions
         }
     }
 }

@@ -1,15 +1,13 @@
 #include "QuorTranslate/wiring/settings_window_wiring.h"
 
-#include "QuorFeatures/assistant/fast_actions_model.h"
-#include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/workspace/settings/settings_window_handles.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 
 namespace quor {
 
 SettingsWindowWiring wireSettingsWindow(const AppServices& services, DesktopActions actions,
-                                        DesktopSettingsStore& desktop,
-                                        SubtitlePanelController& panel, AppCommands& commands) {
+                                        SubtitlePanelController& panel, AppCommands& commands,
+                                        FastActionsModel& fastActions) {
   SettingsWindowWiring wiring;
   commands.setSettingsOpener(actions.openSettings);
   wiring.actions = new DesktopActionsObject(std::move(actions), services.owner);
@@ -19,7 +17,7 @@ SettingsWindowWiring wireSettingsWindow(const AppServices& services, DesktopActi
   wiring.presenter = new SubtitlePresenterObject(&panel, services.owner);
   QObject::connect(&panel, &SubtitlePanelController::isVisibleChanged, wiring.presenter,
                    &SubtitlePresenterObject::noteVisibilityChanged);
-  wiring.fastActions = new FastActionsModel(desktop, services.deps->api(), services.owner);
+  wiring.fastActions = &fastActions;
   return wiring;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings route's own objects: the desktop actions and the subtitle panel as its pages
-// call them, and the user's fast actions, kept in the desktop settings. The application's
+// call them; the assistant page edits the fast actions the assistant's wiring owns. The application's
 // settings command (Ctrl+, and the menus) opens the route's first page.
 
 #include "QuorFeatures/workspace/desktop_actions.h"
@@ -11,7 +11,6 @@
 namespace quor {
 
 class DesktopActionsObject;
-class DesktopSettingsStore;
 class FastActionsModel;
 class SubtitlePanelController;
 class SubtitlePresenterObject;
@@ -23,7 +22,7 @@ struct SettingsWindowWiring {
 };
 
 SettingsWindowWiring wireSettingsWindow(const AppServices& services, DesktopActions actions,
-                                        DesktopSettingsStore& desktop,
-                                        SubtitlePanelController& panel, AppCommands& commands);
+                                        SubtitlePanelController& panel, AppCommands& commands,
+                                        FastActionsModel& fastActions);
 
 }  // namespace quor

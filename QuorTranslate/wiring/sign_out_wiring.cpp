@@ -2,6 +2,7 @@
 
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/assistant/assistant_panel_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/workspace/models/desktop_sign_out_cleanup.h"
@@ -12,7 +13,8 @@ namespace quor {
 
 DesktopSignOutCleanup* wireSignOutCleanup(const AppServices& services, const SignInWiring& signIn,
                                           AccountModel& account, LiveSessionModel& session,
-                                          DesktopSettingsStore& desktop) {
+                                          DesktopSettingsStore& desktop,
+                                          AssistantPanelModel* assistant) {
   QPointer<DesktopSettingsStore> desktopForCleanup = &desktop;
   QPointer<AuthModel> auth = signIn.auth;
   QPointer<LiveSessionModel> sessionForCleanup = &session;
@@ -28,8 +30,10 @@ DesktopSignOutCleanup* wireSignOutCleanup(const AppServices& services, const Sig
     auto signingOut = sessionForCleanup->handleSignedOut();
     co_await std::move(signingOut);
   };
-  // No assistant panel keeps a selection on the desktop yet.
-  steps.assistantSignedOut = [] {};
+  QPointer<AssistantPanelModel> panel = assistant;
+  steps.assistantSignedOut = [panel] {
+    if (panel) panel->signedOut();
+  };
   steps.isSignedIn = [auth] { return auth && auth->hasUser(); };
   steps.hasProfile = [auth] { return auth && auth->profile().has_value(); };
   auto* cleanup =

@@ -9,11 +9,13 @@
 
 namespace quor {
 
+class AssistantPanelModel;
 class DesktopSettingsStore;
 class DesktopSignOutCleanup;
 
 DesktopSignOutCleanup* wireSignOutCleanup(const AppServices& services, const SignInWiring& signIn,
                                           AccountModel& account, LiveSessionModel& session,
-                                          DesktopSettingsStore& desktop);
+                                          DesktopSettingsStore& desktop,
+                                          AssistantPanelModel* assistant);
 
 }  // namespace quor

@@ -3,6 +3,7 @@
 #include "QuorFeatures/accounts/account_formatting.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorFeatures/app/models/app_model.h"
+#include "QuorFeatures/assistant/assistant_panel_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/workspace/desktop_actions.h"
@@ -62,7 +63,8 @@ AppUpdateModel* wireUpdateModel(const AppServices& services, LiveSessionModel& s
 
 DesktopActions desktopActions(const AppServices& services, AuthModel* authModel,
                               DesktopNavigation* navigation, AppShell& shell,
-                              SubtitlePanelController& subtitlePanel, ChangelogState changelog) {
+                              SubtitlePanelController& subtitlePanel, ChangelogState changelog,
+                              AssistantPanelModel* assistant) {
   QPointer<AuthModel> auth = authModel;
   AppShell* target = &shell;
   auto verificationPending = [auth] { return auth && auth->hasVerification(); };
@@ -76,8 +78,11 @@ DesktopActions desktopActions(const AppServices& services, AuthModel* authModel,
   actions.openSpokenContent = &DesktopPlatform::openSpokenContent;
   actions.microphoneStatus = &DesktopPlatform::microphoneStatus;
   actions.restartApp = [target] { target->restart(); };
-  // A new assistant conversation; no assistant panel is on the desktop yet.
-  actions.newSession = [] {};
+  // A new assistant conversation.
+  QPointer<AssistantPanelModel> chat = assistant;
+  actions.newSession = [chat] {
+    if (chat) chat->newChat();
+  };
   actions.verifyEmail = [auth] {
     if (!auth) return;
     if (const auto profile = auth->profile()) auth->promptVerification(*profile);
@@ -104,7 +109,7 @@ WorkspaceWiring wireWorkspace(const AppServices& services, const SignInWiring& s
   wiring.permissionNotice = new DesktopPermissionNotice(services.owner);
   wiring.update = wireUpdateModel(services, session, neighbours.commands);
   wiring.actions = desktopActions(services, signIn.auth, wiring.navigation, neighbours.shell,
-                                  neighbours.panel, neighbours.changelog);
+                                  neighbours.panel, neighbours.changelog, neighbours.assistant);
   wiring.workspace =
       new WorkspaceModel(&session, &desktop, wiring.permissionNotice, wiring.navigation,
                          wiring.actions, ContinuousClock::shared(), services.owner);

@@ -16,6 +16,7 @@
 namespace quor {
 
 class AppUpdateModel;
+class AssistantPanelModel;
 class DesktopNavigation;
 class DesktopPermissionNotice;
 class DesktopSettingsStore;
@@ -42,6 +43,7 @@ struct WorkspaceNeighbours {
   ShareModel* share;
   // The release notes read at start-up.
   ChangelogState changelog;
+  AssistantPanelModel* assistant;
 };
 
 WorkspaceWiring wireWorkspace(const AppServices& services, const SignInWiring& signIn,

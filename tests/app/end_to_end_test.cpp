@@ -1,8 +1,9 @@
 // The application end to end, as a user drives it (tests/app/support/app_road.h): the local
 // stack, quortranslate under Xvfb with openbox, a private keyring, and a private PipeWire where
 // another process plays speech into the microphone. Sign in with the demo account, start from the
-// menu-bar item's menu, show the subtitles, see captions drawn in the subtitle panel, stop, start
-// again and quit while it runs, and compare the exported transcript with the recording the speech
+// menu-bar item's menu, show the subtitles, see captions drawn in the subtitle panel, stop, ask the
+// assistant about a transcript line by keyboard and see its answer saved and drawn, start again
+// and quit while it runs, and compare the exported transcript with the recording the speech
 // service answers with.
 //
 // The programs' paths are compiled in (tests/app/CMakeLists.txt); screenshots and logs go to the
@@ -13,6 +14,7 @@
 #include "tests/support/event_loop.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -228,6 +230,77 @@ settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"v
       10s));
 
   EXPECT_EQ(road->finishedStreams(), 1) << "the stop ends the stream with the end of audio";
+
+  // The assistant, by keyboard: past the two language pickers to the first transcript row, its
+  // ask button, the composer with the line in it; a question typed over it and sent.
+  const auto key = [](const QString& name) {
+    testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+    settleFor(300ms);
+  };
+  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                                  QStringLiteral("--sync"), road->mainWindow()});
+  key(QStringLiteral("Escape"));
+  for (int i = 0; i < 4; ++i) key(QStringLiteral("Tab"));
+  key(QStringLiteral("space"));
+  settleFor(1s);
+  // The line's text goes; the question takes its place.
+  key(QStringLiteral("ctrl+a"));
+  key(QStringLiteral("BackSpace"));
+  const QString question = QStringLiteral("What does this line mean?");
+  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                  QStringLiteral("20"), question});
+  settleFor(300ms);
+  road->shoot(road->mainWindow(), QStringLiteral("05-assistant-question.png"));
+  key(QStringLiteral("Return"));
+  settleFor(500ms);
+  road->shoot(road->mainWindow(), QStringLiteral("06-assistant-streaming.png"));
+  const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+  ASSERT_FALSE(data.isEmpty());
+  QString saved;
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        QDirIterator it(data, {QStringLiteral("*.json")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+          const QString file = it.next();
+          if (file.contains(u"/assistant/") && file.contains(u"/conversations/")) saved = file;
+        }
+        return !saved.isEmpty();
+      },
+      20s))
+      << "no conversation was saved; the application's log:\n"
+      << road->log(QStringLiteral("app.log")).toStdString();
+  settleFor(1s);
+  road->shoot(road->mainWindow(), QStringLiteral("07-assistant-done.png"));
+
+  // The saved conversation: the question about the line, and the local stack's whole answer.
+  QFile conversation(saved);
+  ASSERT_TRUE(conversation.open(QIODevice::ReadOnly));
+  const QJsonArray messages =
+      QJsonDocument::fromJson(conversation.readAll()).object().value(u"messages").toArray();
+  ASSERT_EQ(messages.size(), 2) << saved.toStdString();
+  const QJsonObject asked = messages[0].toObject();
+  const QJsonObject answered = messages[1].toObject();
+  EXPECT_EQ(asked.value(u"text").toString(), question);
+  EXPECT_FALSE(asked.value(u"quote").toObject().value(u"original").toString().isEmpty());
+  EXPECT_EQ(answered.value(u"status").toString(), QStringLiteral("complete"));
+  const QString answer = answered.value(u"text").toString();
+  EXPECT_TRUE(answer.contains(QStringLiteral("**About your question:** *") + question))
+      << answer.toStdString();
+  EXPECT_TRUE(answer.contains(QStringLiteral("sample answer"))) << answer.toStdString();
+
+  // Drawn in the panel, the assistant's column at the window's trailing side: the answer grew
+  // while it streamed and stands there once done.
+  const auto column = [&](const QString& name) {
+    const QImage shot(road->file(name));
+    return shot.copy(shot.width() - 332, 0, 332, shot.height());
+  };
+  const QImage before = column(QStringLiteral("05-assistant-question.png"));
+  const QImage streaming = column(QStringLiteral("06-assistant-streaming.png"));
+  const QImage after = column(QStringLiteral("07-assistant-done.png"));
+  ASSERT_FALSE(before.isNull());
+  EXPECT_GT(changedPixels(before, after), 5000);
+  EXPECT_GT(changedPixels(streaming, after), 500);
 
   // A second session, and quit from the menu while it runs: the quit stops it first and waits for
   // the service's last words, then the program ends by itself and leaves that session's text.

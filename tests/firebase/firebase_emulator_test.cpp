@@ -137,7 +137,7 @@ TEST_F(EmulatorTest, SignUpVerifySignInRefreshAndSignOut) {
   EXPECT_TRUE(emulator->oobCode(email, QStringLiteral("PASSWORD_RESET")));
 }
 
-TEST_F(EmulatorTest, DisabledAndDeletedAccountsAreReportedGone) {
+TEST_F(EmulatorTest, DeletedAccountsAreReportedGoneAndDisabledOnesAreNot) {
   auto auth = provider();
   QStringList gone;
   auth->onAccountGone = [&gone](const QString& uid) { gone << uid; };
@@ -147,7 +147,8 @@ TEST_F(EmulatorTest, DisabledAndDeletedAccountsAreReportedGone) {
   ASSERT_TRUE(emulator->disableUser(disabled->uid));
   const auto refused = await(auth->idToken(true));
   EXPECT_EQ(refused.error(), AuthError::unknown(QStringLiteral("ERROR_USER_DISABLED")));
-  EXPECT_EQ(gone, QStringList{disabled->uid});
+  // A disabled account may come back: what is stored for it stays.
+  EXPECT_EQ(gone, QStringList{});
   // The adapter signs nobody out by itself.
   EXPECT_TRUE(auth->currentUser());
 
@@ -156,7 +157,7 @@ TEST_F(EmulatorTest, DisabledAndDeletedAccountsAreReportedGone) {
   ASSERT_TRUE(deleted);
   ASSERT_TRUE(emulator->deleteUser(deleted->uid));
   EXPECT_EQ(await(auth->idToken(true)).error(), AuthError::of(K::invalidCredentials));
-  EXPECT_EQ(gone, (QStringList{disabled->uid, deleted->uid}));
+  EXPECT_EQ(gone, QStringList{deleted->uid});
   EXPECT_EQ(await(auth->reloadEmailVerification()).error(), AuthError::of(K::invalidCredentials));
 }
 

@@ -95,7 +95,7 @@ TEST(FirebaseMapping, UsersAndErrors) {
   for (const auto& c : cases)
     EXPECT_EQ(FirebaseAuthProvider::mapError(c.error), c.mapped) << c.error.code;
   EXPECT_TRUE(FirebaseAuthProvider::isAccountGone(identity(IdentityErrorCode::userNotFound)));
-  EXPECT_TRUE(FirebaseAuthProvider::isAccountGone(identity(IdentityErrorCode::userDisabled)));
+  EXPECT_FALSE(FirebaseAuthProvider::isAccountGone(identity(IdentityErrorCode::userDisabled)));
   EXPECT_FALSE(FirebaseAuthProvider::isAccountGone(identity(IdentityErrorCode::networkError)));
   // The service's texts, with and without an explanation after them.
   EXPECT_EQ(

@@ -13,7 +13,7 @@ Item {
     id: root
 
     // The panel model: `chat`, `now()`, `panelState`, `isAskingToDelete`, `showsChatList`,
-    // `newChat()`, `open(id)`.
+    // `newChat()`, `startOpen(id)`.
     property var panel: null
 
     // Asks for the deletion of one conversation (its summary) or of all of them.
@@ -162,7 +162,7 @@ Item {
                 // Computed when the row is built; nothing refreshes it on a timer.
                 time: AssistantChatRowText.timeText(modelData.updatedAt, root.panel.now(),
                                                     Texts.localizer)
-                onOpen: root.panel.open(chatID)
+                onOpen: root.panel.startOpen(chatID)
                 onDeleteChat: root.deleteChat(modelData)
             }
         }

@@ -18,7 +18,7 @@ Item {
     // panel's focus line followed by the account check).
     property var panel: null
     // The panel's chat model: `draft`, `canSend`, `streamingConversationID`, `modelChoice`,
-    // `stop()` and `selectModel(id)`.
+    // `startStop()` and `selectModel(id)`.
     property var chat: null
     // The panel view's keyboard-focus target: "composer", "send", or "" for neither.
     property string focusField: ""
@@ -44,12 +44,12 @@ Item {
             return
         // The panel refuses again while the account's deletion is pending, sends with its focus
         // line and then checks the account; it clears neither the draft nor the focus line.
-        panel.send()
+        panel.startSend()
     }
 
     function stop() {
         if (chat && chat.streamingConversationID)
-            chat.stop()
+            chat.startStop()
     }
 
     function selectModel(id) {

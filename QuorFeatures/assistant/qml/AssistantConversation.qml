@@ -12,7 +12,7 @@ Column {
     id: root
 
     // AssistantPanelModel: `chat`, `focus` ({segmentID, time, original} or none), `markdown(for)`,
-    // `retry()` and `clearFocus()`.
+    // `startRetry()` and `clearFocus()`.
     property var panel: null
     property bool reduceMotion: false
     // The open conversation's rows; follows the panel's chat model unless given.
@@ -51,7 +51,7 @@ Column {
 
     function retry() {
         if (panel)
-            panel.retry()
+            panel.startRetry()
     }
 
     function clearFocus() {

@@ -14,7 +14,7 @@ Item {
     id: root
 
     // The panel model: `chat`, `focus`, `focusRequest`, `showsChatList`, `isAskingToDelete`,
-    // `fillHint(actionId)` and what the child views read of it.
+    // `notice`, `fillHint(actionId)` and what the child views read of it.
     property var panel: null
     // The FastActionsModel whose switched-on actions are the intro's hints.
     property var fastActions: null
@@ -23,9 +23,9 @@ Item {
     // The interface language code.
     property string uiLanguage: "en"
     // The notice slot's notice: null, or { tone, title, detail } with finished texts.
-    property var notice: null
+    property var notice: panel ? panel.notice : null
     // The model identifiers the composer's picker offers.
-    property var availableModels: []
+    property var availableModels: chat && chat.availableModels ? chat.availableModels : []
     property bool reduceMotion: false
     // Which part of the composer has keyboard focus: "composer", "send", or "" for neither.
     property string focusField: ""
@@ -39,18 +39,18 @@ Item {
     signal deleteAll()
 
     readonly property var chat: panel ? panel.chat : null
+    // {id, messageCount, lastTextLength}.
     readonly property var current: chat ? chat.current : null
-    readonly property var messages: current && current.messages ? current.messages : []
+    readonly property int messageCount: current && current.messageCount ? current.messageCount : 0
     readonly property bool showsChatList: !!panel && !!panel.showsChatList
-    readonly property bool showsIntro: messages.length === 0 && !(panel && panel.focus)
+    readonly property bool showsIntro: messageCount === 0 && !(panel && panel.focus)
     // Changes whenever the open conversation, its length, its last text or its streaming does.
     readonly property string scrollKey: {
         const id = current && current.id ? String(current.id) : ""
-        const last = messages.length > 0 ? messages[messages.length - 1] : null
-        const lastLength = last && last.text ? String(last.text).length : 0
+        const lastLength = current && current.lastTextLength ? current.lastTextLength : 0
         const streams = !!(chat && chat.streamingConversationID)
                         && String(chat.streamingConversationID) === id
-        return [id, messages.length, lastLength, streams ? "true" : "false"].join("-")
+        return [id, messageCount, lastLength, streams ? "true" : "false"].join("-")
     }
     readonly property alias header: header
     readonly property alias chatsButton: chatsButton
@@ -78,7 +78,7 @@ Item {
 
     // Aligns the conversation's bottom anchor with the view's bottom edge, without animation.
     function scrollToBottom() {
-        if (messages.length === 0 || !conversationLoader.item)
+        if (messageCount === 0 || !conversationLoader.item)
             return
         const anchor = conversationLoader.item.bottomAnchor
         const flick = scrollView.contentItem
@@ -105,7 +105,8 @@ Item {
     Connections {
         target: root.panel
         ignoreUnknownSignals: true
-        function onFocusRequestChanged() { root.followFocusRequest() }
+        // The model tells of the request before it sets the line it is about.
+        function onFocusRequestChanged() { Qt.callLater(root.followFocusRequest) }
     }
 
     Component.onCompleted: Qt.callLater(followFocusRequest)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QuorDesign
+import QuorFeatures.Assistant
 import QuorFeatures.Workspace
 
 // The workspace's running transcript: one row per committed segment, the line still being
@@ -13,10 +14,10 @@ FocusScope {
     property var session: null
     // {size, fontKey, colour, showOriginal}, for example a TranscriptDisplayModel.
     property var style: null
-    // The assistant panel model (focus.segmentID, account.pendingDeletionAt, chat.canSend,
-    // ask(segment), run(action, segment)); without one the rows offer no actions.
+    // The assistant panel model (focus.segmentID, canSend, ask(segment),
+    // startRun(action, segment)); without one the rows offer no actions.
     property var assistant: null
-    // The fast actions model (`enabled`: [{id, icon, name}]).
+    // The FastActionsModel whose switched-on actions the rows offer.
     property var actions: null
 
     signal openAssistant()
@@ -35,11 +36,18 @@ FocusScope {
     })
     readonly property string focusedSegmentID: assistant && assistant.focus && assistant.focus.segmentID
                                                 ? normalizedID(assistant.focus.segmentID) : ""
-    readonly property bool isBusy: !assistant
-        || (assistant.account && assistant.account.pendingDeletionAt !== undefined
-            && assistant.account.pendingDeletionAt !== null && assistant.account.pendingDeletionAt !== "")
-        || !(assistant.chat && assistant.chat.canSend)
-    readonly property var enabledActions: actions && actions.enabled ? actions.enabled : []
+    // Nothing can be asked while a reply streams, a question is in flight, nobody is signed in
+    // or the account's deletion is pending.
+    readonly property bool isBusy: !assistant || !assistant.canSend
+    readonly property var enabledActions: rowActions.actions
+
+    AssistantHintList {
+        id: rowActions
+        fastActions: root.actions
+        localizer: Texts.localizer
+        uiLanguage: Texts.localizer ? Texts.localizer.language : "en"
+        target: listState.target
+    }
 
     function normalizedID(id) { return String(id).replace(/[{}]/g, "").toLowerCase() }
 
@@ -53,7 +61,7 @@ FocusScope {
         if (!assistant || !listState.hasSegment(rowID))
             return
         root.openAssistant()
-        assistant.run(action, listState.segment(rowID))
+        assistant.startRun(action, listState.segment(rowID))
     }
 
     // The bottom anchor to the bottom edge; the list's estimate of the rows above may leave the
@@ -141,6 +149,7 @@ FocusScope {
 
         delegate: ConversationRow {
             id: rowView
+            required property int index
             required property string rowID
             required property var speakerLabel
             required property var languageName
@@ -163,6 +172,8 @@ FocusScope {
             canRun: canAsk
             onAsk: root.askAbout(rowID)
             onRun: (action) => root.runOn(action, rowID)
+            // A row the keyboard reaches is brought into view, also one the list built above it.
+            onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
         }
 
         footer: Column {

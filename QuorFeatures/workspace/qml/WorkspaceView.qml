@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Assistant
 import QuorFeatures.Interpreter
 import QuorFeatures.Live
 import QuorFeatures.Share
@@ -27,6 +28,8 @@ Item {
     property bool reduceMotion: WorkspaceViewRules.reduceMotion
     // The AssistantPanelModel; without one the assistant column is left out.
     property var assistant: null
+    // The FastActionsModel: the intro's hints and the rows' actions.
+    property var fastActions: null
 
     readonly property var session: workspace.session
     readonly property bool isNarrow: width <= 1150
@@ -42,6 +45,27 @@ Item {
     readonly property var share: workspace.share
     readonly property bool sharePresented: share !== null && share.isSheetPresented
     readonly property alias shareSheetLayer: shareSheetLayer
+    readonly property alias assistantColumn: assistantColumn
+    readonly property alias deleteChatDialog: deleteChatDialog
+    readonly property alias deleteAllChatsDialog: deleteAllChatsDialog
+
+    // A transcript row's assistant action shows the panel when it was collapsed.
+    function openAssistant() {
+        const desktop = root.workspace.desktop
+        if (desktop && desktop.assistantCollapsed)
+            desktop.assistantCollapsed = false
+    }
+
+    // The assistant starts with the workspace, once.
+    property var _startedAssistant: null
+    function startAssistant() {
+        if (!assistant || assistant === _startedAssistant)
+            return
+        _startedAssistant = assistant
+        assistant.begin()
+    }
+    onAssistantChanged: startAssistant()
+    Component.onCompleted: startAssistant()
 
     // Permission changes made in the system's settings show when the user comes back.
     Connections {
@@ -196,8 +220,9 @@ Item {
                         sourceComponent: ConversationList {
                             session: root.session
                             style: transcriptDisplay
-                            assistant: null
-                            actions: null
+                            assistant: root.assistant
+                            actions: root.fastActions
+                            onOpenAssistant: root.openAssistant()
                         }
                     }
 
@@ -258,7 +283,57 @@ Item {
             canExpand: true
             displayAction: () => root.navigation.backToSessionOpening("display")
             contextAction: () => root.navigation.backToSessionOpening("context")
+            expanded: Component {
+                AssistantPanel {
+                    panel: root.assistant
+                    fastActions: root.fastActions
+                    languages: ({ target: languageBar.model.targetID })
+                    uiLanguage: Texts.localizer ? Texts.localizer.language : "en"
+                    reduceMotion: root.reduceMotion
+                    onCollapse: root.workspace.desktop.assistantCollapsed = true
+                    onDeleteChat: (chat) => root.assistant.askToDelete(chat)
+                    onDeleteAll: root.assistant.askToDeleteAll()
+                }
+            }
         }
+    }
+
+    // The chat list's two delete confirmations; the panel model says which one is open.
+    IceConfirmDialog {
+        id: deleteChatDialog
+        objectName: "deleteChatDialog"
+        anchors.fill: parent
+        readonly property var pending: root.assistant ? root.assistant.pendingChatDelete : null
+        title: Texts.tr("desktop.assistant.deleteOneTitle")
+        message: Texts.tr("desktop.assistant.deleteOneBody %@",
+                          [pending && pending.title ? String(pending.title) : ""])
+        cancel: Texts.tr("common.cancel")
+        confirm: Texts.tr("desktop.assistant.deleteConfirm")
+        confirmIsDestructive: true
+        returnConfirms: false
+        keyboardSafeCancel: true
+        onPendingChanged: isPresented = pending !== null && pending !== undefined
+        onConfirmed: root.assistant.confirmChatDelete()
+        // Every other way of closing it is a cancel.
+        onIsPresentedChanged: if (!isPresented && pending && root.assistant) root.assistant.cancelChatDelete()
+    }
+    IceConfirmDialog {
+        id: deleteAllChatsDialog
+        objectName: "deleteAllChatsDialog"
+        anchors.fill: parent
+        readonly property bool asked: !!root.assistant && root.assistant.asksToDeleteAllChats
+        readonly property int count: root.assistant && root.assistant.chat
+                                     ? root.assistant.chat.listedConversations.length : 0
+        title: Texts.tr("desktop.assistant.deleteAllTitle")
+        message: Texts.plural("desktop.assistant.deleteAllBody %lld", count)
+        cancel: Texts.tr("common.cancel")
+        confirm: Texts.tr("desktop.assistant.deleteAllConfirm")
+        confirmIsDestructive: true
+        returnConfirms: false
+        keyboardSafeCancel: true
+        onAskedChanged: isPresented = asked
+        onConfirmed: root.assistant.confirmDeleteAllChats()
+        onIsPresentedChanged: if (!isPresented && asked) root.assistant.asksToDeleteAllChats = false
     }
 
     Component {

@@ -245,6 +245,12 @@ QString AppRoad::startStack() {
   if (!demo.hasMatch()) return QStringLiteral("the local stack printed no demo account");
   email_ = demo.captured(1);
   password_ = demo.captured(2);
+  static const QRegularExpression channels(
+      QStringLiteral("channels ws://127\\.0\\.0\\.1:(\\d+) key=(\\S+)"));
+  const auto server = channels.match(log(QStringLiteral("stack.log")));
+  if (!server.hasMatch()) return QStringLiteral("the local stack printed no channel server");
+  channelsPort_ = server.captured(1);
+  channelsKey_ = server.captured(2);
   return {};
 }
 
@@ -290,6 +296,9 @@ QString AppRoad::startApp(const QStringList& arguments) {
                   {"QUOR_API_BASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(ports_[0])},
                   {"QUOR_PROXY_WS_URL", QStringLiteral("ws://127.0.0.1:%1/ws").arg(ports_[1])},
                   {"QUOR_FIREBASE_PLIST", "identity-road"},
+                  {"QUOR_REVERB_HOST", "127.0.0.1"},
+                  {"QUOR_REVERB_PORT", channelsPort_},
+                  {"QUOR_REVERB_KEY", channelsKey_},
               })
               .toJson()) &&
       writeFile(

@@ -114,7 +114,8 @@ class AppRoad {
   QString log(const QString& name) const;
   void shoot(const QString& window, const QString& name) const;
 
-  // The tray host, then the local stack with the emulator; waits for its demo account.
+  // The tray host, then the local stack with the emulator; waits for its demo account and
+  // reads where its channel server listens.
   QString startStack();
   // The speech (espeak-ng) and a sink whose sound the private microphone hears.
   QString prepareSpeech();
@@ -144,6 +145,9 @@ class AppRoad {
   bool playing_ = false;
   QString email_;
   QString password_;
+  // The assistant's channel server, as the stack printed it.
+  QString channelsPort_;
+  QString channelsKey_;
   QString mainWindow_;
   TrayMenu menu_;
 };

@@ -18,6 +18,9 @@
 #include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -27,6 +30,14 @@
 #include <memory>
 
 namespace quor::test {
+
+// Every file below `folder`, for checking what a store left on disk.
+inline QStringList filesUnder(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  return files;
+}
 
 inline const QString kUid = QStringLiteral("uid-1");
 inline const QString kModel = QStringLiteral("anthropic/claude-test");

@@ -155,6 +155,32 @@ TEST_F(ChatSend, AnAnswerThatEndsBeforeItsAcceptanceStillKeepsTheQuestionsPhotos
   EXPECT_TRUE(chat.canSend());
 }
 
+TEST_F(ChatSend, AChatDeletedBeforeItsQuestionIsAcceptedKeepsNoPhotos) {
+  auto& chat = started();
+  attach(1);
+  const QString photo = chat.attachments().items().first().id;
+  backend.next([](const nlohmann::json& body) {
+    auto answer = FakeBackend::accepted(body);
+    answer.hold = true;
+    return answer;
+  });
+  chat.setDraft(QStringLiteral("Look"));
+  auto sending = chat.send(std::nullopt);
+  ASSERT_TRUE(testing::pumpUntil([&] { return !backend.state->held.isEmpty(); }));
+  delta(QStringLiteral("A cat."));
+  done();
+  const QString id = chat.current().id;
+  wait(chat.deleteConversation(id));
+
+  backend.release();
+  wait(std::move(sending));
+  EXPECT_FALSE(wait(store->hasImage(id, photo)));
+  for (const QString& file : filesUnder(dir.path()))
+    EXPECT_FALSE(file.contains(QStringLiteral("/images/"))) << file.toStdString();
+  EXPECT_TRUE(chat.pendingPhotoIds().isEmpty());
+  EXPECT_TRUE(chat.canSend());
+}
+
 // After the photo slots' expiry (2030 in the fake backend).
 constexpr std::chrono::milliseconds kAfterExpiry{1'900'000'000'000};
 

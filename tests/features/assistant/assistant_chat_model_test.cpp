@@ -314,6 +314,26 @@ TEST_F(ChatModel, AGoneAccountLosesItsStreamingTurnAndItsStoredConversations) {
   EXPECT_TRUE(stored().isEmpty());
 }
 
+TEST_F(ChatModel, APurgedAccountStillSignedInIsNotOpenAndAsksNothing) {
+  auto& chat = started();
+  ask(QStringLiteral("First"));
+  done();
+  int notified = 0;
+  QObject::connect(&chat, &AssistantChatModel::canSendChanged, [&] { ++notified; });
+
+  wait(chat.accountGone(kUid));
+  // The identity service may keep the user signed in for a while: nothing is sent, so no answer
+  // is saved into the folder the purge closed.
+  EXPECT_FALSE(chat.canSend());
+  EXPECT_EQ(notified, 1);
+  const auto posts = backend.posts().size();
+  chat.setDraft(QStringLiteral("Second"));
+  wait(chat.send(std::nullopt));
+  EXPECT_EQ(backend.posts().size(), posts);
+  EXPECT_TRUE(chat.unsavedConversationIDs().isEmpty());
+  EXPECT_TRUE(filesUnder(dir.path()).isEmpty()) << filesUnder(dir.path()).join(u' ').toStdString();
+}
+
 TEST_F(ChatModel, AFailedSaveMarksTheConversationUnsavedOnceUntilASaveSucceeds) {
   auto& chat = started();
   failWrites = true;

@@ -255,5 +255,37 @@ TEST(AssistantMarkdownInline, EscapePassWorksOnWholeCharactersOutsideCodeSpans) 
   }
 }
 
+// A growing answer through the cache gives, at every length, the blocks of a whole parse, and
+// its settled part is not parsed again.
+TEST(AssistantMarkdownCache, AGrowingTextGivesTheBlocksOfAWholeParse) {
+  const QList<QString> answers{
+      u"**Lead** in\n\n- one\n- two\n\n1. first\n\n2. second\n\nEnd with `code`."_qs,
+      u"Before\n```\ncode\n\nstill code\n```\nafter the fence\n\n```\nopen fence"_qs,
+      u"A paragraph\nover two lines\n \t\n* star item\n\n\n\nlast"_qs,
+      u"Line\r\n\r\nCR LF lines are not blank\n\n```x\n\n```\n"_qs,
+  };
+  for (const QString& answer : answers) {
+    SCOPED_TRACE(answer.toStdString());
+    int parsed = 0;
+    AssistantMarkdownCache cache([&](const QString& text) {
+      parsed += static_cast<int>(text.size());
+      return AssistantMarkdown::blocks(text);
+    });
+    for (qsizetype length = 1; length <= answer.size(); ++length) {
+      const QString grown = answer.left(length);
+      ASSERT_EQ(cache.blocks(u"m"_qs, grown), AssistantMarkdown::blocks(grown)) << length;
+    }
+    // Each settled line is parsed once, and only the unsettled rest again on every piece.
+    EXPECT_LT(parsed, answer.size() * answer.size() / 2);
+  }
+
+  // Another text of a new length starts over; an unchanged length keeps the cached blocks.
+  AssistantMarkdownCache cache([](const QString& text) { return AssistantMarkdown::blocks(text); });
+  const auto first = cache.blocks(u"m"_qs, u"One\n\nTwo"_qs);
+  EXPECT_EQ(cache.blocks(u"m"_qs, u"Uno\n\nDue!"_qs), AssistantMarkdown::blocks(u"Uno\n\nDue!"));
+  EXPECT_EQ(cache.blocks(u"m"_qs, u"Uno\n\nDuo!"_qs), AssistantMarkdown::blocks(u"Uno\n\nDue!"));
+  EXPECT_EQ(first, AssistantMarkdown::blocks(u"One\n\nTwo"));
+}
+
 }  // namespace
 }  // namespace quor

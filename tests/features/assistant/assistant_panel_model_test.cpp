@@ -77,7 +77,13 @@ class PanelFixture : public ChatFixture {
                                       [this](const QString& text) {
                                         ++parses;
                                         return AssistantMarkdown::blocks(text);
-                                      }});
+                                      },
+                                      [this](const QString& id) -> std::optional<FastAction> {
+                                        for (const FastAction& a : fastActions)
+                                          if (a.id == id) return a;
+                                        return std::nullopt;
+                                      },
+                                      &strings});
     testing::drainEvents();
     return *panel;
   }
@@ -122,6 +128,7 @@ class PanelFixture : public ChatFixture {
   }
 
   std::shared_ptr<FakeStates> states = std::make_shared<FakeStates>();
+  QList<FastAction> fastActions;
   std::optional<SessionRequest> request;
   QHash<QUuid, QDateTime> segmentStarts;
   int parses = 0;
@@ -222,6 +229,85 @@ TEST_F(Panel, AskQuotesTheLineAndFastActionsSendAboutIt) {
   wait(p.open(answered));
   EXPECT_FALSE(p.focus().has_value());
   EXPECT_EQ(chat->current().id, answered);
+}
+
+// What the views hand over: a row's segment and fast action as values, the chat list's summary,
+// the notice slot's notice.
+TEST_F(Panel, TheViewsOperationsReachTheChat) {
+  fastActions = {action(QStringLiteral("Explain: {{input}}"))};
+  auto& p = makePanel();
+  const QUuid id = QUuid::createUuid();
+  const QVariantMap row{{QStringLiteral("id"), id.toString(QUuid::WithoutBraces)},
+                        {QStringLiteral("original"), QStringLiteral("Hallo")},
+                        {QStringLiteral("translation"), QStringLiteral("Hello")}};
+  p.ask(row);
+  EXPECT_EQ(chat->draft(), QStringLiteral("Hello"));
+  EXPECT_EQ(p.focus()->segmentID, id);
+  p.ask(QVariantMap{{QStringLiteral("id"), QStringLiteral("not an id")}});  // ignored
+  EXPECT_EQ(p.focus()->segmentID, id);
+
+  p.startRun({{QStringLiteral("id"), QStringLiteral("unknown")}}, row);  // no such action
+  EXPECT_TRUE(backend.posts().isEmpty());
+  QSignalSpy canSend(&p, &AssistantPanelModel::canSendChanged);
+  p.startRun({{QStringLiteral("id"), QStringLiteral("explain")}}, row);
+  ASSERT_TRUE(testing::pumpUntil([&] { return backend.posts().size() == 1; }));
+  EXPECT_EQ(backend.posts().first()["user_message"], "Explain: Hello");
+  settle();
+  EXPECT_FALSE(p.canSend());
+  EXPECT_EQ(canSend.size(), 1);  // off once, though the question went through several steps
+  done();
+  settle();
+  EXPECT_TRUE(p.canSend());
+  EXPECT_EQ(canSend.size(), 2);
+  const QVariantList listed = chat->property("listedConversations").toList();
+  ASSERT_EQ(listed.size(), 1);
+  const QVariantMap summary = listed.first().toMap();
+  EXPECT_EQ(summary.value(QStringLiteral("id")).toString(), chat->current().id);
+
+  // Delete one: the confirmation closes before the chat goes, and the focus goes with it.
+  p.askToDelete({{QStringLiteral("id"), QStringLiteral("not listed")}});
+  EXPECT_FALSE(p.pendingChatDelete().has_value());
+  p.askToDelete(summary);
+  EXPECT_TRUE(p.isAskingToDelete());
+  EXPECT_EQ(p.property("pendingChatDelete").toMap().value(QStringLiteral("title")),
+            summary.value(QStringLiteral("title")));
+  p.cancelChatDelete();
+  EXPECT_FALSE(p.isAskingToDelete());
+  EXPECT_TRUE(p.hasFocus());
+  p.askToDelete(summary);
+  p.confirmChatDelete();
+  EXPECT_FALSE(p.isAskingToDelete());
+  settle();
+  EXPECT_TRUE(chat->listedConversations().isEmpty());
+  EXPECT_FALSE(p.hasFocus());
+
+  // Delete all.
+  ask(QStringLiteral("Again"));
+  done();
+  settle();
+  p.ask(row);
+  p.askToDeleteAll();
+  EXPECT_TRUE(p.isAskingToDelete());
+  p.confirmDeleteAllChats();
+  EXPECT_FALSE(p.asksToDeleteAllChats());
+  settle();
+  EXPECT_TRUE(chat->listedConversations().isEmpty());
+  EXPECT_FALSE(p.hasFocus());
+}
+
+TEST_F(Panel, TheNoticeFollowsTheFailureAndTheAccount) {
+  auto& p = makePanel();
+  QSignalSpy notices(&p, &AssistantPanelModel::noticeChanged);
+  EXPECT_FALSE(p.notice().isValid() && !p.notice().isNull());
+  stream->subscribeFailure = AssistantStreamFailure::channelUnavailable;
+  chat->setDraft(QStringLiteral("Question"));
+  wait(p.send());
+  const QVariantMap failed = p.notice().toMap();
+  EXPECT_EQ(failed.value(QStringLiteral("tone")), QStringLiteral("error"));
+  EXPECT_FALSE(failed.value(QStringLiteral("title")).toString().isEmpty());
+  EXPECT_EQ(notices.size(), 1);
+  block();
+  EXPECT_EQ(notices.size(), 1);  // the failure still comes first
 }
 
 TEST_F(Panel, AFastActionWaitsUntilTheChatCanSend) {

@@ -41,7 +41,7 @@ Item {
             property var opened: []
             function now() { return new Date(window.noon) }
             function newChat() { ++newChats; showsChatList = false }
-            function open(id) { opened = opened.concat([id]); showsChatList = false }
+            function startOpen(id) { opened = opened.concat([id]); showsChatList = false }
         }
     }
 

@@ -22,7 +22,7 @@ Item {
             property string modelChoice: ""
             property int stops: 0
             property var picked: []
-            function stop() { ++stops }
+            function startStop() { ++stops }
             function selectModel(id) { picked = picked.concat([id]) }
         }
     }
@@ -33,7 +33,7 @@ Item {
             property QtObject account: QtObject { property bool hasPendingDeletion: false }
             property var focus: null
             property int sends: 0
-            function send() { ++sends }
+            function startSend() { ++sends }
         }
     }
 

@@ -21,7 +21,7 @@ Item {
         property var focus: null
         property int retries: 0
         function markdown(message) { return testSetup.blocks(message.text) }
-        function retry() { ++retries }
+        function startRetry() { ++retries }
         function clearFocus() { focus = null }
     }
 

@@ -23,10 +23,10 @@ Item {
             property bool canSend: true
             property string streamingConversationID: ""
             property string modelChoice: ""
-            property var current: ({ id: "c1", messages: [] })
+            property var current: ({ id: "c1", messageCount: 0, lastTextLength: 0 })
             property var listedConversations: []
             property var unsavedConversationIDs: []
-            function stop() {}
+            function startStop() {}
             function selectModel(id) { modelChoice = id }
         }
     }
@@ -49,12 +49,12 @@ Item {
                 showsChatList = false
                 chat.draft = "Hint " + actionId
             }
-            function send() {}
+            function startSend() {}
             function now() { return new Date(Date.UTC(2026, 5, 15, 12)) }
             function newChat() {}
-            function open(id) {}
+            function startOpen(id) {}
             function markdown(message) { return [] }
-            function retry() {}
+            function startRetry() {}
             function clearFocus() { focus = null }
         }
     }
@@ -118,6 +118,13 @@ Item {
             grabImage(item).save(testShotDir + "/" + name + ".png")
         }
 
+        // The open conversation as the chat model shows it.
+        function conv(id, messages) {
+            const last = messages.length > 0 ? messages[messages.length - 1] : null
+            return { id: id, messageCount: messages.length,
+                     lastTextLength: last ? last.text.length : 0 }
+        }
+
         function messages(n, lastText) {
             const out = []
             for (let i = 0; i < n; ++i)
@@ -142,7 +149,7 @@ Item {
         function test_childInEachState(data) {
             const notice = { tone: "warning", title: "Not saved", detail: "" }
             const view = make({
-                chat: { current: { id: "c1", messages: messages(data.messages) } },
+                chat: { current: conv("c1", messages(data.messages)) },
                 panel: { focus: data.focus ? line : null, showsChatList: data.list },
                 view: { notice: data.notice ? notice : null }
             })
@@ -246,7 +253,7 @@ Item {
 
         function test_tabOrder() {
             const view = make({ chat: { draft: "Hello",
-                                        current: { id: "c1", messages: messages(2) } } })
+                                        current: conv("c1", messages(2)) } })
             view.chatsButton.forceActiveFocus(Qt.TabFocusReason)
             verify(find(view.chatsButton, "focusRing").visible)
             keyClick(Qt.Key_Tab)
@@ -264,7 +271,7 @@ Item {
 
         function test_scrollsToEndWhenKeyChanges() {
             const view = make({ view: { height: 420 },
-                                chat: { current: { id: "c1", messages: messages(1) } } })
+                                chat: { current: conv("c1", messages(1)) } })
             const flick = view.scrollView.contentItem
             verify(flick.contentHeight > flick.height)
             // The bottom anchor meets the bottom edge; the inset under it stays below.
@@ -274,7 +281,7 @@ Item {
 
             // A longer last text (a streamed delta) scrolls back to the end.
             flick.contentY = 0
-            chat.current = { id: "c1", messages: messages(1, "text 0 and more") }
+            chat.current = conv("c1", messages(1, "text 0 and more"))
             tryCompare(flick, "contentY", end)
 
             // The open conversation's stream ending changes the key once more.
@@ -291,11 +298,11 @@ Item {
             compare(flick.contentY, 0)
 
             // Another conversation scrolls to its end; an empty one never scrolls.
-            chat.current = { id: "c2", messages: messages(3) }
+            chat.current = conv("c2", messages(3))
             tryCompare(flick, "contentY", flick.contentHeight - flick.height - 20)
             flick.contentY = 0
-            chat.current = { id: "c3", messages: [] }
-            chat.current = { id: "c4", messages: [] }
+            chat.current = conv("c3", [])
+            chat.current = conv("c4", [])
             wait(0)
             verify(view.showsIntro)
             compare(flick.contentY, 0)

@@ -20,8 +20,9 @@ Item {
         property var focus: null
         property QtObject account: QtObject { property var pendingDeletionAt: null }
         property QtObject chat: QtObject { property bool canSend: true }
+        readonly property bool canSend: !account.pendingDeletionAt && chat.canSend
         function ask(segment) { window.asked.push(segment) }
-        function run(action, segment) {}
+        function startRun(action, segment) {}
     }
 
     // Something else in the same window, below the list.

@@ -20,6 +20,7 @@ TestCase {
         property var focus: null
         property var pendingChatDelete: null
         property bool asksToDeleteAllChats: false
+        function begin() {}
     }
 
     QtObject {
