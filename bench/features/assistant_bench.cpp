@@ -14,7 +14,7 @@
 #include "QuorFeatures/assistant/assistant_markdown.h"
 #include "QuorFeatures/assistant/conversation_store.h"
 #include "QuorFeatures/assistant/conversation_view_messages.h"
-#include "bench/plugin/side_by_side.h"
+#include "bench/support/side_by_side.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -231,8 +231,9 @@ settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"v
 
   EXPECT_EQ(road->finishedStreams(), 1) << "the stop ends the stream with the end of audio";
 
-  // The assistant, by keyboard: past the two language pickers to the first transcript row, its
-  // ask button, the composer with the line in it; a question typed over it and sent.
+  // The assistant, by keyboard: past the title bar's settings and account buttons and the two
+  // language pickers to the first transcript row, its ask button, the composer with the line in
+  // it; a question typed over it and sent.
   const auto key = [](const QString& name) {
     testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
     settleFor(300ms);
@@ -240,7 +241,7 @@ settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"v
   testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
                                                   QStringLiteral("--sync"), road->mainWindow()});
   key(QStringLiteral("Escape"));
-  for (int i = 0; i < 4; ++i) key(QStringLiteral("Tab"));
+  for (int i = 0; i < 6; ++i) key(QStringLiteral("Tab"));
   key(QStringLiteral("space"));
   settleFor(1s);
   // The line's text goes; the question takes its place.

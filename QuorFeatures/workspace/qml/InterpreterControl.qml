@@ -2,6 +2,7 @@ import QtQuick
 import QuorDesign
 import QuorFeatures.App
 import QuorFeatures.Interpreter
+import QuorFeatures.Workspace
 
 // The interpreter's dock button: shows whether interpreting is on and opens or closes the
 // interpreter popover, which hangs from it.
