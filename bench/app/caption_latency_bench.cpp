@@ -16,7 +16,7 @@
 #include "bench/support/side_by_side.h"
 #include "core/localization/localizer.h"
 #include "tests/features/live/live_test_support.h"
-#include "tests/realtime/support/speech_test_server.h"
+#include "tools/loopback-servers/speech_test_server.h"
 
 #include <benchmark/benchmark.h>
 

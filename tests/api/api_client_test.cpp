@@ -6,9 +6,9 @@
 #include "api/endpoints/broadcasting_auth.h"
 #include "api/endpoints/context_endpoints.h"
 #include "api/session/start_session.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/api/support/fake_auth.h"
 #include "tests/support/silent_server.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>

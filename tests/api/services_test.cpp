@@ -13,8 +13,8 @@
 #include "api/endpoints/fast_action_library.h"
 #include "api/session/start_session.h"
 #include "core/defaults/defaults_suite.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/api/support/fake_auth.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>

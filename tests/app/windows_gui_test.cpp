@@ -21,9 +21,9 @@
 #include "api/http_transport.h"
 #include "core/defaults/defaults_suite.h"
 #include "core/defaults/user_defaults.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_auth_provider.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -9,8 +9,8 @@
 #include "QuorFirebase/firebase_bootstrap.h"
 #include "api/auth/identity_functions.h"
 #include "api/http_transport.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/firebase/identity_emulator.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include "tests/support/fake_auth_provider.h"
 

@@ -6,7 +6,7 @@
 #include "QuorFirebase/firebase_auth_provider.h"
 #include "QuorFirebase/firebase_bootstrap.h"
 #include "core/async/cancellation.h"
-#include "tests/api/support/backend_test_server.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_auth_provider.h"

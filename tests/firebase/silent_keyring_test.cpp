@@ -6,8 +6,8 @@
 #include "QuorFirebase/firebase_bootstrap.h"
 #include "api/device/device_identity_store.h"
 #include "core/secure/keychain_store.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/api/support/fake_auth.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>

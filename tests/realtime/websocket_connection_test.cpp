@@ -1,8 +1,8 @@
 #include "QuorRealtime/transport/websocket_connection.h"
 
 #include "core/async/task.h"
-#include "tests/realtime/support/speech_test_server.h"
 #include "tests/support/event_loop.h"
+#include "tools/loopback-servers/speech_test_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "QuorRealtime/transport/websocket_transport.h"
 
-#include "tests/realtime/support/speech_test_server.h"
+#include "tools/loopback-servers/speech_test_server.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "QuorTranslate/wiring/assistant_stream_wiring.h"
 
 #include "api/http_transport.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/api/support/fake_auth.h"
 #include "tests/stream/stream_test_support.h"
-#include "tests/stream/support/pusher_test_server.h"
+#include "tools/loopback-servers/backend_test_server.h"
+#include "tools/loopback-servers/pusher_test_server.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "stream/reverb_client.h"
 
 #include "tests/stream/stream_test_support.h"
-#include "tests/stream/support/pusher_test_server.h"
+#include "tools/loopback-servers/pusher_test_server.h"
 
 #include <gtest/gtest.h>
 

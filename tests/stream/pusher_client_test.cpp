@@ -1,7 +1,7 @@
 #include "stream/pusher/pusher_client.h"
 #include "stream/pusher/lone_surrogates.h"
 
-#include "tests/stream/support/pusher_test_server.h"
+#include "tools/loopback-servers/pusher_test_server.h"
 
 #include <gtest/gtest.h>
 

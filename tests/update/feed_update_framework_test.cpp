@@ -2,9 +2,9 @@
 
 #include "QuorUpdate/feed_update_framework.h"
 #include "QuorUpdate/app_updater.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/silent_server.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <sodium.h>
 

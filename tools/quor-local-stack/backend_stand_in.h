@@ -9,7 +9,7 @@
 // form, so that an installation keeps working when the stack starts again). What it keeps is
 // bounded: no record of requests, a few shares, the library's counts.
 
-#include "tests/api/support/backend_test_server.h"
+#include "tools/loopback-servers/backend_test_server.h"
 #include "tools/quor-local-stack/assistant_stand_in.h"
 #include "tools/quor-local-stack/ticket_book.h"
 

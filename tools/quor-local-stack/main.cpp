@@ -9,7 +9,7 @@
 // With an emulator it also creates a verified demo account there and prints its e-mail and
 // password.
 
-#include "tests/stream/support/pusher_test_server.h"
+#include "tools/loopback-servers/pusher_test_server.h"
 #include "tools/quor-local-stack/backend_stand_in.h"
 #include "tools/quor-local-stack/recorded_conversation.h"
 #include "tools/quor-local-stack/speech_stand_in.h"

@@ -6,7 +6,7 @@
 // empty text message) finalizes and finishes the stream; a finalize message makes the pending
 // tokens final.
 
-#include "tests/realtime/support/speech_test_server.h"
+#include "tools/loopback-servers/speech_test_server.h"
 #include "tools/quor-local-stack/recorded_conversation.h"
 #include "tools/quor-local-stack/ticket_book.h"
 
@@ -22,7 +22,7 @@ namespace quor::stack {
 inline constexpr std::uint16_t kInvalidTicketClose = 4000;
 inline constexpr int kBadRequestError = 400;
 
-// One stream's side of the conversation; a responder of the speech test server.
+// One stream's side of the conversation; a responder of the loopback speech server.
 class SpeechSession {
  public:
   // `note` hears one line per stream event (start, refusal, end), on the server's thread.

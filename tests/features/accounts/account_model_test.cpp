@@ -5,8 +5,8 @@
 #include "api/auth/identity_functions.h"
 #include "api/http_transport.h"
 #include "core/localization/localizer.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/support/fake_auth_provider.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <gtest/gtest.h>
 

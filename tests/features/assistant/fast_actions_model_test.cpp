@@ -4,10 +4,10 @@
 #include "QuorFeatures/assistant/fast_actions_model.h"
 #include "api/http_transport.h"
 #include "core/defaults/user_defaults.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/features/settings/settings_test_support.h"
 #include "tests/support/counting_defaults.h"
 #include "tests/support/event_loop.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "live_test_support.h"
 
 #include "QuorRealtime/channel/soniox_channel.h"
-#include "tests/realtime/support/speech_test_server.h"
+#include "tools/loopback-servers/speech_test_server.h"
 
 #include <QSignalSpy>
 

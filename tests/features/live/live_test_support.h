@@ -9,10 +9,10 @@
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "core/defaults/user_defaults.h"
 #include "core/secure/secure_store.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/api/support/fake_auth.h"
 #include "tests/realtime/engine/engine_fakes.h"
 #include "tests/support/event_loop.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "api/http_transport.h"
 #include "core/localization/localizer.h"
 #include "core/text/text.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/api/support/fake_auth.h"
 #include "tests/support/event_loop.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <gtest/gtest.h>
 

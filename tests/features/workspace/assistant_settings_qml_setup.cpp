@@ -10,9 +10,9 @@
 #include "api/http_transport.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/support/counting_defaults.h"
 #include "tests/support/qml_test_setup.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

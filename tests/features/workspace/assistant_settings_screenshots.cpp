@@ -11,8 +11,8 @@
 #include "api/http_transport.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
-#include "tests/api/support/backend_test_server.h"
 #include "tests/support/scene_shot.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>

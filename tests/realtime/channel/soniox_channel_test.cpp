@@ -3,8 +3,8 @@
 #include "QuorRealtime/protocol/start_config_builder.h"
 #include "core/async/async_stream.h"
 #include "core/async/task.h"
-#include "tests/realtime/support/speech_test_server.h"
 #include "tests/support/event_loop.h"
+#include "tools/loopback-servers/speech_test_server.h"
 
 #include <gtest/gtest.h>
 

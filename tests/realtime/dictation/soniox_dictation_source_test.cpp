@@ -4,8 +4,8 @@
 #include "QuorRealtime/dictation/soniox_dictation_source.h"
 #include "QuorRealtime/channel/soniox_channel.h"
 #include "tests/realtime/engine/engine_fakes.h"
-#include "tests/realtime/support/speech_test_server.h"
 #include "tests/support/event_loop.h"
+#include "tools/loopback-servers/speech_test_server.h"
 
 #include <gtest/gtest.h>
 

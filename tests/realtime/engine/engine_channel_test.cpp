@@ -4,8 +4,8 @@
 #include "QuorRealtime/engine/live_session_engine.h"
 #include "core/async/clock.h"
 #include "tests/realtime/engine/engine_fakes.h"
-#include "tests/realtime/support/speech_test_server.h"
 #include "tests/support/event_loop.h"
+#include "tools/loopback-servers/speech_test_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// A stand-in for the backend on loopback, over http or https (a test CA made at start-up). It
-// records every request (unless told not to) and answers each from a script: per method and path,
-// answers are given in order and, once used up, the last one given repeats; anything unscripted
-// gets a 404.
+// A stand-in for the backend on loopback, over http or https (a certificate authority made at
+// start-up). It records every request (unless told not to) and answers each from a script: per
+// method and path, answers are given in order and, once used up, the last one given repeats;
+// anything unscripted gets a 404.
 
 #include <QByteArray>
 #include <QList>

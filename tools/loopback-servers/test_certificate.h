@@ -1,6 +1,6 @@
 #pragma once
 
-// A certificate authority and a server certificate it signed, made at test time so that no key
+// A certificate authority and a server certificate it signed, made at run time so that no key
 // material lives in the repository. Clients trust the authority; servers present the other two.
 
 #include <string>

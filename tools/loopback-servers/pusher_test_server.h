@@ -5,9 +5,9 @@
 // greets each connection with a socket id of its own, checks private-channel signatures
 // (HMAC-SHA256 of "<socket id>:<channel>" with the application's secret) and refuses a bad one with
 // a subscription error naming the channel, refuses client events (4301: they are off), answers
-// pings, and lets a test publish events, acknowledge late, close or drop.
+// pings, and lets its owner publish events, acknowledge late, close or drop.
 
-#include "tests/realtime/support/speech_test_server.h"
+#include "tools/loopback-servers/speech_test_server.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "tests/stream/support/pusher_test_server.h"
+#include "tools/loopback-servers/pusher_test_server.h"
 
 #include "stream/pusher/pusher_client.h"
 

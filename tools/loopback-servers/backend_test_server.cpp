@@ -1,6 +1,6 @@
-#include "tests/api/support/backend_test_server.h"
+#include "tools/loopback-servers/backend_test_server.h"
 
-#include "tests/support/test_certificate.h"
+#include "tools/loopback-servers/test_certificate.h"
 
 #include <QSslKey>
 #include <QSslSocket>

@@ -1,4 +1,4 @@
-#include "tests/support/test_certificate.h"
+#include "tools/loopback-servers/test_certificate.h"
 
 #include <arpa/inet.h>
 #include <openssl/bio.h>

@@ -1,6 +1,6 @@
-#include "tests/realtime/support/speech_test_server.h"
+#include "tools/loopback-servers/speech_test_server.h"
 
-#include "tests/support/test_certificate.h"
+#include "tools/loopback-servers/test_certificate.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
