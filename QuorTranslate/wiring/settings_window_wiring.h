@@ -1,8 +1,8 @@
 #pragma once
 
 // The settings route's own objects: the desktop actions and the subtitle panel as its pages
-// call them; the assistant page edits the fast actions the assistant's wiring owns. The application's
-// settings command (Ctrl+, and the menus) opens the route's first page.
+// call them; the assistant page edits the fast actions the assistant's wiring owns. The
+// application's settings command (Ctrl+, and the menus) opens the route's first page.
 
 #include "QuorFeatures/workspace/desktop_actions.h"
 #include "QuorTranslate/wiring/app_commands.h"
