@@ -6,10 +6,11 @@
 // difference to the whole copy says what that part costs. Each copy is compared with the plain row
 // of the same round, and with the whole copy.
 //
-//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/bench/workspace/workspace_row_create_bench
+//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+//   build/bench/workspace/workspace_row_create_bench
 
-#include "bench/support/side_by_side.h"
 #include "QuorDesign/text/texts.h"
+#include "bench/support/side_by_side.h"
 #include "core/localization/localizer.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -123,8 +124,9 @@ Item {
 }
 )";
 
-constexpr auto kReference = "five plain Text items of the same texts (speaker, language, time, "
-                            "original and translation wrapped)";
+constexpr auto kReference =
+    "five plain Text items of the same texts (speaker, language, time, "
+    "original and translation wrapped)";
 
 QString readSource(const QString& relative) {
   QFile file(QStringLiteral(QUOR_SOURCE_DIR "/") + relative);
@@ -148,7 +150,8 @@ class Qml {
     qsizetype open = *at;
     if (!lines_[open].trimmed().endsWith(u'{')) {
       const auto indent = indentOf(lines_[open]);
-      while (open > 0 && !(lines_[open].trimmed().endsWith(u'{') && indentOf(lines_[open]) < indent))
+      while (open > 0 &&
+             !(lines_[open].trimmed().endsWith(u'{') && indentOf(lines_[open]) < indent))
         --open;
     }
     int depth = 0;
@@ -297,8 +300,9 @@ QVariantMap segment(int n) {
   QVariantMap m;
   m[QStringLiteral("rowID")] = QStringLiteral("row-%1").arg(n);
   m[QStringLiteral("speakerLabel")] = QStringLiteral("Speaker %1").arg(n % 3 + 1);
-  m[QStringLiteral("time")] =
-      QStringLiteral("14:%1:%2").arg(n / 60 % 60, 2, 10, QChar(u'0')).arg(n % 60, 2, 10, QChar(u'0'));
+  m[QStringLiteral("time")] = QStringLiteral("14:%1:%2")
+                                  .arg(n / 60 % 60, 2, 10, QChar(u'0'))
+                                  .arg(n % 60, 2, 10, QChar(u'0'));
   if (n % 8 == 5) {
     m[QStringLiteral("languageName")] = QStringLiteral("Arabic");
     m[QStringLiteral("originalText")] = QStringLiteral("مرحبا بالجميع، شكرا لانضمامكم %1").arg(n);
@@ -334,8 +338,7 @@ struct Rig {
   QQuickItem* harness(const QString& rowType) {
     const QString path = dir.filePath(QStringLiteral("Harness%1.qml").arg(rowType));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-      qFatal("cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
     file.write(QString::fromUtf8(kHarness).replace(QStringLiteral("ROW"), rowType).toUtf8());
     file.close();
     QQmlComponent component(view.engine(), QUrl::fromLocalFile(path));
@@ -350,12 +353,14 @@ struct Rig {
     RowSources s;
     if (!variant.strip(s)) return false;
     const auto rename = [&](QString text) {
-      return text.replace(QStringLiteral("DesktopCaptionText {"), prefix + QStringLiteral("Caption {"))
+      return text
+          .replace(QStringLiteral("DesktopCaptionText {"), prefix + QStringLiteral("Caption {"))
           .replace(QStringLiteral("RowActionCluster {"), prefix + QStringLiteral("Cluster {"));
     };
-    const std::pair<QString, QString> files[] = {{QStringLiteral("Row"), rename(s.row.text())},
-                                                 {QStringLiteral("Caption"), rename(s.caption.text())},
-                                                 {QStringLiteral("Cluster"), rename(s.cluster.text())}};
+    const std::pair<QString, QString> files[] = {
+        {QStringLiteral("Row"), rename(s.row.text())},
+        {QStringLiteral("Caption"), rename(s.caption.text())},
+        {QStringLiteral("Cluster"), rename(s.cluster.text())}};
     for (const auto& [type, text] : files) {
       QFile file(dir.filePath(prefix + type + QStringLiteral(".qml")));
       if (!file.open(QIODevice::WriteOnly)) return false;
@@ -427,7 +432,8 @@ void createRow(benchmark::State& state) {
     std::vector<double> saved;    // µs below the whole copy, round by round
   };
   std::vector<Case> cases;
-  cases.push_back({QStringLiteral("module row"), rig.harness(QStringLiteral("ConversationRow")), {}, {}, {}});
+  cases.push_back(
+      {QStringLiteral("module row"), rig.harness(QStringLiteral("ConversationRow")), {}, {}, {}});
   const auto list = variants();
   std::vector<QString> missing;
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -465,11 +471,13 @@ void createRow(benchmark::State& state) {
     ++round;
   }
 
-  std::printf("\nµs per row created (min / median / max over %zu rounds of %d rows); reference: %s\n",
-              round, kRowsPerBatch, kReference);
+  std::printf(
+      "\nµs per row created (min / median / max over %zu rounds of %d rows); reference: %s\n",
+      round, kRowsPerBatch, kReference);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    if (i == 1) std::printf("copies of the row's QML from the source tree, each without one part:\n");
+    if (i == 1)
+      std::printf("copies of the row's QML from the source tree, each without one part:\n");
     bench::printRow(c.name.toStdString(), c.againstPlain, "%.0f");
     if (i > 1) {
       std::printf("%-28s   of the whole copy %s, saving %s µs a row\n", "",
@@ -478,8 +486,7 @@ void createRow(benchmark::State& state) {
     }
   }
   for (const QString& name : missing)
-    std::printf("%-28s n/a: the row's source no longer has what it leaves out\n",
-                qPrintable(name));
+    std::printf("%-28s n/a: the row's source no longer has what it leaves out\n", qPrintable(name));
   bench::report(state, cases.front().againstPlain, kReference);
 }
 
