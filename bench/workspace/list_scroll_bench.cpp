@@ -252,7 +252,8 @@ double percentile(std::vector<double> values, double p) {
 
 // One list filled to one size, in its own window, and what its passes measured.
 struct Sized {
-  Sized(int rows, bool longLines) : rows(rows) {
+  // `passes` scrolls a round, so that the short list gives as many frames as the long one.
+  Sized(int rows, bool longLines, int passes) : rows(rows), passes(passes) {
     const double before = residentMB(rig);
     rig.fill(rows, longLines);
     rssFilledMB = residentMB(rig) - before;
@@ -272,13 +273,10 @@ struct Sized {
     return created;
   }
 
-  // The whole list from the first row to the last and back, a page a frame, after a block of
-  // unchanged frames measured the same way.
+  // The whole list from the first row to the last and back, a page a frame, `passes` times, after
+  // a block of unchanged frames measured the same way.
   void round() {
     QQuickItem* list = rig.list;
-    list->setProperty("contentY", list->property("originY"));
-    rig.settle(5);
-    newRows();
     std::vector<double> idle;
     for (int i = 0; i < kIdleFrames; ++i) idle.push_back(rig.frame([] {}));
     const double idleMedian = percentile(idle, 0.5);
@@ -287,6 +285,30 @@ struct Sized {
     const double step = pageStep(list);
     QElapsedTimer pass;
     pass.start();
+    for (int n = 0; n < passes; ++n) {
+      list->setProperty("contentY", list->property("originY"));
+      rig.settle(5);
+      newRows();
+      passOnce(step, times, created);
+    }
+    std::fprintf(stderr, "%d rows: %zu frames, %d rows created in %.1f s; %.0f MB resident\n", rows,
+                 times.size(), created, double(pass.elapsed()) / 1000, residentMB(rig));
+    double net = 0;
+    for (double t : times) net += t - idleMedian;
+    idleMs.push_back(idleMedian);
+    scrollMedianMs.push_back(percentile(times, 0.5));
+    scrollP95Ms.push_back(percentile(times, 0.95));
+    netMedianMs.push_back(percentile(times, 0.5) - idleMedian);
+    netP95Ms.push_back(percentile(times, 0.95) - idleMedian);
+    frames.push_back(double(times.size()) / passes);
+    rowsCreated.push_back(double(created) / passes);
+    rowsPerFrame.push_back(times.empty() ? 0 : created / double(times.size()));
+    msPerRow.push_back(created > 0 ? net / created : 0);
+  }
+
+  // From the first row to the last and back once.
+  void passOnce(double step, std::vector<double>& times, int& created) {
+    QQuickItem* list = rig.list;
     const auto y = [&] { return list->property("contentY").toDouble(); };
     const auto top = [&] { return list->property("originY").toDouble(); };
     const auto end = [&] {
@@ -302,19 +324,6 @@ struct Sized {
         created += newRows();
       }
     }
-    std::fprintf(stderr, "%d rows: %zu frames, %d rows created in %.1f s; %.0f MB resident\n", rows,
-                 times.size(), created, double(pass.elapsed()) / 1000, residentMB(rig));
-    double net = 0;
-    for (double t : times) net += t - idleMedian;
-    idleMs.push_back(idleMedian);
-    scrollMedianMs.push_back(percentile(times, 0.5));
-    scrollP95Ms.push_back(percentile(times, 0.95));
-    netMedianMs.push_back(percentile(times, 0.5) - idleMedian);
-    netP95Ms.push_back(percentile(times, 0.95) - idleMedian);
-    frames.push_back(double(times.size()));
-    rowsCreated.push_back(created);
-    rowsPerFrame.push_back(times.empty() ? 0 : created / double(times.size()));
-    msPerRow.push_back(created > 0 ? net / created : 0);
   }
 
   void put(benchmark::State& state, const std::string& prefix) {
@@ -331,6 +340,7 @@ struct Sized {
   }
 
   int rows;
+  int passes;
   Rig rig;
   double rssFilledMB = 0;
   std::vector<double> idleMs, scrollMedianMs, scrollP95Ms, netMedianMs, netP95Ms, frames,
@@ -342,8 +352,8 @@ struct Sized {
 // same list's unchanged frames, so that what is left is what scrolling costs.
 void scrollList(benchmark::State& state) {
   const bool longLines = state.range(0) != 0;
-  Sized small(100, longLines);
-  Sized large(10000, longLines);
+  Sized small(100, longLines, 20);
+  Sized large(10000, longLines, 1);
   bool smallFirst = true;
   for (auto _ : state) {
     if (smallFirst) {
@@ -367,8 +377,8 @@ void scrollList(benchmark::State& state) {
       pageStep(small.rig.list), longLines ? "long" : "short", small.frames.size());
   for (Sized* sized : {&small, &large}) {
     const std::string size = std::to_string(sized->rows) + " rows";
-    std::printf("%s: %s frames, %s rows created, %s rows a frame, %.1f MB filled\n", size.c_str(),
-                bench::format(bench::spreadOf(sized->frames), "%.0f").c_str(),
+    std::printf("%s, a pass: %s frames, %s rows created, %s rows a frame, %.1f MB filled\n",
+                size.c_str(), bench::format(bench::spreadOf(sized->frames), "%.0f").c_str(),
                 bench::format(bench::spreadOf(sized->rowsCreated), "%.0f").c_str(),
                 bench::format(bench::spreadOf(sized->rowsPerFrame), "%.2f").c_str(),
                 sized->rssFilledMB);
