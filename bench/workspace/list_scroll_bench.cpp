@@ -1,15 +1,21 @@
-// Scrolling the conversation list in a real window (run it under Xvfb): the 95th-percentile
-// frame time with 10,000 rows must be at most 1.2 times that with 100 rows, and the resident
-// memory may grow by at most 30 MB from 100 to 10,000 rows. Both sizes run in one process, the
-// smaller first; compare the counters p95_ms and rss_mb of the two runs. The "long" runs use
-// rows of several wrapped lines, which the list was not tuned on.
+// Scrolling the whole conversation list, from its first row to its last and back, at 100 and at
+// 10,000 rows, the two sizes interleaved round by round, each list in its own window. Every frame
+// is measured from the change to the swap, less the median of the same list's unchanged frames
+// measured the same way (on the software renderer an unchanged frame costs about as much as a
+// scroll frame); the benchmark reports the rows each pass created and what each cost. Targets:
+// net p95 frame at 10,000 rows at most 1.2 times that at 100, and filling 10,000 rows costs at
+// most 30 MB more resident memory than 100. The "long" runs use rows of several wrapped lines,
+// which the list was not tuned on.
 //
-//   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/workspace/workspace_list_scroll_bench
+//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+//   build/bench/workspace/workspace_list_scroll_bench xvfb-run -a -s "-screen 0 1400x1000x24"
+//   build/bench/workspace/workspace_list_scroll_bench
 //   ... workspace_list_scroll_bench --shot DIR   (pictures of the views instead)
 
 #include "QuorDesign/text/texts.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "bench/support/side_by_side.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
@@ -17,19 +23,24 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
@@ -186,17 +197,20 @@ struct Rig {
     for (int i = 0; i < frames; ++i) frame([] {});
   }
 
-  // Runs `change` and waits for the frame that shows it; returns how long that took.
+  // Runs `change` and waits, in an event loop of its own as the application's, for the frame that
+  // shows it; returns how long that took. The loop also deletes the rows the list let go of, which
+  // processEvents() alone would leave alive.
   template <typename Change>
   double frame(Change change) {
-    bool swapped = false;
-    auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    QEventLoop loop;
+    auto connection =
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     change();
     view.update();
-    while (!swapped && timer.elapsed() < 1000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    loop.exec();
     QObject::disconnect(connection);
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
   }
@@ -215,13 +229,8 @@ struct Rig {
 
 // After a garbage collection and with freed heap given back, so that what is left is what the
 // rows and the views hold.
-Rig& rig() {
-  static Rig* shared = new Rig;
-  return *shared;
-}
-
-double residentMB() {
-  rig().view.engine()->collectGarbage();
+double residentMB(Rig& rig) {
+  rig.view.engine()->collectGarbage();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   malloc_trim(0);
   QFile statm(QStringLiteral("/proc/self/statm"));
@@ -230,50 +239,175 @@ double residentMB() {
   return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
-void scrollList(benchmark::State& state) {
-  Rig& r = rig();
-  const int rows = static_cast<int>(state.range(0));
-  const bool longLines = state.range(1) != 0;
-  const double before = residentMB();
-  r.fill(rows, longLines);
-  state.counters["rss_filled_mb"] = residentMB();
-  state.counters["rss_before_mb"] = before;
-  std::vector<double> times;
-  // As during a user's scroll: the list does not pull itself back to the newest line.
-  QMetaObject::invokeMethod(r.listState, "began");
-  for (auto _ : state) {
-    // Up from the end by a wheel notch a frame, then back down, as a reader would.
-    for (int direction : {-1, 1}) {
-      for (int i = 0; i < 240; ++i) {
-        times.push_back(r.frame([&] {
-          const double y = r.list->property("contentY").toDouble();
-          r.list->setProperty("contentY", y + direction * 40.0);
-        }));
+// A page a frame, as the list's own Page Down moves it: the same at both sizes, so that a frame
+// brings in as many new rows at either, and few enough frames that 10,000 rows pass in a minute.
+double pageStep(const QQuickItem* list) { return std::max(40.0, list->height() - 40.0); }
+constexpr int kIdleFrames = 60;
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * double(values.size() - 1))];
+}
+
+// One list filled to one size, in its own window, and what its passes measured.
+struct Sized {
+  // `passes` scrolls a round, so that the short list gives as many frames as the long one.
+  Sized(int rows, bool longLines, int passes) : rows(rows), passes(passes) {
+    const double before = residentMB(rig);
+    rig.fill(rows, longLines);
+    rssFilledMB = residentMB(rig) - before;
+    // As during a user's scroll: the list does not pull itself back to the newest line.
+    QMetaObject::invokeMethod(rig.listState, "began");
+  }
+  ~Sized() { QMetaObject::invokeMethod(rig.listState, "ended"); }
+
+  // Marks the rows on screen; returns how many were not there at the last call.
+  int newRows() {
+    int created = 0;
+    for (QQuickItem* item : rig.list->property("contentItem").value<QQuickItem*>()->childItems()) {
+      if (!item->property("rowID").isValid() || item->property("benchSeen").isValid()) continue;
+      item->setProperty("benchSeen", true);
+      ++created;
+    }
+    return created;
+  }
+
+  // The whole list from the first row to the last and back, a page a frame, `passes` times, after
+  // a block of unchanged frames measured the same way.
+  void round() {
+    QQuickItem* list = rig.list;
+    std::vector<double> idle;
+    for (int i = 0; i < kIdleFrames; ++i) idle.push_back(rig.frame([] {}));
+    const double idleMedian = percentile(idle, 0.5);
+    std::vector<double> times;
+    int created = 0;
+    const double step = pageStep(list);
+    QElapsedTimer pass;
+    pass.start();
+    for (int n = 0; n < passes; ++n) {
+      list->setProperty("contentY", list->property("originY"));
+      rig.settle(5);
+      newRows();
+      passOnce(step, times, created);
+    }
+    std::fprintf(stderr, "%d rows: %zu frames, %d rows created in %.1f s; %.0f MB resident\n", rows,
+                 times.size(), created, double(pass.elapsed()) / 1000, residentMB(rig));
+    double net = 0;
+    for (double t : times) net += t - idleMedian;
+    idleMs.push_back(idleMedian);
+    scrollMedianMs.push_back(percentile(times, 0.5));
+    scrollP95Ms.push_back(percentile(times, 0.95));
+    netMedianMs.push_back(percentile(times, 0.5) - idleMedian);
+    netP95Ms.push_back(percentile(times, 0.95) - idleMedian);
+    frames.push_back(double(times.size()) / passes);
+    rowsCreated.push_back(double(created) / passes);
+    rowsPerFrame.push_back(times.empty() ? 0 : created / double(times.size()));
+    msPerRow.push_back(created > 0 ? net / created : 0);
+  }
+
+  // From the first row to the last and back once.
+  void passOnce(double step, std::vector<double>& times, int& created) {
+    QQuickItem* list = rig.list;
+    const auto y = [&] { return list->property("contentY").toDouble(); };
+    const auto top = [&] { return list->property("originY").toDouble(); };
+    const auto end = [&] {
+      return std::max(top(), top() + list->property("contentHeight").toDouble() - list->height());
+    };
+    for (int direction : {1, -1}) {
+      // The list's estimate of the rows not yet built moves its ends while it scrolls.
+      for (int guard = 0; guard < 1'000'000; ++guard) {
+        const double target =
+            direction > 0 ? std::min(end(), y() + step) : std::max(top(), y() - step);
+        if (std::abs(target - y()) < 0.5) break;
+        times.push_back(rig.frame([&] { list->setProperty("contentY", target); }));
+        created += newRows();
       }
     }
   }
-  QMetaObject::invokeMethod(r.listState, "ended");
-  std::sort(times.begin(), times.end());
-  state.counters["p95_ms"] = times[static_cast<std::size_t>(0.95 * double(times.size() - 1))];
-  state.counters["median_ms"] = times[times.size() / 2];
-  state.counters["rss_mb"] = residentMB();
+
+  void put(benchmark::State& state, const std::string& prefix) {
+    const auto put = [&](const std::string& name, const std::vector<double>& values) {
+      state.counters[prefix + name] = bench::medianOf(values);
+    };
+    put("idle_ms", idleMs);
+    put("scroll_median_ms", scrollMedianMs);
+    put("net_median_ms", netMedianMs);
+    put("net_p95_ms", netP95Ms);
+    put("rows_created", rowsCreated);
+    put("ms_per_row_created", msPerRow);
+    state.counters[prefix + "rss_filled_mb"] = rssFilledMB;
+  }
+
+  int rows;
+  int passes;
+  Rig rig;
+  double rssFilledMB = 0;
+  std::vector<double> idleMs, scrollMedianMs, scrollP95Ms, netMedianMs, netP95Ms, frames,
+      rowsCreated, rowsPerFrame, msPerRow;
+};
+
+// Both sizes side by side, round by round in alternating order: every round scrolls each list
+// from its first row to its last and back. A frame's figure is its time less the median of the
+// same list's unchanged frames, so that what is left is what scrolling costs.
+void scrollList(benchmark::State& state) {
+  const bool longLines = state.range(0) != 0;
+  Sized small(100, longLines, 20);
+  Sized large(10000, longLines, 1);
+  bool smallFirst = true;
+  for (auto _ : state) {
+    if (smallFirst) {
+      small.round();
+      large.round();
+    } else {
+      large.round();
+      small.round();
+    }
+    smallFirst = !smallFirst;
+  }
+  const auto pair = [](const std::vector<double>& subject, const std::vector<double>& reference) {
+    bench::SideBySide figures;
+    for (std::size_t i = 0; i < subject.size() && i < reference.size(); ++i)
+      figures.add(subject[i], reference[i]);
+    return figures;
+  };
+  std::printf(
+      "\nscrolling the whole list and back, %.0f px (a page) a frame, %s lines; min / median "
+      "/ max over %zu rounds\n",
+      pageStep(small.rig.list), longLines ? "long" : "short", small.frames.size());
+  for (Sized* sized : {&small, &large}) {
+    const std::string size = std::to_string(sized->rows) + " rows";
+    std::printf("%s, a pass: %s frames, %s rows created, %s rows a frame, %.1f MB filled\n",
+                size.c_str(), bench::format(bench::spreadOf(sized->frames), "%.0f").c_str(),
+                bench::format(bench::spreadOf(sized->rowsCreated), "%.0f").c_str(),
+                bench::format(bench::spreadOf(sized->rowsPerFrame), "%.2f").c_str(),
+                sized->rssFilledMB);
+    bench::printRow(size + ", median frame ms", pair(sized->scrollMedianMs, sized->idleMs));
+    bench::printRow(size + ", p95 frame ms", pair(sized->scrollP95Ms, sized->idleMs));
+    std::printf("%-28s net of the idle frame: median %s ms, p95 %s ms; %s ms a row created\n", "",
+                bench::format(bench::spreadOf(sized->netMedianMs)).c_str(),
+                bench::format(bench::spreadOf(sized->netP95Ms)).c_str(),
+                bench::format(bench::spreadOf(sized->msPerRow)).c_str());
+  }
+  std::printf("(reference of the lines above: an unchanged frame of the same list)\n");
+  bench::printRow("10,000 / 100, net median", pair(large.netMedianMs, small.netMedianMs));
+  bench::printRow("10,000 / 100, net p95", pair(large.netP95Ms, small.netP95Ms));
+  bench::printRow("10,000 / 100, ms a row", pair(large.msPerRow, small.msPerRow));
+  small.put(state, "r100_");
+  large.put(state, "r10000_");
+  bench::report(state, pair(large.netP95Ms, small.netP95Ms),
+                "the 100-row list; frames net of an unchanged frame", "ms");
 }
 
 }  // namespace
 
-BENCHMARK(scrollList)
-    ->Args({100, 0})
-    ->Args({10000, 0})
-    ->Args({100, 1})
-    ->Args({10000, 1})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(scrollList)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (const auto at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {
-    Rig& r = rig();
+    Rig r;
     r.fill(400, false);
     r.session->apply(SessionUpdate::live(
         LiveLine{QStringLiteral("2"),
