@@ -119,10 +119,8 @@ Window {
         anchors.fill: shell
         z: 1000
         active: window.virtualMic !== null && shell.isReady
-        sourceComponent: Loader {
-            Component.onCompleted: setSource(window.virtualMicPromptUrl,
-                                             { virtualMic: window.virtualMic })
-        }
+        Component.onCompleted: setSource(window.virtualMicPromptUrl,
+                                         { virtualMic: window.virtualMic })
     }
 
     // Nothing can fail before the first frame: no package is opened before a click.
