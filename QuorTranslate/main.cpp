@@ -84,8 +84,8 @@ class StartupTrace {
   void mark(const char* step) {
     if (!on_) return;
     const auto now = std::chrono::steady_clock::now();
-    line_ += QStringLiteral(" %1=%2").arg(QLatin1String(step)).arg(milliseconds(now - last_), 0,
-                                                                  'f', 2);
+    line_ +=
+        QStringLiteral(" %1=%2").arg(QLatin1String(step)).arg(milliseconds(now - last_), 0, 'f', 2);
     last_ = now;
   }
 
@@ -93,8 +93,8 @@ class StartupTrace {
     if (!on_) return;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
       mark("shown");
-      const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
-          entered_.time_since_epoch());
+      const auto sinceEpoch =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(entered_.time_since_epoch());
       std::printf("frame entered=%lld%s\n", static_cast<long long>(sinceEpoch.count()),
                   qPrintable(line_));
       std::fflush(stdout);

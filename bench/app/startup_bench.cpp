@@ -46,7 +46,7 @@ constexpr QStringView kSessionKey = u"identity.session";
 
 enum Program { kBare, kForm, kAppEmpty, kAppSignedIn, kPrograms };
 constexpr std::array<const char*, kPrograms> kNames = {"bare window", "controls form",
-                                                        "app, empty HOME", "app, signed in"};
+                                                       "app, empty HOME", "app, signed in"};
 
 // The application's own steps, in the order it prints them.
 constexpr std::array<const char*, 6> kSteps = {"before_main", "application", "engine",
@@ -91,8 +91,7 @@ std::optional<Sample> launch(const QString& program, const QStringList& argument
   const auto spawned = std::chrono::steady_clock::now();
   process.start(program, arguments);
   // The event loop runs meanwhile: the road is the tray host the application asks.
-  pumpUntil([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; },
-            20s);
+  pumpUntil([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 20s);
   const auto seen = std::chrono::steady_clock::now();
   const QByteArray line = process.canReadLine() ? process.readLine().trimmed() : QByteArray();
   process.kill();
@@ -107,8 +106,8 @@ std::optional<Sample> launch(const QString& program, const QStringList& argument
     const QList<QByteArray> pair = field.split('=');
     if (pair.size() != 2) continue;
     if (pair[0] == "entered") {
-      const auto entered = std::chrono::steady_clock::time_point(
-          std::chrono::nanoseconds(pair[1].toLongLong()));
+      const auto entered =
+          std::chrono::steady_clock::time_point(std::chrono::nanoseconds(pair[1].toLongLong()));
       sample.steps[QStringLiteral("before_main")] =
           std::chrono::duration<double, std::milli>(entered - spawned).count();
     } else {
