@@ -68,11 +68,9 @@ Window {
     // those it uses are compiled with this window: the first frame draws the title bar and the
     // launch indicator only. Once it is drawn, the workspace and the settings pages are compiled
     // in the background, ready before a route shows them.
-    readonly property url workspaceUrl: Qt.resolvedUrl("../QuorFeatures/Workspace/WorkspaceView.qml")
-    readonly property url settingsUrl:
-        Qt.resolvedUrl("../QuorFeatures/Workspace/DesktopSettingsView.qml")
-    readonly property url virtualMicPromptUrl:
-        Qt.resolvedUrl("../QuorFeatures/VirtualMic/VirtualMicPrompt.qml")
+    readonly property url workspaceUrl: Qt.resolvedUrl("MainWorkspace.qml")
+    readonly property url settingsUrl: Qt.resolvedUrl("MainSettings.qml")
+    readonly property url virtualMicPromptUrl: Qt.resolvedUrl("MainVirtualMicPrompt.qml")
     property bool drawn: false
     property var compiled: []
 
