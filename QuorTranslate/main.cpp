@@ -28,12 +28,15 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
 #include "core/config/app_environment.h"
 
 #include <QFile>
+
+#include <chrono>
 #endif
 
 namespace {
@@ -67,11 +70,57 @@ quor::MacContainer::BuildConfiguration testBuildConfiguration() {
   configuration.identityFolder = folder;
   return configuration;
 }
+
+// Only in that build: with QUOR_STARTUP_TRACE set, the program prints when main() was entered (on
+// the monotonic clock, so that its starter can tell how long the process took to get there) and
+// the milliseconds each start-up step took, once the main window has drawn its first frame, and
+// ends there. The start-up benchmark runs it so, one fresh process a sample.
+class StartupTrace {
+ public:
+  StartupTrace()
+      : on_(!qEnvironmentVariableIsEmpty("QUOR_STARTUP_TRACE")),
+        entered_(std::chrono::steady_clock::now()),
+        last_(entered_) {}
+
+  void mark(const char* step) {
+    if (!on_) return;
+    const auto now = std::chrono::steady_clock::now();
+    line_ +=
+        QStringLiteral(" %1=%2").arg(QLatin1String(step)).arg(milliseconds(now - last_), 0, 'f', 2);
+    last_ = now;
+  }
+
+  void endAtFirstFrame(QQuickWindow* window) {
+    if (!on_) return;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+      mark("shown");
+      const auto sinceEpoch =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(entered_.time_since_epoch());
+      std::printf("frame entered=%lld%s\n", static_cast<long long>(sinceEpoch.count()),
+                  qPrintable(line_));
+      std::fflush(stdout);
+      std::_Exit(0);
+    });
+  }
+
+ private:
+  static double milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  }
+
+  bool on_;
+  std::chrono::steady_clock::time_point entered_;
+  std::chrono::steady_clock::time_point last_;
+  QString line_;
+};
 #endif
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef QUOR_TEST_BUILD_CONFIGURATION
+  StartupTrace trace;
+#endif
   // Other windows are placed and kept above only where the application talks to X11 directly.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -93,12 +142,17 @@ int main(int argc, char* argv[]) {
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   preferSoftwareRendererWithoutGPU();
   quor::design::IceFonts::ensureLoaded();
+#ifdef QUOR_TEST_BUILD_CONFIGURATION
+  trace.mark("application");
+#endif
 
   // Held apart so that it and its windows go before the container their bindings read.
   auto engineOwner = std::make_unique<QQmlApplicationEngine>();
   QQmlApplicationEngine& engine = *engineOwner;
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
+  trace.mark("engine");
   quor::MacContainer container(engine, nullptr, testBuildConfiguration());
+  trace.mark("container");
 #else
   quor::MacContainer container(engine);
 #endif
@@ -141,6 +195,10 @@ int main(int argc, char* argv[]) {
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+#ifdef QUOR_TEST_BUILD_CONFIGURATION
+  trace.mark("main_qml");
+  trace.endAtFirstFrame(window);
+#endif
   container.setMainWindow(window);
   container.openMainWindow();
 

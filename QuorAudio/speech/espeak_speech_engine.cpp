@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace quor {
 
@@ -60,9 +61,16 @@ bool matches(const QString& voiceLanguage, const QString& code) {
   return dash > 0 && QStringView(voiceLanguage).left(dash) == code;
 }
 
+// The library reads every voice's file as it starts, which takes a while: on a thread of its own,
+// so that the program's start does not wait for it. Whatever needs it first waits instead; the
+// program's end waits for the thread.
+void startLibrary() {
+  static std::jthread starting([] { library(); });
+}
+
 }  // namespace
 
-EspeakSpeechEngine::EspeakSpeechEngine() { library(); }
+EspeakSpeechEngine::EspeakSpeechEngine() { startLibrary(); }
 
 bool EspeakSpeechEngine::isUsable() const { return library().sampleRate > 0; }
 

@@ -66,6 +66,25 @@ Window {
         onActivated: window.commands.openSettings()
     }
 
+    // What the first frame does not show is named by its file, so that neither its type nor
+    // those it uses are compiled with this window: the first frame draws the title bar and the
+    // launch indicator only. Once it is drawn, the workspace and the settings pages are compiled
+    // in the background, ready before a route shows them.
+    readonly property url workspaceUrl: Qt.resolvedUrl("MainWorkspace.qml")
+    readonly property url settingsUrl: Qt.resolvedUrl("MainSettings.qml")
+    readonly property url virtualMicPromptUrl: Qt.resolvedUrl("MainVirtualMicPrompt.qml")
+    property bool drawn: false
+    property var compiled: []
+
+    onFrameSwapped: {
+        if (drawn)
+            return
+        drawn = true
+        menu.setSource("MainMenu.qml", { commands: window.commands })
+        const urls = [workspaceUrl, settingsUrl, virtualMicPromptUrl]
+        compiled = urls.map(url => Qt.createComponent(url, Component.Asynchronous))
+    }
+
     // The commands' menu, a button at the leading end of the title bar, loaded after the first
     // frame: the controls it needs cost more to load than the rest of the window.
     Loader {
@@ -75,7 +94,6 @@ Window {
         x: 20
         y: Math.round((shell.titlebar.height - height) / 2)
         asynchronous: true
-        Component.onCompleted: setSource("MainMenu.qml", { commands: window.commands })
     }
 
     DesktopShellView {
@@ -101,15 +119,15 @@ Window {
         anchors.fill: shell
         z: 1000
         active: window.virtualMic !== null && shell.isReady
-        sourceComponent: VirtualMicPrompt {
-            virtualMic: window.virtualMic
-        }
+        Component.onCompleted: setSource(window.virtualMicPromptUrl,
+                                         { virtualMic: window.virtualMic })
     }
 
+    // Nothing can fail before the first frame: no package is opened before a click.
     Loader {
         anchors.fill: shell
         z: 1001
-        active: window.virtualMic !== null
+        active: window.virtualMic !== null && window.drawn
         sourceComponent: VirtualMicFailureToast {
             virtualMic: window.virtualMic
             // Above the workspace's dock.
@@ -119,29 +137,37 @@ Window {
 
     Component {
         id: settingsView
-        DesktopSettingsView {
-            navigation: window.navigation
-            account: window.account
-            auth: window.auth
-            session: window.session
-            virtualMic: window.virtualMic
-            interpreter: window.interpreter
-            settings: window.settings
-            desktop: window.desktop
-            fastActions: window.fastActions
-            presenter: window.subtitlePresenter
-            actions: window.settingsActions
-            update: window.update
+        Loader {
+            focus: true
+            Component.onCompleted: setSource(window.settingsUrl, {
+                focus: true,
+                navigation: window.navigation,
+                account: window.account,
+                auth: window.auth,
+                session: window.session,
+                virtualMic: window.virtualMic,
+                interpreter: window.interpreter,
+                settings: window.settings,
+                desktop: window.desktop,
+                fastActions: window.fastActions,
+                presenter: window.subtitlePresenter,
+                actions: window.settingsActions,
+                update: window.update
+            })
         }
     }
 
     Component {
         id: workspaceView
-        WorkspaceView {
-            workspace: window.workspace
-            navigation: window.navigation
-            assistant: window.assistant
-            fastActions: window.fastActions
+        Loader {
+            focus: true
+            Component.onCompleted: setSource(window.workspaceUrl, {
+                focus: true,
+                workspace: window.workspace,
+                navigation: window.navigation,
+                assistant: window.assistant,
+                fastActions: window.fastActions
+            })
         }
     }
 }
