@@ -4,8 +4,6 @@
 // long-lived service and model in a fixed order, one feature's wiring after another
 // (QuorTranslate/wiring/), and keeps them for the life of the process. It does no feature work
 // of its own.
-//
-// The settings pages do not exist yet: nothing here builds them, and their controls are absent.
 
 #include "QuorFeatures/app/models/app_model.h"
 #include "QuorTranslate/sleep_assertion.h"
