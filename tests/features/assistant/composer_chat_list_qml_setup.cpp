@@ -1,7 +1,6 @@
 // The composer's and the chat list's QML tests: the application's string tables; the tests drive
 // the views with small stand-ins for the panel and chat models.
 
-#include "core/localization/localizer.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
@@ -17,15 +16,13 @@ class ComposerChatListSetup : public QObject {
 
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
-    localizer = std::make_unique<Localizer>(QString::fromLatin1(Localizer::kEnglish));
-    QQmlContext* context = engine->rootContext();
-    testing::exposeAssistantTestContext(context, localizer.get());
+    shared = std::make_unique<testing::AssistantViewsTestContext>(engine->rootContext());
   }
 
-  void cleanupTestCase() { localizer.reset(); }
+  void cleanupTestCase() { shared.reset(); }
 
  public:
-  std::unique_ptr<Localizer> localizer;
+  std::unique_ptr<testing::AssistantViewsTestContext> shared;
 };
 
 }  // namespace quor

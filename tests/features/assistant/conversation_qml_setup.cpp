@@ -4,7 +4,6 @@
 #include "QuorFeatures/assistant/assistant_markdown.h"
 #include "QuorFeatures/assistant/assistant_markdown_text.h"
 #include "QuorFeatures/assistant/conversation_view_messages.h"
-#include "core/localization/localizer.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
@@ -23,13 +22,11 @@ class ConversationSetup : public QObject {
 
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
-    localizer = std::make_unique<Localizer>(QString::fromLatin1(Localizer::kEnglish));
-    QQmlContext* context = engine->rootContext();
-    testing::exposeAssistantTestContext(context, localizer.get());
-    context->setContextProperty(QStringLiteral("testSetup"), this);
+    shared = std::make_unique<testing::AssistantViewsTestContext>(engine->rootContext());
+    engine->rootContext()->setContextProperty(QStringLiteral("testSetup"), this);
   }
 
-  void cleanupTestCase() { localizer.reset(); }
+  void cleanupTestCase() { shared.reset(); }
 
  public:
   Q_INVOKABLE QVariantList blocks(const QString& text) const {
@@ -41,7 +38,7 @@ class ConversationSetup : public QObject {
   Q_INVOKABLE QObject* messages(const QString& id, const QVariantList& maps,
                                 const QString& streamingID) const {
     auto* list = new ConversationViewMessages;
-    list->setLocalizer(localizer.get());
+    list->setLocalizer(&shared->strings);
     list->setStreamingConversationID(streamingID.isEmpty() ? std::nullopt
                                                            : std::optional<QString>(streamingID));
     list->setConversation(conversation(id, maps));
@@ -61,7 +58,7 @@ class ConversationSetup : public QObject {
     QGuiApplication::clipboard()->setText(text);
   }
 
-  std::unique_ptr<Localizer> localizer;
+  std::unique_ptr<testing::AssistantViewsTestContext> shared;
 
  private:
   static StoredConversation conversation(const QString& id, const QVariantList& maps) {

@@ -3,7 +3,6 @@
 
 #include "QuorFeatures/assistant/assistant_markdown.h"
 #include "QuorFeatures/assistant/assistant_markdown_text.h"
-#include "core/localization/localizer.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
@@ -19,13 +18,11 @@ class MarkdownChatRowSetup : public QObject {
 
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
-    localizer = std::make_unique<Localizer>(QString::fromLatin1(Localizer::kEnglish));
-    QQmlContext* context = engine->rootContext();
-    testing::exposeAssistantTestContext(context, localizer.get());
-    context->setContextProperty(QStringLiteral("testSetup"), this);
+    shared = std::make_unique<testing::AssistantViewsTestContext>(engine->rootContext());
+    engine->rootContext()->setContextProperty(QStringLiteral("testSetup"), this);
   }
 
-  void cleanupTestCase() { localizer.reset(); }
+  void cleanupTestCase() { shared.reset(); }
 
  public:
   // The view's blocks of an answer.
@@ -33,7 +30,7 @@ class MarkdownChatRowSetup : public QObject {
     return AssistantMarkdownText::viewBlocks(AssistantMarkdown::blocks(text));
   }
 
-  std::unique_ptr<Localizer> localizer;
+  std::unique_ptr<testing::AssistantViewsTestContext> shared;
 };
 
 }  // namespace quor

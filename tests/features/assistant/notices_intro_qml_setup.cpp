@@ -5,9 +5,6 @@
 #include "QuorFeatures/assistant/assistant_notices.h"
 #include "QuorFeatures/assistant/fast_actions_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
-#include "api/api_client.h"
-#include "api/http_transport.h"
-#include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
@@ -36,24 +33,12 @@ class NoticesIntroSetup : public QObject {
 
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
-    strings = std::make_unique<Localizer>(QStringLiteral("en"));
-    store = std::make_unique<DesktopSettingsStore>(
-        defaults, QString::fromLatin1(DesktopSettingsStore::kDefaultsKey), AppSettings{});
-    // Nothing here reaches the backend: the views only read the list.
-    fastActions = std::make_unique<FastActionsModel>(
-        *store, APIClient(QUrl(QStringLiteral("http://127.0.0.1:9")),
-                          APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
-                          AuthHeaders::none()));
-    QQmlContext* context = engine->rootContext();
-    testing::exposeAssistantTestContext(context, strings.get());
-    context->setContextProperty(QStringLiteral("testFastActions"), fastActions.get());
-    context->setContextProperty(QStringLiteral("testSetup"), this);
+    shared = std::make_unique<testing::AssistantViewsTestContext>(engine->rootContext());
+    shared->addFastActions();
+    engine->rootContext()->setContextProperty(QStringLiteral("testSetup"), this);
   }
 
-  void cleanupTestCase() {
-    fastActions.reset();
-    store.reset();
-  }
+  void cleanupTestCase() { shared.reset(); }
 
  public:
   // Each entry: { id, icon, name, enabled }; the prompt is the name.
@@ -67,10 +52,10 @@ class NoticesIntroSetup : public QObject {
                                 map.value(QStringLiteral("name")).toString(),
                                 map.value(QStringLiteral("enabled"), true).toBool(), std::nullopt});
     }
-    store->update([&](DesktopSettings& s) { s.fastActions = actions; });
+    shared->store->update([&](DesktopSettings& s) { s.fastActions = actions; });
   }
 
-  Q_INVOKABLE void restoreDefaultActions() { fastActions->restoreDefaults(); }
+  Q_INVOKABLE void restoreDefaultActions() { shared->fastActions->restoreDefaults(); }
 
   // The slot's notice in English for the inputs of `map` (the rule's field names; `lastFailure`
   // a failure's case name).
@@ -84,15 +69,12 @@ class NoticesIntroSetup : public QObject {
         .currentUnsaved = flag("currentUnsaved"),
         .pendingDeletion = flag("pendingDeletion")};
     return AssistantNoticeArea::toVariant(
-        AssistantNoticeArea::notice(inputs, QStringLiteral("en"), *strings));
+        AssistantNoticeArea::notice(inputs, QStringLiteral("en"), shared->strings));
   }
 
-  Q_INVOKABLE QString text(const QString& key) const { return strings->text(key); }
+  Q_INVOKABLE QString text(const QString& key) const { return shared->strings.text(key); }
 
-  InMemoryDefaults defaults;
-  std::unique_ptr<Localizer> strings;
-  std::unique_ptr<DesktopSettingsStore> store;
-  std::unique_ptr<FastActionsModel> fastActions;
+  std::unique_ptr<testing::AssistantViewsTestContext> shared;
 };
 
 }  // namespace quor
