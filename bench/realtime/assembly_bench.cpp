@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -211,7 +213,9 @@ void BM_AssembleLongSession(benchmark::State& state) {
                       "ns_per_frame");
 }
 
-// One reducer step on a live session: audio chunks every 100 ms, service frames and ticks.
+// One reducer step on a live session: audio chunks every 100 ms, service frames and ticks. The
+// reference is the least any handler of the same events does: a visit of the event, a clock
+// and a level kept, and an empty effect list returned.
 void BM_ReducerEvent(benchmark::State& state) {
   using quor::SessionEvent;
   quor::SessionPolicy policy;
@@ -228,17 +232,45 @@ void BM_ReducerEvent(benchmark::State& state) {
     if (i % 3 == 0) cycle.push_back(SessionEvent::channelMessage());
   }
   cycle.push_back(SessionEvent::tick());
+
+  constexpr int kBatch = 10'000;
   size_t i = 0;
-  for (auto _ : state) {
+  auto step = [&] {
     const auto& event = cycle[i];
     if (std::holds_alternative<SessionEvent::AudioChunk>(event.value)) now += 100ms;
     benchmark::DoNotOptimize(quor::SessionReducer::reduce(st, event, now, policy));
     if (++i == cycle.size()) i = 0;
-  }
+  };
+  struct Bare {
+    quor::Duration now{};
+    quor::Duration lastMessage{};
+    float level = 0;
+  } bare;
+  size_t j = 0;
+  auto reference = [&] {
+    const auto& event = cycle[j];
+    quor::SessionEffects effects = std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, SessionEvent::AudioChunk>) {
+            bare.now += 100ms;
+            bare.level = e.rms;
+          } else if constexpr (std::is_same_v<E, SessionEvent::ChannelMessage>) {
+            bare.lastMessage = bare.now;
+          }
+          return quor::SessionEffects{};
+        },
+        event.value);
+    benchmark::DoNotOptimize(effects);
+    benchmark::DoNotOptimize(bare);
+    if (++j == cycle.size()) j = 0;
+  };
+  quor::bench::interleave(state, "a bare visit of the same events returning no effects", kBatch,
+                          step, reference);
   if (!st.session.is<quor::SessionState::Live>()) state.SkipWithError("left the live state");
 }
 
 BENCHMARK(BM_AssembleLongSession)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReducerEvent);
+BENCHMARK(BM_ReducerEvent)->Iterations(9);
 
 }  // namespace
