@@ -153,7 +153,8 @@ TestCase {
         testSetup.answerLibrary(200, body(many))
         const sheet = make(testSetup.makeModel(), { height: 400 })
         tryCompare(sheet, "state_", "list", 5000)
-        verify(sheet.scrolls)
+        // The list's height is known once its layout has been polished, before the next frame.
+        tryVerify(() => sheet.scrolls, 5000)
         compare(sheet.itemArea.objectName, "desktop.ai.library.list")
         verify(sheet.closeButton.y + sheet.closeButton.height <= sheet.height + 1, "the footer stays in view")
 
