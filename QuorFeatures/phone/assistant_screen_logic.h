@@ -6,8 +6,8 @@
 
 #include "report_target.h"
 
-#include "QuorFeatures/assistant/assistant_failures.h"
-#include "QuorFeatures/assistant/assistant_markdown.h"
+#include "QuorFeatures/assistant/markdown/assistant_markdown.h"
+#include "QuorFeatures/assistant/rules/assistant_failures.h"
 #include "core/assistant/stored_conversation.h"
 
 #include <QList>

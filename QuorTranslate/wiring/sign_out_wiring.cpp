@@ -2,7 +2,7 @@
 
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
-#include "QuorFeatures/assistant/assistant_panel_model.h"
+#include "QuorFeatures/assistant/models/assistant_panel_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/workspace/models/desktop_sign_out_cleanup.h"

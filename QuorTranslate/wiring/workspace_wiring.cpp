@@ -3,7 +3,7 @@
 #include "QuorFeatures/accounts/account_formatting.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorFeatures/app/models/app_model.h"
-#include "QuorFeatures/assistant/assistant_panel_model.h"
+#include "QuorFeatures/assistant/models/assistant_panel_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/workspace/desktop_actions.h"

@@ -11,9 +11,9 @@
 // needs a window and is not measured here.
 //   assistant_bench [ROUNDS]
 
-#include "QuorFeatures/assistant/assistant_markdown.h"
-#include "QuorFeatures/assistant/conversation_store.h"
-#include "QuorFeatures/assistant/conversation_view_messages.h"
+#include "QuorFeatures/assistant/markdown/assistant_markdown.h"
+#include "QuorFeatures/assistant/models/conversation_view_messages.h"
+#include "QuorFeatures/assistant/store/conversation_store.h"
 #include "bench/support/side_by_side.h"
 
 #include <qcoro/qcorotask.h>

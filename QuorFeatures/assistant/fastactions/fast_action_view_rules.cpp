@@ -1,6 +1,6 @@
 #include "QuorFeatures/assistant/fastactions/fast_action_view_rules.h"
 
-#include "QuorFeatures/assistant/fast_action_display.h"
+#include "QuorFeatures/assistant/fastactions/fast_action_display.h"
 #include "QuorFeatures/assistant/fastactions/fast_action_editing.h"
 #include "QuorFeatures/assistant/fastactions/fast_action_moves.h"
 #include "QuorFeatures/assistant/fastactions/fast_action_values.h"

@@ -2,7 +2,7 @@
 
 // The fast-actions model as the assistant's views name it in typed properties.
 
-#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>

@@ -8,7 +8,7 @@
 //   dialog.setValue(AssistantSettingsPage::Dialog::editor(action));   // the page asks
 //   dialog.setValue(std::nullopt);                                    // the editor closed
 
-#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 #include "core/assistant/fast_action.h"
 
 #include <QtQml/qqml.h>

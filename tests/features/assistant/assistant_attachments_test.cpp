@@ -1,7 +1,7 @@
 // The photo tray against a scripted preparer and a scripted backend: each preparation and each
 // HTTP exchange waits until the test answers it, so order, overlap and late answers are visible.
 
-#include "QuorFeatures/assistant/assistant_attachments.h"
+#include "QuorFeatures/assistant/photos/assistant_attachments.h"
 
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "core/async/async_stream.h"

@@ -4,7 +4,7 @@
 // backend transport that answers from a script (and can hold an answer until released), a real
 // conversation store in a temporary folder, a manual watchdog clock and a fixed wall clock.
 
-#include "QuorFeatures/assistant/assistant_chat_model.h"
+#include "QuorFeatures/assistant/models/assistant_chat_model.h"
 
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "core/async/clock.h"

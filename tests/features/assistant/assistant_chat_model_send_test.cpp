@@ -3,8 +3,8 @@
 
 #include "tests/features/assistant/assistant_chat_model_fixture.h"
 
-#include "QuorFeatures/assistant/assistant_policy.h"
-#include "QuorFeatures/assistant/assistant_send_plan.h"
+#include "QuorFeatures/assistant/models/assistant_send_plan.h"
+#include "QuorFeatures/assistant/rules/assistant_policy.h"
 #include "core/assistant/image_plan.h"
 
 namespace quor::test {

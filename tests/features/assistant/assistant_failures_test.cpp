@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/assistant_failures.h"
+#include "QuorFeatures/assistant/rules/assistant_failures.h"
 
 #include "QuorFeatures/dictation/dictation_failure_text.h"
 #include "core/localization/localizer.h"

@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/assistant_image_preparer.h"
+#include "QuorFeatures/assistant/photos/assistant_image_preparer.h"
 
 #include "tests/support/event_loop.h"
 

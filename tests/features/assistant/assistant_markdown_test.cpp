@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/assistant_markdown.h"
+#include "QuorFeatures/assistant/markdown/assistant_markdown.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/assistant_markdown_text.h"
+#include "QuorFeatures/assistant/markdown/assistant_markdown_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/assistant_notices.h"
+#include "QuorFeatures/assistant/rules/assistant_notices.h"
 
 #include "core/localization/localizer.h"
 

@@ -2,7 +2,7 @@
 // the real account model over a scripted "/api/v2/me": focus, fast actions, the pending-deletion
 // block, the once-only start, the connection-state loop and the markdown cache.
 
-#include "QuorFeatures/assistant/assistant_panel_model.h"
+#include "QuorFeatures/assistant/models/assistant_panel_model.h"
 
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "tests/features/assistant/assistant_chat_model_fixture.h"

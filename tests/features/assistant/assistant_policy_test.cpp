@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/assistant_policy.h"
+#include "QuorFeatures/assistant/rules/assistant_policy.h"
 
 #include "core/localization/localizer.h"
 

@@ -4,7 +4,7 @@
 // folder where the views write pictures of themselves when asked (looking at them by eye), and
 // for the views that show fast actions a model over in-memory settings.
 
-#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "api/api_client.h"
 #include "api/http_transport.h"

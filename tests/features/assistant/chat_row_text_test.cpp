@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/chat_row_text.h"
+#include "QuorFeatures/assistant/views/chat_row_text.h"
 
 #include "core/localization/localizer.h"
 

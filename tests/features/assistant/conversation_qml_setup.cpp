@@ -1,9 +1,9 @@
 // The conversation view's QML tests: the application's string tables, conversations built from
 // plain maps, and the pasteboard.
 
-#include "QuorFeatures/assistant/assistant_markdown.h"
-#include "QuorFeatures/assistant/assistant_markdown_text.h"
-#include "QuorFeatures/assistant/conversation_view_messages.h"
+#include "QuorFeatures/assistant/markdown/assistant_markdown.h"
+#include "QuorFeatures/assistant/markdown/assistant_markdown_text.h"
+#include "QuorFeatures/assistant/models/conversation_view_messages.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 

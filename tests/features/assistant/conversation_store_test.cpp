@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/conversation_store.h"
+#include "QuorFeatures/assistant/store/conversation_store.h"
 
 #include "core/json/json.h"
 

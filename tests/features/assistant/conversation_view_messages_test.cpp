@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/conversation_view_messages.h"
+#include "QuorFeatures/assistant/models/conversation_view_messages.h"
 
 #include "core/localization/localizer.h"
 

@@ -1,4 +1,4 @@
-#include "QuorFeatures/assistant/fast_action_display.h"
+#include "QuorFeatures/assistant/fastactions/fast_action_display.h"
 
 #include "QuorDesign/text/ice_symbols.h"
 #include "core/localization/localizer.h"

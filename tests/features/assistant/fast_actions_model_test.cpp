@@ -1,7 +1,7 @@
 // The fast-actions model over a real desktop settings store in memory and the real backend
 // client against a loopback stand-in.
 
-#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 #include "api/http_transport.h"
 #include "core/defaults/user_defaults.h"
 #include "tests/features/settings/settings_test_support.h"

@@ -1,8 +1,8 @@
 // The markdown view's and the chat row's QML tests: the application's string tables, and answers
 // parsed the way the panel hands them to the view.
 
-#include "QuorFeatures/assistant/assistant_markdown.h"
-#include "QuorFeatures/assistant/assistant_markdown_text.h"
+#include "QuorFeatures/assistant/markdown/assistant_markdown.h"
+#include "QuorFeatures/assistant/markdown/assistant_markdown_text.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 

@@ -2,8 +2,8 @@
 // over in-memory settings that the tests fill through `testSetup`, and the notice rule for the
 // area's states.
 
-#include "QuorFeatures/assistant/assistant_notices.h"
-#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
+#include "QuorFeatures/assistant/rules/assistant_notices.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "core/localization/localizer.h"
 #include "tests/features/assistant/assistant_qml_context.h"

@@ -3,7 +3,7 @@
 // backend client against a loopback stand-in whose library answer the tests choose, and a
 // navigation.
 
-#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
 #include "api/api_client.h"

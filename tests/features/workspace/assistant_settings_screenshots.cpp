@@ -4,7 +4,7 @@
 
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorDesign/text/texts.h"
-#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
 #include "api/api_client.h"

@@ -2,7 +2,7 @@
 // the navigation with a counted leave hook, the desktop actions with a counted restart and the
 // release notes the tests choose, and the fast actions over the desktop store.
 
-#include "QuorFeatures/assistant/fast_actions_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
