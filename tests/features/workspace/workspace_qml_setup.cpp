@@ -1,6 +1,6 @@
-// The workspace's and the shell's QML tests: a navigation, an update model over a session state
-// the tests set, the dock presentations and permission rows the views are fed, and a share model
-// whose calls answer at once, handed to the tests as context properties.
+// The workspace's and the shell's QML tests: an app model, a navigation, an update model over a
+// session state the tests set, the dock presentations and permission rows the views are fed, and
+// a share model whose calls answer at once, handed to the tests as context properties.
 
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
@@ -12,6 +12,7 @@
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
+#include "tests/support/app_model_rig.h"
 #include "tests/support/offline_live_session.h"
 #include "tests/support/qml_test_setup.h"
 
@@ -76,6 +77,7 @@ class WorkspaceViewsSetup : public QObject {
     context->setContextProperty(QStringLiteral("testWorkspace"), workspace.get());
     context->setContextProperty(QStringLiteral("testLocalizer"), &localizer);
     context->setContextProperty(QStringLiteral("testNavigation"), &navigation);
+    context->setContextProperty(QStringLiteral("testApp"), &app);
     context->setContextProperty(QStringLiteral("testUpdate"), update.get());
     context->setContextProperty(QStringLiteral("testSetup"), this);
     context->setContextProperty(QStringLiteral("testShotDir"),
@@ -178,6 +180,7 @@ class WorkspaceViewsSetup : public QObject {
   std::unique_ptr<WorkspaceModel> workspace;
   std::unique_ptr<ShareModel> share;
   DesktopNavigation navigation;
+  testing::AppModelRig app;
   SessionState state{};
   int installs = 0;
   int stops = 0;
