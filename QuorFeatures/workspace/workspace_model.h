@@ -56,8 +56,8 @@ class WorkspaceModel : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("Built by the application")
   Q_PROPERTY(quor::LiveSessionModel* session READ session CONSTANT)
-  Q_PROPERTY(QObject* desktop READ desktopObject CONSTANT)
-  Q_PROPERTY(QObject* contextPulse READ contextPulse CONSTANT)
+  Q_PROPERTY(quor::DesktopSettingsStore* desktop READ desktop CONSTANT)
+  Q_PROPERTY(quor::ContextBadgePulse* contextPulse READ contextPulse CONSTANT)
   // Notifies only when the presentation changed, so the dock keeps its buttons (and their
   // focus) while the transcript grows.
   Q_PROPERTY(QVariantMap dock READ dock NOTIFY dockChanged)
@@ -82,8 +82,8 @@ class WorkspaceModel : public QObject {
                  DesktopActions actions, Clock& clock, QObject* parent = nullptr);
 
   LiveSessionModel* session() const { return session_; }
-  QObject* desktopObject() const { return desktop_; }
-  QObject* contextPulse() const { return pulse_; }
+  DesktopSettingsStore* desktop() const { return desktop_; }
+  ContextBadgePulse* contextPulse() const { return pulse_; }
 
   QVariantMap dock() const;
   DockPresentation presentation() const;

@@ -10,8 +10,8 @@ import QuorFeatures.Accounts
 ColumnLayout {
     id: root
 
-    required property var account
-    required property var auth
+    required property AccountModel account
+    required property AuthModel auth
     property bool showingDeleteAccount: false
     readonly property bool disabledActions: account.isBusy || auth.isBusy
     readonly property string dateText: AccountRules.formattedDate(account.pendingDeletionText,

@@ -10,7 +10,7 @@ import QuorFeatures.Accounts
 Popup {
     id: root
 
-    required property var account
+    required property AccountModel account
     readonly property string keyword: Texts.tr("account.delete.keyword")
     readonly property bool canConfirm: AccountRules.deleteKeywordMatches(field.text, keyword,
                                                                          account.isBusy)

@@ -7,8 +7,8 @@ import QuorDesign
 Item {
     id: root
 
-    required property var auth
-    required property var account
+    required property AuthModel auth
+    required property AccountModel account
     // "signIn" or "signUp"
     property string page: "signIn"
     readonly property alias current: loader.item

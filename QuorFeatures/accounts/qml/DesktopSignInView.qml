@@ -8,8 +8,8 @@ import QuorFeatures.Accounts
 DesktopAuthCard {
     id: root
 
-    required property var auth
-    required property var account
+    required property AuthModel auth
+    required property AccountModel account
     signal signUpRequested()
 
     property alias email: emailField.text

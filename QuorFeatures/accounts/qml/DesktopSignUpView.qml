@@ -8,7 +8,7 @@ import QuorFeatures.Accounts
 DesktopAuthCard {
     id: root
 
-    required property var auth
+    required property AuthModel auth
     signal signInRequested()
 
     property alias name: nameField.text

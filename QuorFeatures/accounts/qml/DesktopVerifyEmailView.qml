@@ -8,13 +8,13 @@ import QuorFeatures.Accounts
 DesktopAuthCard {
     id: root
 
-    required property var auth
+    required property AuthModel auth
     // "check", "resend" or "" before either was used.
     property string lastAction: ""
-    readonly property var shownNotice: {
-        auth.verificationRevision
-        return auth.verifyNotice(lastAction)
-    }
+    // The revision is read so the notice is looked up again when the verification changes; a
+    // bare read would be dropped by the compiled binding.
+    readonly property var shownNotice: auth.verificationRevision >= 0
+                                       ? auth.verifyNotice(lastAction) : ({})
     readonly property bool hasNotice: shownNotice.kind !== undefined
     // Messages of notices as they change, for assistive technology.
     property var announcements: []

@@ -9,8 +9,8 @@ import QuorFeatures.Accounts
 Rectangle {
     id: root
 
-    required property var account
-    required property var auth
+    required property AccountModel account
+    required property AuthModel auth
     readonly property string dateText: AccountRules.formattedDate(account.pendingDeletionText,
                                                                   Texts.language)
     readonly property string bodyText: dateText.length > 0

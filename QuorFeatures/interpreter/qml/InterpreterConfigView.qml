@@ -11,10 +11,8 @@ import QuorFeatures.Interpreter
 FocusScope {
     id: root
 
-    // The interpreter model (isEnabled, readsTheirs, readsMine, showsMicNote, blockedReason,
-    // isConfigPresented, requestStart(), requestStop(), requestReadsTheirs(on),
-    // requestReadsMine(on)); may be null.
-    property var interpreter: null
+    // May be null.
+    property InterpreterModel interpreter: null
     // Decorative motion stays off while the desktop asks for reduced motion.
     property bool reduceMotion: false
     // The corners of the surface it is shown on.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
 import QuorDesign
+import QuorFeatures.Interpreter
 
 // The interpreter's settings hanging from its dock control, shown while the model presents
 // them. Escape or a click outside closes it (the model hears of it); the keyboard goes back to
@@ -9,7 +10,7 @@ import QuorDesign
 Popup {
     id: popup
 
-    property var interpreter: null
+    property InterpreterModel interpreter: null
     property bool reduceMotion: false
     readonly property alias view: view
 

@@ -1,7 +1,10 @@
 import QtQuick
 import QtQuick.Layouts
 import QuorDesign
+import QuorFeatures.Interpreter
+import QuorFeatures.Live
 import QuorFeatures.Settings
+import QuorFeatures.VirtualMic
 
 // The audio settings' section on the virtual-microphone driver: its state, a test phrase, remove,
 // install or update, and how far the original audio is lowered while the interpreter speaks. It
@@ -10,12 +13,12 @@ import QuorFeatures.Settings
 SettingsSection {
     id: root
 
-    required property var virtualMic
+    required property VirtualMicModel virtualMic
     // Reads the desktop settings' interpreter switch and original level; stores a new level.
-    required property var interpreter
-    required property var session
+    required property InterpreterModel interpreter
+    required property LiveSessionModel session
     // The desktop settings; the card reads them through the interpreter's view of them.
-    property var desktop: null
+    property DesktopSettingsStore desktop: null
 
     readonly property string stateName: virtualMic.stateName
     readonly property bool removalLocked: interpreter.isEnabled

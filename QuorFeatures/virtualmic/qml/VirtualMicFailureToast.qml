@@ -1,12 +1,13 @@
 import QtQuick
 import QuorDesign
+import QuorFeatures.VirtualMic
 
 // Tells, over the view it fills, that the virtual microphone's installer or remover could not be
 // started: the prompt that asked is gone by then, and the settings card may not be in view.
 Item {
     id: root
 
-    property var virtualMic: null
+    property VirtualMicModel virtualMic: null
     property real bottomInset: 0
     readonly property alias toast: toast
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QuorDesign
+import QuorFeatures.VirtualMic
 
 // Asks once per shipped driver version to install or update the virtual microphone, over the
 // view it fills. Shown while the model has a prompt; cancelling or confirming both dismiss it.
 IceConfirmDialog {
     id: root
 
-    required property var virtualMic
+    required property VirtualMicModel virtualMic
     readonly property bool isUpdate: virtualMic !== null && virtualMic.promptKind === "update"
 
     anchors.fill: parent

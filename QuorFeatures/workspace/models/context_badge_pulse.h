@@ -7,6 +7,7 @@
 #include "core/async/clock.h"
 #include "core/async/task.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 
 #include <chrono>
@@ -15,6 +16,8 @@ namespace quor {
 
 class ContextBadgePulse : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by the workspace model")
   Q_PROPERTY(bool isPulsing READ isPulsing NOTIFY isPulsingChanged)
 
  public:

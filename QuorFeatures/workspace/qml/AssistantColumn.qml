@@ -3,6 +3,7 @@ import QtQuick.Shapes
 import QtQuick.Templates as T
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Settings
 
 // The workspace's trailing column: the assistant's panel at a width set by the window, or, once
 // the user collapsed it, a narrow rail with the expand orb, the vertical caption and the two
@@ -14,8 +15,7 @@ Item {
 
     // The AssistantPanelModel; null while the application has no assistant.
     property var assistant: null
-    // The DesktopSettingsStore.
-    property var desktop: null
+    property DesktopSettingsStore desktop: null
     property real windowWidth: 0
     property bool canExpand: true
     // The rail's drawer buttons; a button is left out while its action is null.

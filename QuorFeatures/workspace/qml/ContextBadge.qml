@@ -1,6 +1,7 @@
 import QtQuick
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Workspace
 
 // Says whether a recognition context is applied to the running session: muted when not, a soft
 // glow when it is, and one short pulse when it becomes applied (never under reduced motion).
@@ -10,7 +11,7 @@ Item {
 
     property bool isApplied: false
     // The pulse's timing (a ContextBadgePulse); without one the badge does not pulse.
-    property var pulse: null
+    property ContextBadgePulse pulse: null
     property bool reduceMotion: false
 
     // The value last seen, so a change knows where it came from; the value the badge is first

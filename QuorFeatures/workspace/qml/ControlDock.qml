@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Interpreter
+import QuorFeatures.Share
+import QuorFeatures.Workspace
 
 // The floating bar at the bottom of the workspace from which a live session is run: the level
 // meter, the status line with the context badge, a second line and the route chip on the left;
@@ -17,15 +20,15 @@ Item {
     property real level: 0
     property bool isLive: false
     property bool isContextApplied: false
-    property var contextPulse: null
+    property ContextBadgePulse contextPulse: null
     property bool reduceMotion: false
     property bool isNarrow: false
     // The interpreter model, or null when the build has none (its control is then absent).
-    property var interpreter: null
+    property InterpreterModel interpreter: null
     // The microphone switch model, or null (its toggle is then absent).
-    property var microphone: null
+    property MicrophoneSwitchModel microphone: null
     // The share model, or null when the build offers no sharing (its button is then absent).
-    property var share: null
+    property ShareModel share: null
     property bool subtitlesAvailable: false
     property bool subtitlesVisible: false
 

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 import QuorDesign
+import QuorFeatures.Accounts
 import QuorFeatures.App
+import QuorFeatures.Workspace
 
 // The frame of the main window: the title bar across the top and beneath it the root view
 // and, while a settings page is chosen, the settings view above it. Also asks before an update
@@ -9,12 +11,11 @@ import QuorFeatures.App
 Item {
     id: root
 
-    required property var app
-    property var auth: null
-    property var account: null
-    // The DesktopNavigation and the AppUpdateModel.
-    property var navigation: null
-    property var update: null
+    required property AppModel app
+    property AuthModel auth: null
+    property AccountModel account: null
+    property DesktopNavigation navigation: null
+    property AppUpdateModel update: null
     // The workspace, built while the application is ready.
     property Component workspace: null
     // The settings pages; none in a build without them (their buttons are then absent).

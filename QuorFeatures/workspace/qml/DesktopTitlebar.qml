@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Workspace
 
 // The strip across the top of the main window: the update badge when one waits, the settings
 // and account buttons while the application is ready, and the brand at the trailing end.
@@ -12,8 +13,7 @@ Rectangle {
     property bool showsAccountControls: false
     // The account initial; empty draws the person symbol.
     property string initial
-    // The AppUpdateModel, or null.
-    property var update: null
+    property AppUpdateModel update: null
     readonly property alias updateBadge: badgeLoader.item
 
     signal openSettings()

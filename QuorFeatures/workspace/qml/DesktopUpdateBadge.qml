@@ -2,14 +2,14 @@ import QtQuick
 import QtQuick.Templates as T
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Workspace
 
 // The title bar's capsule that announces a ready update; a click, Space or Return installs it,
 // or asks first while a session is under way. While the question shows, its keys are left to it.
 T.AbstractButton {
     id: control
 
-    // The AppUpdateModel.
-    required property var update
+    required property AppUpdateModel update
     // The key that opened the question, until it is released (its repeats must not answer it).
     property int openingKey: 0
 

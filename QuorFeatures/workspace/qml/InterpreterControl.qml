@@ -10,7 +10,7 @@ DockIconButton {
     id: control
 
     // The interpreter model; the control is only built while it exists.
-    required property var interpreter
+    required property InterpreterModel interpreter
     // Opens the system-audio privacy settings for the popover.
     property var onOpenSystemAudioSettings: null
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QuorDesign
+import QuorFeatures.Live
 import QuorFeatures.Workspace
 
 // The top of the workspace: the language the others speak (or automatic detection), a swap
@@ -10,7 +11,7 @@ Rectangle {
     id: root
 
     // The live session model; the bar uses only its languages.
-    property var session: null
+    property LiveSessionModel session: null
     property bool isLocked: false
 
     readonly property alias model: bar

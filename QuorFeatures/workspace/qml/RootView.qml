@@ -9,10 +9,10 @@ import QuorFeatures.Accounts
 Item {
     id: root
 
-    // The AppModel, AuthModel (may be null without an identity service) and AccountModel.
-    required property var app
-    property var auth: null
-    property var account: null
+    // The sign-in model is null without an identity service.
+    required property AppModel app
+    property AuthModel auth: null
+    property AccountModel account: null
     // Built when the application is ready and no verification is pending.
     property Component ready: null
 

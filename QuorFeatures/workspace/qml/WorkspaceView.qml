@@ -5,6 +5,7 @@ import QuorFeatures.App
 import QuorFeatures.Assistant
 import QuorFeatures.Interpreter
 import QuorFeatures.Live
+import QuorFeatures.Settings
 import QuorFeatures.Share
 import QuorFeatures.Workspace
 
@@ -19,22 +20,20 @@ Item {
         desktop: root.workspace ? root.workspace.desktop : null
     }
 
-    // The WorkspaceModel.
-    required property var workspace
-    // The DesktopNavigation.
-    required property var navigation
-    property var settings: null
-    property var topics: null
+    required property WorkspaceModel workspace
+    required property DesktopNavigation navigation
+    property SettingsStore settings: null
+    property TopicModel topics: null
     property bool reduceMotion: WorkspaceViewRules.reduceMotion
     // The AssistantPanelModel; without one the assistant column is left out.
     property var assistant: null
-    // The FastActionsModel: the intro's hints and the rows' actions.
-    property var fastActions: null
+    // The intro's hints and the rows' actions.
+    property FastActionsModel fastActions: null
 
-    readonly property var session: workspace.session
+    readonly property LiveSessionModel session: workspace.session
     readonly property bool isNarrow: width <= 1150
     readonly property bool drawerOpen: navigation.drawerName !== ""
-    readonly property var interpreter: workspace.interpreter
+    readonly property InterpreterModel interpreter: workspace.interpreter as InterpreterModel
     readonly property var notices: interpreter ? interpreter.notices : []
     readonly property bool showsWelcome: workspace.showsWelcome
     readonly property var permissionRows: workspace.permissionRows
@@ -42,7 +41,7 @@ Item {
                                          || notices.length > 0
     readonly property alias dock: dock
     // The share model, or null when the build offers no sharing.
-    readonly property var share: workspace.share
+    readonly property ShareModel share: workspace.share
     readonly property bool sharePresented: share !== null && share.isSheetPresented
     readonly property alias shareSheetLayer: shareSheetLayer
     readonly property alias assistantColumn: assistantColumn
@@ -254,7 +253,7 @@ Item {
                         reduceMotion: root.reduceMotion
                         isNarrow: root.isNarrow
                         interpreter: root.interpreter
-                        microphone: root.workspace.microphone
+                        microphone: root.workspace.microphone as MicrophoneSwitchModel
                         share: root.share
                         subtitlesAvailable: root.workspace.subtitlesAvailable
                         subtitlesVisible: root.workspace.subtitlesVisible

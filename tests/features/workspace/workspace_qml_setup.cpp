@@ -1,7 +1,8 @@
-// The workspace's and the shell's QML tests: a navigation, an update model over a session state
-// the tests set, the dock presentations and permission rows the views are fed, and a share model
-// whose calls answer at once, handed to the tests as context properties.
+// The workspace's and the shell's QML tests: an app model, a navigation, an update model over a
+// session state the tests set, the dock presentations and permission rows the views are fed, and
+// a share model whose calls answer at once, handed to the tests as context properties.
 
+#include "QuorFeatures/interpreter/models/microphone_switch_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
@@ -12,6 +13,7 @@
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
+#include "tests/support/app_model_rig.h"
 #include "tests/support/offline_live_session.h"
 #include "tests/support/qml_test_setup.h"
 
@@ -39,6 +41,15 @@ QCoro::Task<std::expected<ShareStatus, ShareLanguagesFailure>> answerStatus(Shar
 }
 
 QCoro::Task<bool> neverWake(Duration, CancellationToken) { co_return false; }
+
+// The session as the microphone switch sees it: idle, and its start does nothing.
+class IdleSession final : public InterpreterSession {
+ public:
+  SessionState state() const override { return {}; }
+  QCoro::Task<void> start(std::optional<SonioxContext>) override { co_return; }
+};
+
+QCoro::Task<void> grantNothing() { co_return; }
 
 }  // namespace
 
@@ -68,6 +79,10 @@ class WorkspaceViewsSetup : public QObject {
         answerShare, refuseLanguages, answerStatus,
         QUrl(QStringLiteral("https://join.example.org")), neverWake, neverWake,
         [] { return Duration::zero(); }, [](const QString&) {});
+    // A switch that is off; the dock only reads it.
+    microphoneSwitch = std::make_unique<MicrophoneSwitchModel>(
+        idleSession, [] { return std::shared_ptr<MicrophoneToggling>(); },
+        [] { return MicrophonePermission::authorized; }, grantNothing);
     // As the composition root connects them.
     QObject::connect(session.get(), &LiveSessionModel::stateChangedTo, share.get(),
                      &ShareModel::sessionStateChanged);
@@ -76,7 +91,10 @@ class WorkspaceViewsSetup : public QObject {
     context->setContextProperty(QStringLiteral("testWorkspace"), workspace.get());
     context->setContextProperty(QStringLiteral("testLocalizer"), &localizer);
     context->setContextProperty(QStringLiteral("testNavigation"), &navigation);
+    context->setContextProperty(QStringLiteral("testApp"), &app);
     context->setContextProperty(QStringLiteral("testUpdate"), update.get());
+    context->setContextProperty(QStringLiteral("testShare"), share.get());
+    context->setContextProperty(QStringLiteral("testMicrophone"), microphoneSwitch.get());
     context->setContextProperty(QStringLiteral("testSetup"), this);
     context->setContextProperty(QStringLiteral("testShotDir"),
                                 qEnvironmentVariable("QUOR_SHOT_DIR"));
@@ -86,6 +104,7 @@ class WorkspaceViewsSetup : public QObject {
     update.reset();
     workspace.reset();
     share.reset();
+    microphoneSwitch.reset();
     session.reset();
     desktop.reset();
   }
@@ -177,7 +196,10 @@ class WorkspaceViewsSetup : public QObject {
   DesktopPermissionNotice notice;
   std::unique_ptr<WorkspaceModel> workspace;
   std::unique_ptr<ShareModel> share;
+  IdleSession idleSession;
+  std::unique_ptr<MicrophoneSwitchModel> microphoneSwitch;
   DesktopNavigation navigation;
+  testing::AppModelRig app;
   SessionState state{};
   int installs = 0;
   int stops = 0;

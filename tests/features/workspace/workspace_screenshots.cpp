@@ -16,6 +16,7 @@
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
+#include "tests/support/app_model_rig.h"
 #include "tests/support/offline_live_session.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -69,20 +70,6 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
   return nullptr;
 }
 
-// The route the shell shows, as the app model names it.
-class FakeApp : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QString route MEMBER route NOTIFY routeChanged)
-  Q_PROPERTY(QString blockKind MEMBER blockKind NOTIFY routeChanged)
-  Q_PROPERTY(QVariant blockPayload MEMBER blockPayload NOTIFY routeChanged)
- public:
-  QString route = QStringLiteral("ready");
-  QString blockKind = QStringLiteral("forceUpdate");
-  QVariant blockPayload;
- signals:
-  void routeChanged();
-};
-
 }  // namespace
 }  // namespace quor
 
@@ -116,7 +103,7 @@ int main(int argc, char** argv) {
   DesktopActions actions;
   actions.microphoneStatus = [&microphone] { return microphone; };
   WorkspaceModel workspace(&session, &desktop, &notice, &navigation, actions, clock);
-  FakeApp app;
+  testing::AppModelRig app;
 
   auto state = [&session](SessionState s) { session.apply({SessionUpdate::State{std::move(s)}}); };
   auto transcript = [&session] {
@@ -133,16 +120,8 @@ int main(int argc, char** argv) {
     std::function<void()> prepare;
   };
   const Shot shots[] = {
-      {"01-launching", 1360,
-       [&] {
-         app.route = "launching";
-         emit app.routeChanged();
-       }},
-      {"02-ready-idle", 1360,
-       [&] {
-         app.route = "ready";
-         emit app.routeChanged();
-       }},
+      {"01-launching", 1360, [] {}},
+      {"02-ready-idle", 1360, [&] { app.showReady(); }},
       {"03-ready-update-badge", 1360, [&] { update.updateReady(QStringLiteral("2.5"), [] {}); }},
       {"04-connecting", 1360, [&] { state({SessionState::Connecting{}}); }},
       {"05-live", 1360,
@@ -189,14 +168,13 @@ int main(int argc, char** argv) {
       {"16-blocked", 1360,
        [&] {
          update.setConfirmingInstall(false);
-         app.route = "blocked";
-         emit app.routeChanged();
+         app.showBlocked(QStringLiteral("Back at 5 o'clock."));
        }},
   };
 
   QQuickView view;
   QQmlContext* context = view.rootContext();
-  context->setContextProperty("shotApp", &app);
+  context->setContextProperty("shotApp", app.app());
   context->setContextProperty("shotNavigation", &navigation);
   context->setContextProperty("shotUpdate", &update);
   context->setContextProperty("shotWorkspace", &workspace);
@@ -235,5 +213,3 @@ int main(int argc, char** argv) {
   }
   return failures == 0 ? 0 : 1;
 }
-
-#include "workspace_screenshots.moc"

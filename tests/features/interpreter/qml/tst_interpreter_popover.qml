@@ -4,8 +4,8 @@ import QtQuick.Templates as T
 import QuorDesign
 import QuorFeatures.Interpreter
 
-// The interpreter popover over a stand-in interpreter model: Escape closes it and gives the
-// keyboard back, the footer follows the block, and the switches call their setters once.
+// The interpreter popover over a real interpreter model (`testRig`): Escape closes it and gives
+// the keyboard back, the footer follows the block, and the switches write the settings.
 Item {
     id: window
     width: 800
@@ -18,20 +18,7 @@ Item {
         function text(key, args) { return key }
     }
 
-    QtObject {
-        id: interpreter
-        property bool isEnabled: false
-        property bool readsTheirs: true
-        property bool readsMine: false
-        property bool showsMicNote: false
-        property string blockedReason: ""
-        property bool isConfigPresented: false
-        property var calls: []
-        function requestStart() { calls.push("start") }
-        function requestStop() { calls.push("stop") }
-        function requestReadsTheirs(on) { calls.push("theirs:" + on) }
-        function requestReadsMine(on) { calls.push("mine:" + on) }
-    }
+    readonly property InterpreterModel model: testRig.interpreter
 
     property int systemAudioOpened: 0
 
@@ -45,7 +32,7 @@ Item {
         focusPolicy: Qt.TabFocus
         InterpreterPopover {
             id: popover
-            interpreter: interpreter
+            interpreter: window.model
             onOpenSystemAudioSettings: ++window.systemAudioOpened
         }
     }
@@ -55,21 +42,25 @@ Item {
         when: windowShown
 
         function init() {
-            interpreter.isEnabled = false
-            interpreter.readsTheirs = true
-            interpreter.readsMine = false
-            interpreter.showsMicNote = false
-            interpreter.blockedReason = ""
-            interpreter.calls = []
+            testRig.reset()
             window.systemAudioOpened = 0
-            interpreter.isConfigPresented = false
             tryVerify(() => !popover.visible)
         }
 
         function present() {
             opener.forceActiveFocus(Qt.TabFocusReason)
-            interpreter.isConfigPresented = true
+            model.isConfigPresented = true
             tryVerify(() => popover.opened)
+        }
+
+        // What the model reads from outside, set so that `name` blocks the start ("" for none).
+        function block(name) {
+            testRig.setPairInvalid(name === "invalidPair")
+            testRig.setReads(name !== "noDirection", false)
+            testRig.setDriver(name === "virtualMicMissing" ? "notInstalled"
+                              : name === "virtualMicOutdated" ? "outdated" : "installed")
+            testRig.setSystemAudioDenied(name === "systemAudioDenied")
+            compare(model.blockedReason, name)
         }
 
         function test_escapeClosesAndGivesFocusBack() {
@@ -77,14 +68,14 @@ Item {
             verify(popover.view.activeFocus)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !popover.visible)
-            verify(!interpreter.isConfigPresented)
+            verify(!model.isConfigPresented)
             verify(opener.activeFocus)
             verify(opener.visualFocus, "keyboard focus comes back drawn")
         }
 
         function test_theModelClosesIt() {
             present()
-            interpreter.isConfigPresented = false
+            model.isConfigPresented = false
             tryVerify(() => !popover.visible)
         }
 
@@ -100,8 +91,8 @@ Item {
             ]
         }
         function test_footerFollowsTheBlock(data) {
-            interpreter.isEnabled = data.enabled
-            interpreter.blockedReason = data.block
+            block(data.block)
+            testRig.setInterpreting(data.enabled)
             present()
             const button = popover.view.footerButton
             compare(button.text, data.title)
@@ -111,66 +102,72 @@ Item {
         }
 
         function test_returnPressesTheFooterOnlyWhileEnabled() {
-            interpreter.blockedReason = "noDirection"
+            block("noDirection")
             present()
             keyClick(Qt.Key_Return)
-            compare(interpreter.calls, [])
-            interpreter.blockedReason = ""
+            wait(20)
+            verify(!model.isEnabled)
+            block("")
             keyClick(Qt.Key_Return)
-            compare(interpreter.calls, ["start"])
+            tryVerify(() => model.isEnabled)
             verify(popover.opened)
         }
 
         function test_permissionClosesAndOpensTheSettings() {
-            interpreter.blockedReason = "systemAudioDenied"
+            block("systemAudioDenied")
             present()
             mouseClick(popover.view.footerButton)
             compare(window.systemAudioOpened, 1)
-            verify(!interpreter.isConfigPresented)
+            verify(!model.isConfigPresented)
             tryVerify(() => !popover.visible)
         }
 
+        // The start it asks for raises the driver's install prompt.
         function test_driverPromptClosesAndStarts() {
-            interpreter.blockedReason = "virtualMicMissing"
+            block("virtualMicMissing")
             present()
             mouseClick(popover.view.footerButton)
-            compare(interpreter.calls, ["start"])
-            verify(!interpreter.isConfigPresented)
+            verify(!model.isConfigPresented)
+            tryCompare(testRig.virtualMic, "promptKind", "install")
+            verify(!model.isEnabled)
         }
 
         function test_aSwitchCallsItsSetterOnce() {
             present()
             mouseClick(popover.view.mineSwitch.toggle)
-            compare(interpreter.calls, ["mine:true"])
-            // The saved value comes back: no second call.
-            interpreter.readsMine = true
-            compare(interpreter.calls, ["mine:true"])
-            // A change from elsewhere shows without a call.
-            interpreter.readsTheirs = false
+            tryVerify(() => model.readsMine)
+            // The saved value came back: the switch stays on.
+            verify(popover.view.mineSwitch.toggle.checked)
+            // A change from elsewhere shows, and writes nothing back.
+            testRig.setReads(false, true)
             verify(!popover.view.theirsSwitch.toggle.checked)
-            compare(interpreter.calls, ["mine:true"])
+            wait(20)
+            verify(!model.readsTheirs)
+            verify(model.readsMine)
         }
 
+        // A flip is saved; a change made while closed shows the next time.
         function test_reopeningStartsTheSwitchesFromTheModel() {
             present()
-            // A flip the model did not take...
             mouseClick(popover.view.theirsSwitch.toggle)
-            compare(interpreter.calls, ["theirs:false"])
+            tryVerify(() => !model.readsTheirs)
             verify(!popover.view.theirsSwitch.toggle.checked)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !popover.visible)
-            // ...is gone the next time.
+            testRig.setReads(true, false)
             present()
             verify(popover.view.theirsSwitch.toggle.checked)
-            compare(interpreter.calls, ["theirs:false"])
+            verify(model.readsTheirs)
         }
 
         function test_micNoteWhileMineIsOnAndTheMicrophoneOff() {
             present()
             const note = findChild(popover.view, "desktop.interpreter.micNote")
             verify(!note.visible)
-            interpreter.showsMicNote = true
+            testRig.setReads(true, true)
             verify(note.visible)
+            testRig.setMicrophoneOn(true)
+            verify(!note.visible)
         }
     }
 }

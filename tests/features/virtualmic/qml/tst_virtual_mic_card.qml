@@ -3,6 +3,8 @@ import QtTest
 import QuorFeatures.VirtualMic
 import QuorDesign
 
+// The driver's card, prompt and failure toast over real virtual-microphone and interpreter
+// models (`testRig`) and a live session (`testSession`) whose state `testSetup` sets.
 TestCase {
     id: testCase
     name: "VirtualMicCard"
@@ -23,38 +25,6 @@ TestCase {
     }
 
     Component {
-        id: driverComponent
-        QtObject {
-            property string stateName: "notInstalled"
-            property int installedVersion: 0
-            property int bundledVersion: 3
-            property string appVersion: "2.4.0"
-            property bool isTestPlaying: false
-            property string promptKind: ""
-            property int promptInstalled: 0
-            property string failedPackage: ""
-            property var calls: []
-            function install() { calls = calls.concat(["install"]) }
-            function uninstall() { calls = calls.concat(["uninstall"]) }
-            function requestTestPlayback() { calls = calls.concat(["test"]) }
-            function dismissPrompt() { calls = calls.concat(["dismiss"]); promptKind = "" }
-            function confirmPrompt() { calls = calls.concat(["confirm"]); promptKind = "" }
-        }
-    }
-    Component {
-        id: interpreterComponent
-        QtObject {
-            property bool isEnabled: false
-            property string originalLevel: "reduced"
-            property var levels: []
-            function requestOriginalLevel(id) { levels = levels.concat([id]) }
-        }
-    }
-    Component {
-        id: sessionComponent
-        QtObject { property string stateName: "idle" }
-    }
-    Component {
         id: cardComponent
         VirtualMicCard { width: 860 }
     }
@@ -64,8 +34,7 @@ TestCase {
             width: 800
             height: 400
             property alias dialog: dialog
-            required property var driver
-            VirtualMicPrompt { id: dialog; virtualMic: driver }
+            VirtualMicPrompt { id: dialog; virtualMic: testRig.virtualMic }
         }
     }
 
@@ -74,13 +43,19 @@ TestCase {
         VirtualMicFailureToast { width: 800; height: 400 }
     }
 
-    function make(driverProps, interpreterProps, sessionProps) {
-        const driver = createTemporaryObject(driverComponent, testCase, driverProps || {})
-        const interpreter = createTemporaryObject(interpreterComponent, testCase,
-                                                  interpreterProps || {})
-        const session = createTemporaryObject(sessionComponent, testCase, sessionProps || {})
+    function init() {
+        testRig.reset()
+        testSetup.setSession("idle")
+    }
+
+    // The card over the driver in `driver`'s state, interpreting or not, in a session's state.
+    function make(driver, interpreting, session) {
+        testRig.setDriver(driver)
+        testRig.setInterpreting(!!interpreting)
+        testSetup.setSession(session || "idle")
         const card = createTemporaryObject(cardComponent, testCase, {
-            virtualMic: driver, interpreter: interpreter, session: session })
+            virtualMic: testRig.virtualMic, interpreter: testRig.interpreter,
+            session: testSession })
         verify(card)
         return card
     }
@@ -114,7 +89,8 @@ TestCase {
     }
 
     function test_statesOfTheDriver(data) {
-        const card = make({ stateName: data.state, installedVersion: data.version })
+        const card = make(data.state)
+        compare(card.virtualMic.installedVersion, data.version)
         const status = child(card, "desktop.audio.virtualMic.status")
         compare(status.Accessible.name, data.pill)
         const pill = child(card, "statusPill")
@@ -133,12 +109,16 @@ TestCase {
     }
 
     function test_aPlayingTestSwitchesItsTitleAndIsDisabled() {
-        const card = make({ stateName: "installed", installedVersion: 3 })
+        const card = make("installed")
         const test = child(card, "desktop.audio.virtualMic.test")
         compare(test.text, "desktop.audio.virtualMic.test")
-        card.virtualMic.isTestPlaying = true
+        testRig.holdTest()
+        mouseClick(test)
         compare(test.text, "desktop.audio.virtualMic.playing")
         verify(!test.enabled)
+        testRig.release()
+        tryCompare(test, "text", "desktop.audio.virtualMic.test")
+        verify(test.enabled)
     }
 
     function test_removalIsLockedWhileInterpretingARunningSession_data() {
@@ -149,36 +129,44 @@ TestCase {
     }
 
     function test_removalIsLockedWhileInterpretingARunningSession(data) {
-        const card = make({ stateName: "outdated", installedVersion: 2 }, { isEnabled: true },
-                          { stateName: data.state })
+        const card = make("outdated", true, data.state)
+        compare(card.session.stateName, data.state)
         compare(child(card, "desktop.audio.virtualMic.remove").enabled, !data.locked)
         compare(child(card, "desktop.audio.virtualMic.hint").text.indexOf(
                     "desktop.audio.virtualMic.hint.removeLocked") === 0, data.locked)
-        card.interpreter.isEnabled = false
+        testRig.setInterpreting(false)
         verify(child(card, "desktop.audio.virtualMic.remove").enabled)
     }
 
     function test_buttonsCallTheModels() {
-        const card = make({ stateName: "installed", installedVersion: 3 })
+        const card = make("installed")
+        testRig.holdTest()
         mouseClick(child(card, "desktop.audio.virtualMic.test"))
+        verify(card.virtualMic.isTestPlaying)
+        testRig.release()
+        tryVerify(() => !card.virtualMic.isTestPlaying)
         mouseClick(child(card, "desktop.audio.virtualMic.remove"))
-        card.virtualMic.stateName = "notInstalled"
+        testRig.setDriver("notInstalled")
         mouseClick(child(card, "desktop.audio.virtualMic.install"))
-        card.virtualMic.stateName = "outdated"
+        testRig.setDriver("outdated")
         mouseClick(child(card, "desktop.audio.virtualMic.update"))
-        compare(card.virtualMic.calls, ["test", "uninstall", "install", "install"])
+        compare(testRig.packages(), ["uninstall", "install", "install"])
+        const level = child(card, "desktop.audio.originalLevel")
+        compare(level.selectedID, "reduced")
         card.chooseLevel("muted")
+        tryCompare(card.interpreter, "originalLevel", "muted")
+        compare(level.selectedID, "muted")
+        // Only the two levels the card offers are stored.
         card.chooseLevel("loud")
-        compare(card.interpreter.levels, ["muted"])
-        compare(child(card, "desktop.audio.originalLevel").selectedID, "reduced")
-        card.interpreter.originalLevel = "muted"
-        compare(child(card, "desktop.audio.originalLevel").selectedID, "muted")
+        wait(20)
+        compare(card.interpreter.originalLevel, "muted")
     }
 
     function test_promptAsksOnceAndEveryCloseDismisses() {
-        const driver = createTemporaryObject(driverComponent, testCase,
-                                             { promptKind: "update", promptInstalled: 2 })
-        const host = createTemporaryObject(promptComponent, testCase, { driver: driver })
+        const driver = testRig.virtualMic
+        testRig.setDriver("outdated")
+        driver.requestPrompt()
+        const host = createTemporaryObject(promptComponent, testCase)
         const dialog = host.dialog
         verify(dialog.isPresented)
         compare(dialog.title, "desktop.prompt.virtualMic.update.title")
@@ -187,31 +175,36 @@ TestCase {
         compare(dialog.cancel, "desktop.prompt.virtualMic.later")
         dialog.dismiss()
         verify(!dialog.isPresented)
-        compare(driver.calls, ["dismiss"])
-        driver.promptKind = "install"
+        compare(driver.promptKind, "")
+        compare(testRig.packages(), [])
+        testRig.setDriver("notInstalled")
+        driver.requestPrompt()
         verify(dialog.isPresented)
         compare(dialog.title, "desktop.prompt.virtualMic.install.title")
         dialog.activateConfirm()
         verify(!dialog.isPresented)
-        compare(driver.calls, ["dismiss", "confirm"])
+        compare(driver.promptKind, "")
+        compare(testRig.packages(), ["install"])
     }
 
     // A package that could not be started is told in the card and, once per failure, over the
     // window; a started one takes both back.
     function test_aPackageThatCouldNotStartIsShown() {
-        const card = make({ stateName: "notInstalled" })
+        const card = make("notInstalled")
         const toast = createTemporaryObject(toastComponent, testCase, { virtualMic: card.virtualMic })
         const hint = child(card, "desktop.audio.virtualMic.hint")
         verify(!toast.toast.showing)
-        card.virtualMic.failedPackage = "install"
+        testRig.setPackagesStart(false)
+        card.virtualMic.install()
         compare(hint.text, "desktop.audio.virtualMic.hint desktop.audio.virtualMic.hint.installFailed")
         verify(toast.toast.showing)
         compare(toast.toast.message, "desktop.audio.virtualMic.hint.installFailed")
         verify(findChild(toast, "desktop.virtualMic.failure").visible)
-        card.virtualMic.failedPackage = "uninstall"
+        card.virtualMic.uninstall()
         compare(hint.text, "desktop.audio.virtualMic.hint desktop.audio.virtualMic.hint.removeFailed")
         compare(toast.toast.message, "desktop.audio.virtualMic.hint.removeFailed")
-        card.virtualMic.failedPackage = ""
+        testRig.setPackagesStart(true)
+        card.virtualMic.install()
         compare(hint.text, "desktop.audio.virtualMic.hint")
         verify(!toast.toast.showing)
     }

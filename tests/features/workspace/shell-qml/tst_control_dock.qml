@@ -20,7 +20,7 @@ TestCase {
             property var performed: []
             width: 1000
             subtitlesAvailable: true
-            microphone: QtObject { property bool isOn: false }
+            microphone: testMicrophone
             onPerform: (action) => performed.push(action)
         }
     }
@@ -67,22 +67,19 @@ TestCase {
         compare(dock.performed, ["retry", "newSession", "newSession"])
     }
 
-    Component {
-        id: shareComponent
-        QtObject {
-            property bool buttonEnabled: false
-            property bool buttonSharing: false
-        }
-    }
-
+    // The share model of a live session: its button waits for the server's session, then shows
+    // whether a code is being shared.
     function test_theShareButtonFollowsTheShareModel() {
-        const share = createTemporaryObject(shareComponent, testCase)
+        testSetup.setSession("live", false)
+        testSetup.setShareBuilt(false)
+        const share = testShare
         const dock = make(testSetup.dockView("live", true, false, true), { share: share })
         const button = find(dock, "desktop.dock.share")
         compare(dock.shareButton(), button)
         verify(!button.enabled)
         compare(button.help, testLocalizer.text("desktop.share.help"))
-        share.buttonEnabled = true
+        testSetup.setShareBuilt(true)
+        verify(share.buttonEnabled)
         verify(button.enabled)
         compare(button.help, null)
         // Inert under a sheet, it still has a session to share.
@@ -91,10 +88,15 @@ TestCase {
         compare(button.help, null)
         dock.enabled = true
         compare(button.role, "plain")
-        share.buttonSharing = true
+        share.open()
+        tryCompare(share, "phase", "ready")
+        share.isSheetPresented = false
+        verify(share.buttonSharing)
         compare(button.role, "active")
         mouseClick(button)
         compare(dock.performed, ["share"])
+        testSetup.setShareBuilt(false)
+        testSetup.setSession("idle", false)
     }
 
     function test_statesDrawTheirButtonsStatusAndSecondLine() {

@@ -14,18 +14,11 @@ TestCase {
     // The views read their texts through the one Texts lookup.
     Binding { target: Texts; property: "localizer"; value: testLocalizer }
 
-    QtObject {
-        id: fakeApp
-        property string route: "ready"
-        property string blockKind: ""
-        property var blockPayload: null
-    }
-
     Component {
         id: shellComponent
         DesktopShellView {
             anchors.fill: parent
-            app: fakeApp
+            app: testApp.app
             navigation: testNavigation
             update: testUpdate
             workspace: Component { Item { objectName: "fakeWorkspace" } }
@@ -33,7 +26,7 @@ TestCase {
     }
 
     function make(sessionRunning) {
-        fakeApp.route = "ready"
+        testApp.showReady()
         testSetup.reset(sessionRunning)
         const shell = createTemporaryObject(shellComponent, testCase)
         verify(shell)
@@ -124,10 +117,10 @@ TestCase {
         testNavigation.drawerName = "context"
         // Without settings pages in the build the workspace stays.
         verify(findChild(shell, "fakeWorkspace"))
-        fakeApp.route = "launching"
+        testApp.showBlocked("Back soon")
         compare(testNavigation.routeName, "workspace")
         compare(testNavigation.drawerName, "")
-        verify(findChild(shell, "launching").visible)
+        verify(findChild(shell, "blocked").active)
         tryVerify(() => !findChild(shell, "fakeWorkspace"))
         // Only the brand and the badge are left in the title bar.
         verify(!shell.titlebar.showsAccountControls)
