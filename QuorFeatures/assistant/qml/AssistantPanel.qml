@@ -16,8 +16,8 @@ Item {
     // The panel model: `chat`, `focus`, `focusRequest`, `showsChatList`, `isAskingToDelete`,
     // `notice`, `fillHint(actionId)` and what the child views read of it.
     property var panel: null
-    // The FastActionsModel whose switched-on actions are the intro's hints.
-    property var fastActions: null
+    // Its switched-on actions are the intro's hints.
+    required property FastActionsModel fastActions
     // The LanguagesModel; its `target` is the language the hints name.
     property var languages: null
     // The interface language code.
