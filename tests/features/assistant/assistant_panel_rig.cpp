@@ -63,7 +63,7 @@ void AssistantPanelRig::drop() {
   store_.reset();
 }
 
-void AssistantPanelRig::reset(const QVariantList& stored) {
+void AssistantPanelRig::reset(const QVariantList& stored, bool signedIn) {
   auto previousPanel = std::move(panel_);
   auto previousAccount = std::move(account_);
   auto previousChat = std::move(chat_);
@@ -82,7 +82,7 @@ void AssistantPanelRig::reset(const QVariantList& stored) {
     s.setAiImageConsent(true);
   });
   auth_ = std::make_shared<test::FakeAuthProvider>();
-  auth_->user = test::passwordUser(true, test::kUid);
+  if (signedIn) auth_->user = test::passwordUser(true, test::kUid);
   stream_ = std::make_shared<test::FakeStream>();
   backend_ = test::FakeBackend();
   meStatus_ = 200;
@@ -143,6 +143,13 @@ void AssistantPanelRig::reset(const QVariantList& stored) {
   previousAccount.reset();
   previousChat.reset();
   drainEvents();
+}
+
+void AssistantPanelRig::setSavedModel(const QString& model) {
+  settings_->update([&](AppSettings& s) {
+    s.setAssistantModel(model.isEmpty() ? std::nullopt : std::optional<QString>(model));
+  });
+  settle();
 }
 
 void AssistantPanelRig::open(const QString& id) {
