@@ -88,8 +88,15 @@ void AssistantPanelRig::reset(const QVariantList& stored, bool signedIn) {
   meStatus_ = 200;
   meBody_ = "{}";
 
-  store_ = std::make_shared<ConversationStore>(dir_->path(), ConversationStore::FileIO::live(),
-                                               [](const QString&) {});
+  failWrites_ = false;
+  store_ = std::make_shared<ConversationStore>(
+      dir_->path(),
+      ConversationStore::FileIO{
+          [this, live = ConversationStore::FileIO::live()](const QByteArray& b, const QString& p) {
+            return !failWrites_ && live.write(b, p);
+          },
+          ConversationStore::FileIO::live().read},
+      [](const QString&) {});
   if (!stored.isEmpty()) {
     QCoro::waitFor(store_->open(test::kUid));
     for (const QVariant& item : stored)
@@ -161,18 +168,17 @@ void AssistantPanelRig::ask(const QString& text) {
   chat_->setDraft(text);
   QCoro::waitFor(panel_->send());
   settle();
+  const QList<StoredMessage>& messages = chat_->current().messages;
+  requestId_ = messages.isEmpty() ? QString() : messages.last().requestId.value_or(QString());
 }
 
 void AssistantPanelRig::delta(const QString& accumulated) {
-  const StoredMessage& answer = chat_->current().messages.last();
-  stream_->push(
-      {AssistantStreamEvent::Delta{answer.requestId.value_or(QString()), QString(), accumulated}});
+  stream_->push({AssistantStreamEvent::Delta{requestId_, QString(), accumulated}});
   settle();
 }
 
 void AssistantPanelRig::done() {
-  const StoredMessage& answer = chat_->current().messages.last();
-  stream_->push({AssistantStreamEvent::Done{answer.requestId.value_or(QString())}});
+  stream_->push({AssistantStreamEvent::Done{requestId_}});
   settle();
 }
 

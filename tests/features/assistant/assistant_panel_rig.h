@@ -53,11 +53,13 @@ class AssistantPanelRig : public QObject {
   // Sends `text` about the panel's focus and waits until the backend took the question; its
   // answer then streams until done().
   Q_INVOKABLE void ask(const QString& text);
-  // The streaming answer's whole text so far; then its end.
+  // The last asked question's answer: its whole text so far; then its end.
   Q_INVOKABLE void delta(const QString& accumulated);
   Q_INVOKABLE void done();
   // The next `count` questions are refused with a server error.
   Q_INVOKABLE void refuseNext(int count);
+  // The store's writes fail from now on, or work again.
+  Q_INVOKABLE void failWrites(bool fail) { failWrites_ = fail; }
   // The questions the backend was sent.
   Q_INVOKABLE int posts() const;
   // The line the next question is about: {segmentID, original, time (a Date)}, or null.
@@ -83,6 +85,8 @@ class AssistantPanelRig : public QObject {
   std::shared_ptr<test::FakeStream> stream_;
   test::FakeBackend backend_;
   ManualClock clock_;
+  QString requestId_;
+  bool failWrites_ = false;
   int meStatus_ = 200;
   QByteArray meBody_ = "{}";
   std::shared_ptr<ConversationStore> store_;
