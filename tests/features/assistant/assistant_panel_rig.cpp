@@ -63,7 +63,7 @@ void AssistantPanelRig::drop() {
   store_.reset();
 }
 
-void AssistantPanelRig::reset(const QVariantList& stored, bool signedIn) {
+void AssistantPanelRig::reset(const QVariantList& stored, bool signedIn, bool started) {
   auto previousPanel = std::move(panel_);
   auto previousAccount = std::move(account_);
   auto previousChat = std::move(chat_);
@@ -142,7 +142,7 @@ void AssistantPanelRig::reset(const QVariantList& stored, bool signedIn) {
       [](const QString& text) { return AssistantMarkdown::blocks(text); },
       fastAction_,
       &strings_});
-  QCoro::waitFor(panel_->start());
+  if (started) QCoro::waitFor(panel_->start());
   settle();
   emit modelsChanged();
 

@@ -43,9 +43,10 @@ class AssistantPanelRig : public QObject {
   AssistantChatModel* chat() const { return chat_.get(); }
 
   // Fresh models over a fresh store holding `stored` ([{id, title, kind, createdAt, updatedAt,
-  // messages: [{id, role, text, status}]}], times in ms), started, signed in unless told
+  // messages: [{id, role, text, status}]}], times in ms), signed in and started unless told
   // otherwise. The views let go of the old models when told of the new ones.
-  Q_INVOKABLE void reset(const QVariantList& stored = {}, bool signedIn = true);
+  Q_INVOKABLE void reset(const QVariantList& stored = {}, bool signedIn = true,
+                         bool started = true);
   // The model the settings keep for the next question; empty for none.
   Q_INVOKABLE void setSavedModel(const QString& model);
   // Opens a stored conversation and waits until it is the open one.
