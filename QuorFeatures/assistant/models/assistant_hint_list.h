@@ -26,7 +26,8 @@ class AssistantHintList : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   // A FastActionsModel; its switched-on actions become the rows.
-  Q_PROPERTY(quor::FastActionsModel* fastActions READ fastActions WRITE setFastActions NOTIFY fastActionsChanged)
+  Q_PROPERTY(quor::FastActionsModel* fastActions READ fastActions WRITE setFastActions NOTIFY
+                 fastActionsChanged)
   // The Localizer the built-in actions' titles come from.
   Q_PROPERTY(QObject* localizer READ localizer WRITE setLocalizer NOTIFY localizerChanged)
   Q_PROPERTY(QString uiLanguage READ uiLanguage WRITE setUiLanguage NOTIFY uiLanguageChanged)
