@@ -13,6 +13,11 @@ QtObject {
     function tr(key: string, args): string {
         return localizer ? localizer.text(key, args ?? []) : key
     }
+    // The text in `language` rather than the interface's; a binding that passes `Texts.language`
+    // follows a change of the language, which tr() does not.
+    function trIn(language: string, key: string, args): string {
+        return localizer ? localizer.textIn(language, key, args ?? []) : key
+    }
     function plural(key: string, count: int, args): string {
         return localizer ? localizer.plural(key, count, args ?? []) : String(count)
     }

@@ -1,17 +1,15 @@
 #include "QuorFeatures/assistant/models/assistant_hint_list.h"
 
 #include "QuorFeatures/assistant/fastactions/fast_action_display.h"
-#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 #include "core/localization/localizer.h"
 
 namespace quor {
 
 AssistantHintList::AssistantHintList(QObject* parent) : QAbstractListModel(parent) {}
 
-QObject* AssistantHintList::fastActions() const { return fastActions_; }
+FastActionsModel* AssistantHintList::fastActions() const { return fastActions_; }
 
-void AssistantHintList::setFastActions(QObject* model) {
-  auto* fast = qobject_cast<FastActionsModel*>(model);
+void AssistantHintList::setFastActions(FastActionsModel* fast) {
   if (fast == fastActions_) return;
   if (fastActions_) disconnect(fastActions_, nullptr, this, nullptr);
   fastActions_ = fast;

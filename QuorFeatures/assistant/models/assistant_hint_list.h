@@ -7,6 +7,8 @@
 //   AssistantHintList { fastActions: app.fastActions; localizer: app.localizer
 //                       uiLanguage: "vi"; target: "en" }     // roles actionId, name, symbol
 
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
+
 #include "core/assistant/fast_action.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -18,14 +20,14 @@
 
 namespace quor {
 
-class FastActionsModel;
 class Localizer;
 
 class AssistantHintList : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   // A FastActionsModel; its switched-on actions become the rows.
-  Q_PROPERTY(QObject* fastActions READ fastActions WRITE setFastActions NOTIFY fastActionsChanged)
+  Q_PROPERTY(quor::FastActionsModel* fastActions READ fastActions WRITE setFastActions NOTIFY
+                 fastActionsChanged)
   // The Localizer the built-in actions' titles come from.
   Q_PROPERTY(QObject* localizer READ localizer WRITE setLocalizer NOTIFY localizerChanged)
   Q_PROPERTY(QString uiLanguage READ uiLanguage WRITE setUiLanguage NOTIFY uiLanguageChanged)
@@ -41,8 +43,8 @@ class AssistantHintList : public QAbstractListModel {
 
   explicit AssistantHintList(QObject* parent = nullptr);
 
-  QObject* fastActions() const;
-  void setFastActions(QObject* model);
+  FastActionsModel* fastActions() const;
+  void setFastActions(FastActionsModel* model);
   QObject* localizer() const;
   void setLocalizer(QObject* localizer);
   QString uiLanguage() const { return uiLanguage_; }

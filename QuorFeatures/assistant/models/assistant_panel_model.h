@@ -59,7 +59,7 @@ class AssistantPanelModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The composition root builds the one panel model.")
-  Q_PROPERTY(QObject* chat READ chatObject CONSTANT)
+  Q_PROPERTY(quor::AssistantChatModel* chat READ chatObject CONSTANT)
   Q_PROPERTY(QObject* account READ accountObject CONSTANT)
   Q_PROPERTY(int focusRequest READ focusRequest NOTIFY focusRequestChanged)
   Q_PROPERTY(bool hasFocus READ hasFocus NOTIFY focusChanged)
@@ -125,7 +125,7 @@ class AssistantPanelModel : public QObject {
   ~AssistantPanelModel() override;
 
   AssistantChatModel& chat() const { return *chat_; }
-  QObject* chatObject() const { return chat_.data(); }
+  AssistantChatModel* chatObject() const { return chat_.data(); }
   QObject* accountObject() const;
   // The chat's clock; the chat list's rows tell their times from it.
   Q_INVOKABLE QDateTime now() const;

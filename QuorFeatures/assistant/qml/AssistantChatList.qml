@@ -12,15 +12,15 @@ import QuorFeatures.Assistant
 Item {
     id: root
 
-    // The panel model: `chat`, `now()`, `panelState`, `isAskingToDelete`, `showsChatList`,
-    // `newChat()`, `startOpen(id)`.
-    property var panel: null
+    // Its `chat`, `now()`, `panelState`, `isAskingToDelete`, `showsChatList`, `newChat()` and
+    // `startOpen(id)`.
+    required property AssistantPanelModel panel
 
     // Asks for the deletion of one conversation (its summary) or of all of them.
     signal deleteChat(var chat)
     signal deleteAll()
 
-    readonly property var chat: panel ? panel.chat : null
+    readonly property AssistantChatModel chat: panel ? panel.chat : null
     // Read once per change and shared by the rows, the empty state and the footer.
     readonly property var conversations: chat && chat.listedConversations
                                          ? chat.listedConversations : []

@@ -14,12 +14,12 @@ import QuorFeatures.Assistant
 Item {
     id: root
 
-    // The panel model: `account.hasPendingDeletion`, `focus`, `send()` (the send with the
-    // panel's focus line followed by the account check).
-    property var panel: null
-    // The panel's chat model: `draft`, `canSend`, `streamingConversationID`, `modelChoice`,
+    // Its `account.hasPendingDeletion` and `startSend()` (the send with the panel's focus line
+    // followed by the account check).
+    required property AssistantPanelModel panel
+    // The panel's chat: `draft`, `canSend`, `streamingConversationID`, `modelChoice`,
     // `startStop()` and `selectModel(id)`.
-    property var chat: null
+    required property AssistantChatModel chat
     // The panel view's keyboard-focus target: "composer", "send", or "" for neither.
     property string focusField: ""
     // The model identifiers the picker offers, in order; may be empty.

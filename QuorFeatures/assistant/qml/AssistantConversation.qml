@@ -11,9 +11,9 @@ import QuorFeatures.Assistant
 Column {
     id: root
 
-    // AssistantPanelModel: `chat`, `focus` ({segmentID, time, original} or none), `markdown(for)`,
-    // `startRetry()` and `clearFocus()`.
-    property var panel: null
+    // Its `chat`, `focus` ({segmentID, time, original} or none), `markdown(for)`, `startRetry()`
+    // and `clearFocus()`.
+    required property AssistantPanelModel panel
     property bool reduceMotion: false
     // The open conversation's rows; follows the panel's chat model unless given.
     property AssistantConversationMessages messages: AssistantConversationMessages {

@@ -11,8 +11,8 @@ import QuorFeatures.Assistant
 Item {
     id: root
 
-    // The FastActionsModel; its switched-on actions are the hints, in list order.
-    property var fastActions: null
+    // Its switched-on actions are the hints, in list order.
+    required property FastActionsModel fastActions
     // The interface language code, for language names and built-in titles.
     property string uiLanguage: "en"
     // The target language of the saved pair, named in the hints.

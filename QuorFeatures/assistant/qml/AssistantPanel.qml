@@ -13,11 +13,11 @@ import QuorFeatures.Assistant
 Item {
     id: root
 
-    // The panel model: `chat`, `focus`, `focusRequest`, `showsChatList`, `isAskingToDelete`,
-    // `notice`, `fillHint(actionId)` and what the child views read of it.
-    property var panel: null
-    // The FastActionsModel whose switched-on actions are the intro's hints.
-    property var fastActions: null
+    // Its `chat`, `focus`, `focusRequest`, `showsChatList`, `isAskingToDelete`, `notice`,
+    // `fillHint(actionId)` and what the child views read of it.
+    required property AssistantPanelModel panel
+    // Its switched-on actions are the intro's hints.
+    required property FastActionsModel fastActions
     // The LanguagesModel; its `target` is the language the hints name.
     property var languages: null
     // The interface language code.
@@ -38,7 +38,7 @@ Item {
     signal deleteChat(var chat)
     signal deleteAll()
 
-    readonly property var chat: panel ? panel.chat : null
+    readonly property AssistantChatModel chat: panel ? panel.chat : null
     // {id, messageCount, lastTextLength}.
     readonly property var current: chat ? chat.current : null
     readonly property int messageCount: current && current.messageCount ? current.messageCount : 0

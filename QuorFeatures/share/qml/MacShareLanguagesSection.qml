@@ -11,14 +11,14 @@ import QuorFeatures.Share
 ColumnLayout {
     id: root
 
-    required property var share
+    required property ShareModel share
     required property ShareTexts texts
     // Stands in for the default language until the share's status is loaded.
     property string pairTarget: "en"
     // The sheet's copied confirmation holds Return while it shows.
     property bool isCopied: false
-    property var localizer: null
-    readonly property string language: texts.localizer ? texts.localizer.language : "en"
+    // Named in every text's lookup, so the texts follow a change of language.
+    readonly property string language: Texts.language
     // Whether Return applies.
     readonly property bool applyHoldsReturn: share.canApply && !share.hasRemovalWarning && !isCopied
     readonly property var rows: share.languagesLoaded ? share.languageRows
@@ -27,9 +27,6 @@ ColumnLayout {
     readonly property alias picker: picker
     readonly property alias addRow: addRow
     readonly property alias applyButton: applyButton
-
-    // Reads `language`, so texts follow a change of language.
-    function tr(key, args) { return localizer ? localizer.textIn(language, key, args ?? []) : key }
 
     visible: share.languagesVisible
     spacing: 0
@@ -45,7 +42,7 @@ ColumnLayout {
 
     Text {
         Layout.fillWidth: true
-        text: root.tr("shareLanguages.title")
+        text: Texts.trIn(root.language, "shareLanguages.title")
         textFormat: Text.PlainText
         font: IceTextStyle.smallEmphasis
         color: IceColor.ink
@@ -130,7 +127,7 @@ ColumnLayout {
                             Text {
                                 id: defaultMark
                                 anchors.centerIn: parent
-                                text: root.tr("shareLanguages.default")
+                                text: Texts.trIn(root.language, "shareLanguages.default")
                                 textFormat: Text.PlainText
                                 font: IceTextStyle.metaSmall
                                 color: IceColor.brandText
@@ -144,8 +141,9 @@ ColumnLayout {
                             implicitHeight: 34
                             activeFocusOnTab: true
                             Accessible.role: Accessible.Button
-                            Accessible.name: root.tr("shareLanguages.remove %@",
-                                                     [root.texts.name(row.modelData.code, root.language)])
+                            Accessible.name: Texts.trIn(root.language, "shareLanguages.remove %@",
+                                                        [root.texts.name(row.modelData.code,
+                                                                         root.language)])
                             AccessibilityID.id: "share.languages.remove." + row.modelData.code
                             onClicked: root.share.removeLanguage(row.modelData.code)
                             contentItem: IceSymbol {
@@ -181,7 +179,7 @@ ColumnLayout {
                 spacing: 8
                 AccessibilityID.id: "share.languages.loading"
                 Accessible.role: Accessible.StaticText
-                Accessible.name: root.tr("shareLanguages.loading")
+                Accessible.name: Texts.trIn(root.language, "shareLanguages.loading")
                 IceSpinner {
                     implicitWidth: 14
                     implicitHeight: 14
@@ -190,7 +188,7 @@ ColumnLayout {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: root.tr("shareLanguages.loading")
+                    text: Texts.trIn(root.language, "shareLanguages.loading")
                     textFormat: Text.PlainText
                     font: IceTextStyle.small
                     color: IceColor.muted
@@ -214,7 +212,7 @@ ColumnLayout {
                 opacity: enabled ? 1 : 0.6
                 activeFocusOnTab: true
                 text: root.share.isAtMax ? root.texts.atMax(root.share.maxLanguages, root.language)
-                                         : root.tr("shareLanguages.add")
+                                         : Texts.trIn(root.language, "shareLanguages.add")
                 AccessibilityID.id: "share.languages.add"
                 Accessible.role: Accessible.Button
                 Accessible.name: text
@@ -275,7 +273,7 @@ ColumnLayout {
                             id: search
                             Layout.fillWidth: true
                             Layout.margins: 10
-                            prompt: root.tr("languages.search")
+                            prompt: Texts.trIn(root.language, "languages.search")
                             AccessibilityID.id: "languages.search"
                         }
                         ListView {
@@ -296,7 +294,7 @@ ColumnLayout {
                             Text {
                                 visible: candidates.count === 0
                                 anchors.centerIn: parent
-                                text: root.tr("languages.noResults")
+                                text: Texts.trIn(root.language, "languages.noResults")
                                 textFormat: Text.PlainText
                                 font: IceTextStyle.small
                                 color: IceColor.muted
@@ -353,7 +351,8 @@ ColumnLayout {
         Layout.fillWidth: true
         isLoading: root.share.isApplying
         enabled: root.share.canApply
-        text: root.tr(root.share.isApplying ? "shareLanguages.applying" : "shareLanguages.apply")
+        text: Texts.trIn(root.language, root.share.isApplying ? "shareLanguages.applying"
+                                                              : "shareLanguages.apply")
         Accessible.name: text
         AccessibilityID.id: "share.languages.apply"
         onClicked: root.share.applyLanguages()

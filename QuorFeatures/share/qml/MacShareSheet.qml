@@ -12,8 +12,7 @@ import QuorFeatures.Share
 FocusScope {
     id: root
 
-    required property var share
-    property var localizer: null
+    required property ShareModel share
     // The live session's pair; an empty source is automatic detection.
     property string pairSource: ""
     property string pairTarget: "en"
@@ -22,8 +21,8 @@ FocusScope {
 
     property bool isCopied: false
     property bool copyFailed: false
-    // Through the texts' own localizer, so that texts drawn before it was set are drawn again.
-    readonly property string language: texts.localizer ? texts.localizer.language : "en"
+    // Named in every text's lookup, so the texts follow a change of language.
+    readonly property string language: Texts.language
     readonly property string phase: share.phase
     // The phase with its code, so a new code counts as a change.
     readonly property string phaseKey: share.phase + "/" + share.groupedCode + "/" + share.errorKind
@@ -35,8 +34,6 @@ FocusScope {
     readonly property alias languagesSection: languagesSection
     readonly property alias confirmation: confirmation
 
-    // Reads `language`, so texts follow a change of language.
-    function tr(key, args) { return localizer ? localizer.textIn(language, key, args ?? []) : key }
     function close() { share.isSheetPresented = false }
     function copyLink() {
         const keyboard = copyButton.visualFocus
@@ -47,7 +44,7 @@ FocusScope {
         }
         copyFailed = false
         isCopied = true
-        Announcer.announce(copiedCard, tr("desktop.share.copied"))
+        Announcer.announce(copiedCard, Texts.trIn(root.language, "desktop.share.copied"))
         okButton.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
     function confirmCopied() {
@@ -65,7 +62,7 @@ FocusScope {
     implicitHeight: column.implicitHeight + 52
     AccessibilityID.id: "share.sheet"
     Accessible.role: Accessible.Dialog
-    Accessible.name: tr("desktop.share.title")
+    Accessible.name: Texts.trIn(root.language, "desktop.share.title")
 
     // Escape closes unless a removal confirmation is up (it takes its own keys); Return is the
     // copied confirmation's OK, else Apply while it may.
@@ -90,7 +87,7 @@ FocusScope {
 
     ShareTexts {
         id: texts
-        localizer: root.localizer
+        localizer: Texts.localizer
     }
 
     Rectangle {
@@ -112,7 +109,7 @@ FocusScope {
             spacing: 12
             Text {
                 Layout.fillWidth: true
-                text: root.tr("desktop.share.title")
+                text: Texts.trIn(root.language, "desktop.share.title")
                 textFormat: Text.PlainText
                 font: IceTextStyle.dialogTitle
                 color: IceColor.ink
@@ -123,7 +120,7 @@ FocusScope {
             IceIconButton {
                 id: closeButton
                 systemImage: "xmark"
-                accessibilityLabel: root.tr("common.close")
+                accessibilityLabel: Texts.trIn(root.language, "common.close")
                 diameter: 32
                 shape: "circle"
                 style: "surface"
@@ -170,7 +167,7 @@ FocusScope {
                     Text {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        text: root.tr("desktop.share.creating")
+                        text: Texts.trIn(root.language, "desktop.share.creating")
                         textFormat: Text.PlainText
                         font: IceTextStyle.small
                         color: IceColor.muted
@@ -205,7 +202,7 @@ FocusScope {
                     Text {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        text: root.tr("desktop.share.error")
+                        text: Texts.trIn(root.language, "desktop.share.error")
                         textFormat: Text.PlainText
                         font: IceTextStyle.sheetHeadline
                         color: IceColor.ink
@@ -217,10 +214,11 @@ FocusScope {
                     Text {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        text: root.tr(({ network: "desktop.share.errorReason.network",
-                                         notReady: "share.error.notReady",
-                                         rateLimited: "share.error.rateLimited" })[share.errorKind]
-                                      ?? "desktop.share.errorReason.network")
+                        text: Texts.trIn(root.language,
+                                         ({ network: "desktop.share.errorReason.network",
+                                            notReady: "share.error.notReady",
+                                            rateLimited: "share.error.rateLimited" })[share.errorKind]
+                                         ?? "desktop.share.errorReason.network")
                         textFormat: Text.PlainText
                         font: IceTextStyle.small
                         color: IceColor.muted
@@ -231,7 +229,7 @@ FocusScope {
                         Layout.alignment: Qt.AlignHCenter
                         Layout.fillWidth: false
                         Layout.topMargin: 4
-                        text: root.tr("share.retry")
+                        text: Texts.trIn(root.language, "share.retry")
                         AccessibilityID.id: "share.retry"
                         onClicked: share.retry()
                     }
@@ -246,7 +244,7 @@ FocusScope {
 
                     Text {
                         Layout.fillWidth: true
-                        text: root.tr("desktop.share.body")
+                        text: Texts.trIn(root.language, "desktop.share.body")
                         textFormat: Text.PlainText
                         font: IceTextStyle.small
                         color: IceColor.muted
@@ -270,8 +268,9 @@ FocusScope {
                                 Accessible.ignored: true
                             }
                             Text {
-                                text: root.tr(share.isReconnecting ? "desktop.share.reconnecting"
-                                                                   : "desktop.share.sharing")
+                                text: Texts.trIn(root.language,
+                                                 share.isReconnecting ? "desktop.share.reconnecting"
+                                                                      : "desktop.share.sharing")
                                 textFormat: Text.PlainText
                                 font: IceTextStyle.smallEmphasis
                                 color: share.isReconnecting ? IceColor.warningText : IceColor.brandText
@@ -294,7 +293,7 @@ FocusScope {
                             border.color: IceColor.line
                             AccessibilityID.id: "share.qr"
                             Accessible.role: Accessible.Graphic
-                            Accessible.name: root.tr("desktop.share.qrLabel")
+                            Accessible.name: Texts.trIn(root.language, "desktop.share.qrLabel")
                             ShareQRItem {
                                 objectName: "shareQRImage"
                                 anchors.fill: parent
@@ -317,7 +316,7 @@ FocusScope {
                                 Accessible.name: text
                             }
                             Text {
-                                text: root.tr("desktop.share.codeLabel")
+                                text: Texts.trIn(root.language, "desktop.share.codeLabel")
                                 textFormat: Text.PlainText
                                 font: IceTextStyle.dockMeta
                                 color: IceColor.muted
@@ -333,7 +332,7 @@ FocusScope {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: root.tr("desktop.share.enterCode")
+                                text: Texts.trIn(root.language, "desktop.share.enterCode")
                                 textFormat: Text.PlainText
                                 font: IceTextStyle.metaSmall
                                 color: IceColor.muted
@@ -346,7 +345,7 @@ FocusScope {
                         id: copyButton
                         visible: !root.isCopied
                         Layout.fillWidth: true
-                        text: root.tr("desktop.share.copy")
+                        text: Texts.trIn(root.language, "desktop.share.copy")
                         AccessibilityID.id: "share.copy"
                         Accessible.name: text
                         onClicked: root.copyLink()
@@ -355,7 +354,7 @@ FocusScope {
                         id: copyFailedText
                         visible: root.copyFailed && !root.isCopied
                         Layout.fillWidth: true
-                        text: root.tr("desktop.share.copyFailed")
+                        text: Texts.trIn(root.language, "desktop.share.copyFailed")
                         textFormat: Text.PlainText
                         font: IceTextStyle.small
                         color: IceColor.danger
@@ -374,7 +373,7 @@ FocusScope {
                         border.color: IceColor.line
                         AccessibilityID.id: "share.toast"
                         Accessible.role: Accessible.AlertMessage
-                        Accessible.name: root.tr("desktop.share.copied")
+                        Accessible.name: Texts.trIn(root.language, "desktop.share.copied")
                         ColumnLayout {
                             id: copiedColumn
                             anchors.fill: parent
@@ -382,14 +381,14 @@ FocusScope {
                             spacing: 6
                             Text {
                                 Layout.fillWidth: true
-                                text: root.tr("desktop.share.copied")
+                                text: Texts.trIn(root.language, "desktop.share.copied")
                                 textFormat: Text.PlainText
                                 font: IceTextStyle.smallEmphasis
                                 color: IceColor.ink
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: root.tr("desktop.share.copiedBody")
+                                text: Texts.trIn(root.language, "desktop.share.copiedBody")
                                 textFormat: Text.PlainText
                                 font: IceTextStyle.small
                                 color: IceColor.muted
@@ -403,7 +402,7 @@ FocusScope {
                                 IceOutlineButton {
                                     id: okButton
                                     Layout.fillWidth: false
-                                    text: root.tr("share.ok")
+                                    text: Texts.trIn(root.language, "share.ok")
                                     AccessibilityID.id: "share.toast.ok"
                                     Accessible.name: text
                                     onClicked: root.confirmCopied()
@@ -417,7 +416,6 @@ FocusScope {
                         Layout.fillWidth: true
                         share: root.share
                         texts: texts
-                        localizer: root.localizer
                         pairTarget: root.pairTarget
                         isCopied: root.isCopied
                     }
@@ -437,8 +435,8 @@ FocusScope {
                             spacing: 5
                             Repeater {
                                 model: [texts.pairNote(root.pairSource, root.pairTarget, root.language),
-                                        root.tr("desktop.share.note.reconnect"),
-                                        root.tr("desktop.share.note.end")]
+                                        Texts.trIn(root.language, "desktop.share.note.reconnect"),
+                                        Texts.trIn(root.language, "desktop.share.note.end")]
                                 delegate: Text {
                                     required property string modelData
                                     Layout.fillWidth: true
@@ -463,8 +461,8 @@ FocusScope {
         message: texts.confirmBody(share.removalWarning,
                                    share.defaultLanguage !== "" ? share.defaultLanguage : root.pairTarget,
                                    root.language)
-        cancel: root.tr("shareLanguages.confirm.cancel")
-        confirm: root.tr("shareLanguages.confirm.remove")
+        cancel: Texts.trIn(root.language, "shareLanguages.confirm.cancel")
+        confirm: Texts.trIn(root.language, "shareLanguages.confirm.remove")
         confirmIsDestructive: false
         returnConfirms: false
         keyboardSafeCancel: true

@@ -393,7 +393,6 @@ Item {
                 width: 470
                 height: implicitHeight
                 share: root.share
-                localizer: Texts.localizer
                 pairSource: languageBar.model.sourceIsAuto ? "" : languageBar.model.sourceID
                 pairTarget: languageBar.model.targetID
                 maxHeight: root.height - 60

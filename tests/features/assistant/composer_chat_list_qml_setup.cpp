@@ -1,6 +1,7 @@
-// The composer's and the chat list's QML tests: the application's string tables; the tests drive
-// the views with small stand-ins for the panel and chat models.
+// The composer's and the chat list's QML tests: the application's string tables and the real
+// panel and chat models as "testPanel".
 
+#include "tests/features/assistant/assistant_panel_rig.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
@@ -17,12 +18,18 @@ class ComposerChatListSetup : public QObject {
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
     shared = std::make_unique<testing::AssistantViewsTestContext>(engine->rootContext());
+    panel = std::make_unique<testing::AssistantPanelRig>(shared->strings);
+    engine->rootContext()->setContextProperty(QStringLiteral("testPanel"), panel.get());
   }
 
-  void cleanupTestCase() { shared.reset(); }
+  void cleanupTestCase() {
+    panel.reset();
+    shared.reset();
+  }
 
  public:
   std::unique_ptr<testing::AssistantViewsTestContext> shared;
+  std::unique_ptr<testing::AssistantPanelRig> panel;
 };
 
 }  // namespace quor

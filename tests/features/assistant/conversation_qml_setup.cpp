@@ -1,9 +1,10 @@
-// The conversation view's QML tests: the application's string tables, conversations built from
-// plain maps, and the pasteboard.
+// The conversation view's QML tests: the application's string tables, the real panel model as
+// "testPanel", conversations built from plain maps, and the pasteboard.
 
 #include "QuorFeatures/assistant/markdown/assistant_markdown.h"
 #include "QuorFeatures/assistant/markdown/assistant_markdown_text.h"
 #include "QuorFeatures/assistant/models/conversation_view_messages.h"
+#include "tests/features/assistant/assistant_panel_rig.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
@@ -24,9 +25,14 @@ class ConversationSetup : public QObject {
   void qmlEngineAvailable(QQmlEngine* engine) {
     shared = std::make_unique<testing::AssistantViewsTestContext>(engine->rootContext());
     engine->rootContext()->setContextProperty(QStringLiteral("testSetup"), this);
+    panel = std::make_unique<testing::AssistantPanelRig>(shared->strings);
+    engine->rootContext()->setContextProperty(QStringLiteral("testPanel"), panel.get());
   }
 
-  void cleanupTestCase() { shared.reset(); }
+  void cleanupTestCase() {
+    panel.reset();
+    shared.reset();
+  }
 
  public:
   Q_INVOKABLE QVariantList blocks(const QString& text) const {
@@ -59,6 +65,7 @@ class ConversationSetup : public QObject {
   }
 
   std::unique_ptr<testing::AssistantViewsTestContext> shared;
+  std::unique_ptr<testing::AssistantPanelRig> panel;
 
  private:
   static StoredConversation conversation(const QString& id, const QVariantList& maps) {

@@ -1,6 +1,8 @@
-// The assistant panel's QML tests: the real string tables and a fast actions model over in-memory
-// settings for the intro's hints; the tests stand in for the panel and chat models.
+// The assistant panel's QML tests: the real string tables, a fast actions model over in-memory
+// settings for the intro's hints, and the real panel and chat models as "testPanel", which find
+// the hints' actions in that model.
 
+#include "tests/features/assistant/assistant_panel_rig.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
@@ -17,13 +19,25 @@ class PanelSetup : public QObject {
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
     shared = std::make_unique<testing::AssistantViewsTestContext>(engine->rootContext());
-    shared->addFastActions().restoreDefaults();
+    FastActionsModel& actions = shared->addFastActions();
+    actions.restoreDefaults();
+    panel = std::make_unique<testing::AssistantPanelRig>(
+        shared->strings, [&actions](const QString& id) -> std::optional<FastAction> {
+          for (const FastAction& action : actions.actions())
+            if (action.id == id) return action;
+          return std::nullopt;
+        });
+    engine->rootContext()->setContextProperty(QStringLiteral("testPanel"), panel.get());
   }
 
-  void cleanupTestCase() { shared.reset(); }
+  void cleanupTestCase() {
+    panel.reset();
+    shared.reset();
+  }
 
  public:
   std::unique_ptr<testing::AssistantViewsTestContext> shared;
+  std::unique_ptr<testing::AssistantPanelRig> panel;
 };
 
 }  // namespace quor

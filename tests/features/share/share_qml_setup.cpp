@@ -58,10 +58,10 @@ QCoro::Task<std::expected<ShareLanguagesSaved, ShareLanguagesFailure>> rigApply(
 
 class ShareRig : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QObject* share READ share NOTIFY shareChanged)
+  Q_PROPERTY(quor::ShareModel* share READ share NOTIFY shareChanged)
 
  public:
-  QObject* share() const { return model_.get(); }
+  ShareModel* share() const { return model_.get(); }
 
   // A fresh model: a live session with a server session, nothing shared.
   Q_INVOKABLE void reset() {

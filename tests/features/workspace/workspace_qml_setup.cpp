@@ -1,6 +1,7 @@
 // The workspace's and the shell's QML tests: an app model, a navigation, an update model over a
-// session state the tests set, the dock presentations and permission rows the views are fed, and
-// a share model whose calls answer at once, handed to the tests as context properties.
+// session state the tests set, the dock presentations and permission rows the views are fed, a
+// share model whose calls answer at once, and the assistant's real panel model over fakes
+// ("testPanel"), handed to the tests as context properties.
 
 #include "QuorFeatures/interpreter/models/microphone_switch_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
@@ -13,6 +14,7 @@
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
+#include "tests/features/assistant/assistant_panel_rig.h"
 #include "tests/support/app_model_rig.h"
 #include "tests/support/offline_live_session.h"
 #include "tests/support/qml_test_setup.h"
@@ -98,9 +100,12 @@ class WorkspaceViewsSetup : public QObject {
     context->setContextProperty(QStringLiteral("testSetup"), this);
     context->setContextProperty(QStringLiteral("testShotDir"),
                                 qEnvironmentVariable("QUOR_SHOT_DIR"));
+    assistant = std::make_unique<testing::AssistantPanelRig>(localizer);
+    context->setContextProperty(QStringLiteral("testPanel"), assistant.get());
   }
 
   void cleanupTestCase() {
+    assistant.reset();
     update.reset();
     workspace.reset();
     share.reset();
@@ -187,6 +192,7 @@ class WorkspaceViewsSetup : public QObject {
 
   ManualClock clock;
   Localizer localizer;
+  std::unique_ptr<testing::AssistantPanelRig> assistant;
   InMemoryDefaults defaults;
   InMemoryDefaults desktopDefaults;
   std::shared_ptr<SettingsStore> settings;

@@ -3,8 +3,9 @@ import QtTest
 import QuorDesign
 import QuorFeatures.Assistant
 
-// The chat list over a stand-in panel and chat model: empty state and footer, the rows' flags,
-// Escape with and without a confirmation open, the blocked card, and the keyboard on its buttons.
+// The chat list over the real panel and chat models (testPanel) with stored conversations: empty
+// state and footer, the rows' flags, Escape with and without a confirmation open, the blocked
+// card, and the keyboard on its buttons.
 Item {
     id: window
     width: 380
@@ -19,37 +20,11 @@ Item {
     property int deleteAlls: 0
 
     Component {
-        id: chatComponent
-        QtObject {
-            property var listedConversations: []
-            property var current: ({ id: "" })
-            property string streamingConversationID: ""
-            property var unsavedConversationIDs: []
-        }
-    }
-
-    Component {
-        id: panelComponent
-        QtObject {
-            property QtObject chat
-            property string panelState: "available"
-            property var pendingChatDelete: null
-            property bool asksToDeleteAllChats: false
-            readonly property bool isAskingToDelete: pendingChatDelete !== null || asksToDeleteAllChats
-            property bool showsChatList: true
-            property int newChats: 0
-            property var opened: []
-            function now() { return new Date(window.noon) }
-            function newChat() { ++newChats; showsChatList = false }
-            function startOpen(id) { opened = opened.concat([id]); showsChatList = false }
-        }
-    }
-
-    Component {
         id: listComponent
         AssistantChatList {
             width: 360
             height: 500
+            panel: testPanel.panel
             onDeleteChat: (chat) => { window.deletedChats = window.deletedChats.concat([chat.id]) }
             onDeleteAll: ++window.deleteAlls
         }
@@ -60,21 +35,32 @@ Item {
         name: "AssistantChatList"
         when: windowShown
 
-        function summaries(ids) {
-            return ids.map((id, i) => ({ id: id, title: "Chat " + id,
-                                         updatedAt: window.noon - i * 60000 }))
+        // The store names conversations by UUID; the tests by a short name.
+        function idOf(name) {
+            let hex = ""
+            for (const c of name)
+                hex += c.charCodeAt(0).toString(16)
+            return "00000000-0000-4000-8000-" + hex.padStart(12, "0")
         }
 
-        function make(chatProperties, panelProperties) {
+        // Stored conversations, the first updated at noon and each next a minute earlier.
+        function stored(names) {
+            return names.map((name, i) => ({
+                id: idOf(name), title: "Chat " + name, updatedAt: window.noon - i * 60000,
+                messages: [{ role: "user", text: "Question " + name },
+                           { role: "assistant", text: "Answer " + name }] }))
+        }
+
+        // Fresh models over `names` stored; the list shows.
+        function make(names) {
             window.deletedChats = []
             window.deleteAlls = 0
-            const chat = createTemporaryObject(chatComponent, testCase, chatProperties || {})
-            const panel = createTemporaryObject(panelComponent, testCase,
-                                                Object.assign({ chat: chat }, panelProperties || {}))
-            const list = createTemporaryObject(listComponent, window, { panel: panel })
+            testPanel.reset(stored(names || []))
+            testPanel.panel.showsChatList = true
+            const list = createTemporaryObject(listComponent, window)
             list.forceActiveFocus()
             waitForRendering(list)
-            return { chat: chat, panel: panel, list: list }
+            return { chat: testPanel.chat, panel: testPanel.panel, list: list }
         }
 
         function child(item, name) {
@@ -100,7 +86,7 @@ Item {
         }
 
         function test_emptyListShowsTheEmptyStateWithoutFooter() {
-            const t = make({})
+            const t = make([])
             const header = t.list.list.headerItem
             verify(child(header, "chatsHeader").visible)
             verify(child(header, "desktop.assistant.chatsNew").visible)
@@ -113,52 +99,73 @@ Item {
         }
 
         function test_rowsCarryTheChatModelsFlags() {
-            // The streaming new chat comes first, as the chat model lists it.
-            const t = make({ listedConversations: summaries(["new", "b", "c"]),
-                             current: { id: "b" }, streamingConversationID: "new",
-                             unsavedConversationIDs: ["new", "c"] })
+            // A new chat streams its answer while "b" is open; the streaming chat comes first, as
+            // the chat model lists it.
+            const t = make(["b", "c"])
+            t.panel.newChat()
+            testPanel.ask("New question")
+            testPanel.open(idOf("b"))
             const all = rows(t.list)
             compare(all.length, 3)
             verify(!child(t.list.list.headerItem, "emptyState").visible)
             compare(all.map(r => r.isOpen), [false, true, false])
             compare(all.map(r => r.isAnswering), [true, false, false])
-            compare(all.map(r => r.isUnsaved), [true, false, true])
-            compare(all[1].time, AssistantChatRowText.timeText(window.noon - 60000,
+            compare(all.map(r => r.isUnsaved), [false, false, false])
+            // "c" was stored a minute before noon, the chat's clock.
+            compare(all[2].time, AssistantChatRowText.timeText(window.noon - 60000,
                                                                new Date(window.noon), testLocalizer))
             verify(t.list.footer.visible)
             compare(t.list.footer.count, 3)
             compare(child(t.list.footer, "chatsCount").text,
                     testLocalizer.plural("desktop.assistant.chatsCount %lld", 3))
             // A current chat that is not listed marks no row.
-            t.chat.current = { id: "empty-new" }
+            t.panel.newChat()
             compare(rows(t.list).filter(r => r.isOpen).length, 0)
+
+            // An answered new chat the store could not keep stays listed while it is open.
+            const u = make(["b"])
+            u.panel.newChat()
+            testPanel.failWrites(true)
+            testPanel.ask("Kept?")
+            testPanel.done()
+            const kept = rows(u.list)
+            compare(kept.map(r => r.isUnsaved), [true, false])
+            compare(kept.map(r => r.isOpen), [true, false])
         }
 
         function test_rowActionsGoToThePanelAndTheOwner() {
-            const t = make({ listedConversations: summaries(["a", "b"]) })
+            const t = make(["a", "b"])
             const second = rows(t.list)[1]
             mouseClick(second.openButton)
-            compare(t.panel.opened, ["b"])
+            tryVerify(() => t.chat.current.id === idOf("b"))
+            verify(!t.panel.showsChatList)
             mouseClick(second.deleteButton)
-            compare(window.deletedChats, ["b"])
+            compare(window.deletedChats, [idOf("b")])
         }
 
         function test_escape_data() {
             return [
-                { tag: "no confirmation", panel: {}, closes: true },
-                { tag: "one chat", panel: { pendingChatDelete: { id: "a" } }, closes: false },
-                { tag: "all chats", panel: { asksToDeleteAllChats: true }, closes: false },
+                { tag: "no confirmation", ask: "", closes: true },
+                { tag: "one chat", ask: "one", closes: false },
+                { tag: "all chats", ask: "all", closes: false },
             ]
         }
 
         function test_escape(data) {
-            const t = make({ listedConversations: summaries(["a"]) }, data.panel)
+            const t = make(["a"])
+            if (data.ask === "one")
+                t.panel.askToDelete({ id: idOf("a") })
+            else if (data.ask === "all")
+                t.panel.askToDeleteAll()
+            compare(t.panel.isAskingToDelete, data.ask !== "")
             keyClick(Qt.Key_Escape)
             compare(t.panel.showsChatList, !data.closes)
         }
 
         function test_blockedCardSitsAboveTheFooter() {
-            const t = make({ listedConversations: summaries(["a"]) }, { panelState: "blocked" })
+            const t = make(["a"])
+            testPanel.schedulesDeletion(true)
+            compare(t.panel.panelState, "blocked")
             const card = child(t.list, "blockedCard")
             verify(card.visible)
             compare(card.notice.title, testLocalizer.text("desktop.ai.error.accountBlocked"))
@@ -168,7 +175,7 @@ Item {
             const row = rows(t.list)[0]
             verify(row.openButton.enabled)
             verify(t.list.footer.deleteAllButton.enabled)
-            t.panel.panelState = "available"
+            testPanel.schedulesDeletion(false)
             verify(!card.visible)
         }
 
@@ -177,11 +184,15 @@ Item {
         }
 
         function test_keysOnTheButtons(data) {
-            const t = make({ listedConversations: summaries(["a"]) })
+            const t = make(["a"])
+            testPanel.open(idOf("a"))
+            t.panel.showsChatList = true
             const newChat = child(t.list.list.headerItem, "desktop.assistant.chatsNew")
             newChat.forceActiveFocus(Qt.TabFocusReason)
             keyClick(data.key)
-            compare(t.panel.newChats, 1)
+            // A new, empty chat is open and the list gives way to it.
+            compare(t.chat.current.messageCount, 0)
+            verify(!t.panel.showsChatList)
             t.list.footer.deleteAllButton.forceActiveFocus(Qt.TabFocusReason)
             verify(child(t.list.footer, "focusRing").opacity > 0)
             keyClick(data.key)
@@ -194,19 +205,20 @@ Item {
         function test_zz_shots() {
             if (testShotDir === "")
                 skip("no QUOR_SHOT_DIR")
-            const empty = make({})
+            const empty = make([])
             grabImage(empty.list).save(testShotDir + "/chatlist-empty.png")
             empty.list.destroy()
             wait(0)
-            const full = make({ listedConversations: summaries(["a", "b", "c", "d"]),
-                                current: { id: "b" }, streamingConversationID: "a",
-                                unsavedConversationIDs: ["c"] }, { panelState: "blocked" })
+            const full = make(["b", "c", "d"])
+            full.panel.newChat()
+            testPanel.ask("New question")
+            testPanel.open(idOf("b"))
+            testPanel.schedulesDeletion(true)
             waitForRendering(full.list)
             grabImage(full.list).save(testShotDir + "/chatlist-blocked.png")
             full.list.destroy()
             wait(0)
-            const many = make({ listedConversations: summaries(["1", "2", "3", "4", "5", "6", "7",
-                                                                "8", "9", "10"]) })
+            const many = make(["1", "2", "3", "4", "5", "6", "7", "8", "9", "10"])
             many.list.list.contentY = 200
             waitForRendering(many.list)
             grabImage(many.list).save(testShotDir + "/chatlist-many.png")

@@ -3,8 +3,8 @@ import QtTest
 import QuorDesign
 import QuorFeatures.Assistant
 
-// The composer over stand-in panel and chat models: when it sends, the keys of its field, the
-// draft's cap, the model picker's options, the stop button and the locked card.
+// The composer over the real panel and chat models (testPanel): when it sends, the keys of its
+// field, the draft's cap, the model picker's options, the stop button and the locked card.
 Item {
     id: window
     width: 420
@@ -14,34 +14,12 @@ Item {
     Binding { target: Texts; property: "localizer"; value: testLocalizer }
 
     Component {
-        id: chatComponent
-        QtObject {
-            property string draft: ""
-            property bool canSend: true
-            property string streamingConversationID: ""
-            property string modelChoice: ""
-            property int stops: 0
-            property var picked: []
-            function startStop() { ++stops }
-            function selectModel(id) { picked = picked.concat([id]) }
-        }
-    }
-
-    Component {
-        id: panelComponent
-        QtObject {
-            property QtObject account: QtObject { property bool hasPendingDeletion: false }
-            property var focus: null
-            property int sends: 0
-            function startSend() { ++sends }
-        }
-    }
-
-    Component {
         id: composerComponent
         AssistantComposer {
             y: 10
             width: 400
+            panel: testPanel.panel
+            chat: testPanel.chat
         }
     }
 
@@ -50,13 +28,25 @@ Item {
         name: "AssistantComposer"
         when: windowShown
 
-        function make(chatProperties, composerProperties) {
-            const chat = createTemporaryObject(chatComponent, testCase, chatProperties || {})
-            const panel = createTemporaryObject(panelComponent, testCase)
-            const properties = Object.assign({ chat: chat, panel: panel }, composerProperties || {})
-            const composer = createTemporaryObject(composerComponent, window, properties)
+        // Fresh models; `state` says what they hold before the composer is made: a draft, an
+        // answer that streams, no signed-in user.
+        function make(state, composerProperties) {
+            state = state || {}
+            testPanel.reset([], !state.signedOut)
+            if (state.streams)
+                testPanel.ask("Earlier?")
+            if (state.draft !== undefined)
+                testPanel.chat.draft = state.draft
+            const composer = createTemporaryObject(composerComponent, window,
+                                                   composerProperties || {})
             waitForRendering(composer)
-            return { chat: chat, panel: panel, composer: composer }
+            return { chat: testPanel.chat, panel: testPanel.panel, composer: composer }
+        }
+
+        // The questions the backend was sent, once the models finished what they started.
+        function sent() {
+            testPanel.settle()
+            return testPanel.posts()
         }
 
         function child(item, name) {
@@ -77,25 +67,30 @@ Item {
 
         function test_returnSendsOnlyWhatCanBeSent_data() {
             return [
-                { tag: "question", draft: "What did she say?", canSend: true, sends: 1 },
-                { tag: "blank", draft: "  \n \n", canSend: true, sends: 0 },
-                { tag: "empty", draft: "", canSend: true, sends: 0 },
-                { tag: "in flight", draft: "Again?", canSend: false, sends: 0 },
+                { tag: "question", draft: "What did she say?", sends: 1 },
+                { tag: "blank", draft: "  \n \n", sends: 0 },
+                { tag: "empty", draft: "", sends: 0 },
+                { tag: "signed out", draft: "Again?", signedOut: true, sends: 0 },
             ]
         }
 
         function test_returnSendsOnlyWhatCanBeSent(data) {
-            const t = make({ draft: data.draft, canSend: data.canSend })
-            const shape = child(t.composer, "sendShape")
-            compare(t.composer.sendButton.enabled, data.sends > 0)
-            compare(shape.color, data.sends > 0 ? IceColor.accent : IceColor.line)
-            focusField(t.composer)
-            keyClick(Qt.Key_Return)
-            compare(t.panel.sends, data.sends)
-            // Return never breaks a line by itself, and the composer clears nothing.
-            compare(t.chat.draft, data.draft)
-            mouseClick(t.composer.sendButton)
-            compare(t.panel.sends, data.sends * 2)
+            for (const how of ["return", "click"]) {
+                const t = make({ draft: data.draft, signedOut: data.signedOut })
+                const shape = child(t.composer, "sendShape")
+                compare(t.composer.sendButton.enabled, data.sends > 0)
+                compare(shape.color, data.sends > 0 ? IceColor.accent : IceColor.line)
+                focusField(t.composer)
+                if (how === "return")
+                    keyClick(Qt.Key_Return)
+                else
+                    mouseClick(t.composer.sendButton)
+                compare(sent(), data.sends, how)
+                // Return never breaks a line; what was not sent stays as it was.
+                if (data.sends === 0)
+                    compare(t.chat.draft, data.draft)
+                t.composer.destroy()
+            }
         }
 
         function test_shiftReturnAppendsAtTheEnd() {
@@ -106,7 +101,7 @@ Item {
             compare(t.chat.draft, "first second\n")
             keyClick(Qt.Key_Return, Qt.ShiftModifier | Qt.ControlModifier)
             compare(t.chat.draft, "first second\n\n")
-            compare(t.panel.sends, 0)
+            compare(sent(), 0)
         }
 
         function test_draftIsCappedWhenItChanges_data() {
@@ -147,19 +142,21 @@ Item {
             verify(t.composer.sendButton.activeFocus)
             verify(child(t.composer, "focusRing").opacity > 0)
             keyClick(Qt.Key_Space)
-            compare(t.panel.sends, 1)
+            compare(sent(), 1)
             t.composer.focusField = "composer"
             verify(t.composer.textField.activeFocus)
-            compare(t.chat.draft, "Hi")
             // With nothing to send the button cannot take focus, and the target says so.
-            t.chat.draft = " "
+            const blank = make({ draft: " " })
+            blank.composer.focusField = "composer"
+            verify(blank.composer.textField.activeFocus)
             keyClick(Qt.Key_Tab)
-            verify(t.composer.textField.activeFocus)
-            compare(t.composer.focusField, "composer")
+            verify(blank.composer.textField.activeFocus)
+            compare(blank.composer.focusField, "composer")
         }
 
         function test_stopStandsInWhileAnAnswerStreams() {
-            const t = make({ draft: "Next?", canSend: false, streamingConversationID: "c1" })
+            const t = make({ streams: true, draft: "Next?" })
+            verify(t.chat.streamingConversationID !== "")
             const button = t.composer.sendButton
             verify(button.isStop)
             verify(button.enabled)
@@ -169,20 +166,22 @@ Item {
             verify(child(t.composer, "stopGlyph").visible)
             focusField(t.composer)
             keyClick(Qt.Key_Return)
-            compare(t.panel.sends, 0)
+            compare(sent(), 1)
             keyClick(Qt.Key_Tab)
             verify(button.activeFocus)
             keyClick(Qt.Key_Return)
-            compare(t.chat.stops, 1)
-            // The answer ended: the same button sends again and a late stop does nothing.
-            t.chat.streamingConversationID = ""
-            t.chat.canSend = true
+            // The answer ended as stopped: the same button sends again and a late stop does
+            // nothing.
+            tryCompare(t.chat, "streamingConversationID", "")
+            testPanel.settle()
+            verify(t.chat.canSend)
             verify(!button.isStop)
             verify(button.activeFocus)
             compare(button.Accessible.name, testLocalizer.text("desktop.assistant.send"))
             compare(button.objectName, "desktop.assistant.send")
             t.composer.stop()
-            compare(t.chat.stops, 1)
+            compare(sent(), 1)
+            compare(t.chat.draft, "Next?")
         }
 
         function test_modelOptions_data() {
@@ -198,7 +197,9 @@ Item {
         }
 
         function test_modelOptions(data) {
-            const t = make({ modelChoice: data.choice }, { availableModels: data.available })
+            const t = make({}, { availableModels: data.available })
+            testPanel.setSavedModel(data.choice)
+            compare(t.chat.modelChoice, data.choice)
             compare(t.composer.modelOptions.length, data.options.length)
             for (let i = 0; i < data.options.length; ++i) {
                 compare(t.composer.modelOptions[i].id, data.options[i].id)
@@ -208,17 +209,18 @@ Item {
             // Picking what is already chosen changes nothing; another model is saved.
             const current = t.composer.modelPicker.logic.selectedIndex
             t.composer.modelPicker.pick(current)
-            compare(t.chat.picked.length, 0)
+            compare(t.chat.modelChoice, data.choice)
             if (data.options.length > 1) {
                 t.composer.modelPicker.pick(0)
-                compare(t.chat.picked, [data.options[0].id])
+                compare(t.chat.modelChoice, data.options[0].id)
             }
         }
 
         function test_pendingDeletionLocksTheCard() {
             const t = make({ draft: "Still here?" })
             compare(t.composer.textField.Accessible.name, testLocalizer.text("desktop.assistant.ask"))
-            t.panel.account.hasPendingDeletion = true
+            testPanel.schedulesDeletion(true)
+            verify(t.panel.account.hasPendingDeletion)
             compare(t.composer.opacity, 0.6)
             verify(!t.composer.enabled)
             verify(!t.composer.canSubmit)
@@ -226,11 +228,11 @@ Item {
                     testLocalizer.text("desktop.assistant.composerLocked"))
             mouseClick(t.composer.sendButton)
             t.composer.submit()
-            compare(t.panel.sends, 0)
-            t.panel.account.hasPendingDeletion = false
+            compare(sent(), 0)
+            testPanel.schedulesDeletion(false)
             compare(t.composer.opacity, 1)
             t.composer.submit()
-            compare(t.panel.sends, 1)
+            compare(sent(), 1)
         }
 
         function test_fieldGrowsToSixLines() {
@@ -254,10 +256,9 @@ Item {
                 skip("no QUOR_SHOT_DIR")
             const cases = [
                 { chat: {}, file: "composer-empty" },
-                { chat: { draft: "What did she mean by the second point?",
-                          modelChoice: "vendor/model-a" }, file: "composer-ready" },
-                { chat: { draft: "More?", canSend: false, streamingConversationID: "c1" },
-                  file: "composer-streaming" },
+                { chat: { draft: "What did she mean by the second point?" },
+                  file: "composer-ready" },
+                { chat: { draft: "More?", streams: true }, file: "composer-streaming" },
                 { chat: { draft: "1\n2\n3\n4\n5\n6\n7\n8" }, file: "composer-long" },
             ]
             for (const c of cases) {
@@ -268,7 +269,7 @@ Item {
                 wait(0)
             }
             const locked = make({ draft: "Locked" })
-            locked.panel.account.hasPendingDeletion = true
+            testPanel.schedulesDeletion(true)
             waitForRendering(locked.composer)
             grabImage(locked.composer).save(testShotDir + "/composer-locked.png")
         }

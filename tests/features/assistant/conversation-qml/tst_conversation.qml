@@ -3,8 +3,9 @@ import QtTest
 import QuorDesign
 import QuorFeatures.Assistant
 
-// The conversation view over a fake panel: header, questions with quotes, answers and their
-// footers, the pending focus, copy and retry, keyboard and accessibility.
+// The conversation view over the real panel model (testPanel): header, questions with quotes,
+// answers and their footers, the pending focus, copy and retry, keyboard and accessibility. Most
+// cases hand the view their rows; the retry case shows the chat's own conversation.
 Item {
     id: window
     width: 420
@@ -15,21 +16,11 @@ Item {
 
     readonly property string segment: "6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B"
 
-    QtObject {
-        id: fakePanel
-        property var chat: null
-        property var focus: null
-        property int retries: 0
-        function markdown(message) { return testSetup.blocks(message.text) }
-        function startRetry() { ++retries }
-        function clearFocus() { focus = null }
-    }
-
     Component {
         id: viewComponent
         AssistantConversation {
             width: 380
-            panel: fakePanel
+            panel: testPanel.panel
         }
     }
 
@@ -38,8 +29,8 @@ Item {
         when: windowShown
 
         function make(rows, streamingID, focus) {
-            fakePanel.focus = focus || null
-            fakePanel.retries = 0
+            testPanel.reset()
+            testPanel.setFocus(focus || null)
             const view = createTemporaryObject(viewComponent, window, {
                 messages: testSetup.messages("c1", rows, streamingID || "")
             })
@@ -106,7 +97,7 @@ Item {
             verify(one(block.closeButton, "focusRing").visible)
             compare(block.closeButton.Accessible.name, tr("desktop.assistant.quoteClose"))
             keyClick(Qt.Key_Space)
-            compare(fakePanel.focus, null)
+            verify(!testPanel.panel.hasFocus)
             verify(!block.visible)
         }
 
@@ -116,8 +107,8 @@ Item {
                               "", { segmentID: window.segment.toLowerCase(), time: null,
                                     original: "Xin chào" })
             verify(!one(view, "pendingFocus"))
-            fakePanel.focus = { segmentID: "11111111-2222-4333-8444-555555555555",
-                                time: new Date(2026, 2, 1, 13, 5, 9), original: "Tạm biệt" }
+            testPanel.setFocus({ segmentID: "11111111-2222-4333-8444-555555555555",
+                                 time: new Date(2026, 2, 1, 13, 5, 9), original: "Tạm biệt" })
             const block = one(view, "pendingFocus")
             verify(block !== null)
             compare(one(block, "desktop.assistant.quote").text,
@@ -221,16 +212,27 @@ Item {
             compare(count(view, "desktop.assistant.copied"), 0)
         }
 
-        function test_retryCallsThePanel() {
-            const view = make([q("q1"), a("a1", "", "failed")])
+        // The chat's own conversation: each retry sends the question again; the backend refuses
+        // both, so the failed answer and its retry come back.
+        function test_retrySendsTheQuestionAgain() {
+            const id = "0c1d2e3f-0000-4000-8000-000000000001"
+            testPanel.reset([{ id: id, title: "Trip", updatedAt: 1781524800000,
+                               messages: [q("q1"), a("a1", "", "failed")] }])
+            testPanel.open(id)
+            testPanel.refuseNext(2)
+            const view = createTemporaryObject(viewComponent, window)
+            waitForRendering(view)
             const retry = one(view, "desktop.assistant.retry")
             compare(retry.Accessible.name, tr("common.retry"))
             mouseClick(retry)
-            compare(fakePanel.retries, 1)
-            retry.forceActiveFocus(Qt.TabFocusReason)
-            verify(one(retry, "focusRing").visible)
+            tryVerify(() => testPanel.posts() === 1)
+            tryVerify(() => one(view, "desktop.assistant.retry") !== null
+                            && testPanel.chat.canSend)
+            const again = one(view, "desktop.assistant.retry")
+            again.forceActiveFocus(Qt.TabFocusReason)
+            verify(one(again, "focusRing").visible)
             keyClick(Qt.Key_Space)
-            compare(fakePanel.retries, 2)
+            tryVerify(() => testPanel.posts() === 2)
         }
     }
 }

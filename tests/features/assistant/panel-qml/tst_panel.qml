@@ -4,8 +4,9 @@ import QtQuick.Controls.Basic
 import QuorDesign
 import QuorFeatures.Assistant
 
-// The panel over stand-in panel and chat models: which child shows in which state, the header's
-// buttons, Escape, keyboard focus and Tab order, and the scroll to the conversation's end.
+// The panel over the real panel and chat models (testPanel) with stored conversations: which
+// child shows in which state, the header's buttons, Escape, keyboard focus and Tab order, and the
+// scroll to the conversation's end as answers stream.
 Item {
     id: window
     width: 400
@@ -17,53 +18,11 @@ Item {
     property int collapses: 0
 
     Component {
-        id: chatComponent
-        QtObject {
-            property string draft: ""
-            property bool canSend: true
-            property string streamingConversationID: ""
-            property string modelChoice: ""
-            property var current: ({ id: "c1", messageCount: 0, lastTextLength: 0 })
-            property var listedConversations: []
-            property var unsavedConversationIDs: []
-            function startStop() {}
-            function selectModel(id) { modelChoice = id }
-        }
-    }
-
-    Component {
-        id: panelComponent
-        QtObject {
-            property QtObject chat
-            property var focus: null
-            property int focusRequest: 0
-            property bool showsChatList: false
-            property var pendingChatDelete: null
-            property bool asksToDeleteAllChats: false
-            readonly property bool isAskingToDelete: pendingChatDelete !== null || asksToDeleteAllChats
-            property string panelState: "available"
-            property var account: ({ hasPendingDeletion: false })
-            property var hints: []
-            function fillHint(actionId) {
-                hints = hints.concat([actionId])
-                showsChatList = false
-                chat.draft = "Hint " + actionId
-            }
-            function startSend() {}
-            function now() { return new Date(Date.UTC(2026, 5, 15, 12)) }
-            function newChat() {}
-            function startOpen(id) {}
-            function markdown(message) { return [] }
-            function startRetry() {}
-            function clearFocus() { focus = null }
-        }
-    }
-
-    Component {
         id: viewComponent
         AssistantPanel {
             width: 380
             height: 740
+            panel: testPanel.panel
             fastActions: testFastActions
             onCollapse: ++window.collapses
         }
@@ -74,14 +33,34 @@ Item {
         name: "AssistantPanel"
         when: windowShown
 
-        readonly property var line: ({ segmentID: "s1", time: 12, original: "Xin chào" })
+        readonly property var line: ({ segmentID: "6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b",
+                                       original: "Xin chào" })
 
+        // The store names conversations by UUID; the tests by a number.
+        function idOf(n) { return "00000000-0000-4000-8000-" + String(n).padStart(12, "0") }
+
+        // A stored conversation `n` of `count` messages, questions and answers in turn.
+        function conversation(n, count) {
+            return { id: idOf(n), title: "Chat " + n, updatedAt: 1781524800000 - n * 60000,
+                     messages: messages(count) }
+        }
+
+        function messages(n) {
+            const out = []
+            for (let i = 0; i < n; ++i)
+                out.push({ role: i % 2 ? "assistant" : "user", text: "text " + i })
+            return out
+        }
+
+        // Fresh models over `stored` with conversation `open` open (none: a new, empty chat),
+        // then the view.
         function make(props) {
-            const chat = createTemporaryObject(chatComponent, testCase, props.chat || {})
-            const panelProps = Object.assign({ chat: chat }, props.panel || {})
-            const panel = createTemporaryObject(panelComponent, testCase, panelProps)
-            const view = createTemporaryObject(viewComponent, window,
-                                               Object.assign({ panel: panel }, props.view || {}))
+            testPanel.reset(props.stored || [])
+            if (props.open !== undefined)
+                testPanel.open(idOf(props.open))
+            else
+                testPanel.panel.newChat()
+            const view = createTemporaryObject(viewComponent, window, props.view || {})
             window.collapses = 0
             waitForRendering(view)
             return view
@@ -118,21 +97,6 @@ Item {
             grabImage(item).save(testShotDir + "/" + name + ".png")
         }
 
-        // The open conversation as the chat model shows it.
-        function conv(id, messages) {
-            const last = messages.length > 0 ? messages[messages.length - 1] : null
-            return { id: id, messageCount: messages.length,
-                     lastTextLength: last ? last.text.length : 0 }
-        }
-
-        function messages(n, lastText) {
-            const out = []
-            for (let i = 0; i < n; ++i)
-                out.push({ id: "m" + i, role: i % 2 ? "assistant" : "user",
-                           text: i === n - 1 && lastText !== undefined ? lastText : "text " + i })
-            return out
-        }
-
         function test_childInEachState_data() {
             return [
                 { tag: "empty chat", messages: 0, focus: false, list: false, notice: false,
@@ -149,10 +113,13 @@ Item {
         function test_childInEachState(data) {
             const notice = { tone: "warning", title: "Not saved", detail: "" }
             const view = make({
-                chat: { current: conv("c1", messages(data.messages)) },
-                panel: { focus: data.focus ? line : null, showsChatList: data.list },
+                stored: [conversation(1, data.messages)],
+                open: data.messages > 0 ? 1 : undefined,
                 view: { notice: data.notice ? notice : null }
             })
+            testPanel.setFocus(data.focus ? line : null)
+            view.panel.showsChatList = data.list
+            waitForRendering(view)
             compare(shows(view, "desktop.assistant.hint") || shows(view, "introBadge"), data.intro)
             compare(shows(view, "conversationKicker"), data.conversation)
             compare(shows(view, "panelChatList"), data.chatList)
@@ -197,17 +164,21 @@ Item {
 
         function test_escape_data() {
             return [
-                { tag: "list, nothing asked", list: true, pending: null, all: false, after: false },
-                { tag: "list, one chat asked", list: true, pending: { id: "c2" }, all: false,
-                  after: true },
-                { tag: "list, all asked", list: true, pending: null, all: true, after: true },
-                { tag: "no list", list: false, pending: null, all: false, after: false },
+                { tag: "list, nothing asked", list: true, ask: "", after: false },
+                { tag: "list, one chat asked", list: true, ask: "one", after: true },
+                { tag: "list, all asked", list: true, ask: "all", after: true },
+                { tag: "no list", list: false, ask: "", after: false },
             ]
         }
 
         function test_escape(data) {
-            const view = make({ panel: { showsChatList: data.list, pendingChatDelete: data.pending,
-                                         asksToDeleteAllChats: data.all } })
+            const view = make({ stored: [conversation(2, 2)] })
+            view.panel.showsChatList = data.list
+            if (data.ask === "one")
+                view.panel.askToDelete({ id: idOf(2) })
+            else if (data.ask === "all")
+                view.panel.askToDeleteAll()
+            compare(view.panel.isAskingToDelete, data.ask !== "")
             view.chatsButton.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Escape)
             compare(view.panel.showsChatList, data.after)
@@ -216,13 +187,14 @@ Item {
         function test_focusRequestWithLineFocusesComposer() {
             const view = make({})
             view.chatsButton.forceActiveFocus(Qt.TabFocusReason)
-            // Without a line the keyboard focus stays where it is.
-            ++view.panel.focusRequest
+            // A line that is only quoted, not asked about, leaves the keyboard focus where it is.
+            testPanel.setFocus(line)
             wait(0)
             verify(view.chatsButton.activeFocus)
+            testPanel.setFocus(null)
             // Asking about a line: the conversation replaces the intro and the caret moves.
-            view.panel.focus = line
-            ++view.panel.focusRequest
+            view.panel.ask({ id: line.segmentID, original: line.original })
+            compare(view.panel.chat.draft, line.original)
             tryVerify(() => view.composer.textField.activeFocus)
             compare(view.focusField, "composer")
             verify(shows(view, "conversationKicker"))
@@ -246,14 +218,15 @@ Item {
             verify(hint)
             verify(!view.composer.textField.activeFocus)
             mouseClick(hint)
-            compare(view.panel.hints.length, 1)
-            compare(view.panel.chat.draft, "Hint " + view.panel.hints[0])
+            // The hint's action writes the draft.
+            verify(view.panel.chat.draft !== "")
             tryVerify(() => view.composer.textField.activeFocus)
         }
 
         function test_tabOrder() {
-            const view = make({ chat: { draft: "Hello",
-                                        current: conv("c1", messages(2)) } })
+            // One question without an answer yet: no copy button between header and composer.
+            const view = make({ stored: [conversation(1, 1)], open: 1 })
+            view.panel.chat.draft = "Hello"
             view.chatsButton.forceActiveFocus(Qt.TabFocusReason)
             verify(find(view.chatsButton, "focusRing").visible)
             keyClick(Qt.Key_Tab)
@@ -270,39 +243,46 @@ Item {
         }
 
         function test_scrollsToEndWhenKeyChanges() {
-            const view = make({ view: { height: 420 },
-                                chat: { current: conv("c1", messages(1)) } })
+            const view = make({ stored: [conversation(1, 1), conversation(2, 3)], open: 1,
+                                view: { height: 420 } })
             const flick = view.scrollView.contentItem
-            verify(flick.contentHeight > flick.height)
             // The bottom anchor meets the bottom edge; the inset under it stays below.
-            const end = flick.contentHeight - flick.height - 20
-            tryCompare(flick, "contentY", end)
-            const chat = view.panel.chat
+            const end = () => flick.contentHeight - flick.height - 20
+            verify(flick.contentHeight > flick.height)
+            tryCompare(flick, "contentY", end())
 
-            // A longer last text (a streamed delta) scrolls back to the end.
+            // A question and its answer's first piece, and each longer text, scroll back to the
+            // end.
             flick.contentY = 0
-            chat.current = conv("c1", messages(1, "text 0 and more"))
-            tryCompare(flick, "contentY", end)
+            testPanel.ask("And then?")
+            tryVerify(() => flick.contentY > 0 && flick.contentY === end())
+            flick.contentY = 0
+            testPanel.delta("It went on for a while, and then it went on a little further.")
+            tryVerify(() => flick.contentY > 0 && flick.contentY === end())
 
             // The open conversation's stream ending changes the key once more.
-            chat.streamingConversationID = "c1"
             flick.contentY = 0
-            chat.streamingConversationID = ""
-            tryCompare(flick, "contentY", end)
+            testPanel.done()
+            tryVerify(() => flick.contentY > 0 && flick.contentY === end())
 
-            // Another open conversation's stream leaves the key alone.
+            // Another conversation's stream leaves the key alone.
+            view.panel.newChat()
+            testPanel.ask("Elsewhere?")
+            testPanel.open(idOf(1))
+            tryVerify(() => flick.contentY > 0 && flick.contentY === end())
+            const key = view.scrollKey
             flick.contentY = 0
-            chat.streamingConversationID = "c9"
-            compare(view.scrollKey, "c1-1-15-false")
+            testPanel.delta("Growing elsewhere")
+            compare(view.scrollKey, key)
             wait(0)
             compare(flick.contentY, 0)
+            testPanel.done()
 
             // Another conversation scrolls to its end; an empty one never scrolls.
-            chat.current = conv("c2", messages(3))
-            tryCompare(flick, "contentY", flick.contentHeight - flick.height - 20)
+            testPanel.open(idOf(2))
+            tryVerify(() => flick.contentY > 0 && flick.contentY === end())
             flick.contentY = 0
-            chat.current = conv("c3", [])
-            chat.current = conv("c4", [])
+            view.panel.newChat()
             wait(0)
             verify(view.showsIntro)
             compare(flick.contentY, 0)

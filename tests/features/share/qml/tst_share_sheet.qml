@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QuorDesign
 import QuorFeatures.Share
 
 Item {
@@ -7,13 +8,14 @@ Item {
     width: 520
     height: 900
 
+    Binding { target: Texts; property: "localizer"; value: testLocalizer }
+
     Component {
         id: sheetComponent
         MacShareSheet {
             width: 470
             height: implicitHeight
             share: testRig.share
-            localizer: testLocalizer
             pairSource: "en"
             pairTarget: "vi"
             maxHeight: 900

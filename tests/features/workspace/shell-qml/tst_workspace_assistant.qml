@@ -3,10 +3,10 @@ import QtTest
 import QuorFeatures.Workspace
 import QuorDesign
 
-// The assistant in the workspace over a stand-in panel model: the column's panel sends through
-// the model, a transcript row asks about its line by keyboard and opens a collapsed column, and
-// the chat list's two delete confirmations open from the model, take the keyboard and give it
-// back.
+// The assistant in the workspace over the real panel model (testPanel) with two stored chats:
+// the workspace starts it, the column's panel sends through it, a transcript row asks about its
+// line by keyboard and opens a collapsed column, and the chat list's two delete confirmations
+// open from the model, take the keyboard and give it back.
 TestCase {
     id: testCase
     name: "WorkspaceAssistant"
@@ -17,64 +17,6 @@ TestCase {
 
     // The views read their texts through the one Texts lookup.
     Binding { target: Texts; property: "localizer"; value: testLocalizer }
-
-    Component {
-        id: assistantComponent
-        QtObject {
-            property int begins: 0
-            property int sends: 0
-            property var asked: []
-            property int cancels: 0
-            property int confirms: 0
-            property int confirmsAll: 0
-            property var focus: null
-            property int focusRequest: 0
-            property bool showsChatList: false
-            property var pendingChatDelete: null
-            property bool asksToDeleteAllChats: false
-            readonly property bool isAskingToDelete: pendingChatDelete !== null || asksToDeleteAllChats
-            readonly property bool canSend: chat.canSend
-            property string panelState: "available"
-            property var notice: null
-            property var account: ({ hasPendingDeletion: false })
-            property QtObject chat: QtObject {
-                property string draft: ""
-                property bool canSend: true
-                property string streamingConversationID: ""
-                property string modelChoice: "local/brief"
-                property var availableModels: ["local/brief"]
-                property var current: ({ id: "c1", messageCount: 0, lastTextLength: 0 })
-                property var listedConversations: [{ id: "a", title: "Trip", updatedAt: 0 },
-                                                   { id: "b", title: "Menu", updatedAt: 0 }]
-                property var unsavedConversationIDs: []
-                function startStop() {}
-                function selectModel(id) {}
-            }
-            function begin() { ++begins }
-            function startSend() { ++sends }
-            function startRetry() {}
-            function startOpen(id) {}
-            function newChat() {}
-            function now() { return new Date() }
-            function markdown(message) { return [] }
-            function clearFocus() { focus = null }
-            function fillHint(id) {}
-            // In the panel model's order: the request, then the line it is about.
-            function ask(segment) {
-                asked = asked.concat([segment])
-                showsChatList = false
-                ++focusRequest
-                focus = { segmentID: segment.id, original: segment.original }
-                chat.draft = segment.original
-            }
-            function startRun(action, segment) {}
-            function askToDelete(summary) { pendingChatDelete = summary }
-            function cancelChatDelete() { ++cancels; pendingChatDelete = null }
-            function confirmChatDelete() { ++confirms; pendingChatDelete = null }
-            function askToDeleteAll() { asksToDeleteAllChats = true }
-            function confirmDeleteAllChats() { ++confirmsAll; asksToDeleteAllChats = false }
-        }
-    }
 
     Component {
         id: viewComponent
@@ -97,12 +39,22 @@ TestCase {
         testSetup.setSession("idle", false)
     }
 
+    // The store names conversations by UUID.
+    readonly property var stored: [
+        { id: "00000000-0000-4000-8000-00000000000a", title: "Trip", updatedAt: 1781524800000,
+          messages: [{ role: "user", text: "Where to?" }, { role: "assistant", text: "Hue." }] },
+        { id: "00000000-0000-4000-8000-00000000000b", title: "Menu", updatedAt: 1781524740000,
+          messages: [{ role: "user", text: "Pho?" }, { role: "assistant", text: "Yes." }] },
+    ]
+
+    // The models as they are before the workspace starts them.
     function make() {
-        const assistant = createTemporaryObject(assistantComponent, testCase)
-        const view = createTemporaryObject(viewComponent, testCase, { assistant: assistant })
+        testPanel.reset(stored, true, false)
+        const view = createTemporaryObject(viewComponent, testCase,
+                                           { assistant: testPanel.panel })
         verify(view)
         waitForRendering(view)
-        return { view: view, assistant: assistant }
+        return { view: view, assistant: testPanel.panel }
     }
 
     // The column's expanded content, once the column has built it (null while collapsed).
@@ -119,7 +71,8 @@ TestCase {
 
     function test_theColumnShowsThePanelAndSendsThroughTheModel() {
         const t = make()
-        compare(t.assistant.begins, 1)
+        // The workspace started the chat, which loaded the stored chats.
+        tryVerify(() => t.assistant.chat.listedConversations.length === 2)
         const panel = panelOf(t.view)
         verify(panel && panel.visible)
         compare(panel.panel, t.assistant)
@@ -129,7 +82,8 @@ TestCase {
         keyClick(Qt.Key_I)
         compare(t.assistant.chat.draft, "hi")
         keyClick(Qt.Key_Return)
-        compare(t.assistant.sends, 1)
+        testPanel.settle()
+        compare(testPanel.posts(), 1)
 
         // The collapse control folds the column into its rail.
         panel.collapseButton.clicked()
@@ -153,8 +107,8 @@ TestCase {
         compare(row.cluster.focused, "ask")
         verify(row.cluster.children[0].children[0].visualFocus)
         keyClick(Qt.Key_Space)
-        compare(t.assistant.asked.length, 1)
-        compare(t.assistant.asked[0].original, "Hello")
+        verify(t.assistant.hasFocus)
+        compare(t.assistant.focus.original, "Hello")
         verify(!testWorkspace.desktop.assistantCollapsed)
         // The panel comes back and puts the caret into its composer, holding the line.
         tryVerify(() => panelOf(t.view) !== null)
@@ -177,23 +131,22 @@ TestCase {
         tryVerify(() => one.cancelButton.activeFocus)
         keyClick(Qt.Key_Escape)
         verify(!one.isPresented)
-        compare(t.assistant.cancels, 1)
-        compare(t.assistant.pendingChatDelete, null)
+        verify(!t.assistant.pendingChatDelete)
+        compare(t.assistant.chat.listedConversations.length, 2)
         tryVerify(() => panel.chatsButton.activeFocus)
 
         t.assistant.askToDelete(t.assistant.chat.listedConversations[1])
         verify(one.isPresented)
         mouseClick(one.confirmButton)
-        compare(t.assistant.confirms, 1)
         tryVerify(() => !one.isPresented)
-        compare(t.assistant.cancels, 1)
+        tryVerify(() => t.assistant.chat.listedConversations.length === 1)
 
         t.assistant.askToDeleteAll()
         verify(all.isPresented)
-        verify(String(all.message).indexOf("2") >= 0, all.message)
+        verify(String(all.message).indexOf("1") >= 0, all.message)
         mouseClick(all.confirmButton)
-        compare(t.assistant.confirmsAll, 1)
         tryVerify(() => !all.isPresented)
+        tryVerify(() => t.assistant.chat.listedConversations.length === 0)
         tryVerify(() => panel.chatsButton.activeFocus)
     }
 }
