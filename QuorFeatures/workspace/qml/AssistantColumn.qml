@@ -3,6 +3,7 @@ import QtQuick.Shapes
 import QtQuick.Templates as T
 import QuorDesign
 import QuorFeatures.App
+import QuorFeatures.Assistant
 import QuorFeatures.Settings
 
 // The workspace's trailing column: the assistant's panel at a width set by the window, or, once
@@ -13,8 +14,8 @@ import QuorFeatures.Settings
 Item {
     id: root
 
-    // The AssistantPanelModel; null while the application has no assistant.
-    property var assistant: null
+    // Null while the application has no assistant.
+    property AssistantPanelModel assistant: null
     property DesktopSettingsStore desktop: null
     property real windowWidth: 0
     property bool canExpand: true

@@ -26,7 +26,7 @@ Item {
     property TopicModel topics: null
     property bool reduceMotion: WorkspaceViewRules.reduceMotion
     // The AssistantPanelModel; without one the assistant column is left out.
-    property var assistant: null
+    property AssistantPanelModel assistant: null
     // The intro's hints and the rows' actions.
     property FastActionsModel fastActions: null
 
@@ -56,7 +56,7 @@ Item {
     }
 
     // The assistant starts with the workspace, once.
-    property var _startedAssistant: null
+    property AssistantPanelModel _startedAssistant: null
     function startAssistant() {
         if (!assistant || assistant === _startedAssistant)
             return

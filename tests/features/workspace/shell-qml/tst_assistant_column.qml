@@ -14,15 +14,6 @@ TestCase {
     // The views read their texts through the one Texts lookup.
     Binding { target: Texts; property: "localizer"; value: testLocalizer }
 
-    // The panel model's surface as the column and the workspace see it.
-    QtObject {
-        id: fakeAssistant
-        property var focus: null
-        property var pendingChatDelete: null
-        property bool asksToDeleteAllChats: false
-        function begin() {}
-    }
-
     QtObject {
         id: longCaption
         function text(key) {
@@ -67,7 +58,7 @@ TestCase {
     }
 
     function make(props) {
-        const all = Object.assign({ assistant: fakeAssistant, windowWidth: 1360,
+        const all = Object.assign({ assistant: testPanel.panel, windowWidth: 1360,
                                     displayAction: () => ++testCase.displays,
                                     contextAction: () => ++testCase.contexts }, props || {})
         const column = createTemporaryObject(columnComponent, testCase, all)
@@ -234,7 +225,7 @@ TestCase {
 
     function test_workspacePlacesTheColumnAtItsTrailingSide() {
         const view = createTemporaryObject(viewComponent, testCase,
-                                           { width: 1360, assistant: fakeAssistant })
+                                           { width: 1360, assistant: testPanel.panel })
         const column = find(view, "assistantColumn")
         verify(column.visible)
         compare(column.width, 332)
