@@ -9,8 +9,8 @@
 //                blocks at 200 messages, against the same at 10 messages (target: at most 1.5x).
 //   store open   opening a store of 200 conversations and listing them, against reading those
 //                files' bytes (target: at most 2x).
-// The fourth figure, a token at the channel drawn in the panel within one frame of its redraw,
-// needs a window and is not measured here.
+// The fourth figure, a piece at the channel drawn in the panel within one frame of the panel's own
+// redraw, needs a window: bench/app/assistant_latency_bench.
 //   assistant_bench [ROUNDS]
 
 #include "QuorFeatures/assistant/assistant_markdown.h"
