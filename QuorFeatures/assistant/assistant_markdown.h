@@ -115,7 +115,7 @@ class AssistantMarkdownCache {
   // last closed word on.
   AssistantMarkdownCache();
   // Another parser that keeps AssistantMarkdown's block boundaries (settledLength): a grown text
-  // is given to it from the last blank line or closing fence on.
+  // is given to it from the last blank line or closing fence on. An empty one is the above.
   explicit AssistantMarkdownCache(Parser parser);
   ~AssistantMarkdownCache();
   AssistantMarkdownCache(const AssistantMarkdownCache&) = delete;

@@ -4,7 +4,9 @@
 //                markdown cache for every delta, against one parse of the final text (target: at
 //                most 3x). Beside it the same for answers of other shapes cut into 2,000 even
 //                pieces wherever they fall: one long code fence, many short paragraphs, one long
-//                list, and one paragraph of many lines.
+//                list, and one paragraph of many lines. The cache is told that each text
+//                continues the last; "compared" is the same answer without that word, as the panel
+//                reads it (each text is compared with the last one).
 //   delta        one delta's update of the open conversation's rows and of its last answer's
 //                blocks at 200 messages, against the same at 10 messages (target: at most 1.5x).
 //   store open   opening a store of 200 conversations and listing them, against reading those
@@ -70,7 +72,9 @@ double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e
 
 // Every delta: the rows follow the grown conversation and the panel's cache gives the grown
 // answer's blocks. The grown texts are made beforehand, as the reply stream hands them over.
-double streamAnswer(const std::vector<QString>& grown) {
+double streamAnswer(
+    const std::vector<QString>& grown,
+    quor::AssistantMarkdownCache::Growth growth = quor::AssistantMarkdownCache::Growth::appended) {
   quor::ConversationViewMessages rows;
   quor::AssistantMarkdownCache cache;
   quor::StoredConversation c = conversation(2);
@@ -83,8 +87,7 @@ double streamAnswer(const std::vector<QString>& grown) {
   for (const QString& text : grown) {
     c.messages.last().text = text;
     rows.setConversation(c);
-    const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text,
-                                     quor::AssistantMarkdownCache::Growth::appended);
+    const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text, growth);
     if (blocks.isEmpty()) std::abort();
   }
   return ms(timer);
@@ -198,9 +201,12 @@ int main(int argc, char* argv[]) {
        {}});
 
   SideBySide stream;
+  SideBySide compared;
   SideBySide delta;
   for (int r = 0; r < rounds; ++r) {
     stream.add(streamAnswer(grown), parseOnce(final));
+    compared.add(streamAnswer(grown, quor::AssistantMarkdownCache::Growth::unknown),
+                 parseOnce(final));
     for (Shape& shape : shapes)
       shape.figures.add(streamAnswer(shape.grown), parseOnce(shape.grown.back()));
     delta.add(deltaAt(200), deltaAt(10));
@@ -221,6 +227,7 @@ int main(int argc, char* argv[]) {
   std::printf("answer of %lld UTF-16 units in %d deltas; times in ms\n",
               static_cast<long long>(final.size()), kDeltas);
   quor::bench::printRow("stream (ref: one parse)", stream);
+  quor::bench::printRow("stream compared", compared);
   for (const Shape& shape : shapes) quor::bench::printRow(shape.label, shape.figures);
   quor::bench::printRow("delta 200 (ref: 10 msgs)", delta, "%.4f");
   quor::bench::printRow("store open (ref: file read)", open);
