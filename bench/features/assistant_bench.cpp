@@ -2,13 +2,17 @@
 // max over the rounds, the ratio taken round by round):
 //   stream       a 100 KB answer in 2,000 deltas: the conversation rows' update and the panel's
 //                markdown cache for every delta, against one parse of the final text (target: at
-//                most 3x).
+//                most 3x). Beside it the same for answers of other shapes cut into 2,000 even
+//                pieces wherever they fall: one long code fence, many short paragraphs, one long
+//                list, and one paragraph of many lines. The cache is told that each text
+//                continues the last; "compared" is the same answer without that word, as the panel
+//                reads it (each text is compared with the last one).
 //   delta        one delta's update of the open conversation's rows and of its last answer's
 //                blocks at 200 messages, against the same at 10 messages (target: at most 1.5x).
 //   store open   opening a store of 200 conversations and listing them, against reading those
 //                files' bytes (target: at most 2x).
-// The fourth figure, a token at the channel drawn in the panel within one frame of its redraw,
-// needs a window and is not measured here.
+// The fourth figure, a piece at the channel drawn in the panel within one frame of the panel's own
+// redraw, needs a window: bench/app/assistant_latency_bench.
 //   assistant_bench [ROUNDS]
 
 #include "QuorFeatures/assistant/markdown/assistant_markdown.h"
@@ -68,10 +72,11 @@ double ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e
 
 // Every delta: the rows follow the grown conversation and the panel's cache gives the grown
 // answer's blocks. The grown texts are made beforehand, as the reply stream hands them over.
-double streamAnswer(const std::vector<QString>& grown) {
+double streamAnswer(
+    const std::vector<QString>& grown,
+    quor::AssistantMarkdownCache::Growth growth = quor::AssistantMarkdownCache::Growth::appended) {
   quor::ConversationViewMessages rows;
-  quor::AssistantMarkdownCache cache(
-      [](const QString& text) { return quor::AssistantMarkdown::blocks(text); });
+  quor::AssistantMarkdownCache cache;
   quor::StoredConversation c = conversation(2);
   c.messages.append(message(quor::AssistantMessageRecord::Role::assistant, QString()));
   c.messages.last().status = quor::StoredMessageStatus::incomplete;
@@ -82,10 +87,22 @@ double streamAnswer(const std::vector<QString>& grown) {
   for (const QString& text : grown) {
     c.messages.last().text = text;
     rows.setConversation(c);
-    const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text);
+    const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text, growth);
     if (blocks.isEmpty()) std::abort();
   }
   return ms(timer);
+}
+
+// An answer of about 100 KB made of `unit` repeated, cut into `deltas` even pieces.
+std::vector<QString> evenPieces(QString head, const QString& unit, int deltas) {
+  QString text = std::move(head);
+  for (int n = 0; text.size() < 90000; ++n) text += unit.arg(n);
+  std::vector<QString> grown;
+  for (int d = 1; d <= deltas; ++d) {
+    grown.push_back(text.left(text.size() * d / deltas));
+    grown.back().detach();
+  }
+  return grown;
 }
 
 double parseOnce(const QString& text) {
@@ -100,8 +117,7 @@ double parseOnce(const QString& text) {
 double deltaAt(int messages) {
   constexpr int kDeltas = 200;
   quor::ConversationViewMessages rows;
-  quor::AssistantMarkdownCache cache(
-      [](const QString& text) { return quor::AssistantMarkdown::blocks(text); });
+  quor::AssistantMarkdownCache cache;
   quor::StoredConversation c = conversation(messages);
   c.messages.append(message(quor::AssistantMessageRecord::Role::assistant, QString()));
   c.messages.last().status = quor::StoredMessageStatus::incomplete;
@@ -112,7 +128,8 @@ double deltaAt(int messages) {
   for (int n = 0; n < kDeltas; ++n) {
     c.messages.last().text += piece(n % 8);
     rows.setConversation(c);
-    const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text);
+    const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text,
+                                     quor::AssistantMarkdownCache::Growth::appended);
     if (blocks.isEmpty()) std::abort();
   }
   return ms(timer) / kDeltas;
@@ -158,10 +175,40 @@ int main(int argc, char* argv[]) {
     grown.push_back(final);
     grown.back().detach();
   }
+  struct Shape {
+    const char* label;
+    std::vector<QString> grown;
+    SideBySide figures;
+  };
+  std::vector<Shape> shapes;
+  shapes.push_back(
+      {"stream code fence",
+       evenPieces(QStringLiteral("```cpp\n"),
+                  QStringLiteral("auto value%1 = compute(%1, \"text\") * 2;  // why\n"), kDeltas),
+       {}});
+  shapes.push_back(
+      {"stream short paragraphs",
+       evenPieces({}, QStringLiteral("Paragraph %1 with *a word* and `x`.\n\n"), kDeltas),
+       {}});
+  shapes.push_back(
+      {"stream list",
+       evenPieces(QStringLiteral("Items:\n"),
+                  QStringLiteral("- item %1 with **strong** words and `code`\n"), kDeltas),
+       {}});
+  shapes.push_back(
+      {"stream lines of a paragraph",
+       evenPieces({}, QStringLiteral("line %1 of one paragraph, *emphasis* and words\n"), kDeltas),
+       {}});
+
   SideBySide stream;
+  SideBySide compared;
   SideBySide delta;
   for (int r = 0; r < rounds; ++r) {
     stream.add(streamAnswer(grown), parseOnce(final));
+    compared.add(streamAnswer(grown, quor::AssistantMarkdownCache::Growth::unknown),
+                 parseOnce(final));
+    for (Shape& shape : shapes)
+      shape.figures.add(streamAnswer(shape.grown), parseOnce(shape.grown.back()));
     delta.add(deltaAt(200), deltaAt(10));
   }
 
@@ -180,6 +227,8 @@ int main(int argc, char* argv[]) {
   std::printf("answer of %lld UTF-16 units in %d deltas; times in ms\n",
               static_cast<long long>(final.size()), kDeltas);
   quor::bench::printRow("stream (ref: one parse)", stream);
+  quor::bench::printRow("stream compared", compared);
+  for (const Shape& shape : shapes) quor::bench::printRow(shape.label, shape.figures);
   quor::bench::printRow("delta 200 (ref: 10 msgs)", delta, "%.4f");
   quor::bench::printRow("store open (ref: file read)", open);
   return 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace quor {
@@ -111,6 +112,11 @@ class InlineParser {
   explicit InlineParser(QStringView text) : text_(text) { scanBacktickRuns(); }
 
   StyledText parse();
+  // Whether nothing after the text could change how it parsed: no bracket, code span opener or
+  // emphasis opener left waiting, and no look past its end decided anything.
+  bool closed() const {
+    return brackets_.empty() && !waitingBackticks_ && !waitingDelimiters_ && !lookedPastEnd_;
+  }
 
  private:
   void appendText(QStringView text);
@@ -119,7 +125,7 @@ class InlineParser {
   void parseBackticks();
   void parseDelimiterRun();
   void parseCloseBracket();
-  std::optional<qsizetype> linkTailEnd(qsizetype pos) const;
+  std::optional<qsizetype> linkTailEnd(qsizetype pos);
   void scanBacktickRuns();
   std::optional<qsizetype> closingBacktickRun(qsizetype from, qsizetype length) const;
 
@@ -141,6 +147,9 @@ class InlineParser {
   // Backtick runs of the whole text, by length, each list in text order: one lookup finds the
   // closer of a code span, so unmatched backticks cost no rescans.
   std::vector<std::vector<qsizetype>> backtickRuns_;
+  bool waitingBackticks_ = false;
+  bool waitingDelimiters_ = false;
+  bool lookedPastEnd_ = false;
 };
 
 bool isSpecial(QChar c) {
@@ -179,6 +188,7 @@ StyledText InlineParser::parse() {
         ++pos_;
         break;
       case u'!':
+        if (pos_ + 1 == text_.size()) lookedPastEnd_ = true;
         if (pos_ + 1 < text_.size() && text_[pos_ + 1] == u'[') {
           brackets_.push_back({addPiece(QStringLiteral("![")), true, lastDelimiter_});
           pos_ += 2;
@@ -216,6 +226,7 @@ qsizetype InlineParser::addPiece(QString text, bool code) {
 }
 
 void InlineParser::parseBackslash() {
+  if (pos_ + 1 == text_.size()) lookedPastEnd_ = true;
   if (pos_ + 1 < text_.size()) {
     const QChar next = text_[pos_ + 1];
     // An escaped line feed is a hard break; with line feeds kept it shows as the line feed.
@@ -259,6 +270,7 @@ void InlineParser::parseBackticks() {
   const qsizetype length = end - pos_;
   const auto closer = closingBacktickRun(end, length);
   if (!closer) {
+    waitingBackticks_ = true;
     appendText(text_.mid(pos_, length));
     pos_ = end;
     return;
@@ -277,6 +289,7 @@ void InlineParser::parseDelimiterRun() {
   qsizetype end = pos_;
   while (end < text_.size() && text_[end] == c) ++end;
   const qsizetype length = end - pos_;
+  if (end == text_.size()) lookedPastEnd_ = true;
   if (c == u'~' && length != 2) {
     appendText(text_.mid(pos_, length));
     pos_ = end;
@@ -328,8 +341,14 @@ void InlineParser::parseCloseBracket() {
 }
 
 // The end of "(destination "title")" at `pos`, or none when no inline link tail is there.
-std::optional<qsizetype> InlineParser::linkTailEnd(qsizetype pos) const {
+std::optional<qsizetype> InlineParser::linkTailEnd(qsizetype pos) {
   const qsizetype n = text_.size();
+  // A tail that runs into the end of the text might still close with what follows it.
+  qsizetype i = pos;
+  auto none = [&]() -> std::optional<qsizetype> {
+    if (i >= n) lookedPastEnd_ = true;
+    return std::nullopt;
+  };
   auto skipWhitespace = [&](qsizetype i) {
     while (i < n && (text_[i] == u' ' || text_[i] == u'\t' || text_[i] == kLineFeed)) ++i;
     return i;
@@ -338,20 +357,20 @@ std::optional<qsizetype> InlineParser::linkTailEnd(qsizetype pos) const {
     return text_[i] == u'\\' && i + 1 < n && isAsciiPunctuation(text_[i + 1]);
   };
 
-  if (pos >= n || text_[pos] != u'(') return std::nullopt;
-  qsizetype i = skipWhitespace(pos + 1);
+  if (pos >= n || text_[pos] != u'(') return none();
+  i = skipWhitespace(pos + 1);
   if (i < n && text_[i] == u')') return i + 1;
 
   if (i < n && text_[i] == u'<') {
     ++i;
     for (;;) {
-      if (i >= n) return std::nullopt;
+      if (i >= n) return none();
       if (escapedAt(i)) {
         i += 2;
         continue;
       }
       const QChar c = text_[i];
-      if (c == kLineFeed || c == u'<') return std::nullopt;
+      if (c == kLineFeed || c == u'<') return none();
       ++i;
       if (c == u'>') break;
     }
@@ -367,27 +386,27 @@ std::optional<qsizetype> InlineParser::linkTailEnd(qsizetype pos) const {
       const char16_t c = text_[i].unicode();
       if (c <= 0x20 || c == 0x7F) break;
       if (c == u'(') {
-        if (++depth > kMaxParenthesisDepth) return std::nullopt;
+        if (++depth > kMaxParenthesisDepth) return none();
       } else if (c == u')') {
         if (depth == 0) break;
         --depth;
       }
       ++i;
     }
-    if (i == start || depth != 0) return std::nullopt;
+    if (i == start || depth != 0) return none();
   }
 
   const qsizetype afterDestination = i;
   i = skipWhitespace(i);
   if (i < n && text_[i] == u')') return i + 1;
-  if (i == afterDestination || i >= n) return std::nullopt;
+  if (i == afterDestination || i >= n) return none();
 
   const QChar open = text_[i];
-  if (open != u'"' && open != u'\'' && open != u'(') return std::nullopt;
+  if (open != u'"' && open != u'\'' && open != u'(') return none();
   const QChar close = open == u'(' ? QChar(u')') : open;
   ++i;
   for (;;) {
-    if (i >= n) return std::nullopt;
+    if (i >= n) return none();
     if (escapedAt(i)) {
       i += 2;
       continue;
@@ -395,11 +414,11 @@ std::optional<qsizetype> InlineParser::linkTailEnd(qsizetype pos) const {
     const QChar c = text_[i];
     ++i;
     if (c == close) break;
-    if (open == u'(' && c == u'(') return std::nullopt;
+    if (open == u'(' && c == u'(') return none();
   }
   i = skipWhitespace(i);
   if (i < n && text_[i] == u')') return i + 1;
-  return std::nullopt;
+  return none();
 }
 
 void InlineParser::pushDelimiter(Delimiter delimiter) {
@@ -491,6 +510,7 @@ void InlineParser::processEmphasis(int bottom) {
     }
   }
 
+  if (bottom < 0 && lastDelimiter_ > bottom) waitingDelimiters_ = true;
   while (lastDelimiter_ > bottom) removeDelimiter(lastDelimiter_);
 }
 
@@ -680,7 +700,11 @@ std::optional<QString> AssistantMarkdown::numberedItem(QStringView line) {
   return line.mid(pos + 2).toString();
 }
 
-QString AssistantMarkdown::escapeInlineSyntax(QStringView text) {
+namespace {
+
+// The escape pass; `open`, when given, tells whether it ended inside a code span or at a "!"
+// that the next character could make an image.
+QString escapeInline(QStringView text, bool* open) {
   QString out;
   out.reserve(text.size() + text.size() / 16 + 1);
   QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.data(), text.size());
@@ -708,7 +732,41 @@ QString AssistantMarkdown::escapeInlineSyntax(QStringView text) {
     }
     out += character;
   }
+  if (open) *open = insideSpan || text.endsWith(u'!');
   return out;
+}
+
+// The inline text of `text`, and whether it is closed: the inline text of any longer text that
+// begins with it is then its runs followed by those of the rest (given that it ends with a space
+// and the rest begins with an ASCII character).
+StyledText inlineFragment(QStringView text, bool* closed) {
+  bool open = false;
+  const QString escaped = escapeInline(text, &open);
+  InlineParser parser(escaped);
+  StyledText result = parser.parse();
+  *closed = !open && parser.closed();
+  return result;
+}
+
+bool samePresentation(const StyledRun& a, const StyledRun& b) {
+  return a.emphasis == b.emphasis && a.strong == b.strong && a.strikethrough == b.strikethrough &&
+         a.code == b.code;
+}
+
+void appendRuns(QList<StyledRun>& runs, const QList<StyledRun>& more) {
+  auto from = more.cbegin();
+  if (from == more.cend()) return;
+  if (!runs.isEmpty() && samePresentation(runs.last(), *from)) {
+    runs.last().text += from->text;
+    ++from;
+  }
+  runs.append(QList<StyledRun>(from, more.cend()));
+}
+
+}  // namespace
+
+QString AssistantMarkdown::escapeInlineSyntax(QStringView text) {
+  return escapeInline(text, nullptr);
 }
 
 StyledText AssistantMarkdown::inlineText(QStringView text) {
@@ -717,31 +775,294 @@ StyledText AssistantMarkdown::inlineText(QStringView text) {
 
 StyledText parseInlineMarkdown(QStringView text) { return InlineParser(text).parse(); }
 
-QList<AssistantMarkdownBlock> AssistantMarkdownCache::blocks(const QString& messageId,
-                                                             const QString& text) {
-  const qsizetype length = text.size();
-  Entry entry;
-  if (const auto found = entries_.constFind(messageId); found != entries_.cend()) {
-    if (found->length == length) return found->blocks;
-    // A streaming answer only grows: what settled before stays as it was.
-    if (length > found->length &&
-        QStringView(text).left(found->settled) == QStringView(found->text).left(found->settled)) {
-      entry.settled = found->settled;
-      entry.settledBlocks = found->settledBlocks;
+// ---- The cache --------------------------------------------------------------------------------
+
+namespace {
+
+using Kind = AssistantMarkdownBlock::Kind;
+
+// A growing inline text (an open paragraph or list item) starting at `start` in the answer: the
+// runs of its part up to `checkpoint` are kept, so each piece parses only from there on.
+struct InlineMemo {
+  // Checkpoints are tried no closer together than this, nor before `retryAt`.
+  static constexpr qsizetype kStep = 24;
+
+  qsizetype start = -1;
+  qsizetype checkpoint = 0;
+  // The kept runs, and after a call the rest's behind them.
+  QList<StyledRun> runs;
+  qsizetype keptRuns = 0;
+  qsizetype lastKeptLength = 0;
+  qsizetype retryAt = 0;
+
+  StyledText text(QStringView answer, qsizetype from, qsizetype end);
+};
+
+StyledText InlineMemo::text(QStringView answer, qsizetype from, qsizetype end) {
+  if (from != start || end < checkpoint) {
+    start = checkpoint = retryAt = from;
+    runs.clear();
+    keptRuns = lastKeptLength = 0;
+  }
+  runs.resize(keptRuns);
+  if (keptRuns > 0 && runs.last().text.size() != lastKeptLength)
+    runs.last().text.truncate(lastKeptLength);
+
+  // The last word start: after a space, before an ASCII character.
+  qsizetype cut = end - 1;
+  while (cut > checkpoint && !(answer[cut - 1] == u' ' && isAscii(answer[cut]))) --cut;
+  if (cut > checkpoint && cut - checkpoint >= kStep && cut >= retryAt) {
+    bool closed = false;
+    const StyledText kept = inlineFragment(answer.mid(checkpoint, cut - checkpoint), &closed);
+    if (closed) {
+      appendRuns(runs, kept.runs);
+      keptRuns = runs.size();
+      lastKeptLength = runs.isEmpty() ? 0 : runs.last().text.size();
+      checkpoint = cut;
+    } else {
+      // Something waits for its closer: try again once as much again has come.
+      retryAt = cut + (cut - checkpoint);
     }
   }
-  const qsizetype settled = AssistantMarkdown::settledLength(text, entry.settled);
+  appendRuns(runs, AssistantMarkdown::inlineText(answer.mid(checkpoint, end - checkpoint)).runs);
+  return StyledText{runs};
+}
+
+// Where a list line's item text begins, or -1 when it is no such line.
+qsizetype itemOffset(QStringView line, Kind& kind) {
+  if (auto bullet = AssistantMarkdown::bulletItem(line)) {
+    kind = Kind::bulletList;
+    return line.size() - bullet->size();
+  }
+  if (auto numbered = AssistantMarkdown::numberedItem(line)) {
+    kind = Kind::numberedList;
+    return line.size() - numbered->size();
+  }
+  return -1;
+}
+
+}  // namespace
+
+// AssistantMarkdown::blocks over a text that only grows: the complete lines are split once, the
+// blocks they close are kept, and each call adds the open blocks of what is still open.
+class AssistantMarkdownCache::Growing {
+ public:
+  void update(QStringView text, QList<AssistantMarkdownBlock>& blocks, qsizetype& kept);
+
+ private:
+  void completeLine(QStringView text, qsizetype start, qsizetype feed,
+                    QList<AssistantMarkdownBlock>& out);
+  void flushParagraph(QStringView text, qsizetype end, QList<AssistantMarkdownBlock>& out);
+  void flushList(QList<AssistantMarkdownBlock>& out);
+
+  qsizetype line_ = 0;     // where the line not yet ended begins
+  qsizetype scanned_ = 0;  // no line feed between line_ and here
+  bool insideCode_ = false;
+  qsizetype codeStart_ = 0;
+  QString openCode_;  // the open fence's code so far
+  qsizetype paragraphStart_ = -1;
+  Kind listKind_ = Kind::bulletList;
+  QList<StyledText> items_;  // the gathered items of ended lines, then an open line's
+  qsizetype itemCount_ = 0;
+  InlineMemo paragraph_;
+  InlineMemo item_;
+};
+
+void AssistantMarkdownCache::Growing::flushParagraph(QStringView text, qsizetype end,
+                                                     QList<AssistantMarkdownBlock>& out) {
+  if (paragraphStart_ < 0) return;
+  out.append(AssistantMarkdownBlock::paragraph(paragraph_.text(text, paragraphStart_, end)));
+  paragraphStart_ = -1;
+}
+
+// The items stay in items_ (shared with the block) until the next list starts.
+void AssistantMarkdownCache::Growing::flushList(QList<AssistantMarkdownBlock>& out) {
+  if (itemCount_ == 0) return;
+  items_.resize(itemCount_);
+  out.append(listKind_ == Kind::bulletList ? AssistantMarkdownBlock::bulletList(items_)
+                                           : AssistantMarkdownBlock::numberedList(items_));
+  itemCount_ = 0;
+}
+
+// The rules of AssistantMarkdown::blocks for one ended line; what it closes goes to `out`.
+void AssistantMarkdownCache::Growing::completeLine(QStringView text, qsizetype start,
+                                                   qsizetype feed,
+                                                   QList<AssistantMarkdownBlock>& out) {
+  const QStringView line = text.mid(start, feed - start);
+  if (insideCode_) {
+    if (!isFence(line)) return;
+    out.append(AssistantMarkdownBlock::codeBlock(
+        start > codeStart_ ? text.mid(codeStart_, start - 1 - codeStart_).toString() : QString()));
+    insideCode_ = false;
+    openCode_.clear();
+    return;
+  }
+  if (isFence(line) || isBlank(line)) {
+    flushParagraph(text, start - 1, out);
+    flushList(out);
+    if (isFence(line)) {
+      insideCode_ = true;
+      codeStart_ = feed + 1;
+    }
+    return;
+  }
+  Kind kind = Kind::paragraph;
+  if (const qsizetype offset = itemOffset(line, kind); offset >= 0) {
+    flushParagraph(text, start - 1, out);
+    if (kind != listKind_) flushList(out);
+    listKind_ = kind;
+    items_.resize(itemCount_);
+    items_.append(item_.text(text, start + offset, feed));
+    ++itemCount_;
+    return;
+  }
+  flushList(out);
+  if (paragraphStart_ < 0) paragraphStart_ = start;
+}
+
+void AssistantMarkdownCache::Growing::update(QStringView text,
+                                             QList<AssistantMarkdownBlock>& blocks,
+                                             qsizetype& kept) {
+  blocks.resize(kept);
+  for (qsizetype feed = text.indexOf(kLineFeed, scanned_); feed >= 0;
+       feed = text.indexOf(kLineFeed, line_)) {
+    completeLine(text, line_, feed, blocks);
+    line_ = feed + 1;
+  }
+  scanned_ = text.size();
+  kept = blocks.size();
+
+  // The open line, then the end of the text, as AssistantMarkdown::blocks takes them; nothing of
+  // it is kept but the memos.
+  const QStringView line = text.mid(line_);
+  const qsizetype end = text.size();
+  if (insideCode_) {
+    if (isFence(line)) {
+      blocks.append(AssistantMarkdownBlock::codeBlock(
+          line_ > codeStart_ ? text.mid(codeStart_, line_ - 1 - codeStart_).toString()
+                             : QString()));
+    } else {
+      openCode_.append(text.mid(codeStart_ + openCode_.size()));
+      blocks.append(AssistantMarkdownBlock::codeBlock(openCode_));
+    }
+    return;
+  }
+  const qsizetype paragraphStart = paragraphStart_;
+  const qsizetype itemCount = itemCount_;
+  const Kind listKind = listKind_;
+  Kind kind = Kind::paragraph;
+  const bool fence = isFence(line);
+  const qsizetype offset = fence ? -1 : itemOffset(line, kind);
+  if (fence || isBlank(line) || offset >= 0) {
+    flushParagraph(text, line_ - 1, blocks);
+    if (offset >= 0 && kind == listKind_ && itemCount_ > 0) {
+      items_.resize(itemCount_);
+      items_.append(item_.text(text, line_ + offset, end));
+      ++itemCount_;
+    }
+    flushList(blocks);
+    if (offset >= 0 && !(kind == listKind && itemCount > 0)) {
+      const QList<StyledText> item{item_.text(text, line_ + offset, end)};
+      blocks.append(kind == Kind::bulletList ? AssistantMarkdownBlock::bulletList(item)
+                                             : AssistantMarkdownBlock::numberedList(item));
+    }
+    if (fence) blocks.append(AssistantMarkdownBlock::codeBlock(QString()));
+  } else {
+    flushList(blocks);
+    if (paragraphStart_ < 0) paragraphStart_ = line_;
+    flushParagraph(text, end, blocks);
+  }
+  // The open line's effects undone: it may yet become another sort of line.
+  paragraphStart_ = paragraphStart;
+  listKind_ = listKind;
+  itemCount_ = itemCount;
+}
+
+// AssistantMarkdown::settledLength, resumed where the previous text's scan stopped.
+class AssistantMarkdownCache::SettleScan {
+ public:
+  qsizetype advance(QStringView text) {
+    for (qsizetype feed = text.indexOf(kLineFeed, scanned_); feed >= 0;
+         feed = text.indexOf(kLineFeed, line_)) {
+      const QStringView line = text.mid(line_, feed - line_);
+      if (insideCode_) {
+        if (isFence(line)) {
+          insideCode_ = false;
+          settled_ = feed + 1;
+        }
+      } else if (isFence(line)) {
+        insideCode_ = true;
+      } else if (isBlank(line)) {
+        settled_ = feed + 1;
+      }
+      line_ = feed + 1;
+    }
+    scanned_ = text.size();
+    return settled_;
+  }
+
+ private:
+  qsizetype line_ = 0;
+  qsizetype scanned_ = 0;
+  bool insideCode_ = false;
+  qsizetype settled_ = 0;
+};
+
+struct AssistantMarkdownCache::Entry {
+  // The text given last, and its blocks: the first `kept` of them can no longer change.
+  QString text;
+  QList<AssistantMarkdownBlock> blocks;
+  qsizetype kept = 0;
+  // A text of the same length came since.
+  bool replaced = false;
+  // With a parser of its own: how much of the text the kept blocks hold.
+  SettleScan scan;
+  qsizetype settled = 0;
+  // Without one.
+  Growing growing;
+};
+
+AssistantMarkdownCache::AssistantMarkdownCache() = default;
+
+AssistantMarkdownCache::AssistantMarkdownCache(Parser parser) : parser_(std::move(parser)) {}
+
+AssistantMarkdownCache::~AssistantMarkdownCache() = default;
+
+QList<AssistantMarkdownBlock> AssistantMarkdownCache::blocks(const QString& messageId,
+                                                             const QString& text, Growth growth) {
+  const qsizetype length = text.size();
+  std::shared_ptr<Entry>& slot = entries_[messageId];
+  if (slot && slot->text.size() == length) {
+    // Perhaps another text: what comes after it is not vouched for by the caller alone.
+    if (!text.isSharedWith(slot->text)) slot->replaced = true;
+    return slot->blocks;
+  }
+  // A streaming answer only grows: what was read before stays as it was. A text that the caller
+  // does not vouch for is compared with the one read (memcmp: about twice as fast as QString's
+  // own comparison on long texts, and equal code units are all that counts here).
+  const auto continues = [&](const QString& read) {
+    return std::memcmp(text.constData(), read.constData(),
+                       static_cast<size_t>(read.size()) * sizeof(QChar)) == 0;
+  };
+  const bool grown = slot && length > slot->text.size() &&
+                     ((growth == Growth::appended && !slot->replaced) || continues(slot->text));
+  if (!grown) slot = std::make_shared<Entry>();
+  Entry& entry = *slot;
+  entry.text = text;
+  entry.replaced = false;
+  if (!parser_) {
+    entry.growing.update(text, entry.blocks, entry.kept);
+    return entry.blocks;
+  }
+  entry.blocks.resize(entry.kept);
+  const qsizetype settled = entry.scan.advance(text);
   if (settled > entry.settled) {
-    entry.settledBlocks.append(parser_(text.mid(entry.settled, settled - entry.settled)));
+    entry.blocks.append(parser_(text.mid(entry.settled, settled - entry.settled)));
+    entry.kept = entry.blocks.size();
     entry.settled = settled;
   }
-  entry.blocks = entry.settledBlocks;
   entry.blocks.append(parser_(text.mid(entry.settled)));
-  entry.length = length;
-  entry.text = text;
-  QList<AssistantMarkdownBlock> blocks = entry.blocks;
-  entries_.insert(messageId, std::move(entry));
-  return blocks;
+  return entry.blocks;
 }
 
 }  // namespace quor

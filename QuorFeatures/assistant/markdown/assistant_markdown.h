@@ -18,6 +18,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quor {
@@ -89,29 +90,48 @@ struct AssistantMarkdown {
 StyledText parseInlineMarkdown(QStringView text);
 
 // The blocks of the messages of one conversation, parsed again only when a message's UTF-16 length
-// changed; a text that grew from the one parsed last is parsed from its last settled block on,
-// so a streaming answer costs about one parse of its final text in all.
+// changed. A text that grew from the one given last is read from where the previous one left off,
+// so a streaming answer costs about one parse of its final text in all:
+//
+//   AssistantMarkdownCache cache;
+//   for (const auto& delta : deltas) {
+//     answer += delta;
+//     draw(cache.blocks(id, answer, AssistantMarkdownCache::Growth::appended));
+//   }
 class AssistantMarkdownCache {
  public:
   using Parser = std::function<QList<AssistantMarkdownBlock>(const QString&)>;
 
-  explicit AssistantMarkdownCache(Parser parser) : parser_(std::move(parser)) {}
+  // How a text relates to the one last given for the same message.
+  enum class Growth {
+    // A longer text is compared with the previous one; another text starts over.
+    unknown,
+    // The caller vouches that it begins with the previous one (a streaming answer's pieces), so
+    // only what follows is read. A shorter text still starts over.
+    appended,
+  };
 
-  QList<AssistantMarkdownBlock> blocks(const QString& messageId, const QString& text);
+  // AssistantMarkdown::blocks, read line by line and, in an open paragraph or list item, from its
+  // last closed word on.
+  AssistantMarkdownCache();
+  // Another parser that keeps AssistantMarkdown's block boundaries (settledLength): a grown text
+  // is given to it from the last blank line or closing fence on. An empty one is the above.
+  explicit AssistantMarkdownCache(Parser parser);
+  ~AssistantMarkdownCache();
+  AssistantMarkdownCache(const AssistantMarkdownCache&) = delete;
+  AssistantMarkdownCache& operator=(const AssistantMarkdownCache&) = delete;
+
+  QList<AssistantMarkdownBlock> blocks(const QString& messageId, const QString& text,
+                                       Growth growth = Growth::unknown);
   void clear() { entries_.clear(); }
 
  private:
-  struct Entry {
-    qsizetype length = 0;
-    QList<AssistantMarkdownBlock> blocks;
-    // The text parsed last, and how much of it settled into blocks growing it cannot change.
-    QString text;
-    qsizetype settled = 0;
-    QList<AssistantMarkdownBlock> settledBlocks;
-  };
+  class Growing;
+  class SettleScan;
+  struct Entry;
 
   Parser parser_;
-  QHash<QString, Entry> entries_;
+  QHash<QString, std::shared_ptr<Entry>> entries_;
 };
 
 }  // namespace quor

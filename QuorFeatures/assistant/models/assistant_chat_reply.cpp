@@ -87,7 +87,11 @@ void AssistantChatModel::applyDelta(const QString& accumulated) {
   // The answer never shrinks, so a late or repeated event cannot roll it back.
   if (!answer || accumulated.size() <= answer->text.size()) return;
   answer->text = accumulated;
-  if (current_.id == streamingConversation_->id) setCurrent(*streamingConversation_);
+  // The answer grew, so the conversation differs: no need to compare it whole on every piece.
+  if (current_.id == streamingConversation_->id) {
+    current_ = *streamingConversation_;
+    emit currentChanged();
+  }
 }
 
 void AssistantChatModel::armWatchdog(const QString& requestId) {

@@ -23,7 +23,7 @@ AssistantPanelModel::AssistantPanelModel(Services services, QObject* parent)
       markdownParser_(std::move(services.markdownParser)),
       fastAction_(std::move(services.fastAction)),
       strings_(services.strings),
-      markdownCache_([this](const QString& text) { return markdownParser_(text); }) {
+      markdownCache_(markdownParser_) {
   Q_ASSERT(chat_ && account_ && settings_);
   derived_ = derived();
   const auto refresh = [this] { refreshDerived(); };

@@ -109,9 +109,8 @@ class AssistantPanelModel : public QObject {
     std::function<QString()> uiLanguage;
     // The chat's own clock.
     Clock now;
-    MarkdownParser markdownParser = [](const QString& text) {
-      return AssistantMarkdown::blocks(text);
-    };
+    // None: AssistantMarkdown::blocks, a growing answer read on from where it was left.
+    MarkdownParser markdownParser;
     // The user's fast action with that id; none when there is no such action.
     std::function<std::optional<FastAction>(const QString& id)> fastAction;
     // The notice texts; without them no notice shows.

@@ -154,9 +154,8 @@ void ConversationViewMessages::setLocalizer(QObject* localizer) {
   if (strings == localizer_) return;
   if (localizer_) disconnect(localizer_, nullptr, this, nullptr);
   localizer_ = strings;
-  if (strings)
-    connect(strings, &Localizer::languageChanged, this, &ConversationViewMessages::rebuild);
-  rebuild();
+  if (strings) connect(strings, &Localizer::languageChanged, this, [this] { rebuild(true); });
+  rebuild(true);
   emit localizerChanged();
 }
 
@@ -208,29 +207,37 @@ ConversationViewMessages::Row ConversationViewMessages::makeRow(
 
 // Rows that keep their message id stay and change in place; the rows after the shared start
 // are removed and the new ones inserted. Messages only ever grow at the end or lose their tail
-// (a retry), so a growing answer touches one row.
-void ConversationViewMessages::rebuild() {
-  QList<Row> next;
-  next.reserve(conversation_.messages.size());
-  for (const StoredMessage& message : std::as_const(conversation_.messages))
-    next.append(makeRow(message));
-
+// (a retry), so a growing answer touches one row; a row whose message and place are unchanged is
+// not made again (its quote label is dear), unless `remake` (the language changed).
+void ConversationViewMessages::rebuild(bool remake) {
+  const QList<StoredMessage>& messages = conversation_.messages;
   qsizetype shared = 0;
-  while (shared < rows_.size() && shared < next.size() &&
-         rows_.at(shared).message.id == next.at(shared).message.id)
+  while (shared < rows_.size() && shared < messages.size() &&
+         rows_.at(shared).message.id == messages.at(shared).id)
     ++shared;
   // Rows replaced, even as many as before, can bring another latest question.
   bool structural = false;
 
-  if (shared == 0 && !rows_.isEmpty() && !next.isEmpty()) {
+  if (shared == 0 && !rows_.isEmpty() && !messages.isEmpty()) {
+    QList<Row> next;
+    next.reserve(messages.size());
+    for (const StoredMessage& message : messages) next.append(makeRow(message));
     beginResetModel();
     rows_ = std::move(next);
     endResetModel();
     structural = true;
   } else {
+    namespace View = AssistantConversationView;
     for (qsizetype i = 0; i < shared; ++i) {
-      if (rows_.at(i) == next.at(i)) continue;
-      rows_[i] = next.at(i);
+      const StoredMessage& message = messages.at(i);
+      const Row& row = rows_.at(i);
+      if (!remake && row.message == message &&
+          row.isStreaming == View::isStreaming(conversation_, streamingConversationID_, message) &&
+          row.canRetry == View::canRetry(conversation_, message))
+        continue;
+      Row next = makeRow(message);
+      if (row == next) continue;
+      rows_[i] = std::move(next);
       const QModelIndex changed = index(static_cast<int>(i));
       emit dataChanged(changed, changed);
     }
@@ -240,9 +247,12 @@ void ConversationViewMessages::rebuild() {
       endRemoveRows();
       structural = true;
     }
-    if (next.size() > shared) {
-      beginInsertRows({}, static_cast<int>(shared), static_cast<int>(next.size() - 1));
-      rows_.append(next.sliced(shared));
+    if (messages.size() > shared) {
+      QList<Row> added;
+      added.reserve(messages.size() - shared);
+      for (qsizetype i = shared; i < messages.size(); ++i) added.append(makeRow(messages.at(i)));
+      beginInsertRows({}, static_cast<int>(shared), static_cast<int>(messages.size() - 1));
+      rows_.append(std::move(added));
       endInsertRows();
       structural = true;
     }

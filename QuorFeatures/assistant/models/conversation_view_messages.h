@@ -130,7 +130,7 @@ class ConversationViewMessages : public QAbstractListModel {
     bool operator==(const Row&) const = default;
   };
 
-  void rebuild();
+  void rebuild(bool remake = false);
   Row makeRow(const StoredMessage& message) const;
   const Localizer& strings() const;
 

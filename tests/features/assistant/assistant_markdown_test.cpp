@@ -287,5 +287,86 @@ TEST(AssistantMarkdownCache, AGrowingTextGivesTheBlocksOfAWholeParse) {
   EXPECT_EQ(first, AssistantMarkdown::blocks(u"One\n\nTwo"));
 }
 
+// Answers whose inline syntax waits for later words: emphasis, code spans and links across many
+// words, unclosed openers, line feeds inside paragraphs and items, and non-ASCII characters next
+// to the places where the cache may cut a paragraph.
+const QList<QString>& growingAnswers() {
+  static const QList<QString> answers{
+      u"word word **strong over many words and more words here** and `a span over several words "
+      u"that ends` then *an emphasis that never closes at all in this long paragraph text\n\n"
+      u"after it a [link text over words and words](target \"a title with words\") and ![an "
+      u"image](pic.png) and <b>html</b> then ~~struck over words and words and more~~ end."_qs,
+      u"snake_case_name and _under over many words of this paragraph_ and ***both over words "
+      u"and more words*** and **unclosed strong over many words of the text that goes on\n"
+      u"a second line of the same paragraph with `code across\nthe line feed` and a \\* escape "
+      u"and a lone ` backtick that waits through all these words to the end"_qs,
+      u"- an item with **strong over many words of this long item** and more words after\n"
+      u"- another item with *emphasis* and `code` and many words after it to make it long\n"
+      u"1. a numbered item with [a link over many words of it](x) and words after\n"
+      u"2) next\ntext right after the list with words and words and more words and words\n"
+      u"```js\nlet x = 1;  // a comment with words and words and more words\n\nmore code\n```\n"
+      u"after the fence with words and words and more words and words\n```\nopen fence code"_qs,
+      u"Caf\u00E9 na\u0308ive words \U0001F600 emoji words \u0301 combining after a space and "
+      u"words \u00E9 words 1.5 kg and 2024 and words *emphasis \u00E9 over words* and words\n"
+      u"\u0663. arabic-indic number item words\n- \u0301 no item\n  - indented words and words"_qs,
+      // A double backtick is an even count for the escape pass but waits for its closer; a
+      // backtick with a mark is no backtick to the escape pass but opens a span to the parser.
+      u"``a span of two that waits over many words and words and `` closes it\n\n"
+      u"`\u0301x` and words and words and many more words ![alt](pic) and words"_qs,
+  };
+  return answers;
+}
+
+// The cache without a parser of its own: piece by piece, as one character and in uneven pieces,
+// vouched for or compared, every length gives the blocks of a whole parse.
+TEST(AssistantMarkdownCache, AnAppendedTextGivesTheBlocksOfAWholeParseAtEveryLength) {
+  using Growth = AssistantMarkdownCache::Growth;
+  for (const QString& answer : growingAnswers()) {
+    SCOPED_TRACE(answer.toStdString());
+    for (const Growth growth : {Growth::appended, Growth::unknown}) {
+      for (const qsizetype step : {1, 7, 23}) {
+        AssistantMarkdownCache cache;
+        for (qsizetype length = 1; length <= answer.size(); length += step) {
+          const QString grown = answer.left(length);
+          ASSERT_EQ(describe(cache.blocks(u"m"_qs, grown, growth)),
+                    describe(AssistantMarkdown::blocks(grown)))
+              << "length " << length << " step " << step;
+        }
+        const auto whole = cache.blocks(u"m"_qs, answer, growth);
+        ASSERT_EQ(whole, AssistantMarkdown::blocks(answer)) << "step " << step;
+      }
+    }
+  }
+}
+
+// A text that does not continue the previous one starts over: a shorter one, a compared one with
+// another beginning, and one that follows a replacement of equal length (whose blocks stay the
+// cached ones until the length changes).
+TEST(AssistantMarkdownCache, AReplacedTextStartsOver) {
+  using Growth = AssistantMarkdownCache::Growth;
+  AssistantMarkdownCache cache;
+  const QString first = u"**One** two three four five six\n\n- seven eight nine ten eleven"_qs;
+  EXPECT_EQ(cache.blocks(u"m"_qs, first, Growth::appended), AssistantMarkdown::blocks(first));
+
+  const QString shorter = u"*Uno* due"_qs;
+  EXPECT_EQ(cache.blocks(u"m"_qs, shorter, Growth::appended), AssistantMarkdown::blocks(shorter));
+
+  const QString other = u"`Eins` zwei drei vier fünf sechs sieben acht neun zehn elf zwölf"_qs;
+  EXPECT_EQ(cache.blocks(u"m"_qs, other), AssistantMarkdown::blocks(other));
+
+  QString same = other;
+  same[1] = u'X';
+  EXPECT_EQ(cache.blocks(u"m"_qs, same), AssistantMarkdown::blocks(other));
+  const QString longer = same + u" dreizehn **vierzehn**"_qs;
+  EXPECT_EQ(cache.blocks(u"m"_qs, longer, Growth::appended), AssistantMarkdown::blocks(longer));
+
+  // Each message has its own.
+  EXPECT_EQ(cache.blocks(u"n"_qs, first), AssistantMarkdown::blocks(first));
+  EXPECT_EQ(cache.blocks(u"m"_qs, longer), AssistantMarkdown::blocks(longer));
+  cache.clear();
+  EXPECT_EQ(cache.blocks(u"m"_qs, first.left(5), Growth::appended),
+            AssistantMarkdown::blocks(first.left(5)));
+}
+
 }  // namespace
 }  // namespace quor

@@ -97,6 +97,31 @@ TEST(ConversationViewMessagesTest, GrowingAnswerChangesOnlyItsRowUntilTheTurnEnd
             "desktop.assistant.turnUnfinished");
 }
 
+// Unchanged rows are kept while an answer grows, but a new interface language makes their quote
+// labels again.
+TEST(ConversationViewMessagesTest, QuoteLabelsFollowTheInterfaceLanguage) {
+  Localizer strings(QString::fromLatin1(Localizer::kEnglish));
+  ConversationViewMessages model;
+  model.setLocalizer(&strings);
+  model.setConversation(
+      conversation("c1", {question("q1", kSegment), message("a1", Role::assistant)}));
+  const QString english = roleOf(model, 0, ConversationViewMessages::QuoteLabelRole).toString();
+
+  ModelSpies spies(model);
+  model.setConversation(
+      conversation("c1", {question("q1", kSegment), message("a1", Role::assistant, "More")}));
+  ASSERT_EQ(spies.changed.size(), 1);
+  EXPECT_EQ(spies.changed.at(0).at(0).toModelIndex().row(), 1);
+
+  spies.clear();
+  strings.setLanguage(QStringLiteral("vi"));
+  ASSERT_EQ(spies.changed.size(), 1);
+  EXPECT_EQ(spies.changed.at(0).at(0).toModelIndex().row(), 0);
+  const QString vietnamese = roleOf(model, 0, ConversationViewMessages::QuoteLabelRole).toString();
+  EXPECT_FALSE(vietnamese.isEmpty());
+  EXPECT_NE(vietnamese, english);
+}
+
 TEST(ConversationViewMessagesTest, RetryReplacesTheTailAndAnotherConversationResets) {
   ConversationViewMessages model;
   model.setConversation(
