@@ -13,7 +13,7 @@
 // (the window is drawn through X11 as a user sees it).
 
 #include "QuorFeatures/accounts/models/account_model.h"
-#include "QuorFeatures/assistant/assistant_panel_model.h"
+#include "QuorFeatures/assistant/models/assistant_panel_model.h"
 #include "bench/support/side_by_side.h"
 #include "stream/reverb_assistant_stream.h"
 #include "tests/features/assistant/assistant_chat_model_fixture.h"
