@@ -165,8 +165,8 @@ class InterpreterRig : public QObject {
   // English to Vietnamese, or detected to Vietnamese: no pair to interpret.
   Q_INVOKABLE void setPairInvalid(bool invalid) {
     settings_->update([invalid](AppSettings& s) {
-      s.pair.source = invalid ? SourceLanguage::automatic()
-                              : SourceLanguage::specific(LanguageCode("en"));
+      s.pair.source =
+          invalid ? SourceLanguage::automatic() : SourceLanguage::specific(LanguageCode("en"));
       s.pair.target = LanguageCode("vi");
     });
   }
