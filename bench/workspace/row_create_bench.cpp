@@ -4,7 +4,9 @@
 // Beside the module's row (compiled ahead of time with the module) the benchmark loads copies of
 // the row's QML from the source tree, whole and with one part left out at a time, so that the
 // difference to the whole copy says what that part costs. Each copy is compared with the plain row
-// of the same round, and with the whole copy.
+// of the same round, and with the whole copy. The module's row is also measured on texts the
+// tuning did not use (long lines, every line or none translated, every row discussed), and the
+// time a row takes to build its actions when the keyboard reaches it is given beside.
 //
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 //   build/bench/workspace/workspace_row_create_bench
@@ -216,12 +218,9 @@ struct Variant {
   std::function<bool(RowSources&)> strip;
 };
 
-bool noCluster(RowSources& s) {
-  return s.row.removeElement(QStringLiteral("id: clusterLoader")) &&
-         s.row.removeLines(QStringLiteral("clusterLoader.item"));
-}
-bool noRingLoader(RowSources& s) {
-  return s.row.removeElement(QStringLiteral("active: root.activeFocus"));
+bool noExtras(RowSources& s) {
+  return s.row.removeElement(QStringLiteral("id: extras")) &&
+         s.row.removeLines(QStringLiteral("extras.item"));
 }
 bool noDiscussing(RowSources& s) {
   return s.row.removeElement(QStringLiteral("id: discussing")) &&
@@ -230,12 +229,17 @@ bool noDiscussing(RowSources& s) {
                                       " : translation.y)"));
 }
 bool noHover(RowSources& s) {
-  return s.row.removeElement(QStringLiteral("id: hover")) &&
-         s.row.replace(QStringLiteral("property alias isHovering: hover.hovered"),
-                       QStringLiteral("property bool isHovering: false")) &&
-         s.row.replace(QStringLiteral("hover.hovered"), QStringLiteral("false"));
+  if (!s.row.removeElement(QStringLiteral("id: hover")) ||
+      !s.row.replace(QStringLiteral("property alias isHovering: hover.hovered"),
+                     QStringLiteral("property bool isHovering: false")))
+    return false;
+  // The extras' Loader reads it too, where another variant has not taken that Loader out.
+  s.row.replace(QStringLiteral("hover.hovered"), QStringLiteral("false"));
+  return true;
 }
-bool noDot(RowSources& s) { return s.row.removeElement(QStringLiteral("y: (speaker.height - 5) / 2")); }
+bool noDot(RowSources& s) {
+  return s.row.removeElement(QStringLiteral("y: (speaker.height - 5) / 2"));
+}
 bool captionNoExtras(RowSources& s) {
   return s.caption.removeLines(QStringLiteral("LayoutMirroring.")) &&
          s.caption.removeLines(QStringLiteral("Accessible.")) &&
@@ -261,14 +265,12 @@ bool noKeys(RowSources& s) { return s.row.removeElement(QStringLiteral("Keys.onP
 
 std::vector<Variant> variants() {
   const auto all = [](RowSources& s) {
-    return noCluster(s) && noRingLoader(s) && noDiscussing(s) && noHover(s) &&
-           captionNoExtras(s) && captionFixedFont(s) && captionFixedColour(s) &&
-           rowNoAccessibility(s) && noKeys(s);
+    return noExtras(s) && noDiscussing(s) && noHover(s) && captionNoExtras(s) &&
+           captionFixedFont(s) && captionFixedColour(s) && rowNoAccessibility(s) && noKeys(s);
   };
   return {
       {QStringLiteral("whole row (copy)"), [](RowSources&) { return true; }},
-      {QStringLiteral("no action-cluster Loader"), noCluster},
-      {QStringLiteral("no focus-ring Loader"), noRingLoader},
+      {QStringLiteral("no actions' and ring's Loader"), noExtras},
       {QStringLiteral("no discussing Loader"), noDiscussing},
       {QStringLiteral("no HoverHandler"), noHover},
       {QStringLiteral("no speaker dot"), noDot},
@@ -288,11 +290,16 @@ enum class Shape { meeting, longLines, allTranslated, noneTranslated, discussed 
 
 const char* nameOf(Shape shape) {
   switch (shape) {
-    case Shape::meeting: return "meeting";
-    case Shape::longLines: return "long lines";
-    case Shape::allTranslated: return "every line translated";
-    case Shape::noneTranslated: return "no line translated";
-    case Shape::discussed: return "every row discussed";
+    case Shape::meeting:
+      return "meeting";
+    case Shape::longLines:
+      return "long lines";
+    case Shape::allTranslated:
+      return "every line translated";
+    case Shape::noneTranslated:
+      return "no line translated";
+    case Shape::discussed:
+      return "every row discussed";
   }
   return "";
 }
@@ -316,12 +323,13 @@ QVariantMap segment(int n, Shape shape) {
         QStringLiteral("Line %1 of what was said in the meeting today, and a little more").arg(n);
     m[QStringLiteral("originalLanguage")] = QStringLiteral("en");
   }
-  const bool translated = shape == Shape::allTranslated ||
-                          (shape != Shape::noneTranslated && n % 4 != 3);
+  const bool translated =
+      shape == Shape::allTranslated || (shape != Shape::noneTranslated && n % 4 != 3);
   if (shape == Shape::longLines) {
     const QString more = QStringLiteral(
         ", and then the speaker went on about the budget, the schedule and who will do what");
-    m[QStringLiteral("originalText")] = m[QStringLiteral("originalText")].toString() + more.repeated(4);
+    m[QStringLiteral("originalText")] =
+        m[QStringLiteral("originalText")].toString() + more.repeated(4);
   }
   if (translated) {
     m[QStringLiteral("translationText")] =
@@ -553,11 +561,8 @@ void createRow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(createRow)
-    ->ArgName("shape")
-    ->DenseRange(0, 4)
-    ->Iterations(15)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(createRow)->ArgName("shape")->DenseRange(0, 4)->Iterations(15)->Unit(
+    benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);

@@ -43,7 +43,7 @@ Item {
     readonly property bool showsCluster: canAsk && canRun
     // The action cluster while it is built (hovered, focused, or a button of its own has the
     // keyboard), else null.
-    readonly property alias cluster: clusterLoader.item
+    readonly property Item cluster: extras.item ? extras.item.cluster : null
 
     implicitHeight: card.height + (isDiscussed ? 14 : 0)
     activeFocusOnTab: canAsk
@@ -187,39 +187,42 @@ Item {
             color: IceColor.line
         }
 
-        // Built while the row is hovered or focused, and kept while one of its own buttons has
-        // the keyboard, so tabbing from the row through its buttons does not take it away.
+        // Built while the row is hovered or focused, and kept while a button of the cluster has
+        // the keyboard (the Loader, a focus scope, has it then too), so tabbing from the row
+        // through its buttons does not take them away: the focus ring and the action cluster.
         Loader {
-            id: clusterLoader
-            x: card.width - width - 10
-            y: card.height - height - 11
-            // The Loader is a focus scope: it has the focus while one of the cluster's buttons does.
-            active: root.showsCluster && (hover.hovered || root.activeFocus
-                                          || clusterLoader.activeFocus)
-            sourceComponent: RowActionCluster {
-                actions: root.actions
-                isBusy: root.isBusy
-                isRevealed: root.isHovering || root.isFocused
-                target: root.target
-                interfaceLanguage: Texts.language
-                onAsk: root.ask()
-                onRun: (action) => root.run(action)
-            }
-        }
+            id: extras
+            width: card.width
+            height: card.height
+            active: root.canAsk && (hover.hovered || root.activeFocus || extras.activeFocus)
+            sourceComponent: Item {
+                readonly property alias cluster: clusterLoader.item
 
-        // Only the keyboard focuses a row, and the ring exists while it has it: inside the card
-        // at the top and bottom, around it at the sides.
-        Loader {
-            objectName: "rowFocusRing"
-            x: -ConversationRowMetrics.focusRingOutset
-            y: 2
-            width: card.width + 2 * ConversationRowMetrics.focusRingOutset
-            height: card.height - 4
-            active: root.activeFocus
-            sourceComponent: IceFocusRing {
-                anchors.fill: undefined
-                shown: true
-                shapeRadius: card.radius
+                // Only the keyboard focuses a row.
+                IceFocusRing {
+                    objectName: "rowFocusRing"
+                    shown: root.activeFocus
+                    shapeRadius: card.radius
+                    anchors.margins: 2
+                }
+
+                Loader {
+                    id: clusterLoader
+                    active: root.showsCluster
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.rightMargin: 10
+                    anchors.bottomMargin: 11
+                    sourceComponent: RowActionCluster {
+                        actions: root.actions
+                        isBusy: root.isBusy
+                        isRevealed: root.isHovering || root.isFocused
+                        target: root.target
+                        interfaceLanguage: Texts.language
+                        onAsk: root.ask()
+                        onRun: (action) => root.run(action)
+                    }
+                }
             }
         }
     }

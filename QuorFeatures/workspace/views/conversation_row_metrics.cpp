@@ -7,7 +7,9 @@ namespace quor {
 double ConversationRowMetrics::top() const { return design::IceDesktop::rowCardPaddingTop; }
 double ConversationRowMetrics::leading() const { return design::IceDesktop::rowCardPaddingLeading; }
 double ConversationRowMetrics::bottom() const { return design::IceDesktop::rowCardPaddingBottom; }
-double ConversationRowMetrics::trailing() const { return design::IceDesktop::rowCardPaddingTrailing; }
+double ConversationRowMetrics::trailing() const {
+  return design::IceDesktop::rowCardPaddingTrailing;
+}
 double ConversationRowMetrics::focusRingOutset() const {
   return design::IceMetrics::focusRingOffset + design::IceMetrics::focusRingWidth;
 }

@@ -125,10 +125,13 @@ Item {
         // while one of their own buttons has the keyboard. Showing them moves nothing.
         function test_actionsAreBuiltWhileHoveredOrFocused() {
             const row = make({})
-            const ring = findChild(row, "rowFocusRing")
+            const ringShown = () => {
+                const ring = findChild(row, "rowFocusRing")
+                return ring !== null && ring.parent !== null && ring.opacity === 1
+            }
             const height = row.height
             verify(!row.cluster)
-            verify(!ring.item)
+            verify(!findChild(row, "rowFocusRing"))
 
             mouseMove(row, row.width / 2, row.height / 2)
             tryVerify(() => row.cluster !== null)
@@ -137,17 +140,17 @@ Item {
             const corner = row.cluster.mapToItem(row, row.cluster.width, row.cluster.height)
             compare(corner.x, row.width - 10)
             compare(corner.y, row.height - 11)
-            verify(!ring.item, "a hovered row shows no focus ring")
+            verify(!ringShown(), "a hovered row shows no focus ring")
             mouseMove(window, 5, window.height - 2)
             tryVerify(() => row.cluster === null)
 
             row.forceActiveFocus(Qt.TabFocusReason)
             verify(row.cluster && row.cluster.visible)
-            verify(ring.item && ring.item.visible && ring.item.opacity === 1)
+            verify(ringShown())
             compare(row.height, height)
             keyClick(Qt.Key_Tab)
             verify(findChild(row.cluster, "desktop.row.ask").activeFocus)
-            verify(!ring.item, "the ring follows the keyboard to the button")
+            verify(!ringShown(), "the ring follows the keyboard to the button")
             // The pointer passing over the row and leaving it does not take the buttons away.
             mouseMove(row, row.width / 2, row.height / 2)
             mouseMove(window, 5, window.height - 2)
@@ -160,7 +163,7 @@ Item {
 
             elsewhere.forceActiveFocus(Qt.TabFocusReason)
             tryVerify(() => row.cluster === null)
-            verify(!ring.item)
+            verify(!ringShown())
         }
 
         function test_discussingLabelIsBuiltWhileDiscussed() {
