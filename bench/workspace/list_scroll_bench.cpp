@@ -129,16 +129,16 @@ Rectangle {
     }
     ConversationRow {
         x: 24; y: 570; width: 1052
-        row: ({ rowID: "r", speakerLabel: "Speaker 1", languageName: "Arabic", time: "14:05:09",
-                originalText: "مرحبا بالجميع، شكرا لانضمامكم", originalLanguage: "ar",
-                translationText: "Hello everyone, thanks for joining", translationLanguage: "en" })
+        rowID: "r"; speakerLabel: "Speaker 1"; languageName: "Arabic"; time: "14:05:09"
+        originalText: "مرحبا بالجميع، شكرا لانضمامكم"; originalLanguage: "ar"
+        translationText: "Hello everyone, thanks for joining"; translationLanguage: "en"
         isDiscussed: true
     }
     ConversationRow {
         x: 24; y: 700; width: 1052
-        row: ({ rowID: "s", speakerLabel: "Speaker 2", languageName: "English", time: "14:05:12",
-                originalText: "Thank you, glad to be here", originalLanguage: "en",
-                translationText: "شكرا، سعيد بوجودي هنا", translationLanguage: "ar" })
+        rowID: "s"; speakerLabel: "Speaker 2"; languageName: "English"; time: "14:05:12"
+        originalText: "Thank you, glad to be here"; originalLanguage: "en"
+        translationText: "شكرا، سعيد بوجودي هنا"; translationLanguage: "ar"
     }
 }
 )";

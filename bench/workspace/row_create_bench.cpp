@@ -4,7 +4,9 @@
 // Beside the module's row (compiled ahead of time with the module) the benchmark loads copies of
 // the row's QML from the source tree, whole and with one part left out at a time, so that the
 // difference to the whole copy says what that part costs. Each copy is compared with the plain row
-// of the same round, and with the whole copy.
+// of the same round, and with the whole copy. The module's row is also measured on texts the
+// tuning did not use (long lines, every line or none translated, every row discussed), and the
+// time a row takes to build its actions when the keyboard reaches it is given beside.
 //
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 //   build/bench/workspace/workspace_row_create_bench
@@ -43,7 +45,7 @@ using namespace quor;
 
 constexpr int kRowsPerBatch = 24;
 
-// The list's delegate, with what the list hands it: the row's members as required properties,
+// The list's delegate, with what the list hands it: the row's texts into its required properties,
 // the style, the enabled fast actions, and an assistant that can act on every committed row.
 // ROW is the row type under test.
 constexpr auto kHarness = R"(
@@ -54,33 +56,28 @@ Item {
     id: host
     width: 1052
     height: 800
-    property var style: ({ size: 19, fontKey: "system", colour: "ink" })
+    property real textSize: 19
+    property string fontKey: "system"
+    property string colour: "ink"
     property var enabledActions: [{ id: "summary", icon: "doc.on.doc", name: "Summarise in {my_language}" },
                                   { id: "reply", icon: "bubble.left.and.bubble.right", name: "Suggest a reply" }]
     property bool isBusy: false
     property string target: "vi"
     property string focusedSegmentID: ""
+    // Every row the one the assistant talks about (the discussed row's cost).
+    property bool discussAll: false
     property QtObject assistant: QtObject {}
     function hasSegment(id) { return id !== "" }
 
     property Component subject: Component {
         ROW {
-            required property string rowID
-            required property var speakerLabel
-            required property var languageName
-            required property var time
-            required property var originalText
-            required property var originalLanguage
-            required property var translationText
-            required property var translationLanguage
-
             width: host.width
-            row: ({ rowID: rowID, speakerLabel: speakerLabel, languageName: languageName, time: time,
-                    originalText: originalText, originalLanguage: originalLanguage,
-                    translationText: translationText, translationLanguage: translationLanguage })
-            style: host.style
+            textSize: host.textSize
+            fontKey: host.fontKey
+            colour: host.colour
             actions: host.enabledActions
-            isDiscussed: host.focusedSegmentID !== "" && host.focusedSegmentID === rowID
+            isDiscussed: host.discussAll
+                         || (host.focusedSegmentID !== "" && host.focusedSegmentID === rowID)
             isBusy: host.isBusy
             target: host.target
             canAsk: host.assistant !== null && host.hasSegment(rowID)
@@ -221,31 +218,27 @@ struct Variant {
   std::function<bool(RowSources&)> strip;
 };
 
-bool noCluster(RowSources& s) {
-  return s.row.removeElement(QStringLiteral("id: clusterLoader")) &&
-         s.row.removeLines(QStringLiteral("clusterLoader.item"));
+bool noExtras(RowSources& s) {
+  return s.row.removeElement(QStringLiteral("id: extras")) &&
+         s.row.removeLines(QStringLiteral("extras.item"));
 }
-bool noFastActionButtons(RowSources& s) {
-  return s.cluster.removeElement(QStringLiteral("id: repeater")) &&
-         s.cluster.replace(QStringLiteral("repeater.count"), QStringLiteral("0"));
-}
-bool plainButtons(RowSources& s) {
-  // The buttons' faces without their symbol and focus ring.
-  return s.cluster.removeElement(QStringLiteral("name: button.symbolName")) &&
-         s.cluster.removeElement(QStringLiteral("shown: button.visualFocus"));
-}
-bool noHover(RowSources& s) {
-  return s.row.removeElement(QStringLiteral("id: hover")) &&
-         s.row.replace(QStringLiteral("hover.hovered"), QStringLiteral("false"));
-}
-bool noFocusRing(RowSources& s) { return s.row.removeElement(QStringLiteral("target: card")); }
 bool noDiscussing(RowSources& s) {
   return s.row.removeElement(QStringLiteral("id: discussing")) &&
-         s.row.replace(QStringLiteral("discussing.implicitHeight"), QStringLiteral("0"));
+         s.row.replace(QStringLiteral("discussing.y + (root.isDiscussed ? discussing.height : 0)"),
+                       QStringLiteral("(translation.visible ? translation.y + translation.height"
+                                      " : translation.y)"));
 }
-bool noDiscussingItem(RowSources& s) {
-  // The discussing label's container too, not only its contents.
-  return s.row.removeElement(QStringLiteral("visible: root.isDiscussed"));
+bool noHover(RowSources& s) {
+  if (!s.row.removeElement(QStringLiteral("id: hover")) ||
+      !s.row.replace(QStringLiteral("property alias isHovering: hover.hovered"),
+                     QStringLiteral("property bool isHovering: false")))
+    return false;
+  // The extras' Loader reads it too, where another variant has not taken that Loader out.
+  s.row.replace(QStringLiteral("hover.hovered"), QStringLiteral("false"));
+  return true;
+}
+bool noDot(RowSources& s) {
+  return s.row.removeElement(QStringLiteral("y: (speaker.height - 5) / 2"));
 }
 bool captionNoExtras(RowSources& s) {
   return s.caption.removeLines(QStringLiteral("LayoutMirroring.")) &&
@@ -272,31 +265,48 @@ bool noKeys(RowSources& s) { return s.row.removeElement(QStringLiteral("Keys.onP
 
 std::vector<Variant> variants() {
   const auto all = [](RowSources& s) {
-    return noCluster(s) && noHover(s) && noFocusRing(s) && noDiscussingItem(s) &&
-           captionNoExtras(s) && captionFixedFont(s) && captionFixedColour(s) &&
-           rowNoAccessibility(s) && noKeys(s);
+    return noExtras(s) && noDiscussing(s) && noHover(s) && captionNoExtras(s) &&
+           captionFixedFont(s) && captionFixedColour(s) && rowNoAccessibility(s) && noKeys(s);
   };
   return {
       {QStringLiteral("whole row (copy)"), [](RowSources&) { return true; }},
-      {QStringLiteral("no action cluster"), noCluster},
-      {QStringLiteral("cluster: ask button only"), noFastActionButtons},
-      {QStringLiteral("cluster: no symbol, no ring"), plainButtons},
+      {QStringLiteral("no actions' and ring's Loader"), noExtras},
+      {QStringLiteral("no discussing Loader"), noDiscussing},
       {QStringLiteral("no HoverHandler"), noHover},
-      {QStringLiteral("no IceFocusRing"), noFocusRing},
-      {QStringLiteral("no discussing content"), noDiscussing},
-      {QStringLiteral("no discussing item"), noDiscussingItem},
+      {QStringLiteral("no speaker dot"), noDot},
       {QStringLiteral("caption: no mirroring, a11y"), captionNoExtras},
       {QStringLiteral("caption: no sized() font"), captionFixedFont},
       {QStringLiteral("caption: no colour switch"), captionFixedColour},
       {QStringLiteral("row: no Accessible, IDs"), rowNoAccessibility},
       {QStringLiteral("row: no Keys handler"), noKeys},
-      {QStringLiteral("all of the above out"), all},
+      {QStringLiteral("all of the above but the dot"), all},
   };
 }
 
-// Texts as a meeting's transcript has them: three speakers, the translation missing now and then
-// while it is on its way, and an Arabic original from time to time.
-QVariantMap segment(int n) {
+// The texts of the rows: a meeting's transcript as it comes (the tuning's shape), and shapes it
+// was not tuned on: long lines that wrap, every line translated, none translated, and every row
+// the one the assistant talks about.
+enum class Shape { meeting, longLines, allTranslated, noneTranslated, discussed };
+
+const char* nameOf(Shape shape) {
+  switch (shape) {
+    case Shape::meeting:
+      return "meeting";
+    case Shape::longLines:
+      return "long lines";
+    case Shape::allTranslated:
+      return "every line translated";
+    case Shape::noneTranslated:
+      return "no line translated";
+    case Shape::discussed:
+      return "every row discussed";
+  }
+  return "";
+}
+
+// A meeting's transcript: three speakers, the translation missing now and then while it is on
+// its way, and an Arabic original from time to time.
+QVariantMap segment(int n, Shape shape) {
   QVariantMap m;
   m[QStringLiteral("rowID")] = QStringLiteral("row-%1").arg(n);
   m[QStringLiteral("speakerLabel")] = QStringLiteral("Speaker %1").arg(n % 3 + 1);
@@ -313,13 +323,27 @@ QVariantMap segment(int n) {
         QStringLiteral("Line %1 of what was said in the meeting today, and a little more").arg(n);
     m[QStringLiteral("originalLanguage")] = QStringLiteral("en");
   }
-  if (n % 4 != 3) {
+  const bool translated =
+      shape == Shape::allTranslated || (shape != Shape::noneTranslated && n % 4 != 3);
+  if (shape == Shape::longLines) {
+    const QString more = QStringLiteral(
+        ", and then the speaker went on about the budget, the schedule and who will do what");
+    m[QStringLiteral("originalText")] =
+        m[QStringLiteral("originalText")].toString() + more.repeated(4);
+  }
+  if (translated) {
     m[QStringLiteral("translationText")] =
         QStringLiteral("Dòng %1 của điều đã nói trong cuộc họp hôm nay, và thêm một chút").arg(n);
+    if (shape == Shape::longLines) {
+      m[QStringLiteral("translationText")] =
+          m[QStringLiteral("translationText")].toString() +
+          QStringLiteral(", rồi người nói tiếp tục về ngân sách, lịch trình và ai sẽ làm gì")
+              .repeated(4);
+    }
     m[QStringLiteral("translationLanguage")] = QStringLiteral("vi");
   } else {
-    m[QStringLiteral("translationText")] = QVariant();
-    m[QStringLiteral("translationLanguage")] = QVariant();
+    m[QStringLiteral("translationText")] = QString();
+    m[QStringLiteral("translationLanguage")] = QString();
   }
   return m;
 }
@@ -395,7 +419,7 @@ struct Rig {
       QObject* object = component->beginCreate(component->creationContext());
       auto* item = qobject_cast<QQuickItem*>(object);
       if (!item) qFatal("%s", qPrintable(component->errorString()));
-      component->setInitialProperties(object, segment(next++));
+      component->setInitialProperties(object, segment(next++, shape));
       item->setParentItem(parent);
       item->setY(y);
       component->completeCreate();
@@ -410,6 +434,38 @@ struct Rig {
     return us;
   }
 
+  // Microseconds per row of revealing its actions from the keyboard (the row takes the focus and
+  // builds its cluster and focus ring), for kRowsPerBatch rows created beforehand.
+  double revealBatch(QQmlComponent* component, QQuickItem* parent, int& next) {
+    std::vector<QQuickItem*> rows;
+    double y = 0;
+    for (int i = 0; i < kRowsPerBatch; ++i) {
+      QObject* object = component->beginCreate(component->creationContext());
+      auto* item = qobject_cast<QQuickItem*>(object);
+      if (!item) qFatal("%s", qPrintable(component->errorString()));
+      component->setInitialProperties(object, segment(next++, shape));
+      item->setParentItem(parent);
+      item->setY(y);
+      component->completeCreate();
+      y += item->implicitHeight();
+      rows.push_back(item);
+    }
+    frame();
+    QElapsedTimer timer;
+    timer.start();
+    for (QQuickItem* item : rows) {
+      item->forceActiveFocus(Qt::TabFocusReason);
+      if (!item->property("cluster").value<QObject*>()) qFatal("a focused row built no cluster");
+    }
+    const double us = static_cast<double>(timer.nsecsElapsed()) / 1e3 / kRowsPerBatch;
+    frame();
+    for (QQuickItem* item : rows) delete item;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame();
+    return us;
+  }
+
+  Shape shape = Shape::meeting;
   Localizer localizer;
   QQuickView view;
   QTemporaryDir dir;
@@ -424,6 +480,8 @@ QQmlComponent* componentOf(QQuickItem* host, const char* name) {
 
 void createRow(benchmark::State& state) {
   Rig rig;
+  rig.shape = static_cast<Shape>(state.range(0));
+  const bool tuned = rig.shape == Shape::meeting;
   struct Case {
     QString name;
     QQuickItem* host = nullptr;
@@ -434,7 +492,8 @@ void createRow(benchmark::State& state) {
   std::vector<Case> cases;
   cases.push_back(
       {QStringLiteral("module row"), rig.harness(QStringLiteral("ConversationRow")), {}, {}, {}});
-  const auto list = variants();
+  // The stripped copies only on the tuning's shape: the others check the module's row.
+  const auto list = tuned ? variants() : std::vector<Variant>{};
   std::vector<QString> missing;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const QString prefix = QStringLiteral("V%1").arg(i);
@@ -445,6 +504,8 @@ void createRow(benchmark::State& state) {
     cases.push_back({list[i].name, rig.harness(prefix + QStringLiteral("Row")), {}, {}, {}});
   }
   QQuickItem* plainHost = cases.front().host;
+  if (rig.shape == Shape::discussed)
+    for (Case& c : cases) c.host->setProperty("discussAll", true);
   int next = 0;
   // A round unmeasured first, so that every type is compiled and every font loaded.
   for (Case& c : cases) rig.createBatch(componentOf(c.host, "subject"), c.host, next);
@@ -472,8 +533,8 @@ void createRow(benchmark::State& state) {
   }
 
   std::printf(
-      "\nµs per row created (min / median / max over %zu rounds of %d rows); reference: %s\n",
-      round, kRowsPerBatch, kReference);
+      "\nµs per row created, %s (min / median / max over %zu rounds of %d rows); reference: %s\n",
+      nameOf(rig.shape), round, kRowsPerBatch, kReference);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     if (i == 1)
@@ -485,6 +546,14 @@ void createRow(benchmark::State& state) {
                   bench::format(bench::spreadOf(c.saved), "%.0f").c_str());
     }
   }
+  if (tuned) {
+    std::vector<double> reveals;
+    for (int i = 0; i < 5; ++i)
+      reveals.push_back(rig.revealBatch(componentOf(plainHost, "subject"), plainHost, next));
+    std::printf("%-28s %s µs a row (min / median / max over %zu rounds of %d rows)\n",
+                "actions revealed (focus)", bench::format(bench::spreadOf(reveals), "%.0f").c_str(),
+                reveals.size(), kRowsPerBatch);
+  }
   for (const QString& name : missing)
     std::printf("%-28s n/a: the row's source no longer has what it leaves out\n", qPrintable(name));
   bench::report(state, cases.front().againstPlain, kReference);
@@ -492,7 +561,8 @@ void createRow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(createRow)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(createRow)->ArgName("shape")->DenseRange(0, 4)->Iterations(15)->Unit(
+    benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);

@@ -3,14 +3,13 @@
 namespace quor {
 
 namespace {
-QVariant optionalText(const std::optional<QString>& text) {
-  return text ? QVariant(*text) : QVariant();
+// The views take every member as a string; an absent one is empty.
+QString optionalText(const std::optional<QString>& text) { return text.value_or(QString()); }
+QString captionText(const std::optional<CaptionText>& caption) {
+  return caption ? caption->text : QString();
 }
-QVariant captionText(const std::optional<CaptionText>& caption) {
-  return caption ? QVariant(caption->text) : QVariant();
-}
-QVariant captionLanguage(const std::optional<CaptionText>& caption) {
-  return caption && caption->language ? QVariant(caption->language->rawValue) : QVariant();
+QString captionLanguage(const std::optional<CaptionText>& caption) {
+  return caption && caption->language ? caption->language->rawValue : QString();
 }
 }  // namespace
 

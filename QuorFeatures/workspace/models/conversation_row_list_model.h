@@ -3,6 +3,7 @@
 // The committed transcript rows as a list model for the conversation list. It owns the row
 // cache and shows its rows without copying them: segments appended to the transcript become
 // inserted rows, so the view keeps its delegates and scroll position; a rebuild resets the model.
+// Every role is a string, empty for a member the row does not have.
 
 #include "QuorFeatures/workspace/models/conversation_rows.h"
 

@@ -29,11 +29,10 @@ FocusScope {
     readonly property alias scrollBar: scrollBar
 
     readonly property bool showOriginal: style && style.showOriginal !== undefined ? !!style.showOriginal : true
-    readonly property var rowStyle: ({
-        size: style && style.size ? style.size : 19,
-        fontKey: style && style.fontKey ? style.fontKey : "system",
-        colour: style && style.colour ? style.colour : "ink"
-    })
+    // The rows' style, read once for all of them.
+    readonly property real textSize: style && style.size ? style.size : 19
+    readonly property string fontKey: style && style.fontKey ? style.fontKey : "system"
+    readonly property string colour: style && style.colour ? style.colour : "ink"
     readonly property string focusedSegmentID: assistant && assistant.focus && assistant.focus.segmentID
                                                 ? normalizedID(assistant.focus.segmentID) : ""
     // Nothing can be asked while a reply streams, a question is in flight, nobody is signed in
@@ -147,23 +146,14 @@ FocusScope {
             color: IceColor.line
         }
 
+        // The row's texts are its required properties, set from the model's roles.
         delegate: ConversationRow {
-            id: rowView
             required property int index
-            required property string rowID
-            required property var speakerLabel
-            required property var languageName
-            required property var time
-            required property var originalText
-            required property var originalLanguage
-            required property var translationText
-            required property var translationLanguage
 
-            width: ListView.view ? ListView.view.width : 0
-            row: ({ rowID: rowID, speakerLabel: speakerLabel, languageName: languageName, time: time,
-                    originalText: originalText, originalLanguage: originalLanguage,
-                    translationText: translationText, translationLanguage: translationLanguage })
-            style: root.rowStyle
+            width: list.width
+            textSize: root.textSize
+            fontKey: root.fontKey
+            colour: root.colour
             actions: root.enabledActions
             isDiscussed: root.focusedSegmentID !== "" && root.focusedSegmentID === rowID
             isBusy: root.isBusy
@@ -177,7 +167,11 @@ FocusScope {
         }
 
         footer: Column {
+            id: footerColumn
             width: ListView.view ? ListView.view.width : 0
+
+            // {rowID, speakerLabel, …}, absent members undefined.
+            readonly property var live: listState.liveRow
 
             ConversationRow {
                 id: liveRow
@@ -185,8 +179,17 @@ FocusScope {
                 visible: listState.hasLiveRow
                 width: parent.width
                 height: visible ? implicitHeight : 0
-                row: listState.liveRow
-                style: root.rowStyle
+                rowID: footerColumn.live.rowID ?? ""
+                speakerLabel: footerColumn.live.speakerLabel ?? ""
+                languageName: footerColumn.live.languageName ?? ""
+                time: footerColumn.live.time ?? ""
+                originalText: footerColumn.live.originalText ?? ""
+                originalLanguage: footerColumn.live.originalLanguage ?? ""
+                translationText: footerColumn.live.translationText ?? ""
+                translationLanguage: footerColumn.live.translationLanguage ?? ""
+                textSize: root.textSize
+                fontKey: root.fontKey
+                colour: root.colour
                 target: listState.target
             }
 

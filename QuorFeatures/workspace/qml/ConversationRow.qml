@@ -5,14 +5,28 @@ import QuorFeatures.Workspace
 // One transcript row: speaker, language and time, the original and its translation, the
 // discussing label while the assistant talks about this line, and, while hovered or focused,
 // the row's actions. Space on a focused row asks the assistant about it.
+//
+// The list builds one for every row that scrolls into view, so a row keeps to few items and
+// bindings: its texts come typed, straight from the list model's roles; the content is placed by
+// hand rather than by positioners; and what shows rarely (the actions, the discussing label, the
+// focus ring) is built only while it shows.
 Item {
     id: root
 
-    // {rowID, speakerLabel, languageName, time, originalText, originalLanguage, translationText,
-    // translationLanguage}; absent members are undefined.
-    property var row: ({})
-    // {size, fontKey ("system", "serif", "mono"), colour}
-    property var style: ({ size: 19, fontKey: "system", colour: "ink" })
+    // The row's texts as the list model's roles give them; an empty string is an absent member.
+    required property string rowID
+    required property string speakerLabel
+    required property string languageName
+    required property string time
+    required property string originalText
+    required property string originalLanguage
+    required property string translationText
+    required property string translationLanguage
+    // The user's transcript style: the translation's point size, the font ("system", "serif",
+    // "mono") and the colour.
+    property real textSize: 19
+    property string fontKey: "system"
+    property string colour: "ink"
     property var actions: []
     property bool isDiscussed: false
     property bool isBusy: false
@@ -24,14 +38,14 @@ Item {
     signal ask()
     signal run(var action)
 
-    readonly property bool isHovering: hover.hovered
+    readonly property alias isHovering: hover.hovered
     readonly property bool isFocused: activeFocus
     readonly property bool showsCluster: canAsk && canRun
-    readonly property alias cluster: clusterLoader.item
-    readonly property real verticalInset: isDiscussed ? 7 : 0
+    // The action cluster while it is built (hovered, focused, or a button of its own has the
+    // keyboard), else null.
+    readonly property Item cluster: extras.item ? extras.item.cluster : null
 
-    function has(value) { return value !== undefined && value !== null }
-    implicitHeight: card.implicitHeight + 2 * verticalInset
+    implicitHeight: card.height + (isDiscussed ? 14 : 0)
     activeFocusOnTab: canAsk
     Accessible.role: Accessible.Grouping
     AccessibilityID.id: "desktop.row"
@@ -52,126 +66,113 @@ Item {
     Rectangle {
         id: card
         objectName: "rowCard"
-        x: 0
-        y: root.verticalInset
+        y: root.isDiscussed ? 7 : 0
         width: root.width
-        implicitHeight: content.implicitHeight + IceDesktop.rowCardPadding.top
-                        + IceDesktop.rowCardPadding.bottom
-        height: implicitHeight
+        // An inactive Loader keeps the size of what it last held.
+        height: discussing.y + (root.isDiscussed ? discussing.height : 0) + ConversationRowMetrics.top
+                + ConversationRowMetrics.bottom
         radius: root.isDiscussed ? 15 : 0
         color: root.isDiscussed ? IceColor.accentTint : IceColor.surface
 
-        Column {
+        Item {
             id: content
-            x: IceDesktop.rowCardPadding.leading
-            y: IceDesktop.rowCardPadding.top
-            width: card.width - IceDesktop.rowCardPadding.leading - IceDesktop.rowCardPadding.trailing
-            spacing: 0
+            x: ConversationRowMetrics.leading
+            y: ConversationRowMetrics.top
+            width: card.width - ConversationRowMetrics.leading - ConversationRowMetrics.trailing
 
-            Item {
-                id: header
-                width: parent.width
-                implicitHeight: headerRow.implicitHeight + 12
-                height: implicitHeight
-
-                Row {
-                    id: headerRow
-                    spacing: 8
-                    Rectangle {
-                        visible: root.has(root.row.speakerLabel)
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 5
-                        height: 5
-                        radius: 2.5
-                        color: IceColor.accent
-                        Accessible.ignored: true
-                    }
-                    Text {
-                        objectName: "rowSpeaker"
-                        visible: root.has(root.row.speakerLabel)
-                        text: visible ? String(root.row.speakerLabel) : ""
-                        textFormat: Text.PlainText
-                        font: IceTextStyle.rowMeta
-                        color: IceColor.accent
-                    }
-                    Text {
-                        objectName: "rowLanguage"
-                        visible: root.has(root.row.languageName)
-                        text: visible ? String(root.row.languageName) : ""
-                        textFormat: Text.PlainText
-                        font.family: IceTextStyle.rowMeta.family
-                        font.pixelSize: IceTextStyle.rowMeta.pixelSize
-                        font.weight: Font.Normal
-                        color: IceColor.secondaryOnWhite
-                    }
-                }
-                Text {
-                    objectName: "rowTime"
-                    visible: root.has(root.row.time)
-                    anchors.right: parent.right
-                    anchors.verticalCenter: headerRow.verticalCenter
-                    text: visible ? String(root.row.time) : ""
-                    textFormat: Text.PlainText
-                    font.family: IceTextStyle.rowMeta.family
-                    font.pixelSize: IceTextStyle.rowMeta.pixelSize
-                    font.weight: Font.Normal
-                    color: IceColor.secondaryOnWhite
-                }
+            // The header: the speaker's dot and name, the language, and the time at the end.
+            Rectangle {
+                visible: speaker.visible
+                y: (speaker.height - 5) / 2
+                width: 5
+                height: 5
+                radius: 2.5
+                color: IceColor.accent
+            }
+            Text {
+                id: speaker
+                objectName: "rowSpeaker"
+                x: 13
+                visible: text !== ""
+                text: root.speakerLabel
+                textFormat: Text.PlainText
+                font: IceTextStyle.rowMeta
+                color: IceColor.accent
+            }
+            Text {
+                objectName: "rowLanguage"
+                x: speaker.visible ? speaker.x + speaker.implicitWidth + 8 : 0
+                visible: text !== ""
+                text: root.languageName
+                textFormat: Text.PlainText
+                font: ConversationRowMetrics.metaRegular(IceTextStyle.rowMeta)
+                color: IceColor.secondaryOnWhite
+            }
+            Text {
+                objectName: "rowTime"
+                x: content.width - implicitWidth
+                visible: text !== ""
+                text: root.time
+                textFormat: Text.PlainText
+                font: ConversationRowMetrics.metaRegular(IceTextStyle.rowMeta)
+                color: IceColor.secondaryOnWhite
             }
 
-            Item {
-                visible: root.has(root.row.originalText)
-                width: parent.width
-                height: visible ? original.implicitHeight + 7 : 0
-                DesktopCaptionText {
-                    id: original
-                    objectName: "rowOriginal"
-                    width: parent.width - (root.canAsk && !root.has(root.row.translationText) ? 18 : 0)
-                    caption: ({ text: root.row.originalText, language: root.row.originalLanguage })
-                    size: 0.75 * (root.style ? root.style.size : 19)
-                    font: root.style && root.style.fontKey ? root.style.fontKey : "system"
-                    colour: root.style && root.style.colour ? root.style.colour : "ink"
-                    emphasized: false
-                }
+            DesktopCaptionText {
+                id: original
+                objectName: "rowOriginal"
+                y: speaker.height + 12
+                visible: root.originalText !== ""
+                width: content.width - (root.canAsk && root.translationText === "" ? 18 : 0)
+                caption: ({ text: root.originalText, language: root.originalLanguage })
+                size: 0.75 * root.textSize
+                font: root.fontKey
+                colour: root.colour
+                emphasized: false
             }
 
             DesktopCaptionText {
                 id: translation
-                visible: root.has(root.row.translationText)
-                width: parent.width - (root.canAsk ? 18 : 0)
-                height: visible ? implicitHeight : 0
-                caption: ({ text: root.row.translationText, language: root.row.translationLanguage })
-                size: root.style ? root.style.size : 19
-                font: root.style && root.style.fontKey ? root.style.fontKey : "system"
-                colour: root.style && root.style.colour ? root.style.colour : "ink"
+                y: original.visible ? original.y + original.height + 7 : original.y
+                visible: root.translationText !== ""
+                width: content.width - (root.canAsk ? 18 : 0)
+                caption: ({ text: root.translationText, language: root.translationLanguage })
+                size: root.textSize
+                font: root.fontKey
+                colour: root.colour
                 emphasized: true
                 identifier: "desktop.row.translation"
             }
 
-            Item {
-                visible: root.isDiscussed
-                width: parent.width
-                height: visible ? discussing.implicitHeight + 9 : 0
-                Row {
-                    id: discussing
-                    y: 9
-                    spacing: 5
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: Texts.tr("desktop.row.discussing")
-                    AccessibilityID.id: "desktop.row.discussing"
-                    IceSymbol {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "sparkles"
-                        size: 12
-                        color: IceColor.accent
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: Texts.tr("desktop.row.discussing")
-                        textFormat: Text.PlainText
-                        font: IceTextStyle.dockMeta
-                        color: IceColor.accent
-                        Accessible.ignored: true
+            // Built only for the row the assistant talks about.
+            Loader {
+                id: discussing
+                y: translation.visible ? translation.y + translation.height : translation.y
+                active: root.isDiscussed
+                sourceComponent: Item {
+                    implicitWidth: discussingLabel.implicitWidth
+                    implicitHeight: discussingLabel.implicitHeight + 9
+                    Row {
+                        id: discussingLabel
+                        y: 9
+                        spacing: 5
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: Texts.tr("desktop.row.discussing")
+                        AccessibilityID.id: "desktop.row.discussing"
+                        IceSymbol {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "sparkles"
+                            size: 12
+                            color: IceColor.accent
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Texts.tr("desktop.row.discussing")
+                            textFormat: Text.PlainText
+                            font: IceTextStyle.dockMeta
+                            color: IceColor.accent
+                            Accessible.ignored: true
+                        }
                     }
                 }
             }
@@ -180,36 +181,49 @@ Item {
         Rectangle {
             objectName: "rowDivider"
             visible: !root.isDiscussed
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            y: card.height - 1
+            width: card.width
             height: 1
             color: IceColor.line
         }
 
+        // Built while the row is hovered or focused, and kept while a button of the cluster has
+        // the keyboard (the Loader, a focus scope, has it then too), so tabbing from the row
+        // through its buttons does not take them away: the focus ring and the action cluster.
         Loader {
-            id: clusterLoader
-            active: root.showsCluster
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.rightMargin: 10
-            anchors.bottomMargin: 11
-            sourceComponent: RowActionCluster {
-                actions: root.actions
-                isBusy: root.isBusy
-                isRevealed: root.isHovering || root.isFocused
-                target: root.target
-                interfaceLanguage: Texts.language
-                onAsk: root.ask()
-                onRun: (action) => root.run(action)
-            }
-        }
+            id: extras
+            width: card.width
+            height: card.height
+            active: root.canAsk && (hover.hovered || root.activeFocus || extras.activeFocus)
+            sourceComponent: Item {
+                readonly property alias cluster: clusterLoader.item
 
-        IceFocusRing {
-            target: card
-            shown: root.activeFocus
-            shapeRadius: card.radius
-            anchors.margins: 2
+                // Only the keyboard focuses a row.
+                IceFocusRing {
+                    objectName: "rowFocusRing"
+                    shown: root.activeFocus
+                    shapeRadius: card.radius
+                    anchors.margins: 2
+                }
+
+                Loader {
+                    id: clusterLoader
+                    active: root.showsCluster
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.rightMargin: 10
+                    anchors.bottomMargin: 11
+                    sourceComponent: RowActionCluster {
+                        actions: root.actions
+                        isBusy: root.isBusy
+                        isRevealed: root.isHovering || root.isFocused
+                        target: root.target
+                        interfaceLanguage: Texts.language
+                        onAsk: root.ask()
+                        onRun: (action) => root.run(action)
+                    }
+                }
+            }
         }
     }
 }

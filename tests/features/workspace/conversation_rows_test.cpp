@@ -204,7 +204,10 @@ TEST_F(RowCacheTest, TheListModelInsertsAppendsAndResetsOnARebuild) {
   EXPECT_EQ(model.rowCount(), 2);
   EXPECT_EQ(model.index(1).data(ConversationRowListModel::SpeakerLabelRole).toString(),
             "Speaker 2");
-  EXPECT_FALSE(model.index(0).data(ConversationRowListModel::TimeRole).isValid());
+  // An absent member is an empty string, which the row's typed properties take as it is.
+  const QVariant time = model.index(0).data(ConversationRowListModel::TimeRole);
+  EXPECT_EQ(time.typeId(), QMetaType::QString);
+  EXPECT_TRUE(time.toString().isEmpty());
 }
 
 }  // namespace

@@ -25,6 +25,14 @@ Item {
         function startRun(action, segment) {}
     }
 
+    // What comes before the list in the tab chain.
+    Item {
+        id: before
+        width: 1
+        height: 1
+        activeFocusOnTab: true
+    }
+
     // Something else in the same window, below the list.
     Rectangle {
         id: elsewhere
@@ -203,18 +211,18 @@ Item {
         function test_showOriginalRebuildsTheRows() {
             testSetup.commit(3)
             tryVerify(() => list.list.itemAtIndex(2) !== null)
-            verify(list.list.itemAtIndex(0).row.originalText !== undefined)
+            verify(list.list.itemAtIndex(0).originalText !== "")
             list.style = { size: 19, fontKey: "system", colour: "ink", showOriginal: false }
             tryVerify(() => list.list.itemAtIndex(2) !== null)
             // Translated rows lose their original; the untranslated one keeps it.
             let untranslated = 0
             for (let i = 0; i < 3; ++i) {
-                const row = list.list.itemAtIndex(i).row
-                if (row.translationText === undefined) {
+                const row = list.list.itemAtIndex(i)
+                if (row.translationText === "") {
                     ++untranslated
-                    verify(row.originalText !== undefined)
+                    verify(row.originalText !== "")
                 } else {
-                    compare(row.originalText, undefined)
+                    compare(row.originalText, "")
                 }
             }
             compare(untranslated, 1)
@@ -265,8 +273,32 @@ Item {
             row.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             compare(window.asked.length, 1)
-            compare(window.asked[0].id, row.row.rowID)
+            compare(window.asked[0].id, row.rowID)
             verify(String(window.asked[0].original).startsWith("Line "))
+        }
+
+        // The keyboard's road to the assistant: Tab into the transcript gives its current row the
+        // keyboard, which builds the row's actions; Tab again reaches the row's ask button, and
+        // Space asks about that row's segment.
+        function test_tabIntoTheListReachesARowsAskButton() {
+            testSetup.commit(3)
+            tryVerify(() => list.list.itemAtIndex(2) !== null)
+            before.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            const row = window.Window.activeFocusItem
+            verify(row && row.canAsk && row.isFocused, "a row has the keyboard")
+            verify(row.cluster && row.cluster.visible)
+            keyClick(Qt.Key_Tab)
+            compare(window.Window.activeFocusItem.objectName, "desktop.row.ask")
+            verify(row.cluster && row.cluster.visible)
+            keyClick(Qt.Key_Space)
+            compare(window.asked.length, 1)
+            compare(window.asked[0].id, row.rowID)
+            // On to the next row: the first one's actions go.
+            keyClick(Qt.Key_Tab)
+            const next = window.Window.activeFocusItem
+            verify(next !== row && next.canAsk && next.isFocused)
+            tryVerify(() => row.cluster === null)
         }
 
         function test_busyAssistantMakesEveryRowBusy() {

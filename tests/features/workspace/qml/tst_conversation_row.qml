@@ -35,8 +35,17 @@ Item {
             ConversationRow {
                 id: row
                 width: parent.width
-                row: window.plainRow
-                style: ({ size: 19, fontKey: "system", colour: "ink" })
+                rowID: window.plainRow.rowID
+                speakerLabel: window.plainRow.speakerLabel
+                languageName: window.plainRow.languageName
+                time: window.plainRow.time
+                originalText: window.plainRow.originalText
+                originalLanguage: window.plainRow.originalLanguage
+                translationText: window.plainRow.translationText
+                translationLanguage: window.plainRow.translationLanguage
+                textSize: 19
+                fontKey: "system"
+                colour: "ink"
                 actions: [{ id: "summary", icon: "doc.on.doc", name: "Summarise in {my_language}" },
                           { id: "reply", icon: "no.such.icon", name: "Reply" }]
                 target: "vi"
@@ -48,6 +57,15 @@ Item {
         }
     }
 
+    // Something else that takes the keyboard.
+    Item {
+        id: elsewhere
+        y: window.height - 10
+        width: 10
+        height: 10
+        activeFocusOnTab: true
+    }
+
     Component {
         id: captionComponent
         DesktopCaptionText { width: 300 }
@@ -57,24 +75,31 @@ Item {
         name: "ConversationRow"
         when: windowShown
 
+        // `row` in `properties` gives the row's texts; an absent member is an empty text.
         function make(properties) {
             window.asks = 0
             window.runs = []
             window.passedOn = 0
             const holder = createTemporaryObject(rowComponent, window)
-            for (const key in properties)
-                holder.row[key] = properties[key]
+            for (const key in properties) {
+                if (key !== "row") {
+                    holder.row[key] = properties[key]
+                    continue
+                }
+                for (const member in window.plainRow)
+                    holder.row[member] = properties.row[member] ?? ""
+            }
             waitForRendering(holder)
             return holder.row
         }
 
         function test_hoverRevealsTheActions() {
             const row = make({})
-            verify(!row.cluster.visible)
+            verify(!row.cluster)
             mouseMove(row, row.width / 2, row.height / 2)
-            tryVerify(() => row.cluster.visible)
+            tryVerify(() => row.cluster && row.cluster.visible)
             mouseMove(window, 5, window.height - 2)
-            tryVerify(() => !row.cluster.visible)
+            tryVerify(() => !row.cluster)
         }
 
         function test_focusRevealsTheActionsAndTabKeepsThem() {
@@ -94,6 +119,65 @@ Item {
             compare(row.cluster.focused, "action:summary")
             keyClick(Qt.Key_Space)
             compare(window.runs, ["summary"])
+        }
+
+        // The actions are built only while they show: while the row is hovered or focused, and
+        // while one of their own buttons has the keyboard. Showing them moves nothing.
+        function test_actionsAreBuiltWhileHoveredOrFocused() {
+            const row = make({})
+            const ringShown = () => {
+                const ring = findChild(row, "rowFocusRing")
+                return ring !== null && ring.parent !== null && ring.opacity === 1
+            }
+            const height = row.height
+            verify(!row.cluster)
+            verify(!findChild(row, "rowFocusRing"))
+
+            mouseMove(row, row.width / 2, row.height / 2)
+            tryVerify(() => row.cluster !== null)
+            verify(row.cluster.visible)
+            compare(row.height, height)
+            const corner = row.cluster.mapToItem(row, row.cluster.width, row.cluster.height)
+            compare(corner.x, row.width - 10)
+            compare(corner.y, row.height - 11)
+            verify(!ringShown(), "a hovered row shows no focus ring")
+            mouseMove(window, 5, window.height - 2)
+            tryVerify(() => row.cluster === null)
+
+            row.forceActiveFocus(Qt.TabFocusReason)
+            verify(row.cluster && row.cluster.visible)
+            verify(ringShown())
+            compare(row.height, height)
+            keyClick(Qt.Key_Tab)
+            verify(findChild(row.cluster, "desktop.row.ask").activeFocus)
+            verify(!ringShown(), "the ring follows the keyboard to the button")
+            // The pointer passing over the row and leaving it does not take the buttons away.
+            mouseMove(row, row.width / 2, row.height / 2)
+            mouseMove(window, 5, window.height - 2)
+            wait(50)
+            verify(row.cluster && row.cluster.visible)
+            keyClick(Qt.Key_Tab)
+            compare(row.cluster.focused, "action:summary")
+            keyClick(Qt.Key_Tab)
+            compare(row.cluster.focused, "action:reply")
+
+            elsewhere.forceActiveFocus(Qt.TabFocusReason)
+            tryVerify(() => row.cluster === null)
+            verify(!ringShown())
+        }
+
+        function test_discussingLabelIsBuiltWhileDiscussed() {
+            const row = make({})
+            verify(!findChild(row, "desktop.row.discussing"))
+            const height = row.height
+            row.isDiscussed = true
+            const label = findChild(row, "desktop.row.discussing")
+            verify(label && label.visible)
+            compare(label.Accessible.name, Texts.tr("desktop.row.discussing"))
+            verify(row.height > height + 14)
+            row.isDiscussed = false
+            compare(row.height, height)
+            tryVerify(() => !findChild(row, "desktop.row.discussing"))
         }
 
         function test_spaceOnTheRowAsks() {
@@ -131,6 +215,7 @@ Item {
 
         function test_actionTitlesNameTheTargetLanguage() {
             const row = make({})
+            row.forceActiveFocus(Qt.TabFocusReason)
             compare(row.cluster.title(row.actions[0]), "Summarise in Vietnamese")
             compare(row.cluster.symbol("no.such.icon"), "sparkles")
             compare(WorkspaceViewRules.actionLanguageName("qx", "en"), "Qx")
