@@ -172,7 +172,7 @@ int main(int argc, char* argv[]) {
   engine.setInitialProperties({
       {QStringLiteral("app"), QVariant::fromValue<QObject*>(container.app())},
       {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
-      {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container.localizer())},
+      {QStringLiteral("localizer"), QVariant::fromValue(&container.localizer())},
       {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(container.panel())},
       {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
       {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},
