@@ -9,8 +9,8 @@
 #include "QuorFeatures/app/subtitle_panel_layout.h"
 #include "QuorTranslate/live_session_controls.h"
 #include "api/services/dependencies.h"
-#include "core/localization/localizer.h"
 #include "core/defaults/user_defaults.h"
+#include "core/localization/localizer.h"
 
 #include <QObject>
 #include <QPointer>
