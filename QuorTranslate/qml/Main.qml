@@ -83,7 +83,8 @@ Window {
             return
         drawn = true
         menu.setSource("MainMenu.qml", { commands: window.commands })
-        const urls = [workspaceUrl, settingsUrl, virtualMicPromptUrl, virtualMicToastUrl]
+        const urls = [...shell.laterUrls, workspaceUrl, settingsUrl, virtualMicPromptUrl,
+                      virtualMicToastUrl]
         compiled = urls.map(url => Qt.createComponent(url, Component.Asynchronous))
     }
 
