@@ -105,7 +105,6 @@ Item {
     property bool updateConfirmationAsked: update !== null && update.isConfirmingInstall
     Connections {
         target: root.update
-        enabled: !root.updateConfirmationAsked
         function onIsConfirmingInstallChanged() {
             if (root.update.isConfirmingInstall)
                 root.updateConfirmationAsked = true
