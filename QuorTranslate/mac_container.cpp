@@ -62,8 +62,11 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   changelog_ = Changelog::load(services.environment->changelogData);
   shell_ = wireShell(services, *this, signIn_, *session_, *desktop_, *interpreter_.interpreter);
   setSession(shell_.session);
-  // The virtual microphone's launch check, once the rest is built.
-  interpreter_.virtualMic->appLaunched();
+  // The virtual microphone's launch check, once the first frame is drawn: its prompt waits for
+  // the ready workspace anyway.
+  services.afterFirstFrame->add([virtualMic = QPointer<VirtualMicModel>(interpreter_.virtualMic)] {
+    if (virtualMic) virtualMic->appLaunched();
+  });
   workspace_ = wireWorkspace(services, signIn_, *session_, *desktop_,
                              {*this, *shell_.commands, *panel_, *interpreter_.interpreter,
                               *interpreter_.microphone, share_, changelog_, assistant_.panel});
@@ -110,6 +113,7 @@ void MacContainer::wireMainWindow() {
         self->status_ = new StatusItem(
             self->shell_.menu, self->localizer_.text(QStringLiteral("QuorTranslate")), self);
         self->shell_.commands->setTrayAvailable(self->status_->available());
+        self->services_->afterFirstFrame->run();
         QPointer<SubtitlePanelController> panel = self->panel_;
         QTimer::singleShot(0, panel, [panel] {
           if (panel) panel->window();

@@ -20,6 +20,7 @@
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorTranslate/transcript_export.h"
+#include "core/secure/keychain_store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,6 +122,9 @@ int main(int argc, char* argv[]) {
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
   StartupTrace trace;
 #endif
+  // The sign-in reads the saved session from the keyring while the container is built; the
+  // connection to it is made meanwhile.
+  quor::KeychainStore::prepare();
   // Other windows are placed and kept above only where the application talks to X11 directly.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -172,7 +176,7 @@ int main(int argc, char* argv[]) {
   engine.setInitialProperties({
       {QStringLiteral("app"), QVariant::fromValue<QObject*>(container.app())},
       {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
-      {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(&container.localizer())},
+      {QStringLiteral("localizer"), QVariant::fromValue(&container.localizer())},
       {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(container.panel())},
       {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
       {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},

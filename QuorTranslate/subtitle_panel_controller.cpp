@@ -85,9 +85,10 @@ QQuickWindow* SubtitlePanelController::window() {
   return window_;
 }
 
-void SubtitlePanelController::setLocalizer(QObject* localizer) {
+void SubtitlePanelController::setLocalizer(Localizer* localizer) {
+  if (localizer_ == localizer) return;
   localizer_ = localizer;
-  if (window_) window_->setProperty("localizer", QVariant::fromValue<QObject*>(localizer));
+  emit localizerChanged();
 }
 
 void SubtitlePanelController::destroyWindow() {
@@ -155,8 +156,7 @@ void SubtitlePanelController::buildWindow() {
     return;
   }
   QObject* made = component.createWithInitialProperties(
-      {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(this)},
-       {QStringLiteral("localizer"), QVariant::fromValue<QObject*>(localizer_.data())}});
+      {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(this)}});
   window_ = qobject_cast<QQuickWindow*>(made);
   if (!window_) {
     log::error(Log::app(), "subtitle panel could not be built: %1", pub(component.errorString()));

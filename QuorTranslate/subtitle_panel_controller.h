@@ -10,6 +10,7 @@
 #include "QuorTranslate/live_session_controls.h"
 #include "api/services/dependencies.h"
 #include "core/defaults/user_defaults.h"
+#include "core/localization/localizer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,8 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   Q_PROPERTY(QString fontSize READ fontSize NOTIFY styleChanged)
   Q_PROPERTY(bool showOriginal READ showOriginal NOTIFY styleChanged)
   Q_PROPERTY(double backgroundOpacity READ backgroundOpacity NOTIFY styleChanged)
+  // The texts the panel's views read through Texts.
+  Q_PROPERTY(quor::Localizer* localizer READ localizer NOTIFY localizerChanged)
 
  public:
   static constexpr auto kFrameName = "QuorSubtitlePanel";
@@ -72,7 +75,8 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   // The panel's window goes with the engine that made it, before the objects its bindings read;
   // it is not built again.
   void destroyWindow();
-  void setLocalizer(QObject* localizer);
+  Localizer* localizer() const { return localizer_; }
+  void setLocalizer(Localizer* localizer);
   double userHeight() const { return userHeight_; }
 
   // The first frame: 900 x 160, centred, 80 above the bottom of the usable area.
@@ -91,6 +95,7 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   void isClickThroughChanged();
   void linesChanged();
   void styleChanged();
+  void localizerChanged();
 
  private:
   void buildWindow();
@@ -101,7 +106,7 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   QPointer<QQmlEngine> engine_;
-  QPointer<QObject> localizer_;
+  QPointer<Localizer> localizer_;
   bool built_ = false;
   UserDefaults& defaults_;
   QPointer<SettingsStore> settings_;

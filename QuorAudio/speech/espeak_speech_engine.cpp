@@ -3,19 +3,50 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <QByteArray>
+#include <QLibrary>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace quor {
 
 namespace {
 
+// espeak-ng's calls, resolved when the library is first needed rather than linked: loading it
+// with the program would lengthen every start, also of those that never speak.
+struct Api {
+  decltype(&espeak_Initialize) initialize = nullptr;
+  decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
+  decltype(&espeak_ListVoices) listVoices = nullptr;
+  decltype(&espeak_SetVoiceByProperties) setVoiceByProperties = nullptr;
+  decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
+  decltype(&espeak_SetParameter) setParameter = nullptr;
+  decltype(&espeak_Synth) synth = nullptr;
+
+  // False when the library or one of its calls is missing.
+  bool load() {
+    QLibrary library(QStringLiteral("espeak-ng"), 1);
+    if (!library.load()) return false;
+    const auto resolve = [&library](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(library.resolve(name));
+      return call != nullptr;
+    };
+    return resolve(initialize, "espeak_Initialize") &&
+           resolve(setSynthCallback, "espeak_SetSynthCallback") &&
+           resolve(listVoices, "espeak_ListVoices") &&
+           resolve(setVoiceByProperties, "espeak_SetVoiceByProperties") &&
+           resolve(setVoiceByName, "espeak_SetVoiceByName") &&
+           resolve(setParameter, "espeak_SetParameter") && resolve(synth, "espeak_Synth");
+  }
+};
+
 struct Library {
   std::mutex mutex;  // one utterance at a time, whichever thread asks
+  Api api;
   int sampleRate = 0;
   QStringList languages;
 };
@@ -32,13 +63,15 @@ int synthCallback(short* wav, int count, espeak_EVENT* events) {
 Library& library() {
   static Library* lib = [] {
     auto* l = new Library;
-    // Without its data files espeak-ng would end the process; here it only leaves no voices.
+    // Without the library there are no voices. Without its data files espeak-ng would end the
+    // process; here it only leaves no voices.
+    if (!l->api.load()) return l;
     const int rate =
-        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
+        l->api.initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate > 0) {
       l->sampleRate = rate;
-      espeak_SetSynthCallback(synthCallback);
-      const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+      l->api.setSynthCallback(synthCallback);
+      const espeak_VOICE** voices = l->api.listVoices(nullptr);
       for (const espeak_VOICE** v = voices; v && *v; ++v) {
         // A list of (priority byte, name, NUL), ended by a zero priority.
         const char* p = (*v)->languages;
@@ -101,16 +134,17 @@ bool EspeakSpeechEngine::speak(const QString& text, const LanguageCode& language
   espeak_VOICE wanted{};
   wanted.languages = code.constData();
   // Without a voice for the language the default voice speaks, not the one used last.
-  if (code.isEmpty() || espeak_SetVoiceByProperties(&wanted) != EE_OK) {
-    espeak_SetVoiceByName("en");
+  if (code.isEmpty() || lib.api.setVoiceByProperties(&wanted) != EE_OK) {
+    lib.api.setVoiceByName("en");
   }
-  espeak_SetParameter(espeakRATE, wordsPerMinute(rate), 0);
+  lib.api.setParameter(espeakRATE, wordsPerMinute(rate), 0);
 
   const QByteArray utf8 = text.toUtf8();
   // espeak-ng's callback context is not const.
   auto* context = const_cast<Sink*>(&sink);
-  const espeak_ERROR result = espeak_Synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1,
-                                           0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, context);
+  const espeak_ERROR result =
+      lib.api.synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                    espeakCHARS_UTF8, nullptr, context);
   return result == EE_OK;
 }
 

@@ -7,6 +7,7 @@ import QuorFeatures.Live
 import QuorFeatures.Settings
 import QuorFeatures.Workspace
 import QuorFeatures.VirtualMic
+import QuorTranslate
 
 // The main window "main". Its content follows the app model's route; closing it only hides it,
 // the menu-bar item keeps the application. Where no tray host runs, the same commands are in the
@@ -16,7 +17,7 @@ Window {
 
     required property var app
     required property var commands
-    required property var localizer
+    required property Localizer localizer
     property var auth: null
     property var account: null
     property var subtitlePanel: null
@@ -73,6 +74,7 @@ Window {
     readonly property url workspaceUrl: Qt.resolvedUrl("MainWorkspace.qml")
     readonly property url settingsUrl: Qt.resolvedUrl("MainSettings.qml")
     readonly property url virtualMicPromptUrl: Qt.resolvedUrl("MainVirtualMicPrompt.qml")
+    readonly property url virtualMicToastUrl: Qt.resolvedUrl("MainVirtualMicToast.qml")
     property bool drawn: false
     property var compiled: []
 
@@ -81,7 +83,8 @@ Window {
             return
         drawn = true
         menu.setSource("MainMenu.qml", { commands: window.commands })
-        const urls = [workspaceUrl, settingsUrl, virtualMicPromptUrl]
+        const urls = [...shell.laterUrls, workspaceUrl, settingsUrl, virtualMicPromptUrl,
+                      virtualMicToastUrl]
         compiled = urls.map(url => Qt.createComponent(url, Component.Asynchronous))
     }
 
@@ -128,11 +131,9 @@ Window {
         anchors.fill: shell
         z: 1001
         active: window.virtualMic !== null && window.drawn
-        sourceComponent: VirtualMicFailureToast {
-            virtualMic: window.virtualMic
-            // Above the workspace's dock.
-            bottomInset: 72
-        }
+        // Above the workspace's dock.
+        Component.onCompleted: setSource(window.virtualMicToastUrl,
+                                         { virtualMic: window.virtualMic, bottomInset: 72 })
     }
 
     Component {

@@ -9,14 +9,13 @@ Window {
     id: panel
 
     required property var controller
-    property var localizer: null
 
     // The panel may be built before the main window; kept when the panel goes.
     Binding {
         target: Texts
         property: "localizer"
-        value: panel.localizer
-        when: panel.localizer !== null
+        value: panel.controller.localizer
+        when: panel.controller.localizer !== null
         restoreMode: Binding.RestoreNone
     }
 

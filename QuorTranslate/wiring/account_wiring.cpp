@@ -9,6 +9,33 @@
 
 namespace quor {
 
+namespace {
+
+// The system's path monitor, started once the first frame is drawn: loading its backend is no
+// part of drawing it, and until the first report the model counts the path as usable anyway.
+class PathMonitorAfterFirstFrame final : public NetworkPathMonitor {
+ public:
+  void start(std::function<void(bool)> onPath) override {
+    onPath_ = std::move(onPath);
+    if (released_) system_->start(onPath_);
+  }
+  void cancel() override {
+    onPath_ = nullptr;
+    system_->cancel();
+  }
+  void release() {
+    released_ = true;
+    if (onPath_) system_->start(onPath_);
+  }
+
+ private:
+  std::shared_ptr<NetworkPathMonitor> system_ = makeSystemPathMonitor();
+  std::function<void(bool)> onPath_;
+  bool released_ = false;
+};
+
+}  // namespace
+
 AccountWiring wireAccount(const AppServices& services) {
   auto* account = new AccountModel(AccountServices::from(*services.deps), services.localizer,
                                    &timeZoneID, services.owner);
@@ -20,6 +47,11 @@ LiveSessionModel* wireLiveSession(const AppServices& services, const AccountWiri
   seams.account = account.bridge;
   seams.timeZone = &timeZoneID;
   seams.localizer = services.localizer;
+  auto monitor = std::make_shared<PathMonitorAfterFirstFrame>();
+  seams.pathMonitor = monitor;
+  services.afterFirstFrame->add([weak = std::weak_ptr(monitor)] {
+    if (auto m = weak.lock()) m->release();
+  });
   auto* session = new LiveSessionModel(*services.deps, std::move(seams), services.owner);
   QObject::connect(account.account, &AccountModel::pendingDeletionAtChanged, session,
                    &LiveSessionModel::accountChanged);

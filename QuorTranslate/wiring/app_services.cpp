@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace quor {
 
@@ -108,6 +109,20 @@ PlatformCapabilities platformCapabilities(const AppEnvironment& environment,
 }
 
 }  // namespace
+
+void AfterFirstFrame::add(std::function<void()> work) {
+  if (ran_) {
+    work();
+    return;
+  }
+  work_.push_back(std::move(work));
+}
+
+void AfterFirstFrame::run() {
+  if (ran_) return;
+  ran_ = true;
+  for (const std::function<void()>& work : std::exchange(work_, {})) work();
+}
 
 AppServices::AppServices() = default;
 AppServices::~AppServices() = default;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QQmlEngine;
 
@@ -35,6 +36,19 @@ class MacCaptureHub;
 class SettingsStore;
 class SleepAssertion;
 class SubtitlePresenterProxy;
+
+// Start-up work the main window's first frame does not need; the composition root runs it once
+// that frame is drawn, in the order it was added.
+class AfterFirstFrame {
+ public:
+  // Runs `work` at once when the frame is already drawn.
+  void add(std::function<void()> work);
+  void run();
+
+ private:
+  std::vector<std::function<void()>> work_;
+  bool ran_ = false;
+};
 
 // Where the build configuration is read: the application's resources. A build made for tests
 // may replace keys of the info dictionary and read the identity options from another folder,
@@ -55,6 +69,7 @@ struct AppServices {
   QObject* owner = nullptr;
   Localizer* localizer = nullptr;
   TaskKeeper* tasks = nullptr;
+  std::shared_ptr<AfterFirstFrame> afterFirstFrame = std::make_shared<AfterFirstFrame>();
 
   QVariantMap info;
   std::optional<AppEnvironment> environment;

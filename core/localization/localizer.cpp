@@ -25,16 +25,27 @@ QStringList toStrings(const QVariantList& args) {
 }  // namespace
 
 Localizer::Localizer(QString language, QObject* parent) : QObject(parent) {
-  for (const QString& lang : supportedLanguages()) {
-    tables_.insert(lang, {});
-    QDirIterator it(QStringLiteral(":/quor/localization/") + lang, {QStringLiteral("*.json")},
-                    QDir::Files);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      if (file.open(QIODevice::ReadOnly)) addTable(lang, file.readAll());
-    }
-  }
+  tables_[0].language = QString::fromLatin1(kEnglish);
+  tables_[1].language = QString::fromLatin1(kVietnamese);
   setLanguage(language);
+  // The fallback of every language.
+  (void)tables(QString::fromLatin1(kEnglish));
+}
+
+Localizer::Table* Localizer::tables(const QString& language) const {
+  for (Tables& t : tables_) {
+    if (t.language != language) continue;
+    std::call_once(t.read, [&t] {
+      QDirIterator it(QStringLiteral(":/quor/localization/") + t.language,
+                      {QStringLiteral("*.json")}, QDir::Files);
+      while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly)) (void)addTo(t.entries, file.readAll());
+      }
+    });
+    return &t.entries;
+  }
+  return nullptr;
 }
 
 QStringList Localizer::supportedLanguages() {
@@ -46,13 +57,20 @@ void Localizer::setLanguage(const QString& language) {
       supportedLanguages().contains(language) ? language : QString::fromLatin1(kEnglish);
   if (chosen == language_) return;
   language_ = chosen;
+  // Read now rather than by the first text drawn in it.
+  (void)tables(chosen);
   emit languageChanged();
 }
 
 bool Localizer::addTable(const QString& language, const QByteArray& bytes) {
+  // The resources' entries first, so that these replace them.
+  Table* table = tables(language);
+  return table && addTo(*table, bytes);
+}
+
+bool Localizer::addTo(Table& table, const QByteArray& bytes) {
   const auto doc = json::parse(bytes);
   if (!doc || !doc->is_object()) return false;
-  Table& table = tables_[language];
   for (auto it = doc->begin(); it != doc->end(); ++it) {
     const QString key = QString::fromStdString(it.key());
     Entry entry;
@@ -73,14 +91,14 @@ bool Localizer::addTable(const QString& language, const QByteArray& bytes) {
 }
 
 bool Localizer::hasKey(const QString& language, const QString& key) const {
-  auto table = tables_.constFind(language);
-  return table != tables_.cend() && table->contains(key);
+  const Table* table = tables(language);
+  return table && table->contains(key);
 }
 
 const Localizer::Entry* Localizer::find(const QString& language, const QString& key) const {
   for (const QString& lang : {language, QString::fromLatin1(kEnglish)}) {
-    auto table = tables_.constFind(lang);
-    if (table == tables_.cend()) continue;
+    const Table* table = tables(lang);
+    if (!table) continue;
     auto entry = table->constFind(key);
     if (entry != table->cend()) return &*entry;
   }

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <array>
 #include <mutex>
 
 namespace quor {
@@ -27,7 +28,8 @@ class Localizer : public QObject {
   static constexpr auto kEnglish = "en";
   static constexpr auto kVietnamese = "vi";
 
-  // Reads every table under the resource folder for each supported language.
+  // Reads the tables under the resource folder of the language and of English (its fallback);
+  // another language's are read the first time one of its texts is asked for, from any thread.
   explicit Localizer(QString language = kEnglish, QObject* parent = nullptr);
 
   QString language() const { return language_; }
@@ -49,7 +51,8 @@ class Localizer : public QObject {
   static QStringList supportedLanguages();
 
   // Adds (or replaces) entries of a table given as JSON text; for tests and for tables that do
-  // not come from resources. Returns false when the text is not a JSON object.
+  // not come from resources. Returns false when the text is not a JSON object or the language
+  // is not supported. Not while other threads read texts.
   bool addTable(const QString& language, const QByteArray& json);
 
   // Replaces %1..%n in one pass.
@@ -64,13 +67,22 @@ class Localizer : public QObject {
     QHash<QString, QString> plural;  // category -> form
   };
   using Table = QHash<QString, Entry>;
+  // One supported language's tables, read from the resources once.
+  struct Tables {
+    QString language;
+    std::once_flag read;
+    Table entries;
+  };
 
+  // The tables of a supported language, read when first needed; none for another language.
+  Table* tables(const QString& language) const;
+  static bool addTo(Table& table, const QByteArray& json);
   const Entry* find(const QString& language, const QString& key) const;
   QString missing(const QString& key) const;
   static QString pluralCategory(const QString& language, qint64 count);
 
   QString language_;
-  QHash<QString, Table> tables_;
+  mutable std::array<Tables, 2> tables_;
   mutable std::mutex missingMutex_;
   mutable QSet<QString> reportedMissing_;
 };

@@ -93,6 +93,16 @@ SecureStoreError timedOut() {
 
 }  // namespace
 
+void KeychainStore::prepare() {
+  std::thread([] {
+    GError* error = nullptr;
+    // libsecret keeps the service it made for every later call of this process.
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    if (error) g_error_free(error);
+    if (service) g_object_unref(service);
+  }).detach();
+}
+
 // One thread runs the calls in order. It is never joined: a call that never returns keeps it,
 // while the store and its callers carry on.
 struct KeychainStore::Worker {

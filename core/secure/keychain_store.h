@@ -28,6 +28,11 @@ class KeychainStore final : public SecureStore {
   // The domain of the error a write gets once the Secret Service stopped answering.
   static constexpr char kTimedOutDomain[] = "io.quortech.translate.SecureStore.timedOut";
 
+  // Connects to the Secret Service and opens its session on a thread of its own, so that a
+  // store's first call, soon after, finds both ready. For the program's start, before the
+  // stores; a service that never answers only keeps that thread.
+  static void prepare();
+
   explicit KeychainStore(QString service);
   KeychainStore(QString service, Options options);
   ~KeychainStore() override;

@@ -11,12 +11,14 @@
 namespace quor {
 
 DesktopSettingsStore::DesktopSettingsStore(UserDefaults& defaults, QString key,
-                                           const AppSettings& legacy, QObject* parent)
+                                           const AppSettings& legacy, QObject* parent,
+                                           bool writeMigrationLater)
     : QObject(parent), defaults_(defaults), key_(std::move(key)) {
   const std::optional<QByteArray> data = defaults_.data(key_);
   if (!data) {
     settings_ = migrateFromLegacy(legacy);
-    save();
+    migrationUnsaved_ = true;
+    if (!writeMigrationLater) saveMigration();
     return;
   }
   const std::optional<Json> parsed = json::parse(*data);
@@ -54,7 +56,12 @@ void DesktopSettingsStore::setSettings(const DesktopSettings& value) {
   save();
 }
 
+void DesktopSettingsStore::saveMigration() {
+  if (migrationUnsaved_) save();
+}
+
 void DesktopSettingsStore::save() {
+  migrationUnsaved_ = false;
   auto bytes = encodeDocument(document_.restore(settings_.toJson()));
   if (!bytes) {
     log::error(Log::app(), "desktop_settings_encode_failed");
@@ -74,7 +81,7 @@ void DesktopSettingsStore::migrateSavedModel(SettingsStore& older) {
   if (l.isEmpty() && !d.isEmpty()) {
     older.update([&](AppSettings& s) { s.assistantModelStored = d; });
   }
-  update([](DesktopSettings& s) { s.assistantModel.reset(); });
+  if (settings_.assistantModel) update([](DesktopSettings& s) { s.assistantModel.reset(); });
 }
 
 std::optional<SonioxContext> DesktopSettingsStore::startContext() const {

@@ -36,8 +36,12 @@ class DesktopSettingsStore : public QObject {
  public:
   static constexpr auto kDefaultsKey = "desktop.v1";
 
+  // When the defaults hold no settings yet, they start from the legacy ones; those are written
+  // at once, or with `writeMigrationLater` only by saveMigration() or the first change.
   DesktopSettingsStore(UserDefaults& defaults, QString key, const AppSettings& legacy,
-                       QObject* parent = nullptr);
+                       QObject* parent = nullptr, bool writeMigrationLater = false);
+  // Writes the settings migrated at construction unless something wrote since.
+  void saveMigration();
 
   const DesktopSettings& settings() const { return settings_; }
   // Saves also when unchanged; observers hear only of real changes.
@@ -91,6 +95,7 @@ class DesktopSettingsStore : public QObject {
   DesktopSettings settings_;
   StoredDocument document_;
   std::optional<QByteArray> unreadable_;
+  bool migrationUnsaved_ = false;
 };
 
 }  // namespace quor

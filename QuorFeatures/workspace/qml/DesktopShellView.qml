@@ -27,7 +27,13 @@ Item {
     readonly property bool drawerOpen: navigation !== null && navigation.drawerName !== ""
     readonly property alias titlebar: titlebar
     readonly property alias rootView: rootView
-    readonly property alias updateConfirmation: updateConfirmation
+    // Null until the update model first asks.
+    readonly property alias updateConfirmation: updateConfirmationLoader.item
+    // What the first frame does not show, named by their files; the window compiles them once
+    // that frame is drawn.
+    readonly property url updateConfirmationUrl: Qt.resolvedUrl("DesktopUpdateConfirmation.qml")
+    readonly property var laterUrls: rootView.screenUrls.concat(titlebar.partUrls,
+                                                                [updateConfirmationUrl])
     // The update badge's opening key, held down: the question waits for its release.
     readonly property bool openingKeyHeld: titlebar.updateBadge !== null
                                            && titlebar.updateBadge.openingKey !== 0
@@ -88,25 +94,21 @@ Item {
         }
     }
 
-    IceConfirmDialog {
-        id: updateConfirmation
+    // The update question, loaded the first time the update model asks it and kept, so that it
+    // closes as it opened.
+    Loader {
+        id: updateConfirmationLoader
         anchors.fill: parent
-        title: Texts.tr("desktop.update.confirm.title")
-        message: Texts.tr("desktop.update.confirm.message")
-        cancel: Texts.tr("common.cancel")
-        confirm: Texts.tr("desktop.update.confirm.install")
-        confirmIsDestructive: false
-        returnConfirms: true
-        keyboardSafeCancel: false
-        cancelIdentifier: AccessibilityIDs.desktop.updateConfirmCancel
-        confirmIdentifier: AccessibilityIDs.desktop.updateConfirmInstall
-        // Every way of closing it answers the model.
-        onIsPresentedChanged: if (!isPresented && root.update && root.update.isConfirmingInstall) root.update.isConfirmingInstall = false
-        onConfirmed: if (root.update) root.update.confirmInstallNow()
+        z: 1000
+        active: root.updateConfirmationAsked
+        Component.onCompleted: setSource(root.updateConfirmationUrl, { shell: root })
     }
-    Binding {
-        target: updateConfirmation
-        property: "isPresented"
-        value: root.update !== null && root.update.isConfirmingInstall && !root.openingKeyHeld
+    property bool updateConfirmationAsked: update !== null && update.isConfirmingInstall
+    Connections {
+        target: root.update
+        function onIsConfirmingInstallChanged() {
+            if (root.update.isConfirmingInstall)
+                root.updateConfirmationAsked = true
+        }
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import QuorDesign
 import QuorFeatures.App
 import QuorFeatures.Workspace
@@ -15,6 +14,11 @@ Rectangle {
     property string initial
     property AppUpdateModel update: null
     readonly property alias updateBadge: badgeLoader.item
+    // The parts the first frame does not show, named by their files; the window compiles them
+    // once that frame is drawn.
+    readonly property url updateBadgeUrl: Qt.resolvedUrl("DesktopTitlebarUpdateBadge.qml")
+    readonly property url accountControlsUrl: Qt.resolvedUrl("DesktopTitlebarAccountControls.qml")
+    readonly property var partUrls: [updateBadgeUrl, accountControlsUrl]
 
     signal openSettings()
     signal openAccountSettings()
@@ -45,65 +49,14 @@ Rectangle {
             id: badgeLoader
             active: root.update !== null && root.update.isBadgeVisible
             visible: active
-            sourceComponent: DesktopUpdateBadge {
-                update: root.update
-            }
+            Component.onCompleted: setSource(root.updateBadgeUrl, { titlebar: root })
         }
 
-        RowLayout {
-            visible: root.showsAccountControls
-            spacing: 12
-
-            IceIconButton {
-                systemImage: "gearshape"
-                accessibilityLabel: Texts.tr("desktop.settings")
-                diameter: 28
-                shape: "circle"
-                style: "surface"
-                AccessibilityID.id: AccessibilityIDs.desktop.settingsButton
-                onClicked: root.openSettings()
-                Keys.onReturnPressed: root.openSettings()
-            }
-
-            T.AbstractButton {
-                id: avatar
-                implicitWidth: 28
-                implicitHeight: 28
-                focusPolicy: Qt.StrongFocus
-                opacity: enabled ? 1 : 0.45
-                Accessible.role: Accessible.Button
-                Accessible.name: Texts.tr("desktop.account")
-                Accessible.description: root.initial
-                AccessibilityID.id: AccessibilityIDs.desktop.avatar
-                onClicked: root.openAccountSettings()
-                Keys.onReturnPressed: root.openAccountSettings()
-
-                background: Rectangle {
-                    radius: 10
-                    color: IceColor.avatar
-                    IceFocusRing {
-                        shown: avatar.visualFocus
-                        shapeRadius: 10
-                    }
-                }
-                contentItem: Item {
-                    Text {
-                        anchors.centerIn: parent
-                        visible: root.initial.length > 0
-                        text: root.initial
-                        textFormat: Text.PlainText
-                        font: IceTextStyle.meta
-                        color: IceColor.avatarText
-                    }
-                    IceSymbol {
-                        anchors.centerIn: parent
-                        visible: root.initial.length === 0
-                        name: "person.fill"
-                        size: 12
-                        color: IceColor.avatarText
-                    }
-                }
-            }
+        Loader {
+            objectName: "accountControls"
+            active: root.showsAccountControls
+            visible: active
+            Component.onCompleted: setSource(root.accountControlsUrl, { titlebar: root })
         }
 
         Row {

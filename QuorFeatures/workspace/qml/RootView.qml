@@ -1,7 +1,5 @@
 import QtQuick
 import QuorDesign
-import QuorFeatures.App
-import QuorFeatures.Accounts
 
 // What the application shows for its route: the launch indicator, the sign-in flow, the e-mail
 // verification, the pending deletion, the blocked screen, or, when ready, the ready content.
@@ -35,54 +33,41 @@ Item {
         Accessible.name: Texts.tr("app.launching")
     }
 
+    // The screens but the launch indicator are named by their files, so that their types are not
+    // loaded with this view: the first frame shows the launch indicator only. The window compiles
+    // them once that frame is drawn (screenUrls).
+    readonly property url blockedUrl: Qt.resolvedUrl("RootBlockedScreen.qml")
+    readonly property url signedOutUrl: Qt.resolvedUrl("RootSignedOutScreen.qml")
+    readonly property url verifyEmailUrl: Qt.resolvedUrl("RootVerifyEmailScreen.qml")
+    readonly property url pendingDeletionUrl: Qt.resolvedUrl("RootPendingDeletionScreen.qml")
+    readonly property var screenUrls: [blockedUrl, signedOutUrl, verifyEmailUrl, pendingDeletionUrl]
+
     Loader {
         objectName: "blocked"
         anchors.fill: parent
         active: root.route === "blocked"
-        sourceComponent: BlockedView {
-            kind: root.app.blockKind
-            payload: root.app.blockPayload
-        }
+        Component.onCompleted: setSource(root.blockedUrl, { view: root })
     }
 
     Loader {
         objectName: "signedOut"
         anchors.fill: parent
         active: root.route === "signedOut" && root.auth !== null && !root.verificationPending
-        sourceComponent: Item {
-            DesktopAuthFlow {
-                objectName: "authFlow"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(520, parent.width)
-                height: parent.height
-                auth: root.auth
-                account: root.account
-            }
-        }
+        Component.onCompleted: setSource(root.signedOutUrl, { view: root })
     }
 
     Loader {
         objectName: "verifyEmail"
         anchors.fill: parent
         active: (root.route === "signedOut" || root.route === "ready") && root.verificationPending
-        sourceComponent: Item {
-            DesktopVerifyEmailView {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(520, parent.width)
-                height: parent.height
-                auth: root.auth
-            }
-        }
+        Component.onCompleted: setSource(root.verifyEmailUrl, { view: root })
     }
 
     Loader {
         objectName: "pendingDeletion"
         anchors.fill: parent
         active: root.route === "pendingDeletion" && root.auth !== null
-        sourceComponent: PendingDeletionView {
-            auth: root.auth
-            account: root.account
-        }
+        Component.onCompleted: setSource(root.pendingDeletionUrl, { view: root })
     }
 
     // The ready content stays loaded while settings pages show above it.

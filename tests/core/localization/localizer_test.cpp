@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 
+#include <thread>
+#include <vector>
+
 using quor::Localizer;
 
 TEST(Localizer, ReadsTheTablesOfEveryModuleFromResources) {
@@ -63,4 +66,24 @@ TEST(Localizer, AddTableRefusesNonObjects) {
   EXPECT_FALSE(l.addTable("en", "[1,2]"));
   EXPECT_TRUE(l.addTable("en", R"({"test.added":"Added"})"));
   EXPECT_EQ(l.text("test.added"), "Added");
+}
+
+// English is read at construction; another language's tables when first asked for, by whichever
+// thread asks first, while others wait for them.
+TEST(Localizer, AnotherLanguageIsReadOnceOnFirstUseFromAnyThread) {
+  Localizer en(Localizer::kEnglish);
+  std::vector<QString> seen(8);
+  std::vector<std::thread> readers;
+  for (QString& out : seen) {
+    readers.emplace_back([&en, &out] { out = en.textIn("vi", "test.greeting", {"Lan"}); });
+  }
+  for (std::thread& reader : readers) reader.join();
+  for (const QString& out : seen) EXPECT_EQ(out, "Xin chào, Lan!");
+
+  // A table added before the language was read still replaces the resources' entries.
+  Localizer late(Localizer::kEnglish);
+  EXPECT_TRUE(late.addTable("vi", R"({"test.greeting":"Chào %1"})"));
+  EXPECT_EQ(late.textIn("vi", "test.greeting", {"Lan"}), "Chào Lan");
+  EXPECT_EQ(late.pluralIn("vi", "test.sessions", 5), "5 phiên");
+  EXPECT_FALSE(late.addTable("fr", R"({"test.greeting":"Salut"})"));
 }

@@ -52,6 +52,37 @@ TEST(DesktopSettingsStore, FirstRunTakesSubtitleValuesFromTheAppSettingsAndSaves
   }
 }
 
+// The application writes the first-run record after its window has drawn; a change before that
+// writes it with the change, and an existing record is never rewritten by saveMigration().
+TEST(DesktopSettingsStore, FirstRunRecordWrittenLaterIsWrittenOnceByTheFirstOfSaveOrChange) {
+  AppSettings legacy;
+  legacy.subtitle = {design::SubtitleFontSize::large, false, 0.7};
+  {
+    TempDefaults t;
+    DesktopSettingsStore store(*t.defaults, kKey, legacy, nullptr, true);
+    EXPECT_EQ(store.settings().subtitleSize, DesktopSubtitleSize::large);
+    EXPECT_FALSE(t.defaults->contains(kKey));
+    store.saveMigration();
+    EXPECT_EQ(t.stored(kKey)["subtitleSize"], "large");
+  }
+  {
+    TempDefaults t;
+    DesktopSettingsStore store(*t.defaults, kKey, legacy, nullptr, true);
+    store.setAssistantCollapsed(true);
+    EXPECT_EQ(t.stored(kKey)["subtitleSize"], "large");
+    t.put(kKey, "{}");
+    store.saveMigration();
+    EXPECT_EQ(t.defaults->data(kKey), QByteArray("{}")) << "written once only";
+  }
+  {
+    TempDefaults t;
+    t.put(kKey, "{}");
+    DesktopSettingsStore store(*t.defaults, kKey, legacy, nullptr, true);
+    store.saveMigration();
+    EXPECT_EQ(t.defaults->data(kKey), QByteArray("{}"));
+  }
+}
+
 TEST(DesktopSettingsStore, ReadsFieldByField) {
   EXPECT_EQ(readStored(Json::object()), DesktopSettings{});
 

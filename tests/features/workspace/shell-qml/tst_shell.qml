@@ -43,7 +43,8 @@ TestCase {
         compare(testSetup.installCount(), 1)
         keyClick(Qt.Key_Space)
         compare(testSetup.installCount(), 1)
-        verify(!shell.updateConfirmation.isPresented)
+        // Never asked, so never loaded.
+        compare(shell.updateConfirmation, null)
     }
 
     function test_theKeyThatOpenedTheQuestionNeverAnswersIt() {
