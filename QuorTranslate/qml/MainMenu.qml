@@ -190,7 +190,7 @@ Item {
         // entry and its separators as lines.
         Instantiator {
             active: !root.commands.trayAvailable
-            model: root.commands.trayAvailable ? [] : root.commands.menu.entries
+            model: root.commands.trayAvailable || !root.commands.menu ? [] : root.commands.menu.entries
             delegate: Entry {
                 id: trayEntry
                 required property var modelData

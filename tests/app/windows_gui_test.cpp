@@ -33,6 +33,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QRasterWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -328,8 +329,11 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
   qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
   qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-  QQmlApplicationEngine engine;
+  auto engineOwner = std::make_unique<QQmlApplicationEngine>();
+  QQmlApplicationEngine& engine = *engineOwner;
   MacContainer container(engine);
+  // The window and the engine go before the container whose models they read, as in main().
+  const auto windowFirst = qScopeGuard([&] { engineOwner.reset(); });
   auto* window = loadMainWindow(
       engine,
       {

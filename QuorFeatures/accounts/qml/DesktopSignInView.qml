@@ -49,7 +49,7 @@ DesktopAuthCard {
 
             IceNoticeCard {
                 Layout.fillWidth: true
-                visible: root.account.deletionDue
+                visible: root.account !== null && root.account.deletionDue
                 tone: "warning"
                 systemImage: "exclamationmark.triangle"
                 message: Texts.tr("signIn.deletionDue")
