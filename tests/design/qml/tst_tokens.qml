@@ -56,7 +56,14 @@ TestCase {
         compare(IceTextStyle.body.pixelSize, 14)
     }
 
+    Rectangle {
+        id: unnamed
+        objectName: "probe.own"
+        AccessibilityID.id: ""
+    }
+
     function test_accessibilityIdentifierSetsNameOnlyWithoutLabel() {
+        compare(unnamed.objectName, "probe.own")
         compare(probe.objectName, "probe.box")
         compare(probe.Accessible.name, "probe.box")
         compare(labelled.objectName, "probe.labelled")
