@@ -19,19 +19,18 @@ struct AccessibleType {
 
 const AccessibleType* accessibleType(QObject* item) {
   static AccessibleType type;
-  static bool resolved = false;
-  if (resolved) return type.attach ? &type : nullptr;
-  QQmlContext* context = qmlContext(item);
-  if (!context) return nullptr;  // try again from an item the engine knows
-  resolved = true;
-  const QQmlProperty name(item, QStringLiteral("Accessible.name"), context);
+  if (type.attach) return &type;
+  // Until found (an item from a file without Qt Quick's imports finds nothing), by name.
+  const QQmlProperty name(item, QStringLiteral("Accessible.name"), qmlContext(item));
   QObject* accessible = name.isValid() ? name.object() : nullptr;
   if (!accessible) return nullptr;
   const QMetaObject* meta = accessible->metaObject();
-  type.attach = qmlAttachedPropertiesFunction(item, meta);
-  type.name = meta->property(meta->indexOfProperty("name"));
-  if (!type.attach || !type.name.isValid()) type.attach = nullptr;
-  return type.attach ? &type : nullptr;
+  const QMetaProperty property = meta->property(meta->indexOfProperty("name"));
+  const QQmlAttachedPropertiesFunc attach = qmlAttachedPropertiesFunction(item, meta);
+  if (!attach || !property.isValid()) return nullptr;
+  type.name = property;
+  type.attach = attach;
+  return &type;
 }
 
 }  // namespace
