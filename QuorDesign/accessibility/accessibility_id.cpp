@@ -37,8 +37,6 @@ const AccessibleType* accessibleType(QObject* item) {
 
 void AccessibilityIDAttached::setId(const QString& id) {
   if (assigned_ && id == id_) return;
-  // An empty identifier on a fresh item names nothing: leave the item's own objectName alone.
-  if (!assigned_ && id.isEmpty()) return;
   assigned_ = true;
   id_ = id;
   parent()->setObjectName(id);

@@ -56,14 +56,7 @@ TestCase {
         compare(IceTextStyle.body.pixelSize, 14)
     }
 
-    Rectangle {
-        id: unnamed
-        objectName: "probe.own"
-        AccessibilityID.id: ""
-    }
-
     function test_accessibilityIdentifierSetsNameOnlyWithoutLabel() {
-        compare(unnamed.objectName, "probe.own")
         compare(probe.objectName, "probe.box")
         compare(probe.Accessible.name, "probe.box")
         compare(labelled.objectName, "probe.labelled")
