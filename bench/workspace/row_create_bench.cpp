@@ -241,20 +241,18 @@ bool noDot(RowSources& s) {
   return s.row.removeElement(QStringLiteral("y: (speaker.height - 5) / 2"));
 }
 bool captionNoExtras(RowSources& s) {
-  return s.caption.removeLines(QStringLiteral("LayoutMirroring.")) &&
-         s.caption.removeLines(QStringLiteral("Accessible.")) &&
-         s.caption.removeLines(QStringLiteral("AccessibilityID."));
+  return s.caption.removeLines(QStringLiteral("horizontalAlignment:")) &&
+         s.caption.removeLines(QStringLiteral("Accessible."));
 }
 bool captionFixedFont(RowSources& s) {
   return s.caption.replaceLines(QStringLiteral("font: IceTextStyle.sized"),
                                 QStringLiteral("\"default\")"),
-                                QStringLiteral("        font.pixelSize: root.size"));
+                                QStringLiteral("    font.pixelSize: root.size"));
 }
 bool captionFixedColour(RowSources& s) {
-  return s.caption.removeElement(QStringLiteral("readonly property color textColor")) &&
-         s.caption.replace(QStringLiteral("    implicitWidth: label.implicitWidth"),
-                           QStringLiteral("    readonly property color textColor: \"black\"\n"
-                                          "    implicitWidth: label.implicitWidth"));
+  return s.caption.replaceLines(QStringLiteral("color: !emphasized"),
+                                QStringLiteral(": IceColor.ink"),
+                                QStringLiteral("    color: \"black\""));
 }
 bool rowNoAccessibility(RowSources& s) {
   return s.row.removeLines(QStringLiteral("Accessible.")) &&

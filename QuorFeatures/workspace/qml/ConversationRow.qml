@@ -124,9 +124,10 @@ Item {
                 y: speaker.height + 12
                 visible: root.originalText !== ""
                 width: content.width - (root.canAsk && root.translationText === "" ? 18 : 0)
-                caption: ({ text: root.originalText, language: root.originalLanguage })
+                text: root.originalText
+                language: root.originalLanguage
                 size: 0.75 * root.textSize
-                font: root.fontKey
+                fontKey: root.fontKey
                 colour: root.colour
                 emphasized: false
             }
@@ -136,12 +137,13 @@ Item {
                 y: original.visible ? original.y + original.height + 7 : original.y
                 visible: root.translationText !== ""
                 width: content.width - (root.canAsk ? 18 : 0)
-                caption: ({ text: root.translationText, language: root.translationLanguage })
+                text: root.translationText
+                language: root.translationLanguage
                 size: root.textSize
-                font: root.fontKey
+                fontKey: root.fontKey
                 colour: root.colour
                 emphasized: true
-                identifier: "desktop.row.translation"
+                AccessibilityID.id: "desktop.row.translation"
             }
 
             // Built only for the row the assistant talks about.

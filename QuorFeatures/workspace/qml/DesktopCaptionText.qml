@@ -4,53 +4,36 @@ import QuorFeatures.Workspace
 
 // One caption in the user's transcript style. The text is shown as it came, laid out right to
 // left when its language is written that way.
-Item {
+//
+// Every transcript row builds two, so a caption is the Text itself: the direction is its
+// alignment rather than layout mirroring, and the texts come as typed strings.
+Text {
     id: root
 
-    // {text, language}; language is a code or undefined.
-    property var caption: ({ text: "" })
+    // The caption's language code; empty when unknown.
+    property string language: ""
     property real size: 19
     // "system", "serif" or "mono"
-    property string font: "system"
+    property string fontKey: "system"
     // "ink" (or "default"), "teal", "blue", "green", "purple"; any other draws like ink.
     property string colour: "ink"
     property bool emphasized: false
-    property string identifier: ""
 
-    readonly property string language: caption && caption.language ? String(caption.language) : ""
     readonly property bool isRightToLeft: WorkspaceViewRules.isRightToLeft(language)
-    readonly property alias textItem: label
-    readonly property color textColor: {
-        if (!emphasized)
-            return IceColor.muted
-        switch (colour) {
-        case "teal": return IceColor.captionTeal
-        case "blue": return IceColor.captionBlue
-        case "green": return IceColor.captionGreen
-        case "purple": return IceColor.captionPurple
-        default: return IceColor.ink
-        }
-    }
 
-    implicitWidth: label.implicitWidth
-    implicitHeight: label.implicitHeight
-    LayoutMirroring.enabled: isRightToLeft
-    LayoutMirroring.childrenInherit: true
-
-    Text {
-        id: label
-        width: root.width
-        text: root.caption ? String(root.caption.text) : ""
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignLeft
-        font: IceTextStyle.sized(root.emphasized ? "bodyEmphasis" : "body", root.size,
-                                 root.font === "serif" ? "serif"
-                                 : root.font === "mono" || root.font === "monospace" ? "monospaced"
-                                 : "default")
-        color: root.textColor
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-        AccessibilityID.id: root.identifier
-    }
+    textFormat: Text.PlainText
+    wrapMode: Text.Wrap
+    horizontalAlignment: isRightToLeft ? Text.AlignRight : Text.AlignLeft
+    font: IceTextStyle.sized(emphasized ? "bodyEmphasis" : "body", size,
+                             fontKey === "serif" ? "serif"
+                             : fontKey === "mono" || fontKey === "monospace" ? "monospaced"
+                             : "default")
+    color: !emphasized ? IceColor.muted
+           : colour === "teal" ? IceColor.captionTeal
+           : colour === "blue" ? IceColor.captionBlue
+           : colour === "green" ? IceColor.captionGreen
+           : colour === "purple" ? IceColor.captionPurple
+           : IceColor.ink
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

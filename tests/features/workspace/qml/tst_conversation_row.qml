@@ -256,14 +256,14 @@ Item {
                 { tag: "hebrew", language: "he", text: "שלום לכולם", rtl: true },
                 { tag: "english", language: "en", text: "Hello everyone", rtl: false },
                 { tag: "unknown code", language: "qx", text: "مرحبا", rtl: false },
-                { tag: "no language", language: undefined, text: "مرحبا", rtl: false },
+                { tag: "no language", language: "", text: "مرحبا", rtl: false },
             ]
         }
         function test_captionDirectionFollowsItsLanguage(data) {
             const caption = createTemporaryObject(captionComponent, window,
-                                                  { caption: { text: data.text, language: data.language } })
+                                                  { text: data.text, language: data.language })
             compare(caption.isRightToLeft, data.rtl)
-            compare(caption.textItem.effectiveHorizontalAlignment,
+            compare(caption.effectiveHorizontalAlignment,
                     data.rtl ? Text.AlignRight : Text.AlignLeft)
         }
 
@@ -279,8 +279,24 @@ Item {
         }
         function test_captionColours(data) {
             const caption = createTemporaryObject(captionComponent, window,
-                { caption: { text: "x" }, colour: data.colour, emphasized: data.emphasized })
-            compare(String(caption.textItem.color), data.rgb)
+                { text: "x", colour: data.colour, emphasized: data.emphasized })
+            compare(String(caption.color), data.rgb)
+        }
+
+        // What a screen reader and the end-to-end tests find: the row by its identifier, each
+        // caption as static text named by what it shows.
+        function test_captionsAreNamedStaticText() {
+            const row = make({})
+            compare(row.objectName, "desktop.row")
+            compare(row.Accessible.name, "desktop.row")
+            const translation = findChild(row, "desktop.row.translation")
+            compare(translation.text, window.plainRow.translationText)
+            compare(translation.textFormat, Text.PlainText)
+            compare(translation.Accessible.role, Accessible.StaticText)
+            compare(translation.Accessible.name, window.plainRow.translationText)
+            const original = findChild(row, "rowOriginal")
+            compare(original.Accessible.role, Accessible.StaticText)
+            compare(original.Accessible.name, window.plainRow.originalText)
         }
 
         function test_originalIsThreeQuartersOfTheTranslation() {
