@@ -90,7 +90,14 @@ FocusScope {
             list.positionViewAtBeginning()
         } else {
             const end = Math.max(list.originY, list.originY + list.contentHeight - list.height)
-            list.contentY = Math.min(end, Math.max(list.originY, list.contentY + steps[key]))
+            const target = Math.min(end, Math.max(list.originY, list.contentY + steps[key]))
+            const fromEnd = end - target
+            list.contentY = target
+            // Laying out the rows it moves to can make the list re-base its coordinates (a new
+            // origin and estimate), which would swallow the step: keep it against the end.
+            const endNow = Math.max(list.originY, list.originY + list.contentHeight - list.height)
+            if (Math.abs(endNow - list.contentY - fromEnd) > 0.5)
+                list.contentY = Math.max(list.originY, endNow - fromEnd)
         }
         observer.keyScrollDidEnd()
         return true

@@ -192,8 +192,9 @@ Item {
             keyClick(Qt.Key_Up)
             verify(!list.listState.followsNewest)
             verify(list.jumpButton.visible)
+            // About a line; a list laid out from its top re-estimates its rows as it moves.
             const fromEnd = distanceFromEnd(list.list)
-            verify(fromEnd > 30 && fromEnd < 60, fromEnd)
+            verify(fromEnd > 30 && fromEnd < 80, fromEnd)
             keyClick(Qt.Key_PageUp)
             verify(distanceFromEnd(list.list) > fromEnd + list.list.height / 2)
             keyClick(Qt.Key_Home)
