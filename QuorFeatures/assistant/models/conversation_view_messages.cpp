@@ -196,7 +196,7 @@ void ConversationViewMessages::setStreamingConversationID(const std::optional<QS
 }
 
 ConversationViewMessages::Row ConversationViewMessages::makeRow(const StoredMessage& message,
-                                                               bool last) const {
+                                                                bool last) const {
   namespace View = AssistantConversationView;
   Row row{message, streams(message, last), retries(message, last), QString()};
   if (message.quote) {
