@@ -14,6 +14,8 @@ constexpr auto kOpen =
     "-qt-line-height-type: line-distance\">";
 constexpr auto kClose = "</p>";
 
+}  // namespace
+
 QString kindName(AssistantMarkdownBlock::Kind kind) {
   switch (kind) {
     case AssistantMarkdownBlock::Kind::paragraph:
@@ -27,8 +29,6 @@ QString kindName(AssistantMarkdownBlock::Kind kind) {
   }
   return QString::fromLatin1(kParagraph);
 }
-
-}  // namespace
 
 QString escaped(QStringView text) {
   QString out;

@@ -8,6 +8,7 @@
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "core/localization/localizer.h"
 
+#include <QQmlEngine>
 #include <QVariant>
 
 namespace quor {
@@ -325,7 +326,7 @@ void AssistantPanelModel::signedOut() {
   setShowsChatList(false);
   setPendingChatDelete(std::nullopt);
   setAsksToDeleteAllChats(false);
-  markdownCache_.clear();
+  clearMarkdown();
   cacheChatID_.reset();
 }
 
@@ -359,13 +360,37 @@ std::pair<QString, QString> AssistantPanelModel::languageNames() const {
 
 // Markdown cache.
 
-QList<AssistantMarkdownBlock> AssistantPanelModel::markdown(const StoredMessage& message) {
-  const QString& chatID = chat_->current().id;
-  if (cacheChatID_ != chatID) {
-    markdownCache_.clear();
-    cacheChatID_ = chatID;
+void AssistantPanelModel::clearMarkdown() {
+  markdownCache_.clear();
+  // A view may still hold one until its rows go.
+  for (const QPointer<AssistantAnswerBlocks>& blocks : std::as_const(answerBlocks_)) {
+    if (blocks) blocks->deleteLater();
   }
+  answerBlocks_.clear();
+}
+
+void AssistantPanelModel::followCacheChat() {
+  const QString& chatID = chat_->current().id;
+  if (cacheChatID_ == chatID) return;
+  clearMarkdown();
+  cacheChatID_ = chatID;
+}
+
+QList<AssistantMarkdownBlock> AssistantPanelModel::markdown(const StoredMessage& message) {
+  followCacheChat();
   return markdownCache_.blocks(message.id, message.text);
+}
+
+AssistantAnswerBlocks* AssistantPanelModel::answerBlocks(const QString& messageId,
+                                                         const QString& text) {
+  followCacheChat();
+  QPointer<AssistantAnswerBlocks>& blocks = answerBlocks_[messageId];
+  if (!blocks) {
+    blocks = new AssistantAnswerBlocks(this);
+    QQmlEngine::setObjectOwnership(blocks, QQmlEngine::CppOwnership);
+  }
+  blocks->setBlocks(markdownCache_.blocks(messageId, text));
+  return blocks;
 }
 
 QVariantList AssistantPanelModel::markdown(const QVariantMap& message) {

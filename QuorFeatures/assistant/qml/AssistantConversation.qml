@@ -39,8 +39,9 @@ Column {
         return messages.latestQuestionQuotes(focus.segmentID) ? null : focus
     }
 
+    // The same model for the same answer, brought up to its text.
     function blocksFor(messageId, text) {
-        return panel ? panel.markdown({ id: messageId, text: text }) : []
+        return panel ? panel.answerBlocks(messageId, text) : null
     }
 
     function copy(messageId) {
