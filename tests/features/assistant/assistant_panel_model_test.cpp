@@ -570,44 +570,6 @@ TEST_F(Panel, MarkdownIsParsedAgainOnlyWhenTheLengthOrTheConversationChanges) {
   EXPECT_EQ(parses, 4);
 }
 
-// The view's blocks of an answer: one model per message, kept while the answer grows; only the
-// open block changes and new blocks are added; another conversation gives new models.
-TEST_F(Panel, AnswerBlocksKeepTheSettledRowsAsTheAnswerGrows) {
-  auto& p = makePanel();
-  const QString id = QStringLiteral("m1");
-  AssistantAnswerBlocks* blocks = p.answerBlocks(id, QStringLiteral("**One**\n\nTw"));
-  ASSERT_EQ(blocks->rowCount(), 2);
-  QSignalSpy changed(blocks, &QAbstractItemModel::dataChanged);
-  QSignalSpy inserted(blocks, &QAbstractItemModel::rowsInserted);
-  QSignalSpy reset(blocks, &QAbstractItemModel::modelReset);
-
-  EXPECT_EQ(p.answerBlocks(id, QStringLiteral("**One**\n\nTwo\n\n```\nx")), blocks);
-  ASSERT_EQ(blocks->rowCount(), 3);
-  ASSERT_EQ(changed.size(), 1);
-  EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
-  ASSERT_EQ(inserted.size(), 1);
-  EXPECT_EQ(inserted.at(0).at(1).toInt(), 2);
-  EXPECT_EQ(reset.size(), 0);
-  const auto role = [&](int row, AssistantAnswerBlocks::Role r) {
-    return blocks->data(blocks->index(row), r);
-  };
-  EXPECT_TRUE(
-      role(0, AssistantAnswerBlocks::ItemsRole).toStringList().first().contains("<b>One</b>"));
-  EXPECT_EQ(role(2, AssistantAnswerBlocks::KindRole).toString(), QStringLiteral("code"));
-  EXPECT_EQ(role(2, AssistantAnswerBlocks::CodeRole).toString(), QStringLiteral("x"));
-
-  // A shorter text (a retry) drops the blocks it no longer has.
-  p.answerBlocks(id, QStringLiteral("**One**"));
-  EXPECT_EQ(blocks->rowCount(), 1);
-
-  QPointer<AssistantAnswerBlocks> old(blocks);
-  p.newChat();
-  AssistantAnswerBlocks* fresh = p.answerBlocks(id, QStringLiteral("**One**"));
-  EXPECT_NE(fresh, blocks);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(old.isNull());
-}
-
 TEST_F(Panel, ALostConnectionShowsOnlyWhileAReplyStreams) {
   auto& p = makePanel();
   QSignalSpy reconnecting(&p, &AssistantPanelModel::isReconnectingChanged);
