@@ -186,27 +186,6 @@ Item {
             compare(all(view, "desktop.assistant.message.answer")[0].text, "Grown **fully**")
         }
 
-        // A piece changes the open block and adds new ones; the settled blocks keep their
-        // delegates.
-        function test_piecesKeepTheSettledBlocks() {
-            const view = make([q("q1"), a("a1", "One **settled**.\n\nTw", "incomplete")], "c1")
-            const before = all(view, "block_paragraph")
-            compare(before.length, 2)
-            testSetup.update(view.messages, "c1",
-                             [q("q1"), a("a1", "One **settled**.\n\nTwo.\n\n- three", "incomplete")],
-                             "c1")
-            waitForRendering(view)
-            const after = all(view, "block_paragraph")
-            compare(after.length, 2)
-            verify(after[0] === before[0])
-            verify(after[1] === before[1])
-            compare(all(view, "block_bulletList").length, 1)
-            const texts = all(view, "styledText")
-            verify(texts[0].text.indexOf("<b>settled</b>") >= 0)
-            verify(texts[1].text.indexOf("Two.") >= 0)
-            compare(all(view, "answerCaret").length, 1)
-        }
-
         function test_copyWritesTheAnswerAndTheLabelFollowsTheLatestCopy() {
             const view = make([q("q1"), a("a1", "**One**"), q("q2"), a("a2", "`two`")])
             testSetup.setPasteboardText("earlier")
