@@ -14,8 +14,6 @@ constexpr auto kOpen =
     "-qt-line-height-type: line-distance\">";
 constexpr auto kClose = "</p>";
 
-}  // namespace
-
 QString kindName(AssistantMarkdownBlock::Kind kind) {
   switch (kind) {
     case AssistantMarkdownBlock::Kind::paragraph:
@@ -29,6 +27,8 @@ QString kindName(AssistantMarkdownBlock::Kind kind) {
   }
   return QString::fromLatin1(kParagraph);
 }
+
+}  // namespace
 
 QString escaped(QStringView text) {
   QString out;

@@ -31,8 +31,6 @@ inline constexpr auto kCode = "code";
 QString escaped(QStringView text);
 
 QString richText(const StyledText& text);
-// The kind's name above.
-QString kindName(AssistantMarkdownBlock::Kind kind);
 
 // One map per block: "kind" (one of the names above), "items" (the rich text of a paragraph, as
 // its only item, or of each list item) and "code" (a code block's raw text, empty otherwise).

@@ -8,7 +8,6 @@
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "core/localization/localizer.h"
 
-#include <QQmlEngine>
 #include <QVariant>
 
 namespace quor {
@@ -326,7 +325,7 @@ void AssistantPanelModel::signedOut() {
   setShowsChatList(false);
   setPendingChatDelete(std::nullopt);
   setAsksToDeleteAllChats(false);
-  clearMarkdown();
+  markdownCache_.clear();
   cacheChatID_.reset();
 }
 
@@ -360,37 +359,13 @@ std::pair<QString, QString> AssistantPanelModel::languageNames() const {
 
 // Markdown cache.
 
-void AssistantPanelModel::clearMarkdown() {
-  markdownCache_.clear();
-  // A view may still hold one until its rows go.
-  for (const QPointer<AssistantAnswerBlocks>& blocks : std::as_const(answerBlocks_)) {
-    if (blocks) blocks->deleteLater();
-  }
-  answerBlocks_.clear();
-}
-
-void AssistantPanelModel::followCacheChat() {
-  const QString& chatID = chat_->current().id;
-  if (cacheChatID_ == chatID) return;
-  clearMarkdown();
-  cacheChatID_ = chatID;
-}
-
 QList<AssistantMarkdownBlock> AssistantPanelModel::markdown(const StoredMessage& message) {
-  followCacheChat();
-  return markdownCache_.blocks(message.id, message.text);
-}
-
-AssistantAnswerBlocks* AssistantPanelModel::answerBlocks(const QString& messageId,
-                                                         const QString& text) {
-  followCacheChat();
-  QPointer<AssistantAnswerBlocks>& blocks = answerBlocks_[messageId];
-  if (!blocks) {
-    blocks = new AssistantAnswerBlocks(this);
-    QQmlEngine::setObjectOwnership(blocks, QQmlEngine::CppOwnership);
+  const QString& chatID = chat_->current().id;
+  if (cacheChatID_ != chatID) {
+    markdownCache_.clear();
+    cacheChatID_ = chatID;
   }
-  blocks->setBlocks(markdownCache_.blocks(messageId, text));
-  return blocks;
+  return markdownCache_.blocks(message.id, message.text);
 }
 
 QVariantList AssistantPanelModel::markdown(const QVariantMap& message) {

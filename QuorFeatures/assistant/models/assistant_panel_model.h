@@ -15,7 +15,6 @@
 // Main thread only. Observed values notify only when they change; derived values notify when
 // what they are computed from changes their result.
 
-#include "QuorFeatures/assistant/markdown/assistant_answer_blocks.h"
 #include "QuorFeatures/assistant/markdown/assistant_markdown.h"
 #include "QuorFeatures/assistant/models/assistant_chat_model.h"
 
@@ -177,10 +176,6 @@ class AssistantPanelModel : public QObject {
   QList<AssistantMarkdownBlock> markdown(const StoredMessage& message);
   // The same for a view's {id, text}, in the form the markdown view draws.
   Q_INVOKABLE QVariantList markdown(const QVariantMap& message);
-  // The message's blocks as a list model the panel keeps for it, brought up to `text`: the same
-  // model for the same message, so a view over it keeps the delegates of the settled blocks.
-  Q_INVOKABLE quor::AssistantAnswerBlocks* answerBlocks(const QString& messageId,
-                                                        const QString& text);
 
   // For views: each starts the operation and returns at once.
   Q_INVOKABLE void startOpen(const QString& id) { (void)open(id); }
@@ -247,9 +242,6 @@ class AssistantPanelModel : public QObject {
   void refreshDerived();
   void refreshNotice();
   static std::optional<TranscriptSegment> segmentFrom(const QVariantMap& segment);
-  // Starts the cache afresh when another conversation is open.
-  void followCacheChat();
-  void clearMarkdown();
 
   // Fixed.
   QPointer<AssistantChatModel> chat_;
@@ -276,7 +268,6 @@ class AssistantPanelModel : public QObject {
   bool started_ = false;
   AssistantMarkdownCache markdownCache_;
   std::optional<QString> cacheChatID_;
-  QHash<QString, QPointer<AssistantAnswerBlocks>> answerBlocks_;
   Derived derived_;
   QVariant notice_;
 };

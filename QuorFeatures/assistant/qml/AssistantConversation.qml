@@ -39,9 +39,8 @@ Column {
         return messages.latestQuestionQuotes(focus.segmentID) ? null : focus
     }
 
-    // The same model for the same answer, brought up to its text.
     function blocksFor(messageId, text) {
-        return panel ? panel.answerBlocks(messageId, text) : null
+        return panel ? panel.markdown({ id: messageId, text: text }) : []
     }
 
     function copy(messageId) {

@@ -1,7 +1,6 @@
 import QtQuick
 import QuorDesign
 import QuorFeatures.App
-import QuorFeatures.Assistant
 
 // One assistant answer: its blocks one under the other (paragraphs, bullet and numbered lists,
 // code), and while it streams the caret after the end of the last block. Draws what it is
@@ -9,14 +8,14 @@ import QuorFeatures.Assistant
 Column {
     id: root
 
-    // The answer's blocks, kept in place while it grows: the settled blocks' delegates stay.
-    property AssistantAnswerBlocks blocks: null
+    // The blocks as AssistantMarkdownText::viewBlocks gives them: {kind, items, code}.
+    property var blocks: []
     // The answer as stored, markup included; only the accessibility label.
     property string text
     property bool showsCaret: false
     property bool reduceMotion: false
 
-    readonly property int blockCount: blocks ? blocks.count : 0
+    readonly property int blockCount: blocks ? blocks.length : 0
     // Between the lines of a text; the rich text brings its own (AssistantMarkdownText).
     readonly property real lineSpacing: 5
 
@@ -90,10 +89,10 @@ Column {
         delegate: Item {
             id: block
 
-            required property string kind
-            required property var items
-            required property string code
+            required property var modelData
             required property int index
+            readonly property string kind: modelData.kind
+            readonly property var items: modelData.items || []
             readonly property bool drawsCaret: root.showsCaret && index === root.blockCount - 1
 
             objectName: "block_" + kind
@@ -156,7 +155,7 @@ Column {
                             y: 8
                             width: box.width - 24
                             height: Math.max(0, implicitHeight - root.lineSpacing)
-                            text: block.code
+                            text: block.modelData.code
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             // Body's base size in the monospaced design.

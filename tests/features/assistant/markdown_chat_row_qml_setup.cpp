@@ -1,8 +1,8 @@
 // The markdown view's and the chat row's QML tests: the application's string tables, and answers
 // parsed the way the panel hands them to the view.
 
-#include "QuorFeatures/assistant/markdown/assistant_answer_blocks.h"
 #include "QuorFeatures/assistant/markdown/assistant_markdown.h"
+#include "QuorFeatures/assistant/markdown/assistant_markdown_text.h"
 #include "tests/features/assistant/assistant_qml_context.h"
 #include "tests/support/qml_test_setup.h"
 
@@ -25,11 +25,9 @@ class MarkdownChatRowSetup : public QObject {
   void cleanupTestCase() { shared.reset(); }
 
  public:
-  // The view's blocks of an answer, kept until the tests end (a parent keeps the collector off).
-  Q_INVOKABLE quor::AssistantAnswerBlocks* blocks(const QString& text) {
-    auto* blocks = new AssistantAnswerBlocks(this);
-    blocks->setBlocks(AssistantMarkdown::blocks(text));
-    return blocks;
+  // The view's blocks of an answer.
+  Q_INVOKABLE QVariantList blocks(const QString& text) const {
+    return AssistantMarkdownText::viewBlocks(AssistantMarkdown::blocks(text));
   }
 
   std::unique_ptr<testing::AssistantViewsTestContext> shared;
