@@ -235,6 +235,8 @@ Window {
     AssistantPanel {
         anchors.fill: parent
         panel: window.panelModel
+        // No hints: the intro is not what is timed.
+        fastActions: null
         reduceMotion: true
     }
 }

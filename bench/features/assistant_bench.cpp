@@ -86,7 +86,7 @@ double streamAnswer(
   timer.start();
   for (const QString& text : grown) {
     c.messages.last().text = text;
-    rows.setConversation(c);
+    rows.setAnswerText(c);
     const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text, growth);
     if (blocks.isEmpty()) std::abort();
   }
@@ -127,7 +127,7 @@ double deltaAt(int messages) {
   timer.start();
   for (int n = 0; n < kDeltas; ++n) {
     c.messages.last().text += piece(n % 8);
-    rows.setConversation(c);
+    rows.setAnswerText(c);
     const auto blocks = cache.blocks(c.messages.last().id, c.messages.last().text,
                                      quor::AssistantMarkdownCache::Growth::appended);
     if (blocks.isEmpty()) std::abort();

@@ -179,6 +179,9 @@ class AssistantChatModel : public QObject {
   // Observed.
   const QList<ConversationSummary>& conversations() const { return conversations_; }
   const StoredConversation& current() const { return current_; }
+  // While currentChanged is being told: only the text of current()'s last message changed (a
+  // piece of the answer). Observers may then look at that message alone.
+  bool currentAnswerGrew() const { return currentAnswerGrew_; }
   const std::optional<QString>& streamingConversationID() const { return streamingConversationID_; }
   const std::optional<AssistantChatFailure>& lastFailure() const { return lastFailure_; }
   const QSet<QString>& unsavedConversationIDs() const { return unsavedConversationIDs_; }
@@ -390,6 +393,7 @@ class AssistantChatModel : public QObject {
   bool inFlight_ = false;
   std::int64_t accountGeneration_ = 0;
   std::optional<StoredConversation> streamingConversation_;
+  bool currentAnswerGrew_ = false;
   QHash<QString, QString> meetingChatIDs_;
   QHash<QString, StoredConversation> unsavedMeetingChats_;
   bool started_ = false;

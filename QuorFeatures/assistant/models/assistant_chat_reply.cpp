@@ -83,14 +83,24 @@ QCoro::Task<void> AssistantChatModel::handle(AssistantStreamEvent event) {
 
 void AssistantChatModel::applyDelta(const QString& accumulated) {
   if (!streamingConversation_) return;
-  StoredMessage* answer = lastAssistantMessage(*streamingConversation_);
+  StoredConversation& streaming = *streamingConversation_;
+  // Found without touching the list, which would copy it while current_ shares it.
+  const QList<StoredMessage>& messages = std::as_const(streaming.messages);
+  qsizetype at = messages.size() - 1;
+  while (at >= 0 && messages.at(at).role != Role::assistant) --at;
   // The answer never shrinks, so a late or repeated event cannot roll it back.
-  if (!answer || accumulated.size() <= answer->text.size()) return;
-  answer->text = accumulated;
+  if (at < 0 || accumulated.size() <= messages.at(at).text.size()) return;
+  const bool shown = current_.id == streaming.id;
+  // current_ holds the same messages; let go of them first so that writing the answer does not
+  // copy the whole list on every piece.
+  if (shown) current_.messages = {};
+  streaming.messages[at].text = accumulated;
   // The answer grew, so the conversation differs: no need to compare it whole on every piece.
-  if (current_.id == streamingConversation_->id) {
-    current_ = *streamingConversation_;
+  if (shown) {
+    current_ = streaming;
+    currentAnswerGrew_ = at == streaming.messages.size() - 1;
     emit currentChanged();
+    currentAnswerGrew_ = false;
   }
 }
 

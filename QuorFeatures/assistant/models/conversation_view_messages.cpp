@@ -13,15 +13,15 @@
 namespace quor {
 namespace AssistantConversationView {
 
+// The upper-case, brace-free text that quotes store; empty when it is no UUID.
+QString segmentText(const QUuid& id) {
+  return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
+}
+
 namespace {
 
 bool isLast(const StoredConversation& conversation, const StoredMessage& message) {
   return !conversation.messages.isEmpty() && conversation.messages.constLast().id == message.id;
-}
-
-// The upper-case, brace-free text that quotes store; empty when it is no UUID.
-QString segmentText(const QUuid& id) {
-  return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 const StoredMessage* latestQuestion(const StoredConversation& conversation) {
@@ -154,8 +154,8 @@ void ConversationViewMessages::setLocalizer(QObject* localizer) {
   if (strings == localizer_) return;
   if (localizer_) disconnect(localizer_, nullptr, this, nullptr);
   localizer_ = strings;
-  if (strings) connect(strings, &Localizer::languageChanged, this, [this] { rebuild(true); });
-  rebuild(true);
+  if (strings) connect(strings, &Localizer::languageChanged, this, [this] { refreshRows(true); });
+  refreshRows(true);
   emit localizerChanged();
 }
 
@@ -169,7 +169,10 @@ void ConversationViewMessages::setChat(QObject* chat) {
   chat_ = model;
   if (model) {
     chatConnections_ << connect(model, &AssistantChatModel::currentChanged, this, [this, model] {
-      setConversation(model->current());
+      if (model->currentAnswerGrew())
+        setAnswerText(model->current());
+      else
+        setConversation(model->current());
     }) << connect(model, &AssistantChatModel::streamingConversationIDChanged, this, [this, model] {
       setStreamingConversationID(model->streamingConversationID());
     });
@@ -180,23 +183,22 @@ void ConversationViewMessages::setChat(QObject* chat) {
 }
 
 void ConversationViewMessages::setConversation(const StoredConversation& conversation) {
-  const bool otherID = conversation.id != conversation_.id;
-  conversation_ = conversation;
-  rebuild();
+  const bool otherID = conversation.id != conversationID_;
+  conversationID_ = conversation.id;
+  rebuild(conversation.messages);
   if (otherID) emit conversationChanged();
 }
 
 void ConversationViewMessages::setStreamingConversationID(const std::optional<QString>& id) {
   if (id == streamingConversationID_) return;
   streamingConversationID_ = id;
-  rebuild();
+  refreshRows(false);
 }
 
-ConversationViewMessages::Row ConversationViewMessages::makeRow(
-    const StoredMessage& message) const {
+ConversationViewMessages::Row ConversationViewMessages::makeRow(const StoredMessage& message,
+                                                                bool last) const {
   namespace View = AssistantConversationView;
-  Row row{message, View::isStreaming(conversation_, streamingConversationID_, message),
-          View::canRetry(conversation_, message), QString()};
+  Row row{message, streams(message, last), retries(message, last), QString()};
   if (message.quote) {
     std::optional<QDateTime> time;
     if (message.quote->time) time = View::quoteDate(*message.quote->time);
@@ -205,41 +207,76 @@ ConversationViewMessages::Row ConversationViewMessages::makeRow(
   return row;
 }
 
+bool ConversationViewMessages::streams(const StoredMessage& message, bool last) const {
+  return last && message.status == StoredMessageStatus::incomplete && streamingConversationID_ &&
+         *streamingConversationID_ == conversationID_;
+}
+
+bool ConversationViewMessages::retries(const StoredMessage& message, bool last) {
+  return last && (message.status == StoredMessageStatus::incomplete ||
+                  message.status == StoredMessageStatus::failed);
+}
+
+void ConversationViewMessages::replaceRow(qsizetype at, Row row) {
+  if (rows_.at(at) == row) return;
+  rows_[at] = std::move(row);
+  const QModelIndex changed = index(static_cast<int>(at));
+  emit dataChanged(changed, changed);
+}
+
+void ConversationViewMessages::setAnswerText(const StoredConversation& conversation) {
+  const QList<StoredMessage>& messages = conversation.messages;
+  if (conversation.id != conversationID_ || messages.size() != rows_.size() || rows_.isEmpty() ||
+      rows_.constLast().message.id != messages.constLast().id) {
+    setConversation(conversation);
+    return;
+  }
+  const qsizetype last = rows_.size() - 1;
+  Row row = rows_.at(last);
+  row.message = messages.constLast();
+  // Only the text changed, so the flags and the quote label stand.
+  row.isStreaming = streams(row.message, true);
+  replaceRow(last, std::move(row));
+}
+
+void ConversationViewMessages::refreshRows(bool remake) {
+  QList<StoredMessage> messages;
+  messages.reserve(rows_.size());
+  for (const Row& row : std::as_const(rows_)) messages.append(row.message);
+  rebuild(messages, remake);
+}
+
 // Rows that keep their message id stay and change in place; the rows after the shared start
 // are removed and the new ones inserted. Messages only ever grow at the end or lose their tail
 // (a retry), so a growing answer touches one row; a row whose message and place are unchanged is
 // not made again (its quote label is dear), unless `remake` (the language changed).
-void ConversationViewMessages::rebuild(bool remake) {
-  const QList<StoredMessage>& messages = conversation_.messages;
+void ConversationViewMessages::rebuild(const QList<StoredMessage>& messages, bool remake) {
   qsizetype shared = 0;
   while (shared < rows_.size() && shared < messages.size() &&
          rows_.at(shared).message.id == messages.at(shared).id)
     ++shared;
+  const qsizetype lastIndex = messages.size() - 1;
   // Rows replaced, even as many as before, can bring another latest question.
   bool structural = false;
 
   if (shared == 0 && !rows_.isEmpty() && !messages.isEmpty()) {
     QList<Row> next;
     next.reserve(messages.size());
-    for (const StoredMessage& message : messages) next.append(makeRow(message));
+    for (qsizetype i = 0; i < messages.size(); ++i)
+      next.append(makeRow(messages.at(i), i == lastIndex));
     beginResetModel();
     rows_ = std::move(next);
     endResetModel();
     structural = true;
   } else {
-    namespace View = AssistantConversationView;
     for (qsizetype i = 0; i < shared; ++i) {
       const StoredMessage& message = messages.at(i);
       const Row& row = rows_.at(i);
-      if (!remake && row.message == message &&
-          row.isStreaming == View::isStreaming(conversation_, streamingConversationID_, message) &&
-          row.canRetry == View::canRetry(conversation_, message))
+      const bool last = i == lastIndex;
+      if (!remake && row.message == message && row.isStreaming == streams(message, last) &&
+          row.canRetry == retries(message, last))
         continue;
-      Row next = makeRow(message);
-      if (row == next) continue;
-      rows_[i] = std::move(next);
-      const QModelIndex changed = index(static_cast<int>(i));
-      emit dataChanged(changed, changed);
+      replaceRow(i, makeRow(message, last));
     }
     if (rows_.size() > shared) {
       beginRemoveRows({}, static_cast<int>(shared), static_cast<int>(rows_.size() - 1));
@@ -250,7 +287,8 @@ void ConversationViewMessages::rebuild(bool remake) {
     if (messages.size() > shared) {
       QList<Row> added;
       added.reserve(messages.size() - shared);
-      for (qsizetype i = shared; i < messages.size(); ++i) added.append(makeRow(messages.at(i)));
+      for (qsizetype i = shared; i < messages.size(); ++i)
+        added.append(makeRow(messages.at(i), i == lastIndex));
       beginInsertRows({}, static_cast<int>(shared), static_cast<int>(messages.size() - 1));
       rows_.append(std::move(added));
       endInsertRows();
@@ -284,7 +322,13 @@ bool ConversationViewMessages::latestQuestionQuotes(const QVariant& segmentID) c
   const QString text = segmentID.typeId() == QMetaType::QUuid
                            ? segmentID.toUuid().toString(QUuid::WithoutBraces)
                            : segmentID.toString();
-  return AssistantConversationView::latestQuestionQuotes(conversation_, text);
+  const QString wanted = AssistantConversationView::segmentText(QUuid::fromString(text));
+  if (wanted.isEmpty()) return false;
+  for (const Row& row : std::ranges::reverse_view(rows_)) {
+    if (row.message.role != AssistantMessageRecord::Role::user) continue;
+    return row.message.quote && row.message.quote->segmentId == wanted;
+  }
+  return false;
 }
 
 QString ConversationViewMessages::quoteLabel(const QVariant& time) const {

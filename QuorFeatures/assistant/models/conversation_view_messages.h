@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimeZone>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -55,6 +56,8 @@ QString quoteLabel(const std::optional<QDateTime>& time, const QTimeZone& timeZo
 // The focus unless the latest question already quotes its line.
 std::optional<AssistantFocus> pendingFocus(const std::optional<AssistantFocus>& focus,
                                            const StoredConversation& conversation);
+// The upper-case, brace-free text that quotes store; empty when it is no UUID.
+QString segmentText(const QUuid& id);
 // Whether the latest user message quotes `segmentID` (a UUID text, any case, braces or not).
 bool latestQuestionQuotes(const StoredConversation& conversation, const QString& segmentID);
 
@@ -98,11 +101,17 @@ class ConversationViewMessages : public QAbstractListModel {
   QObject* chat() const;
   void setChat(QObject* chat);
 
+  // Rows that keep their message id change in place; a row whose message is unchanged is left.
+  // The conversation is not kept: holding its messages would make the chat copy them on every
+  // piece of an answer.
   void setConversation(const StoredConversation& conversation);
+  // The same when only the text of the last message changed since the previous call (a piece of
+  // the streaming answer): only its row is looked at, whatever the length of the conversation.
+  // Anything else (another conversation, count or last message) is taken as setConversation.
+  void setAnswerText(const StoredConversation& conversation);
   void setStreamingConversationID(const std::optional<QString>& id);
-  const StoredConversation& conversation() const { return conversation_; }
 
-  QString conversationID() const { return conversation_.id; }
+  QString conversationID() const { return conversationID_; }
   int count() const { return static_cast<int>(rows_.size()); }
 
   // The message's text as stored, for the pasteboard; empty for an unknown id.
@@ -130,11 +139,16 @@ class ConversationViewMessages : public QAbstractListModel {
     bool operator==(const Row&) const = default;
   };
 
-  void rebuild(bool remake = false);
-  Row makeRow(const StoredMessage& message) const;
+  void rebuild(const QList<StoredMessage>& messages, bool remake = false);
+  // Again from the rows' own messages (the language or the streaming conversation changed).
+  void refreshRows(bool remake);
+  void replaceRow(qsizetype at, Row row);
+  Row makeRow(const StoredMessage& message, bool last) const;
+  bool streams(const StoredMessage& message, bool last) const;
+  static bool retries(const StoredMessage& message, bool last);
   const Localizer& strings() const;
 
-  StoredConversation conversation_;
+  QString conversationID_;
   std::optional<QString> streamingConversationID_;
   QList<Row> rows_;
   QPointer<Localizer> localizer_;

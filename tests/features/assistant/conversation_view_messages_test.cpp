@@ -97,6 +97,48 @@ TEST(ConversationViewMessagesTest, GrowingAnswerChangesOnlyItsRowUntilTheTurnEnd
             "desktop.assistant.turnUnfinished");
 }
 
+// The answer's own path looks at the last row alone, so anything more than its text goes the
+// full way: an earlier message changed at the same count, another last message, another count.
+TEST(ConversationViewMessagesTest, AnswerTextTakesAnythingElseAsAWholeConversation) {
+  ConversationViewMessages model;
+  model.setStreamingConversationID(QStringLiteral("c1"));
+  const auto answer = [](const QString& text) {
+    return message("a1", Role::assistant, text, Status::incomplete);
+  };
+  model.setConversation(conversation("c1", {question("q1"), answer("A")}));
+
+  ModelSpies spies(model);
+  StoredMessage edited = question("q1");
+  edited.text = QStringLiteral("Edited?");
+  model.setConversation(conversation("c1", {edited, answer("A")}));
+  ASSERT_EQ(spies.changed.size(), 1);
+  EXPECT_EQ(spies.changed.at(0).at(0).toModelIndex().row(), 0);
+  EXPECT_EQ(roleOf(model, 0, ConversationViewMessages::TextRole).toString(), "Edited?");
+
+  spies.clear();
+  model.setAnswerText(conversation("c1", {edited, answer("AB")}));
+  ASSERT_EQ(spies.changed.size(), 1);
+  EXPECT_EQ(spies.changed.at(0).at(0).toModelIndex().row(), 1);
+  EXPECT_EQ(roleOf(model, 1, ConversationViewMessages::TextRole).toString(), "AB");
+  EXPECT_TRUE(roleOf(model, 1, ConversationViewMessages::IsStreamingRole).toBool());
+
+  spies.clear();
+  model.setAnswerText(conversation(
+      "c1", {edited, answer("AB"), question("q2"), message("a2", Role::assistant, "C")}));
+  EXPECT_EQ(model.rowCount(), 4);
+  EXPECT_EQ(spies.inserted.size(), 1);
+  EXPECT_FALSE(roleOf(model, 1, ConversationViewMessages::IsStreamingRole).toBool());
+  EXPECT_FALSE(roleOf(model, 1, ConversationViewMessages::CanRetryRole).toBool());
+
+  spies.clear();
+  QSignalSpy conversations(&model, &ConversationViewMessages::conversationChanged);
+  model.setAnswerText(conversation("c2", {question("q9"), message("a9", Role::assistant, "D")}));
+  EXPECT_EQ(spies.reset.size(), 1);
+  EXPECT_EQ(conversations.size(), 1);
+  EXPECT_EQ(model.conversationID(), "c2");
+  EXPECT_EQ(roleOf(model, 1, ConversationViewMessages::TextRole).toString(), "D");
+}
+
 // Unchanged rows are kept while an answer grows, but a new interface language makes their quote
 // labels again.
 TEST(ConversationViewMessagesTest, QuoteLabelsFollowTheInterfaceLanguage) {
