@@ -14,6 +14,7 @@
 
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/assistant/models/assistant_panel_model.h"
+#include "bench/support/frame_log.h"
 #include "bench/support/side_by_side.h"
 #include "stream/reverb_assistant_stream.h"
 #include "tests/features/assistant/assistant_chat_model_fixture.h"
@@ -39,6 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using bench::FrameLog;
 using testing::pumpUntil;
 
 constexpr int kSamples = 60;
@@ -50,46 +52,6 @@ QGuiApplication& application() {
   static auto* app = new QGuiApplication(argc, argv);
   return *app;
 }
-
-// When each frame of a window began its synchronisation and when it was swapped; written on the
-// render thread.
-class FrameLog {
- public:
-  explicit FrameLog(QQuickWindow* window) {
-    QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, window,
-        [this] {
-          std::lock_guard lock(mutex_);
-          syncing_ = Clock::now();
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [this] {
-          std::lock_guard lock(mutex_);
-          frames_.push_back({syncing_, Clock::now()});
-        },
-        Qt::DirectConnection);
-  }
-
-  // The swap of the first frame synchronised at or after `changed`.
-  std::optional<Clock::time_point> drawnAfter(Clock::time_point changed) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& [synced, swapped] : frames_) {
-      if (synced >= changed) return swapped;
-    }
-    return std::nullopt;
-  }
-
- private:
-  struct Frame {
-    Clock::time_point synced;
-    Clock::time_point swapped;
-  };
-  mutable std::mutex mutex_;
-  Clock::time_point syncing_{};
-  std::vector<Frame> frames_;
-};
 
 // Whether a styled text of the answer drawn under `item` holds `word`.
 bool drawsWord(const QQuickItem* item, const QString& word) {

@@ -13,6 +13,7 @@
 #include "QuorTranslate/live_session_controls.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorTranslate/wiring/model_bridges.h"
+#include "bench/support/frame_log.h"
 #include "bench/support/side_by_side.h"
 #include "core/localization/localizer.h"
 #include "tests/features/live/live_test_support.h"
@@ -36,6 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using bench::FrameLog;
 using testing::pumpUntil;
 
 constexpr int kSamples = 60;
@@ -47,46 +49,6 @@ QGuiApplication& application() {
   static auto* app = new QGuiApplication(argc, argv);
   return *app;
 }
-
-// When each frame of a window began its synchronisation and when it was swapped; written on the
-// render thread.
-class FrameLog {
- public:
-  explicit FrameLog(QQuickWindow* window) {
-    QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, window,
-        [this] {
-          std::lock_guard lock(mutex_);
-          syncing_ = Clock::now();
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [this] {
-          std::lock_guard lock(mutex_);
-          frames_.push_back({syncing_, Clock::now()});
-        },
-        Qt::DirectConnection);
-  }
-
-  // The swap of the first frame synchronised at or after `changed`.
-  std::optional<Clock::time_point> drawnAfter(Clock::time_point changed) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& [synced, swapped] : frames_) {
-      if (synced >= changed) return swapped;
-    }
-    return std::nullopt;
-  }
-
- private:
-  struct Frame {
-    Clock::time_point synced;
-    Clock::time_point swapped;
-  };
-  mutable std::mutex mutex_;
-  Clock::time_point syncing_{};
-  std::vector<Frame> frames_;
-};
 
 // Lines the benchmark changes itself.
 class HandedLines final : public LiveSessionControls {
