@@ -264,33 +264,10 @@ void BM_ChannelPieceToPanelPixels(benchmark::State& state) {
     return drawnMs(*window, frames, word, changed);
   };
 
-  bench::SideBySide figures;
-  bool socketFirst = true;
-  for (auto _ : state) {
-    std::optional<double> socket;
-    std::optional<double> own;
-    if (socketFirst) {
-      socket = channelPiece();
-      own = redraw();
-    } else {
-      own = redraw();
-      socket = channelPiece();
-    }
-    socketFirst = !socketFirst;
-    if (!socket || !own) {
-      state.SkipWithError("the panel did not draw the piece");
-      break;
-    }
-    figures.add(*socket, *own);
-  }
+  const bench::SideBySide figures =
+      bench::frameRounds(state, "the panel did not draw the piece", channelPiece, redraw);
   root.reset();
-  bench::report(state, figures, "the panel's redraw of a piece handed to its chat", "ms");
-  const bench::Spread added = figures.difference();
-  state.counters["added_ms_min"] = added.min;
-  state.counters["added_ms_median"] = added.median;
-  state.counters["added_ms_max"] = added.max;
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  state.counters["frame_ms"] = screen ? 1000.0 / screen->refreshRate() : 0;
+  bench::reportAddedLatency(state, figures, "the panel's redraw of a piece handed to its chat");
 }
 
 BENCHMARK(BM_ChannelPieceToPanelPixels)->Unit(benchmark::kMillisecond)->Iterations(kSamples);

@@ -158,35 +158,12 @@ void BM_TokenFrameToPanelPixels(benchmark::State& state) {
                                                               .speaker = "1"}})});
     return drawnMs(rig.panel, *rig.frames, QStringLiteral("Mẫu %1").arg(n), changed);
   };
-  bench::SideBySide figures;
-  bool tokenFirst = true;
-  for (auto _ : state) {
-    std::optional<double> viaSocket;
-    std::optional<double> handed;
-    if (tokenFirst) {
-      viaSocket = tokenFrame();
-      handed = redraw();
-    } else {
-      handed = redraw();
-      viaSocket = tokenFrame();
-    }
-    tokenFirst = !tokenFirst;
-    if (!viaSocket || !handed) {
-      state.SkipWithError("the panel did not draw the text");
-      break;
-    }
-    figures.add(*viaSocket, *handed);
-  }
+  const bench::SideBySide figures =
+      bench::frameRounds(state, "the panel did not draw the text", tokenFrame, redraw);
   rig.panel.setSession(nullptr);
   (void)model.model->stop();
   model.waitForState(SessionState{SessionState::Ended{EndReason::user}});
-  bench::report(state, figures, "the panel's redraw of a text handed to it", "ms");
-  const bench::Spread added = figures.difference();
-  state.counters["added_ms_min"] = added.min;
-  state.counters["added_ms_median"] = added.median;
-  state.counters["added_ms_max"] = added.max;
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  state.counters["frame_ms"] = screen ? 1000.0 / screen->refreshRate() : 0;
+  bench::reportAddedLatency(state, figures, "the panel's redraw of a text handed to it");
 }
 
 BENCHMARK(BM_TokenFrameToPanelPixels)->Unit(benchmark::kMillisecond)->Iterations(kSamples);

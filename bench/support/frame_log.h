@@ -1,14 +1,22 @@
 #pragma once
 
 // When each frame of a window began its synchronisation and when it was swapped, for latency
-// benchmarks that ask which frame first showed a change.
+// benchmarks that ask which frame first showed a change, and their rounds beside the window's own
+// redraw.
 
+#include "bench/support/side_by_side.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
 #include <QObject>
 #include <QQuickWindow>
+#include <QScreen>
 
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quor::bench {
@@ -54,5 +62,45 @@ class FrameLog {
   Clock::time_point syncing_{};
   std::vector<Frame> frames_;
 };
+
+// One round per iteration of a path to the screen and of the window's own redraw, their order
+// swapped every round; the benchmark ends with `failure` once either draws nothing.
+template <class Subject, class Reference>
+SideBySide frameRounds(benchmark::State& state, const char* failure, Subject&& subject,
+                       Reference&& reference) {
+  SideBySide figures;
+  bool subjectFirst = true;
+  for (auto _ : state) {
+    std::optional<double> s;
+    std::optional<double> r;
+    if (subjectFirst) {
+      s = subject();
+      r = reference();
+    } else {
+      r = reference();
+      s = subject();
+    }
+    subjectFirst = !subjectFirst;
+    if (!s || !r) {
+      state.SkipWithError(failure);
+      break;
+    }
+    figures.add(*s, *r);
+  }
+  return figures;
+}
+
+// The rounds' figures in ms, the time the path adds to the window's own redraw, and the frame it
+// has to fit in.
+inline void reportAddedLatency(benchmark::State& state, const SideBySide& figures,
+                               const std::string& reference) {
+  report(state, figures, reference, "ms");
+  const Spread added = figures.difference();
+  state.counters["added_ms_min"] = added.min;
+  state.counters["added_ms_median"] = added.median;
+  state.counters["added_ms_max"] = added.max;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  state.counters["frame_ms"] = screen ? 1000.0 / screen->refreshRate() : 0;
+}
 
 }  // namespace quor::bench

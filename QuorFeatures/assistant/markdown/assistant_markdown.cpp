@@ -653,29 +653,6 @@ QList<AssistantMarkdownBlock> AssistantMarkdown::blocks(QStringView text) {
   return result;
 }
 
-qsizetype AssistantMarkdown::settledLength(QStringView text, qsizetype from) {
-  qsizetype settled = from;
-  bool insideCode = false;
-  qsizetype start = from;
-  // The last line may still grow, so only lines ended by a line feed count.
-  for (qsizetype feed = text.indexOf(kLineFeed, start); feed >= 0;
-       feed = text.indexOf(kLineFeed, start)) {
-    const QStringView line = text.mid(start, feed - start);
-    if (insideCode) {
-      if (isFence(line)) {
-        insideCode = false;
-        settled = feed + 1;
-      }
-    } else if (isFence(line)) {
-      insideCode = true;
-    } else if (isBlank(line)) {
-      settled = feed + 1;
-    }
-    start = feed + 1;
-  }
-  return settled;
-}
-
 std::optional<QString> AssistantMarkdown::bulletItem(QStringView line) {
   if (line.size() < 2 || (line[0] != u'-' && line[0] != u'*') || line[1] != u' ')
     return std::nullopt;
@@ -978,7 +955,10 @@ void AssistantMarkdownCache::Growing::update(QStringView text,
   itemCount_ = itemCount;
 }
 
-// AssistantMarkdown::settledLength, resumed where the previous text's scan stopped.
+// Where the blocks start afresh: the end of the last complete line that is blank outside code or
+// closes a fence. The blocks of the text are those of the part before it followed by those of the
+// part from it, so a growing answer need not parse its settled part again; the scan resumes where
+// the previous text's stopped.
 class AssistantMarkdownCache::SettleScan {
  public:
   qsizetype advance(QStringView text) {

@@ -66,11 +66,6 @@ struct AssistantMarkdown {
   AssistantMarkdown() = delete;
 
   static QList<AssistantMarkdownBlock> blocks(QStringView text);
-  // Where the blocks start afresh: the end of the last complete line at or after `from` that is
-  // blank outside code or closes a fence, `from` itself when there is none. `from` must be such a
-  // place (0 is). The blocks of the text are those of the part before it followed by those of the
-  // part from it, so a growing answer need not parse its settled part again.
-  static qsizetype settledLength(QStringView text, qsizetype from = 0);
 
   // A line to its item text, or none when it is no such list line.
   static std::optional<QString> bulletItem(QStringView line);
@@ -114,8 +109,9 @@ class AssistantMarkdownCache {
   // AssistantMarkdown::blocks, read line by line and, in an open paragraph or list item, from its
   // last closed word on.
   AssistantMarkdownCache();
-  // Another parser that keeps AssistantMarkdown's block boundaries (settledLength): a grown text
-  // is given to it from the last blank line or closing fence on. An empty one is the above.
+  // Another parser that keeps AssistantMarkdown's block boundaries (blank lines outside code and
+  // closing fences): a grown text is given to it from the last such line on. An empty one is the
+  // above.
   explicit AssistantMarkdownCache(Parser parser);
   ~AssistantMarkdownCache();
   AssistantMarkdownCache(const AssistantMarkdownCache&) = delete;
