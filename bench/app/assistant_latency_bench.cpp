@@ -27,11 +27,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScreen>
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -44,14 +42,6 @@ using bench::FrameLog;
 using testing::pumpUntil;
 
 constexpr int kSamples = 60;
-
-QGuiApplication& application() {
-  static int argc = 1;
-  static char name[] = "assistant_latency_bench";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QGuiApplication(argc, argv);
-  return *app;
-}
 
 // Whether a styled text of the answer drawn under `item` holds `word`.
 bool drawsWord(const QQuickItem* item, const QString& word) {
@@ -208,7 +198,7 @@ Window {
 // redraw of a piece handed to its chat and a piece's way from the channel server to the panel's
 // pixels, in alternating order, on the same window.
 void BM_ChannelPieceToPanelPixels(benchmark::State& state) {
-  application();
+  bench::windowApplication("assistant_latency_bench");
   test::PusherTestServer channels(test::PusherTestServer::Options{.tls = false});
   const test::PusherTestServer::Options application = channels.options();
   ReverbAuthorize authorize = [application](QString socketId, QString channel) {

@@ -25,11 +25,9 @@
 #include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QScreen>
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <vector>
 
 namespace quor {
@@ -41,14 +39,6 @@ using bench::FrameLog;
 using testing::pumpUntil;
 
 constexpr int kSamples = 60;
-
-QGuiApplication& application() {
-  static int argc = 1;
-  static char name[] = "caption_latency_bench";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QGuiApplication(argc, argv);
-  return *app;
-}
 
 // Lines the benchmark changes itself.
 class HandedLines final : public LiveSessionControls {
@@ -116,7 +106,7 @@ struct Panel {
 // redraw of a text handed to it and a token frame's way from the socket to the panel's pixels,
 // in alternating order, on the same window.
 void BM_TokenFrameToPanelPixels(benchmark::State& state) {
-  application();
+  bench::windowApplication("caption_latency_bench");
   test::SpeechTestServer speech;
   test::ConnectionScript script;
   script.steps = {test::step::AwaitMessages{1}};

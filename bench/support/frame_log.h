@@ -21,6 +21,15 @@
 
 namespace quor::bench {
 
+// The benchmark's application, made on its first use: Google Benchmark's main makes none.
+inline QGuiApplication& windowApplication(const char* name) {
+  static int argc = 1;
+  static std::string program = name;
+  static char* argv[] = {program.data(), nullptr};
+  static auto* app = new QGuiApplication(argc, argv);
+  return *app;
+}
+
 // When each frame of a window began its synchronisation and when it was swapped; written on the
 // render thread.
 class FrameLog {
