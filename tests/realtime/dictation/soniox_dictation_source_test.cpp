@@ -97,6 +97,9 @@ struct Rig {
       }
       return true;
     });
+    // The server counts a connection ended on its side; the client's transport delivers its own
+    // close a moment later, and its reader must see it before the test's event loop goes.
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
     drainEvents();
   }
 
