@@ -9,13 +9,14 @@
  *    plays into (by target.object). Its class, Audio/Sink/Internal, is one the session manager
  *    never makes a default, so nobody else's sound is routed into it.
  *
- * Output is accepted only from the application: the process that the server itself recorded for
- * the writer's connection (pipewire.sec.pid) must run the allowed binary's own file (device and
- * inode, not its path) in the daemon's mount namespace and root and under the daemon's user, both
- * when it connected and at each of its links, and the client's application.id must be one the
- * plug-in accepts. Links into the output side from anyone else are destroyed before their audio
- * is mixed in. Both nodes run in one group, so the plug-in sees one clock. The source is not
- * scheduled on its own: the output side, once it has written its cycle, has it read the same
+ * Output is accepted only from the application: the process that made the writer's
+ * connection (the socket's peer credentials, which the server records as pipewire.sec.pid) must
+ * run the allowed binary's own file (device and inode, not its path) in the daemon's mount
+ * namespace and root and under the daemon's user, both when the daemon accepted the connection,
+ * before anything on it was read, and at each of its links, and the client's application.id must
+ * be one the plug-in accepts. Links into the output side from anyone else are destroyed before
+ * their audio is mixed in. Both nodes run in one group, so the plug-in sees one clock. The source
+ * is not scheduled on its own: the output side, once it has written its cycle, has it read the same
  * sample times, so a recorder gets in each cycle what the writers played in it.
  *
  * Options (module arguments):
@@ -41,8 +42,13 @@
 #include <spa/utils/result.h>
 #include <spa/utils/string.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +57,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +66,11 @@
 #endif
 
 #define NAME "quor-virtualmic"
+
+// Linux 6.5 and later hand out the connecting process itself, not only its number.
+#ifndef SO_PEERPIDFD
+#define SO_PEERPIDFD 77
+#endif
 
 PW_LOG_TOPIC_STATIC(mod_topic, "mod." NAME);
 #define PW_LOG_TOPIC_DEFAULT mod_topic
@@ -80,10 +92,32 @@ const spa_dict_item module_props[] = {
     {PW_KEY_MODULE_VERSION, "1"},
 };
 
-/* A connection the plug-in knows: whether its process passed when it connected, and, from its
- * first link into the output side, the plug-in's client for it. */
+/* A process as the plug-in first saw it. While its pidfd shows it alive, /proc/<pid> is that
+ * process and not another one given the same number. */
+struct process {
+  pid_t pid = 0;
+  int pidfd = -1;
+  process(pid_t p, int fd) : pid(p), pidfd(fd) {}
+  process(const process&) = delete;
+  process& operator=(const process&) = delete;
+  ~process() {
+    if (pidfd >= 0) close(pidfd);
+  }
+};
+
+/* A connection the daemon accepted, as the plug-in saw it before anything on it was read: the
+ * process that connected it, and whether that process then ran the allowed program. */
+struct accepted_socket {
+  std::shared_ptr<const process> peer;
+  bool trusted = false;
+};
+
+/* A connection the plug-in knows: whether its process passed when the daemon accepted it and
+ * when it registered, the process it is judged by from then on, and, from its first link into the
+ * output side, the plug-in's client for it. */
 struct connection {
   bool trusted_at_connect = false;
+  std::shared_ptr<const process> peer;
   std::shared_ptr<kit::Client> client;
 };
 
@@ -104,6 +138,15 @@ struct impl {
   bool own_namespace_known = false;
   struct stat own_mount_namespace {};
   struct stat own_root {};
+
+  // The daemon's listening sockets, as found when the module was loaded, and their addresses.
+  std::vector<pollfd> listeners;
+  std::set<std::string> listener_addresses;
+  // The daemon's accepted connections, by the inode of its end of the socket.
+  std::map<ino_t, accepted_socket> accepted;
+  // A listener had a connection waiting when the loop woke: the daemon accepts it in this round.
+  bool accept_pending = false;
+  spa_hook loop_hook{};
 
   kit::Device* device = nullptr;
   // Readers are served alike; the plug-in never looks at who reads.
@@ -298,21 +341,18 @@ bool runs_as(int proc_dir, uid_t uid) {
   return true;
 }
 
-/* Why the process the server recorded for a connection may not write, or nullptr when it may:
- * it must run the allowed program's very file (a path naming it is not enough: another mount
- * namespace can put any file there), see the file system as we do, and be of our user. Every
- * answer comes through one handle on the process, so a pid taken over meanwhile answers none. */
-const char* refusal(const struct impl* impl, const pw_properties* props, int32_t& pid) {
-  pid = 0;
-  const char* text = props ? pw_properties_get(props, PW_KEY_SEC_PID) : nullptr;
-  int32_t value = 0;
-  if (text == nullptr || !spa_atoi32(text, &value, 10) || value <= 0) return "no process";
-  pid = value;
-  uint32_t uid = 0;
-  text = pw_properties_get(props, PW_KEY_SEC_UID);
-  if (text == nullptr || !spa_atou32(text, &uid, 10) || uid != geteuid()) return "another user";
+bool alive(const process& p) {
+  pollfd exited{.fd = p.pidfd, .events = POLLIN, .revents = 0};
+  return p.pidfd >= 0 && poll(&exited, 1, 0) == 0;
+}
+
+/* Why the process may not write, or nullptr when it may: it must run the allowed program's very
+ * file (a path naming it is not enough: another mount namespace can put any file there), see the
+ * file system as we do, and be of our user. Every answer comes through one handle on the process,
+ * opened while its pidfd showed it alive, so a pid taken over meanwhile answers none. */
+const char* refusal(const struct impl* impl, const process& peer) {
   if (!impl->own_namespace_known) return "our own namespace is unknown";
-  const std::string path = "/proc/" + std::to_string(value);
+  const std::string path = "/proc/" + std::to_string(peer.pid);
   const int dir = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return "process gone";
   struct stat exe = {};
@@ -320,8 +360,10 @@ const char* refusal(const struct impl* impl, const pw_properties* props, int32_t
   struct stat mnt = {};
   struct stat root = {};
   const char* why = nullptr;
-  if (fstatat(dir, "exe", &exe, 0) != 0 || fstatat(dir, "ns/mnt", &mnt, 0) != 0 ||
-      fstatat(dir, "root", &root, 0) != 0)
+  if (!alive(peer))
+    why = "process gone";
+  else if (fstatat(dir, "exe", &exe, 0) != 0 || fstatat(dir, "ns/mnt", &mnt, 0) != 0 ||
+           fstatat(dir, "root", &root, 0) != 0)
     why = "process not readable";
   else if (!same_file(mnt, impl->own_mount_namespace) || !same_file(root, impl->own_root))
     why = "another mount namespace or root";
@@ -333,32 +375,181 @@ const char* refusal(const struct impl* impl, const pw_properties* props, int32_t
   return why;
 }
 
+/* A socket's own address, as bytes (an abstract name may hold zeros). */
+std::string socket_address(int fd) {
+  sockaddr_un address{};
+  socklen_t length = sizeof(address);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path))
+    return {};
+  return {address.sun_path, length - offsetof(sockaddr_un, sun_path)};
+}
+
+int socket_option(int fd, int option) {
+  int value = -1;
+  socklen_t length = sizeof(value);
+  return getsockopt(fd, SOL_SOCKET, option, &value, &length) == 0 ? value : -1;
+}
+
+/* Calls `f(fd, stat)` for each of the daemon's open sockets. */
+template <typename F>
+void for_each_own_socket(F&& f) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) {
+    pw_log_warn("can't list our own files: %s", spa_strerror(-errno));
+    return;
+  }
+  for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
+    int fd = -1;
+    if (!spa_atoi32(entry->d_name, &fd, 10) || fd == dirfd(dir)) continue;
+    struct stat st = {};
+    if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) f(fd, st);
+  }
+  closedir(dir);
+}
+
+/* Where the daemon takes connections. Those it makes later are not watched, so nobody who comes
+ * through them may write. */
+void find_listeners(struct impl* impl) {
+  for_each_own_socket([impl](int fd, const struct stat&) {
+    if (socket_option(fd, SO_DOMAIN) != AF_UNIX || socket_option(fd, SO_ACCEPTCONN) != 1) return;
+    std::string address = socket_address(fd);
+    if (address.empty()) return;
+    impl->listeners.push_back({.fd = fd, .events = POLLIN, .revents = 0});
+    impl->listener_addresses.insert(std::move(address));
+  });
+  if (impl->listeners.empty()) pw_log_warn("no listening socket found: nobody may write");
+}
+
+/* Judges the process that connected an accepted socket, as it is now. */
+accepted_socket judge_accepted(const struct impl* impl, int fd) {
+  accepted_socket judged;
+  ucred credentials{};
+  socklen_t length = sizeof(credentials);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0)
+    return judged;
+  // The connecting process itself where the kernel can give it, else whoever has its number now.
+  int pidfd = -1;
+  length = sizeof(pidfd);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &length) != 0) {
+    pidfd = -1;
+    // Through the system call: glibc 2.36 declares its wrapper without C linkage.
+    if (errno == ENOPROTOOPT) pidfd = int(syscall(SYS_pidfd_open, credentials.pid, 0));
+  }
+  judged.peer = std::make_shared<const process>(credentials.pid, pidfd);
+  const char* why = credentials.uid != geteuid() ? "another user" : refusal(impl, *judged.peer);
+  judged.trusted = why == nullptr;
+  if (why != nullptr)
+    pw_log_debug("connection from pid %d may only read: %s", credentials.pid, why);
+  return judged;
+}
+
+/* Takes note of the connections the daemon accepted since the last look, and forgets those it
+ * closed. Called before the daemon reads anything from a new connection: each is judged as the
+ * process that connected it is when it was accepted. */
+void scan_accepted(struct impl* impl) {
+  std::set<ino_t> open;
+  for_each_own_socket([impl, &open](int fd, const struct stat& st) {
+    if (impl->accepted.contains(st.st_ino)) {
+      open.insert(st.st_ino);
+      return;
+    }
+    if (socket_option(fd, SO_ACCEPTCONN) != 0 ||
+        !impl->listener_addresses.contains(socket_address(fd)))
+      return;
+    open.insert(st.st_ino);
+    impl->accepted.emplace(st.st_ino, judge_accepted(impl, fd));
+  });
+  std::erase_if(impl->accepted, [&open](const auto& entry) { return !open.contains(entry.first); });
+}
+
+/* Runs after the loop has waited, before it dispatches: a connection waiting now is accepted in
+ * this round, and none of its messages is read before the next one. */
+void loop_after(void* data) {
+  auto* impl = static_cast<struct impl*>(data);
+  if (impl->listeners.empty() || impl->accept_pending) return;
+  for (pollfd& listener : impl->listeners) listener.revents = 0;
+  if (poll(impl->listeners.data(), impl->listeners.size(), 0) <= 0) return;
+  for (const pollfd& listener : impl->listeners)
+    if ((listener.revents & POLLIN) != 0) impl->accept_pending = true;
+}
+
+/* Runs before the loop waits again, so after the round that accepted. */
+void loop_before(void* data) {
+  auto* impl = static_cast<struct impl*>(data);
+  if (!impl->accept_pending) return;
+  impl->accept_pending = false;
+  scan_accepted(impl);
+}
+
+const spa_loop_control_hooks loop_hooks = {
+    .version = SPA_VERSION_LOOP_CONTROL_HOOKS,
+    .before = loop_before,
+    .after = loop_after,
+};
+
+/* The server's word on who connected: the socket's peer credentials, which no client can change. */
+const char* credential_refusal(const pw_properties* props, int32_t& pid) {
+  pid = 0;
+  const char* text = props ? pw_properties_get(props, PW_KEY_SEC_PID) : nullptr;
+  int32_t value = 0;
+  if (text == nullptr || !spa_atoi32(text, &value, 10) || value <= 0) return "no process";
+  pid = value;
+  uint32_t uid = 0;
+  text = pw_properties_get(props, PW_KEY_SEC_UID);
+  if (text == nullptr || !spa_atou32(text, &uid, 10) || uid != geteuid()) return "another user";
+  return nullptr;
+}
+
+/* Why a registering connection may not write. Its socket is not known to the client object, so
+ * every open connection its process made is looked at: each must have been the allowed program's
+ * when accepted, and that process must still be alive and still pass. */
+const char* registration_refusal(struct impl* impl, const pw_properties* props, int32_t& pid,
+                                 std::shared_ptr<const process>& peer) {
+  if (const char* why = credential_refusal(props, pid); why != nullptr) return why;
+  scan_accepted(impl);
+  for (const auto& [inode, socket] : impl->accepted) {
+    if (!socket.peer || socket.peer->pid != pid) continue;
+    if (!socket.trusted) return "another program when it connected";
+    if (!alive(*socket.peer)) return "the process that connected has gone";
+    peer = socket.peer;
+  }
+  if (!peer) return "its connection was not seen when it was accepted";
+  return refusal(impl, *peer);
+}
+
 void connection_added(struct impl* impl, pw_global* global) {
   auto* client = static_cast<pw_impl_client*>(pw_global_get_object(global));
   const uint32_t id = pw_global_get_id(global);
   int32_t pid = 0;
-  const char* why = refusal(impl, pw_impl_client_get_properties(client), pid);
+  std::shared_ptr<const process> peer;
+  const char* why = registration_refusal(impl, pw_impl_client_get_properties(client), pid, peer);
   if (why != nullptr) pw_log_info("client %u pid %d may only read: %s", id, pid, why);
-  impl->connections[id].trusted_at_connect = why == nullptr;
+  connection& known = impl->connections[id];
+  known.trusted_at_connect = why == nullptr;
+  if (known.trusted_at_connect) known.peer = std::move(peer);
 }
 
 /* The plug-in's client for a connection linking into the output side, or null when it may not
- * write. The process is identified again at every link: what it runs now must still be ours, and
- * so must what it ran when it connected (a process that connects and then execs the allowed
- * program leaves the connection to whatever it forked). */
+ * write. The process is identified again at every link: the one that connected must still be
+ * alive and still run ours (a process that connects and then execs the allowed program leaves the
+ * connection to whatever it forked, and one that execs another program is no longer ours). */
 std::shared_ptr<kit::Client> writer_for(struct impl* impl, uint32_t client_id) {
   auto it = impl->connections.find(client_id);
-  if (it == impl->connections.end() || !it->second.trusted_at_connect) return nullptr;
+  if (it == impl->connections.end() || !it->second.trusted_at_connect || !it->second.peer)
+    return nullptr;
   pw_global* global = pw_context_find_global(impl->context, client_id);
   if (global == nullptr || !pw_global_is_type(global, PW_TYPE_INTERFACE_Client)) return nullptr;
   auto* client = static_cast<pw_impl_client*>(pw_global_get_object(global));
   const pw_properties* props = pw_impl_client_get_properties(client);
+  connection& known = it->second;
   int32_t pid = 0;
-  if (const char* why = refusal(impl, props, pid); why != nullptr) {
+  const char* why = credential_refusal(props, pid);
+  if (why == nullptr) why = refusal(impl, *known.peer);
+  if (why != nullptr) {
     pw_log_info("client %u pid %d may not write: %s", client_id, pid, why);
     return nullptr;
   }
-  connection& known = it->second;
   if (!known.client) {
     kit::ClientInfo info;
     info.clientId = client_id;
@@ -550,6 +741,7 @@ const pw_proxy_events core_proxy_events = {
 
 void impl_destroy(struct impl* impl) {
   remove_hook(impl->context_listener);
+  remove_hook(impl->loop_hook);
   // The plug-in is a static of the daemon and outlives the module: stop our IO, so that a module
   // loaded again starts it from none (which resets the ring).
   update_io(impl, impl->source_running, false);
@@ -623,6 +815,9 @@ extern "C" SPA_EXPORT int pipewire__module_init(  // NOLINT(bugprone-reserved-id
   impl->reaper = pw_loop_add_event(pw_context_get_main_loop(context), reap_links, impl);
   pw_context_add_listener(context, &impl->context_listener, &context_events, impl);
   // Connections made before the module was loaded are taken as they are now.
+  find_listeners(impl);
+  scan_accepted(impl);
+  pw_loop_add_hook(pw_context_get_main_loop(context), &impl->loop_hook, &loop_hooks, impl);
   pw_context_for_each_global(
       context,
       [](void* data, pw_global* global) {

@@ -173,6 +173,12 @@ TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
        "its child",
        with(with({QUOR_VIRTUALMIC_FORKED_WRITER, "after"}, kTone),
             {allowed, "io.quortech.translate.idle", "quor-test-speakers", "440", "0", "4"})},
+      // The same, with the connection left unused for a second before the exec: nothing the
+      // server hears on it comes from anything but the permitted program.
+      {"a process that connects, stays silent for a second, then execs the permitted program "
+       "and leaves the connection to its child",
+       with(with({QUOR_VIRTUALMIC_FORKED_WRITER, "silent"}, kTone),
+            {allowed, "io.quortech.translate.idle", "quor-test-speakers", "440", "0", "4"})},
   };
   // Another user can reach the server's socket.
   const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
