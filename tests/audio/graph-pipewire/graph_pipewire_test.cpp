@@ -241,8 +241,9 @@ TEST_F(GraphPipeWireTest, TapSourceFollowsTheDefaultOutputToAnotherSink) {
   auto stream = startSource(source);
   ASSERT_TRUE(stream.has_value()) << toString(stream.error()).toStdString();
   reader.read(std::move(*stream));
-  ASSERT_EQ(std::system(("wpctl set-default " + std::to_string(*other)).c_str()), 0);
-  ASSERT_TRUE(pumpUntil([&] { return platform_->defaultOutputDevice() == other; }));
+  ASSERT_TRUE(quor::test::setDefaultSink(*other, [&] {
+    return pumpUntil([&] { return platform_->defaultOutputDevice() == other; });
+  }));
   auto player = play(writeTone(dir_, 1000, 0.5, 60));
   const std::size_t from = reader.events.size();
   EXPECT_TRUE(pumpUntil([&] { return reader.chunksWithin(kToneLow, kToneHigh, from) >= 10; }));

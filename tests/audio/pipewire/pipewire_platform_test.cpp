@@ -256,14 +256,15 @@ TEST_F(PipeWirePlatformTest, DevicesAndDefaultsComeFromTheServer) {
     return other.has_value();
   }));
   EXPECT_TRUE(eventually([&] { return devicesChanged.load() > 0; }));
-  ASSERT_EQ(run("wpctl set-default " + std::to_string(*other)), 0);
-  EXPECT_TRUE(eventually([&] { return outputChanged.load() > 0; }));
+  ASSERT_TRUE(test::setDefaultSink(
+      *other, [&] { return eventually([&] { return outputChanged.load() > 0; }); }));
   EXPECT_EQ(platform_->defaultOutputDevice(), other);
 
   // After the watch ends its handler is never called again.
   outputWatch.reset();
-  ASSERT_EQ(run("wpctl set-default " + std::to_string(*speakers)), 0);
-  EXPECT_TRUE(eventually([&] { return platform_->defaultOutputDevice() == speakers; }));
+  ASSERT_TRUE(test::setDefaultSink(*speakers, [&] {
+    return eventually([&] { return platform_->defaultOutputDevice() == speakers; });
+  }));
   EXPECT_EQ(outputChanged.load(), 1);
   run("pw-cli destroy " + std::to_string(*other) + " >/dev/null");
 }

@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,20 @@ class Child {
 // A 48 kHz stereo 16-bit WAV of a sine tone, written as `name` into `dir`.
 QString writeToneWav(const QTemporaryDir& dir, const QString& name, double frequency,
                      double amplitude, double seconds);
+
+// Makes `node` the default sink with wpctl and waits with `taken` (it returns whether the change
+// arrived in its time), asking again while it did not: on a loaded machine one request can be lost
+// between wpctl and WirePlumber, which wpctl's exit code does not show.
+template <typename Taken>
+bool setDefaultSink(std::uint32_t node, Taken taken) {
+  const std::string command = "wpctl set-default " + std::to_string(node);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (std::system(command.c_str()) == 0 && taken()) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Sign changes per second of 16 kHz mono 16-bit samples: twice a tone's frequency.
 double crossingsPerSecond(const QByteArray& pcm);
