@@ -267,5 +267,18 @@ TEST(DefaultsSuite, AWriteCountsByItsOwnOutcomeWhateverTheFileHeldOrTheWriteBefo
   }
 }
 
+TEST(DefaultsSuite, ADamagedFileStillOpens) {
+  // The app configuration's suite is opened with a flush; a refusal moves its cache elsewhere.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("suite.ini");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[General]\nk=v\n[broken\n");
+  file.close();
+  DefaultsSuite suite(path);
+  EXPECT_TRUE(suite.flush());
+  EXPECT_EQ(suite.data("k"), QByteArray("v"));
+}
+
 }  // namespace
 }  // namespace quor
