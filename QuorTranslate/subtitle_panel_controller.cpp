@@ -205,8 +205,9 @@ void SubtitlePanelController::saveUserFrame() {
   // The saved frame keeps the bottom edge and carries the user's height, never a grown one.
   const int height = int(std::lround(userHeight_));
   const QRect u(f.x(), f.y() + f.height() - height, f.width(), height);
-  if (!defaults_.setData(frameKey(), frameText(u).toUtf8())) {
-    log::error(Log::app(), "subtitle panel frame was not saved");
+  if (const DefaultsWrite written = defaults_.setData(frameKey(), frameText(u).toUtf8());
+      !written) {
+    log::error(Log::app(), "subtitle panel frame was not saved: %1", pub(written.error()));
     return;
   }
   defaults_.flush();

@@ -34,9 +34,10 @@ AppConfig AppConfigService::currentIn(const Shared& shared) {
 
 void AppConfigService::store(Shared& shared, const AppConfig& config) {
   if (!shared.defaults) return;
-  if (!shared.defaults->setData(shared.key, json::dump(config.toJson()))) {
-    log::error(Log::api(), "app config could not be cached: %1",
-               QStringLiteral("the defaults store refused the write"));
+  if (const DefaultsWrite written =
+          shared.defaults->setData(shared.key, json::dump(config.toJson()));
+      !written) {
+    log::error(Log::api(), "app config could not be cached: %1", pub(written.error()));
   }
 }
 

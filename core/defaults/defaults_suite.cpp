@@ -21,6 +21,8 @@ bool isRegularOrAbsent(const QString& path) {
   return info.isSymLink() ? info.isFile() : !info.exists() || info.isFile();
 }
 
+QString notAFile() { return QStringLiteral("something other than a file is at the suite's path"); }
+
 }  // namespace
 
 QString DefaultsSuite::suitePath(const QString& suite) {
@@ -51,9 +53,9 @@ std::optional<QByteArray> DefaultsSuite::data(const QString& key) const {
   return std::nullopt;
 }
 
-bool DefaultsSuite::setData(const QString& key, const QByteArray& value) {
+DefaultsWrite DefaultsSuite::setData(const QString& key, const QByteArray& value) {
   std::lock_guard guard(lock_);
-  if (!settings_) return false;
+  if (!settings_) return std::unexpected(notAFile());
   // Bytes that do not survive the trip through text (not UTF-8) are stored as bytes instead. A
   // leading U+FEFF is text too.
   QStringDecoder decoder(QStringDecoder::Utf8,
@@ -72,33 +74,54 @@ bool DefaultsSuite::contains(const QString& key) const {
   return settings_ && settings_->contains(key);
 }
 
-bool DefaultsSuite::remove(const QString& key) {
+DefaultsWrite DefaultsSuite::remove(const QString& key) {
   std::lock_guard guard(lock_);
-  if (!settings_) return false;
+  if (!settings_) return std::unexpected(notAFile());
   settings_->remove(key);
   return commit();
 }
 
-bool DefaultsSuite::flush() {
+DefaultsWrite DefaultsSuite::flush() {
   std::lock_guard guard(lock_);
   return commit();
 }
 
-bool DefaultsSuite::commit() {
-  if (!settings_) return false;
-  if (!makePrivateFolder(QFileInfo(path_).absolutePath())) return false;
+DefaultsWrite DefaultsSuite::commit() {
+  if (!settings_) return std::unexpected(notAFile());
+  if (!makePrivateFolder(QFileInfo(path_).absolutePath())) {
+    return std::unexpected(QStringLiteral("the suite's folder could not be made"));
+  }
   if (!QFile::exists(path_)) {
     // Created private before the first write, whose replacement file then keeps the mode; it
     // also records a write of an empty suite, for which QSettings writes nothing.
     QFile file(path_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile) &&
         !QFile::exists(path_)) {
-      return false;
+      return std::unexpected(QStringLiteral("the suite file could not be created: ") +
+                             file.errorString());
     }
   }
   settings_->sync();
-  if (settings_->status() != QSettings::NoError) return false;
-  return QFile::setPermissions(path_, kPrivateFile);
+  if (settings_->status() != QSettings::NoError) {
+    // QSettings keeps the first error it meets for the life of the object: a line it could not
+    // read at start, or one failed write, would fail every later write and hide the real
+    // outcome of this one. A new handle on the file shares its values and the changes still
+    // unwritten (it is made while the old one still holds them), starts without an error and,
+    // syncing as it opens, writes what is left: its status is this write's.
+    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+  }
+  switch (settings_->status()) {
+    case QSettings::NoError:
+      break;
+    case QSettings::AccessError:
+      return std::unexpected(QStringLiteral("the suite file could not be written"));
+    case QSettings::FormatError:
+      return std::unexpected(QStringLiteral("the suite file could not be read"));
+  }
+  if (!QFile::setPermissions(path_, kPrivateFile)) {
+    return std::unexpected(QStringLiteral("the suite file could not be made private"));
+  }
+  return {};
 }
 
 }  // namespace quor

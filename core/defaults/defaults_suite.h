@@ -28,14 +28,14 @@ class DefaultsSuite final : public UserDefaults {
   const QString& filePath() const { return path_; }
 
   std::optional<QByteArray> data(const QString& key) const override;
-  bool setData(const QString& key, const QByteArray& value) override;
+  DefaultsWrite setData(const QString& key, const QByteArray& value) override;
   bool contains(const QString& key) const override;
-  bool remove(const QString& key) override;
+  DefaultsWrite remove(const QString& key) override;
   // Also creates the file of a suite that holds nothing yet.
-  bool flush() override;
+  DefaultsWrite flush() override;
 
  private:
-  bool commit();
+  DefaultsWrite commit();
 
   const QString path_;
   mutable std::mutex lock_;

@@ -8,10 +8,10 @@ std::optional<QByteArray> InMemoryDefaults::data(const QString& key) const {
   return std::nullopt;
 }
 
-bool InMemoryDefaults::setData(const QString& key, const QByteArray& value) {
+DefaultsWrite InMemoryDefaults::setData(const QString& key, const QByteArray& value) {
   std::lock_guard guard(lock_);
   values_.insert(key, value);
-  return true;
+  return {};
 }
 
 bool InMemoryDefaults::contains(const QString& key) const {
@@ -19,10 +19,10 @@ bool InMemoryDefaults::contains(const QString& key) const {
   return values_.contains(key);
 }
 
-bool InMemoryDefaults::remove(const QString& key) {
+DefaultsWrite InMemoryDefaults::remove(const QString& key) {
   std::lock_guard guard(lock_);
   values_.remove(key);
-  return true;
+  return {};
 }
 
 }  // namespace quor

@@ -10,13 +10,13 @@ namespace quor::testing {
 class CountingDefaults final : public UserDefaults {
  public:
   std::optional<QByteArray> data(const QString& key) const override { return inner.data(key); }
-  bool setData(const QString& key, const QByteArray& value) override {
+  DefaultsWrite setData(const QString& key, const QByteArray& value) override {
     ++writes;
     return inner.setData(key, value);
   }
   bool contains(const QString& key) const override { return inner.contains(key); }
-  bool remove(const QString& key) override { return inner.remove(key); }
-  bool flush() override { return true; }
+  DefaultsWrite remove(const QString& key) override { return inner.remove(key); }
+  DefaultsWrite flush() override { return {}; }
 
   InMemoryDefaults inner;
   int writes = 0;

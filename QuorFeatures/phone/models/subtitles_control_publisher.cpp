@@ -15,8 +15,11 @@ void SubtitlesControlPublisher::publish(bool isOn, bool force) {
     return;
   }
   const QString key = SubtitlesControlKeys::isOn.toString();
-  if (!store_->setData(key, isOn ? QByteArrayLiteral("true") : QByteArrayLiteral("false"))) {
-    log::info(Log::quickEntry(), "the subtitles control flag could not be written");
+  if (const DefaultsWrite written =
+          store_->setData(key, isOn ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+      !written) {
+    log::info(Log::quickEntry(), "the subtitles control flag could not be written: %1",
+              pub(written.error()));
   }
   (void)store_->flush();
   if (!force && lastPublished_ == isOn) return;

@@ -69,10 +69,16 @@ void DesktopSettingsStore::save() {
   }
   if (unreadable_) {
     // That document could not be read at all; keep it once rather than lose it to defaults.
-    if (!defaults_.setData(unreadableCopyKey(), *unreadable_)) return;
+    if (const DefaultsWrite copied = defaults_.setData(unreadableCopyKey(), *unreadable_);
+        !copied) {
+      log::error(Log::app(), "desktop_settings_save_failed reason=%1", pub(copied.error()));
+      return;
+    }
     unreadable_.reset();
   }
-  defaults_.setData(key_, *bytes);
+  if (const DefaultsWrite written = defaults_.setData(key_, *bytes); !written) {
+    log::error(Log::app(), "desktop_settings_save_failed reason=%1", pub(written.error()));
+  }
 }
 
 void DesktopSettingsStore::migrateSavedModel(SettingsStore& older) {

@@ -55,14 +55,15 @@ void SettingsStore::save() {
   }
   if (unreadable_) {
     // Nothing of that document could be read; keep it once rather than lose it to defaults.
-    if (!defaults_.setData(unreadableCopyKey(), *unreadable_)) {
-      log::error(Log::app(), "settings could not be saved: %1", QStringLiteral("copy not written"));
+    if (const DefaultsWrite copied = defaults_.setData(unreadableCopyKey(), *unreadable_);
+        !copied) {
+      log::error(Log::app(), "settings could not be saved: %1", pub(copied.error()));
       return;
     }
     unreadable_.reset();
   }
-  if (!defaults_.setData(key_, *bytes)) {
-    log::error(Log::app(), "settings could not be saved: %1", QStringLiteral("write failed"));
+  if (const DefaultsWrite written = defaults_.setData(key_, *bytes); !written) {
+    log::error(Log::app(), "settings could not be saved: %1", pub(written.error()));
   }
 }
 

@@ -1,8 +1,10 @@
 #include "core/defaults/defaults_suite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -190,9 +192,92 @@ TEST(DefaultsSuite, AWriteThatCannotReachTheDiskIsReported) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   DefaultsSuite suite(dir.filePath("not-a-folder/suite.ini"));
-  EXPECT_FALSE(suite.setData("k", "v"));
+  EXPECT_EQ(suite.setData("k", "v").error().toStdString(), "the suite's folder could not be made");
   EXPECT_FALSE(suite.remove("k"));
   EXPECT_FALSE(suite.flush());
+}
+
+// What the next launch reads: a copy of the file under a new name, so that no handle of this
+// process serves it from memory.
+std::unique_ptr<DefaultsSuite> nextLaunch(const QString& path) {
+  const QString copy = path + QStringLiteral(".next");
+  QFile::remove(copy);
+  if (!QFile::copy(path, copy)) return nullptr;
+  return std::make_unique<DefaultsSuite>(copy);
+}
+
+TEST(DefaultsSuite, AWriteCountsByItsOwnOutcomeWhateverTheFileHeldOrTheWriteBefore) {
+  struct Case {
+    const char* name;
+    bool damaged;  // a line Qt's INI reader rejects
+    bool blocked;  // a folder in the file's place: the write fails, for root too
+  };
+  const Case cases[] = {
+      {"intact", false, false},
+      {"damaged", true, false},
+      {"intact, blocked", false, true},
+      {"damaged, blocked", true, true},
+  };
+  // A failed assertion ends its own case only.
+  const auto check = [](const Case& c) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("suite.ini");
+    ASSERT_TRUE(DefaultsSuite(path).setData("kept", "before"));
+    if (c.damaged) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::Append));
+      file.write("[broken\n");
+    }
+    DefaultsSuite suite(path);
+    EXPECT_EQ(suite.data("kept"), QByteArray("before"));
+    if (c.blocked) {
+      ASSERT_TRUE(QFile::remove(path));
+      ASSERT_TRUE(QDir().mkdir(path));
+    }
+
+    const DefaultsWrite written = suite.setData("change", "after");
+    if (!c.blocked) {
+      ASSERT_TRUE(written) << written.error().toStdString();
+      auto next = nextLaunch(path);
+      ASSERT_TRUE(next);
+      EXPECT_EQ(next->data("change"), QByteArray("after"));
+      EXPECT_EQ(next->data("kept"), QByteArray("before"));
+      EXPECT_EQ(QSettings(path + ".next", QSettings::IniFormat).status(), QSettings::NoError)
+          << "the write leaves a file Qt reads cleanly";
+      EXPECT_TRUE(suite.flush());
+      return;
+    }
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().toStdString(), "the suite file could not be written");
+    EXPECT_FALSE(suite.flush());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+
+    // Once the folder is gone, the next write succeeds and takes the pending change with it.
+    ASSERT_TRUE(QDir().rmdir(path));
+    const DefaultsWrite later = suite.setData("later", "too");
+    ASSERT_TRUE(later) << later.error().toStdString();
+    auto next = nextLaunch(path);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->data("change"), QByteArray("after"));
+    EXPECT_EQ(next->data("later"), QByteArray("too"));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
+  }
+}
+
+TEST(DefaultsSuite, ADamagedFileStillOpens) {
+  // The app configuration's suite is opened with a flush; a refusal moves its cache elsewhere.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("suite.ini");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[General]\nk=v\n[broken\n");
+  file.close();
+  DefaultsSuite suite(path);
+  EXPECT_TRUE(suite.flush());
+  EXPECT_EQ(suite.data("k"), QByteArray("v"));
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ struct Stores {
   class CountingDefaults final : public UserDefaults {
    public:
     std::optional<QByteArray> data(const QString& key) const override { return inner.data(key); }
-    bool setData(const QString& key, const QByteArray& value) override {
+    DefaultsWrite setData(const QString& key, const QByteArray& value) override {
       writes[key] += 1;
       return inner.setData(key, value);
     }
     bool contains(const QString& key) const override { return inner.contains(key); }
-    bool remove(const QString& key) override { return inner.remove(key); }
-    bool flush() override { return true; }
+    DefaultsWrite remove(const QString& key) override { return inner.remove(key); }
+    DefaultsWrite flush() override { return {}; }
     InMemoryDefaults inner;
     QHash<QString, int> writes;
   };
