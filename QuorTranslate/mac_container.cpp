@@ -31,6 +31,8 @@ namespace {
 
 // How long a quit waits for a running session to hand over its last committed text.
 constexpr auto kQuitStopLimit = std::chrono::seconds(5);
+// The longest the start-up work off the first screen's road waits for that screen.
+constexpr auto kFirstScreenLimit = std::chrono::seconds(1);
 
 bool isFinished(const SessionState& state) {
   return state.is<SessionState::Idle>() || state.is<SessionState::Ended>() ||
@@ -62,9 +64,9 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   changelog_ = Changelog::load(services.environment->changelogData);
   shell_ = wireShell(services, *this, signIn_, *session_, *desktop_, *interpreter_.interpreter);
   setSession(shell_.session);
-  // The virtual microphone's launch check, once the first frame is drawn: its prompt waits for
+  // The virtual microphone's launch check, once the first screen is drawn: its prompt waits for
   // the ready workspace anyway.
-  services.afterFirstFrame->add([virtualMic = QPointer<VirtualMicModel>(interpreter_.virtualMic)] {
+  services.afterFirstScreen->add([virtualMic = QPointer<VirtualMicModel>(interpreter_.virtualMic)] {
     if (virtualMic) virtualMic->appLaunched();
   });
   workspace_ = wireWorkspace(services, signIn_, *session_, *desktop_,
@@ -100,29 +102,35 @@ void MacContainer::wireMainWindow() {
       co_await std::move(launching);
     });
   };
-  // Off the start-up path, once the main window has drawn: the first launch, the tray icon and
-  // the panel's window.
-  auto* firstFrame = new QObject(this);
-  connect(
-      mainWindow_, &QQuickWindow::frameSwapped, firstFrame,
-      [self, firstFrame, launch] {
-        if (!self || self->firstFrameSeen_) return;
-        self->firstFrameSeen_ = true;
-        firstFrame->deleteLater();
-        launch();
-        self->status_ = new StatusItem(
-            self->shell_.menu, self->localizer_.text(QStringLiteral("QuorTranslate")), self);
-        self->shell_.commands->setTrayAvailable(self->status_->available());
-        self->services_->afterFirstFrame->run();
-        QPointer<SubtitlePanelController> panel = self->panel_;
-        QTimer::singleShot(0, panel, [panel] {
-          if (panel) panel->window();
-        });
-      },
-      Qt::QueuedConnection);
-  // The launch runs again each time the window reappears, as the root view's start-up task does.
-  connect(mainWindow_, &QWindow::visibleChanged, this, [self, launch](bool visible) {
-    if (visible && self && self->firstFrameSeen_) launch();
+  // The launch runs each time the window appears, as the root view's start-up task does; the
+  // first one starts with the window, so that its answers are on their way while it draws.
+  connect(mainWindow_, &QWindow::visibleChanged, this, [launch](bool visible) {
+    if (visible) launch();
+  });
+  // Off the road to the first screen the user can use (the first frame drawn after the launch
+  // indicator has gone), and run once it is drawn: the tray icon, the panel's window and the
+  // rest of the start-up work; at the latest kFirstScreenLimit after the first frame, should
+  // the launch wait that long.
+  auto* firstScreen = new QObject(this);
+  connect(mainWindow_, &QQuickWindow::frameSwapped, firstScreen, [self, app, firstScreen] {
+    if (!self) return;
+    if (self->firstScreenSeen_) {
+      firstScreen->deleteLater();
+      return;
+    }
+    if (!self->firstFrameSeen_) {
+      self->firstFrameSeen_ = true;
+      QTimer::singleShot(kFirstScreenLimit, firstScreen, [self] {
+        if (self) self->firstScreenDrawn();
+      });
+    }
+    if (app && app->routeName() == QLatin1String("launching")) return;
+    QMetaObject::invokeMethod(
+        firstScreen,
+        [self] {
+          if (self) self->firstScreenDrawn();
+        },
+        Qt::QueuedConnection);
   });
   ContextPresetCatalogStore* catalog = services_->catalog.get();
   QPointer<QQuickWindow> window = mainWindow_;
@@ -139,6 +147,19 @@ void MacContainer::wireMainWindow() {
             }
             catalog->refreshIfStale();
           });
+}
+
+void MacContainer::firstScreenDrawn() {
+  if (firstScreenSeen_) return;
+  firstScreenSeen_ = true;
+  shell_.commands->setFirstScreenDrawn();
+  status_ = new StatusItem(shell_.menu, localizer_.text(QStringLiteral("QuorTranslate")), this);
+  shell_.commands->setTrayAvailable(status_->available());
+  services_->afterFirstScreen->run();
+  QPointer<SubtitlePanelController> panel = panel_;
+  QTimer::singleShot(0, panel, [panel] {
+    if (panel) panel->window();
+  });
 }
 
 void MacContainer::openMainWindow() {

@@ -133,6 +133,8 @@ class MacContainer : public QObject, public AppShell {
 
  private:
   void wireMainWindow();
+  // Runs, once, what the first screen the user can use does not need.
+  void firstScreenDrawn();
 
   Localizer localizer_;
   TaskKeeper tasks_;
@@ -158,6 +160,7 @@ class MacContainer : public QObject, public AppShell {
   StatusItem* status_ = nullptr;
   bool quitting_ = false;
   bool firstFrameSeen_ = false;
+  bool firstScreenSeen_ = false;
 };
 
 }  // namespace quor

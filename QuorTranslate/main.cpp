@@ -33,9 +33,11 @@
 #include <memory>
 
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
+#include "QuorFeatures/app/models/app_model.h"
 #include "core/config/app_environment.h"
 
 #include <QFile>
+#include <QQuickItem>
 
 #include <chrono>
 #endif
@@ -74,8 +76,10 @@ quor::MacContainer::BuildConfiguration testBuildConfiguration() {
 
 // Only in that build: with QUOR_STARTUP_TRACE set, the program prints when main() was entered (on
 // the monotonic clock, so that its starter can tell how long the process took to get there) and
-// the milliseconds each start-up step took, once the main window has drawn its first frame, and
-// ends there. The start-up benchmark runs it so, one fresh process a sample.
+// the milliseconds each start-up step took: a "frame" line once the main window has drawn its
+// first frame, a "usable" line once it has drawn the first screen the user can use (the launch
+// indicator gone and the route's screen built), and ends there. The start-up benchmark runs it
+// so, one fresh process a sample.
 class StartupTrace {
  public:
   StartupTrace()
@@ -91,25 +95,75 @@ class StartupTrace {
     last_ = now;
   }
 
-  void endAtFirstFrame(QQuickWindow* window) {
+  // The step to the route ends once the window's views have followed it (they hear of a change
+  // first): when the route comes after the first frame, it holds the building of its screen.
+  void watchRoute(quor::AppModel* app) {
     if (!on_) return;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-      mark("shown");
-      const auto sinceEpoch =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(entered_.time_since_epoch());
-      std::printf("frame entered=%lld%s\n", static_cast<long long>(sinceEpoch.count()),
-                  qPrintable(line_));
-      std::fflush(stdout);
+    QObject::connect(app, &quor::AppModel::routeChanged, app, [this, app] {
+      if (routed_ || app->routeName() == QLatin1String("launching")) return;
+      routed_ = true;
+      mark("routed");
+    });
+  }
+
+  void endAtUsableScreen(QQuickWindow* window) {
+    if (!on_) return;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, window] {
+      if (!firstFrameSeen_) {
+        firstFrameSeen_ = true;
+        mark("shown");
+        print("frame");
+        line_.clear();
+        return;
+      }
+      if (!usableDrawn_) return;
+      mark("usable");
+      print("usable");
       std::_Exit(0);
+    });
+    // Read where a frame starts, so that the frame swapped next is the one that drew it.
+    QObject::connect(window, &QQuickWindow::afterAnimating, window, [this, window] {
+      if (!firstFrameSeen_ || usableDrawn_) return;
+      usableDrawn_ = usableScreenBuilt(window);
     });
   }
 
  private:
+  // The launch indicator is gone and each screen loader of the root view that is active has
+  // built its screen (the ready content is a loader of the workspace's own file).
+  static bool usableScreenBuilt(QQuickWindow* window) {
+    auto* indicator = window->findChild<QQuickItem*>(QStringLiteral("launching"));
+    if (!indicator || indicator->isVisible() || !indicator->parent()) return false;
+    bool built = false;
+    for (const char* screen : {"blocked", "signedOut", "verifyEmail", "pendingDeletion", "ready"}) {
+      QObject* loader = indicator->parent()->findChild<QObject*>(QLatin1String(screen),
+                                                                 Qt::FindDirectChildrenOnly);
+      if (!loader || !loader->property("active").toBool()) continue;
+      QObject* item = loader->property("item").value<QObject*>();
+      while (item && item->inherits("QQuickLoader"))
+        item = item->property("item").value<QObject*>();
+      if (!item) return false;
+      built = true;
+    }
+    return built;
+  }
+
+  void print(const char* what) const {
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(entered_.time_since_epoch());
+    std::printf("%s entered=%lld%s\n", what, static_cast<long long>(sinceEpoch.count()),
+                qPrintable(line_));
+    std::fflush(stdout);
+  }
+
   static double milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
   }
 
   bool on_;
+  bool firstFrameSeen_ = false;
+  bool routed_ = false;
+  bool usableDrawn_ = false;
   std::chrono::steady_clock::time_point entered_;
   std::chrono::steady_clock::time_point last_;
   QString line_;
@@ -157,6 +211,7 @@ int main(int argc, char* argv[]) {
   trace.mark("engine");
   quor::MacContainer container(engine, nullptr, testBuildConfiguration());
   trace.mark("container");
+  trace.watchRoute(container.app());
 #else
   quor::MacContainer container(engine);
 #endif
@@ -201,7 +256,7 @@ int main(int argc, char* argv[]) {
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
   trace.mark("main_qml");
-  trace.endAtFirstFrame(window);
+  trace.endAtUsableScreen(window);
 #endif
   container.setMainWindow(window);
   container.openMainWindow();

@@ -69,27 +69,33 @@ Window {
 
     // What the first frame does not show is named by its file, so that neither its type nor
     // those it uses are compiled with this window: the first frame draws the title bar and the
-    // launch indicator only. Once it is drawn, the workspace and the settings pages are compiled
-    // in the background, ready before a route shows them.
+    // launch indicator only. The screen the launch most likely leads to (the workspace for a
+    // saved sign-in, else the sign-in screen) is compiled in the background meanwhile; the rest
+    // once the first screen the user can use is drawn, ready before a route shows it.
     readonly property url workspaceUrl: Qt.resolvedUrl("MainWorkspace.qml")
     readonly property url settingsUrl: Qt.resolvedUrl("MainSettings.qml")
     readonly property url virtualMicPromptUrl: Qt.resolvedUrl("MainVirtualMicPrompt.qml")
     readonly property url virtualMicToastUrl: Qt.resolvedUrl("MainVirtualMicToast.qml")
-    property bool drawn: false
+    readonly property bool firstScreenDrawn: commands.firstScreenDrawn
     property var compiled: []
 
-    onFrameSwapped: {
-        if (drawn)
-            return
-        drawn = true
+    function compileInBackground(urls) {
+        compiled = compiled.concat(urls.map(url => Qt.createComponent(url, Component.Asynchronous)))
+    }
+
+    Component.onCompleted: {
+        const signedIn = auth !== null && auth.hasUser && workspace !== null && navigation !== null
+        compileInBackground([signedIn ? workspaceUrl : shell.rootView.signedOutUrl])
+    }
+
+    onFirstScreenDrawnChanged: {
         menu.setSource("MainMenu.qml", { commands: window.commands })
-        const urls = [...shell.laterUrls, workspaceUrl, settingsUrl, virtualMicPromptUrl,
-                      virtualMicToastUrl]
-        compiled = urls.map(url => Qt.createComponent(url, Component.Asynchronous))
+        compileInBackground([...shell.laterUrls, workspaceUrl, settingsUrl, virtualMicPromptUrl,
+                             virtualMicToastUrl])
     }
 
     // The commands' menu, a button at the leading end of the title bar, loaded after the first
-    // frame: the controls it needs cost more to load than the rest of the window.
+    // screen: the controls it needs cost more to load than the rest of the window.
     Loader {
         id: menu
         objectName: "mainMenuLoader"
@@ -126,11 +132,11 @@ Window {
                                          { virtualMic: window.virtualMic })
     }
 
-    // Nothing can fail before the first frame: no package is opened before a click.
+    // Nothing can fail before the first screen: no package is opened before a click.
     Loader {
         anchors.fill: shell
         z: 1001
-        active: window.virtualMic !== null && window.drawn
+        active: window.virtualMic !== null && window.firstScreenDrawn
         // Above the workspace's dock.
         Component.onCompleted: setSource(window.virtualMicToastUrl,
                                          { virtualMic: window.virtualMic, bottomInset: 72 })

@@ -11,9 +11,9 @@ namespace quor {
 
 namespace {
 
-// The system's path monitor, started once the first frame is drawn: loading its backend is no
+// The system's path monitor, started once the first screen is drawn: loading its backend is no
 // part of drawing it, and until the first report the model counts the path as usable anyway.
-class PathMonitorAfterFirstFrame final : public NetworkPathMonitor {
+class PathMonitorAfterFirstScreen final : public NetworkPathMonitor {
  public:
   void start(std::function<void(bool)> onPath) override {
     onPath_ = std::move(onPath);
@@ -47,9 +47,9 @@ LiveSessionModel* wireLiveSession(const AppServices& services, const AccountWiri
   seams.account = account.bridge;
   seams.timeZone = &timeZoneID;
   seams.localizer = services.localizer;
-  auto monitor = std::make_shared<PathMonitorAfterFirstFrame>();
+  auto monitor = std::make_shared<PathMonitorAfterFirstScreen>();
   seams.pathMonitor = monitor;
-  services.afterFirstFrame->add([weak = std::weak_ptr(monitor)] {
+  services.afterFirstScreen->add([weak = std::weak_ptr(monitor)] {
     if (auto m = weak.lock()) m->release();
   });
   auto* session = new LiveSessionModel(*services.deps, std::move(seams), services.owner);

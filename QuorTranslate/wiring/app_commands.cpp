@@ -2,6 +2,8 @@
 
 #include "QuorFeatures/workspace/models/app_update_model.h"
 
+#include <QSystemTrayIcon>
+
 namespace quor {
 
 void AppCommands::openSettings() {
@@ -33,10 +35,21 @@ void AppCommands::setCanCheckForUpdates(bool on) {
   emit canCheckForUpdatesChanged();
 }
 
+bool AppCommands::trayAvailable() const {
+  if (!trayAvailable_) trayAvailable_ = QSystemTrayIcon::isSystemTrayAvailable();
+  return *trayAvailable_;
+}
+
 void AppCommands::setTrayAvailable(bool on) {
-  if (on == trayAvailable_) return;
+  if (trayAvailable_ == on) return;
   trayAvailable_ = on;
   emit trayAvailableChanged();
+}
+
+void AppCommands::setFirstScreenDrawn() {
+  if (firstScreenDrawn_) return;
+  firstScreenDrawn_ = true;
+  emit firstScreenDrawnChanged();
 }
 
 void AppCommands::setVerificationPending(bool on) {

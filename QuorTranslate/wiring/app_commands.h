@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace quor {
 
@@ -19,6 +20,9 @@ class AppCommands : public QObject {
   Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY settingsEnabledChanged)
   Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
   Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY trayAvailableChanged)
+  // The main window has drawn the first screen the user can use (or waited long enough for it):
+  // what that screen does not need is loaded from then on.
+  Q_PROPERTY(bool firstScreenDrawn READ firstScreenDrawn NOTIFY firstScreenDrawnChanged)
   Q_PROPERTY(QObject* menu READ menu CONSTANT)
 
  public:
@@ -27,7 +31,9 @@ class AppCommands : public QObject {
 
   bool settingsEnabled() const { return !verificationPending_ && !drawerOpen_; }
   bool canCheckForUpdates() const { return canCheck_; }
-  bool trayAvailable() const { return trayAvailable_; }
+  // Asked of the desktop the first time it is read, unless set before.
+  bool trayAvailable() const;
+  bool firstScreenDrawn() const { return firstScreenDrawn_; }
   QObject* menu() const { return menu_; }
 
   Q_INVOKABLE void openSettings();
@@ -41,6 +47,7 @@ class AppCommands : public QObject {
   void setUpdates(AppUpdateModel* update);
   void setCanCheckForUpdates(bool on);
   void setTrayAvailable(bool on);
+  void setFirstScreenDrawn();
   void setVerificationPending(bool on);
   void setDrawerOpen(bool on);
   void setMenu(QObject* menu) { menu_ = menu; }
@@ -49,6 +56,7 @@ class AppCommands : public QObject {
   void settingsEnabledChanged();
   void canCheckForUpdatesChanged();
   void trayAvailableChanged();
+  void firstScreenDrawnChanged();
 
  private:
   AppShell& shell_;
@@ -57,7 +65,8 @@ class AppCommands : public QObject {
   bool verificationPending_ = false;
   bool drawerOpen_ = false;
   bool canCheck_ = false;
-  bool trayAvailable_ = false;
+  mutable std::optional<bool> trayAvailable_;
+  bool firstScreenDrawn_ = false;
   QObject* menu_ = nullptr;
 };
 

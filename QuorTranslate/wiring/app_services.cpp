@@ -110,7 +110,7 @@ PlatformCapabilities platformCapabilities(const AppEnvironment& environment,
 
 }  // namespace
 
-void AfterFirstFrame::add(std::function<void()> work) {
+void AfterFirstScreen::add(std::function<void()> work) {
   if (ran_) {
     work();
     return;
@@ -118,7 +118,7 @@ void AfterFirstFrame::add(std::function<void()> work) {
   work_.push_back(std::move(work));
 }
 
-void AfterFirstFrame::run() {
+void AfterFirstScreen::run() {
   if (ran_) return;
   ran_ = true;
   for (const std::function<void()>& work : std::exchange(work_, {})) work();

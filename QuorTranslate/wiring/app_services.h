@@ -37,11 +37,12 @@ class SettingsStore;
 class SleepAssertion;
 class SubtitlePresenterProxy;
 
-// Start-up work the main window's first frame does not need; the composition root runs it once
-// that frame is drawn, in the order it was added.
-class AfterFirstFrame {
+// Start-up work the first screen the user can use does not need (the main window's sign-in
+// screen or workspace, say); the composition root runs it once that screen is drawn, in the
+// order it was added.
+class AfterFirstScreen {
  public:
-  // Runs `work` at once when the frame is already drawn.
+  // Runs `work` at once when the screen is already drawn.
   void add(std::function<void()> work);
   void run();
 
@@ -69,7 +70,7 @@ struct AppServices {
   QObject* owner = nullptr;
   Localizer* localizer = nullptr;
   TaskKeeper* tasks = nullptr;
-  std::shared_ptr<AfterFirstFrame> afterFirstFrame = std::make_shared<AfterFirstFrame>();
+  std::shared_ptr<AfterFirstScreen> afterFirstScreen = std::make_shared<AfterFirstScreen>();
 
   QVariantMap info;
   std::optional<AppEnvironment> environment;

@@ -9,13 +9,13 @@
 namespace quor {
 
 DesktopSettingsStore* wireDesktopSettings(const AppServices& services) {
-  // A first run's record is written after the first frame, unless a change writes it before.
+  // A first run's record is written after the first screen, unless a change writes it before.
   auto* desktop = new DesktopSettingsStore(*services.standardDefaults,
                                            QString::fromLatin1(DesktopSettingsStore::kDefaultsKey),
                                            services.settings->settings(), services.owner, true);
   desktop->migrateSavedModel(*services.settings);
   QPointer<DesktopSettingsStore> store = desktop;
-  services.afterFirstFrame->add([store] {
+  services.afterFirstScreen->add([store] {
     if (store) store->saveMigration();
   });
   return desktop;

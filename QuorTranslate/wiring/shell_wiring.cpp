@@ -8,7 +8,6 @@
 #include "QuorTranslate/subtitle_presenter_proxy.h"
 
 #include <QPointer>
-#include <QSystemTrayIcon>
 
 namespace quor {
 
@@ -47,9 +46,8 @@ ShellWiring wireShell(const AppServices& services, AppShell& shell, const SignIn
       [target] { target->quit(); }, services.owner);
   wiring.menu->watchPanel();
   wiring.commands->setMenu(wiring.menu);
-  // Without a tray host the window's menu carries the same commands; the tray icon itself is
-  // made once the main window has drawn.
-  wiring.commands->setTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
+  // Without a tray host the window's menu carries the same commands (the commands ask the
+  // desktop when first read); the tray icon itself is made once the first screen is drawn.
 
   QPointer<DesktopSettingsStore> settings = &desktop;
   wiring.session = new LiveSessionBridge(

@@ -1,14 +1,17 @@
-// Cold start to the first drawn frame, each sample a fresh process: the application
-// (quortranslate_test_build, which with QUOR_STARTUP_TRACE ends at its main window's first frame
-// and tells how long each step took) with an empty HOME and with a signed-in one, against a Qt
+// Cold start to the first screen a user can use, each sample a fresh process: the application
+// (quortranslate_test_build, which with QUOR_STARTUP_TRACE tells when its main window drew its
+// first frame — the title bar and the launch indicator — and when it drew the first usable
+// screen — the sign-in screen or the ready workspace, the indicator gone — with how long each
+// start-up step took, and ends there) with an empty HOME and with a signed-in one, against a Qt
 // Quick Controls window showing one text field and two buttons in the bundled font
-// (controls_form, the reference) and a bare Qt Quick window that draws only a colour
-// (startup_probe, the second figure). Each round runs every program SAMPLES times, interleaved in
-// an order that turns round by round, and keeps each program's median; the ratios are taken
-// round by round and given as min / median / max (target: app <= 1.3 x form in both HOME cases).
-// Every program draws with the renderer the application picks itself (without a GPU, Qt Quick's
-// software renderer). The signed-in HOME is made once, by signing the demo account in on the
-// local stack, which keeps running. Run inside the test wrappers, in this order:
+// (controls_form, the reference, usable at its first frame) and a bare Qt Quick window that draws
+// only a colour (startup_probe, the second figure). Each round runs every program SAMPLES times,
+// interleaved in an order that turns round by round, and keeps each program's median; the ratios
+// are taken round by round and given as min / median / max (target: the usable screen within
+// 2 x the form in both HOME cases). Every program draws with the renderer the application picks
+// itself (without a GPU, Qt Quick's software renderer). The signed-in HOME is made once, by
+// signing the demo account in on the local stack, which keeps running and answers the
+// application's launch. Run inside the test wrappers, in this order:
 //   tests/core/secure/with_keyring.sh env QUOR_PIPEWIRE_BUS=1 tests/audio/pipewire/with_pipewire.sh
 //   tests/app/with_window_manager.sh build/bench/app/startup_bench [ROUNDS] [SAMPLES]
 
@@ -48,12 +51,14 @@ enum Program { kBare, kForm, kAppEmpty, kAppSignedIn, kPrograms };
 constexpr std::array<const char*, kPrograms> kNames = {"bare window", "controls form",
                                                        "app, empty HOME", "app, signed in"};
 
-// The application's own steps, in the order it prints them.
-constexpr std::array<const char*, 6> kSteps = {"before_main", "application", "engine",
-                                               "container",   "main_qml",    "shown"};
+// The application's own steps, in the order it prints them: to the first frame, then to the
+// usable screen (the launch's route known, then that route's screen drawn).
+constexpr std::array<const char*, 8> kSteps = {"before_main", "application", "engine", "container",
+                                               "main_qml",    "shown",       "routed", "usable"};
 
 struct Sample {
-  double ms = 0;
+  double firstFrameMs = 0;
+  double usableMs = 0;
   QMap<QString, double> steps;
 };
 
@@ -82,26 +87,9 @@ void useHome(QProcessEnvironment& environment, const QString& home) {
   environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
 }
 
-// One fresh process, from its start until it printed its first frame.
-std::optional<Sample> launch(const QString& program, const QStringList& arguments,
-                             const QProcessEnvironment& environment, QString* why) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.setStandardErrorFile(QProcess::nullDevice());
-  const auto spawned = std::chrono::steady_clock::now();
-  process.start(program, arguments);
-  // The event loop runs meanwhile: the road is the tray host the application asks.
-  pumpUntil([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 20s);
-  const auto seen = std::chrono::steady_clock::now();
-  const QByteArray line = process.canReadLine() ? process.readLine().trimmed() : QByteArray();
-  process.kill();
-  process.waitForFinished(5000);
-  if (!line.startsWith("frame")) {
-    *why = program + QStringLiteral(" drew no frame");
-    return std::nullopt;
-  }
-  Sample sample;
-  sample.ms = std::chrono::duration<double, std::milli>(seen - spawned).count();
+// Reads the application's step times from a line of its trace.
+void readSteps(const QByteArray& line, std::chrono::steady_clock::time_point spawned,
+               Sample& sample) {
   for (const QByteArray& field : line.split(' ').mid(1)) {
     const QList<QByteArray> pair = field.split('=');
     if (pair.size() != 2) continue;
@@ -113,6 +101,52 @@ std::optional<Sample> launch(const QString& program, const QStringList& argument
     } else {
       sample.steps[QString::fromLatin1(pair[0])] = pair[1].toDouble();
     }
+  }
+}
+
+// One fresh process, from its start until it printed its first frame and, for the application,
+// its usable screen (the others are usable at their first frame).
+std::optional<Sample> launch(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& environment, bool untilUsable,
+                             QString* why) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setStandardErrorFile(QProcess::nullDevice());
+  const auto spawned = std::chrono::steady_clock::now();
+  const auto since = [spawned](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t - spawned).count();
+  };
+  process.start(program, arguments);
+  Sample sample;
+  bool framed = false;
+  bool usable = false;
+  while (!usable) {
+    // The event loop runs meanwhile: the road is the tray host the application asks.
+    pumpUntil([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; },
+              20s);
+    if (!process.canReadLine()) break;
+    const auto seen = std::chrono::steady_clock::now();
+    const QByteArray line = process.readLine().trimmed();
+    if (line.startsWith("frame") && !framed) {
+      framed = true;
+      sample.firstFrameMs = since(seen);
+      readSteps(line, spawned, sample);
+      if (!untilUsable) {
+        sample.usableMs = sample.firstFrameMs;
+        usable = true;
+      }
+    } else if (line.startsWith("usable") && framed) {
+      sample.usableMs = since(seen);
+      readSteps(line, spawned, sample);
+      usable = true;
+    }
+  }
+  process.kill();
+  process.waitForFinished(5000);
+  if (!usable) {
+    *why = program +
+           (framed ? QStringLiteral(" drew no usable screen") : QStringLiteral(" drew no frame"));
+    return std::nullopt;
   }
   return sample;
 }
@@ -151,8 +185,9 @@ int main(int argc, char** argv) {
   appEnvironment.insert(QStringLiteral("QUOR_STARTUP_TRACE"), QStringLiteral("1"));
 
   std::printf(
-      "cold start to the first frame, each sample a fresh process: %d interleaved rounds of %d "
-      "samples, a round's median each\n"
+      "cold start to the first usable screen (the application's sign-in screen or ready "
+      "workspace) and to the first frame, each sample a fresh process: %d interleaved rounds of "
+      "%d samples, a round's median each\n"
       "reference: controls_form (Qt Quick Controls window, one text field and two buttons, "
       "bundled font); second figure: a bare Qt Quick window drawing only a colour\n"
       "renderer for every process: %s\n",
@@ -179,34 +214,40 @@ int main(int argc, char** argv) {
     switch (program) {
       case kBare:
         return launch(QStringLiteral(QUOR_STARTUP_PROBE), {QStringLiteral("bare")}, environment,
-                      &why);
+                      false, &why);
       case kForm:
-        return launch(QStringLiteral(QUOR_CONTROLS_FORM), {}, environment, &why);
+        return launch(QStringLiteral(QUOR_CONTROLS_FORM), {}, environment, false, &why);
       default:
-        return launch(QStringLiteral(QUOR_ROAD_APP), {}, environment, &why);
+        return launch(QStringLiteral(QUOR_ROAD_APP), {}, environment, true, &why);
     }
   };
 
-  std::array<std::vector<double>, kPrograms> medians;
+  // Per program and round: the median usable screen and the median first frame.
+  std::array<std::vector<double>, kPrograms> usable;
+  std::array<std::vector<double>, kPrograms> firstFrame;
   std::array<QMap<QString, std::vector<double>>, kPrograms> steps;
   for (int round = 0; round < rounds; ++round) {
-    std::array<std::vector<double>, kPrograms> times;
+    std::array<std::vector<double>, kPrograms> usableTimes;
+    std::array<std::vector<double>, kPrograms> frameTimes;
     for (int i = 0; i < samples; ++i) {
       // Each program goes first as often as the others, so a drift of the machine favours none.
       for (int k = 0; k < kPrograms; ++k) {
         const auto program = static_cast<Program>((k + round + i) % kPrograms);
         const std::optional<Sample> sample = run(program);
         if (!sample) return fail(why);
-        times[program].push_back(sample->ms);
-        for (auto it = sample->steps.cbegin(); it != sample->steps.cend(); ++it) {
-          steps[program][it.key()].push_back(it.value());
+        usableTimes[program].push_back(sample->usableMs);
+        frameTimes[program].push_back(sample->firstFrameMs);
+        for (const char* step : kSteps) {
+          steps[program][QString::fromLatin1(step)].push_back(
+              sample->steps.value(QString::fromLatin1(step)));
         }
       }
     }
-    std::printf("round %d:", round + 1);
+    std::printf("round %d, usable (first frame):", round + 1);
     for (int p = 0; p < kPrograms; ++p) {
-      medians[p].push_back(spreadOf(times[p]).median);
-      std::printf("  %s %.1f ms", kNames[p], medians[p].back());
+      usable[p].push_back(spreadOf(usableTimes[p]).median);
+      firstFrame[p].push_back(spreadOf(frameTimes[p]).median);
+      std::printf("  %s %.1f (%.1f) ms", kNames[p], usable[p].back(), firstFrame[p].back());
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -215,19 +256,30 @@ int main(int argc, char** argv) {
   (void)keyring.set(deviceToken, quor::SecureStoreKey::deviceToken);
 
   std::printf("\nms, min / median / max over the rounds; ratio round by round\n");
-  const auto row = [&](const char* label, Program subject, Program reference) {
+  using Times = std::array<std::vector<double>, kPrograms>;
+  const auto row = [&](const char* label, const Times& subject, Program s, const Times& reference,
+                       Program r) {
     SideBySide figures;
-    for (int r = 0; r < rounds; ++r) figures.add(medians[subject][r], medians[reference][r]);
+    for (int i = 0; i < rounds; ++i) figures.add(subject[s][i], reference[r][i]);
     quor::bench::printRow(label, figures, "%.1f");
   };
-  row("app, empty HOME / form", kAppEmpty, kForm);
-  row("app, signed in / form", kAppSignedIn, kForm);
-  row("app, empty HOME / bare", kAppEmpty, kBare);
-  row("app, signed in / bare", kAppSignedIn, kBare);
-  row("form / bare", kForm, kBare);
-  std::printf("target: app <= 1.30 x form in both HOME cases\n");
+  std::printf("the first usable screen against the form (headline):\n");
+  row("usable, empty HOME / form", usable, kAppEmpty, usable, kForm);
+  row("usable, signed in / form", usable, kAppSignedIn, usable, kForm);
+  std::printf("target: the usable screen within 2.00 x the form in both HOME cases\n");
+  std::printf("the first frame (title bar and launch indicator) against the form:\n");
+  row("frame, empty HOME / form", firstFrame, kAppEmpty, firstFrame, kForm);
+  row("frame, signed in / form", firstFrame, kAppSignedIn, firstFrame, kForm);
+  std::printf("against the bare window:\n");
+  row("usable, empty HOME / bare", usable, kAppEmpty, usable, kBare);
+  row("usable, signed in / bare", usable, kAppSignedIn, usable, kBare);
+  row("form / bare", usable, kForm, usable, kBare);
 
-  std::printf("\nwhere the application's time goes, ms, median of all samples:\n");
+  std::printf(
+      "\nwhere the application's time goes, ms, median of all samples (shown: to the first "
+      "frame; routed: from there until the launch knew the route and the views had built its "
+      "screen; usable: from there until that screen was drawn; a step that came earlier counts "
+      "0):\n");
   for (const Program program : {kAppEmpty, kAppSignedIn}) {
     std::printf("  %-16s", kNames[program]);
     for (const char* step : kSteps) {
