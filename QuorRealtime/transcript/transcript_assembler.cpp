@@ -48,6 +48,8 @@ AssemblerUpdate TranscriptAssembler::ingest(const QList<TranscriptToken>& tokens
   streamOffsetMs_ = streamOffsetMs;
   nonFinalOriginal_.clear();
   nonFinalTranslation_.clear();
+  nonFinalOriginalLanguage_.reset();
+  nonFinalTranslationLanguage_.reset();
   AssemblerUpdate update;
 
   for (const auto& token : tokens) {
@@ -68,12 +70,18 @@ AssemblerUpdate TranscriptAssembler::ingest(const QList<TranscriptToken>& tokens
         if (token.language) translationLanguage_ = token.language;
       } else {
         nonFinalTranslation_ += token.text;
+        if (token.language) nonFinalTranslationLanguage_ = token.language;
       }
       continue;
     }
 
     if (!token.isFinal) {
       nonFinalOriginal_ += token.text;
+      if (token.sourceLanguage) {
+        nonFinalOriginalLanguage_ = token.sourceLanguage;
+      } else if (token.language) {
+        nonFinalOriginalLanguage_ = token.language;
+      }
       continue;
     }
     std::optional<std::int64_t> start;
@@ -104,6 +112,8 @@ AssemblerUpdate TranscriptAssembler::ingest(const QList<TranscriptToken>& tokens
 QList<TranscriptSegment> TranscriptAssembler::flush() {
   nonFinalOriginal_.clear();
   nonFinalTranslation_.clear();
+  nonFinalOriginalLanguage_.reset();
+  nonFinalTranslationLanguage_.reset();
   QList<TranscriptSegment> out;
   if (auto segment = commitPending()) out.push_back(std::move(*segment));
   return out;
@@ -174,8 +184,19 @@ std::optional<LiveLine> TranscriptAssembler::liveLine() const {
   QString original = trimmed(QString(finalOriginal_ + nonFinalOriginal_));
   QString translation = trimmed(QString(finalTranslation_ + nonFinalTranslation_));
   if (original.isEmpty() && translation.isEmpty()) return std::nullopt;
-  return LiveLine{currentSpeaker_, CaptionText{std::move(original), sourceLanguage_},
-                  CaptionText{std::move(translation), translationLanguage_}};
+  // The kept languages belong to the last final text, which may be the previous line's (a
+  // sentence commit or a speaker change keeps them): a line only spoken provisionally so far is
+  // in the language its provisional tokens give.
+  const auto language = [](const QString& final, const std::optional<LanguageCode>& kept,
+                           const std::optional<LanguageCode>& provisional) {
+    return trimmed(final).isEmpty() && provisional ? provisional : kept;
+  };
+  return LiveLine{
+      currentSpeaker_,
+      CaptionText{std::move(original),
+                  language(finalOriginal_, sourceLanguage_, nonFinalOriginalLanguage_)},
+      CaptionText{std::move(translation),
+                  language(finalTranslation_, translationLanguage_, nonFinalTranslationLanguage_)}};
 }
 
 }  // namespace quor

@@ -74,6 +74,9 @@ class TranscriptAssembler {
   std::optional<std::int64_t> lastEndMs_{};
   std::optional<LanguageCode> sourceLanguage_{};
   std::optional<LanguageCode> translationLanguage_{};
+  // The languages of the last batch's provisional tokens, for a live line without final text.
+  std::optional<LanguageCode> nonFinalOriginalLanguage_{};
+  std::optional<LanguageCode> nonFinalTranslationLanguage_{};
   std::int64_t streamOffsetMs_ = 0;
   QUuid liveTranslationID_{};
 };

@@ -8,7 +8,8 @@ import QuorFeatures.Assistant
 
 // The card at the foot of the assistant panel: a growing text field bound to the chat model's
 // draft, the model picker, and the send button that turns into a stop button while an answer
-// streams. Return sends, Shift and Return break the line, Tab moves to the button. The composer
+// streams. Return sends, Shift and Return break the line; Tab (and Ctrl+Tab) moves on to the
+// model picker and the button, Shift+Tab back, as from any other control. The composer
 // keeps no state: the chat model holds the draft, the settings the model, the panel the focus
 // line and the panel view the keyboard focus.
 Item {
@@ -58,6 +59,16 @@ Item {
     }
 
     function handleKey(event) {
+        // The field would type a tab; it leaves instead, to what the window's Tab order holds
+        // next (the model picker, then the send button when it can take the keyboard).
+        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            event.accepted = true
+            const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+            const next = textField.nextItemInFocusChain(forward)
+            if (next && next !== textField)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            return
+        }
         if (event.isAutoRepeat)
             return
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
@@ -66,11 +77,6 @@ Item {
                 chat.draft = root.draft + "\n"
             else
                 submit()
-        } else if (event.key === Qt.Key_Tab) {
-            event.accepted = true
-            // A disabled send button takes no focus; the field keeps it.
-            if (sendButton.enabled)
-                focusField = "send"
         }
     }
 

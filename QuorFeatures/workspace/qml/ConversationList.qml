@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Window
 import QuorDesign
 import QuorFeatures.Assistant
 import QuorFeatures.Workspace
@@ -72,11 +73,127 @@ FocusScope {
             list.contentY = end
     }
 
+    // The keyboard in the transcript: one stop of the window's Tab order. Tab and Shift+Tab land
+    // on the list, which hands the keyboard to a row in view (the one that had it last, else the
+    // newest), drawn with its ring and its actions as a hovered row is; Tab goes on through the
+    // row's actions and out to what follows the transcript, Shift+Tab from the row out to what
+    // precedes it. The keys scroll the list from the row as from the list, and the keyboard stays
+    // on a row in view. Without a row to ask about, the list keeps the keyboard itself.
+    property string _keyRowID: ""
+
+    // The rows at least partly in view, top to bottom.
+    function rowsInView() {
+        const top = list.contentY, bottom = list.contentY + list.height
+        const rows = []
+        for (let i = Math.max(0, list.indexAt(1, top + 1)); i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (!row)
+                continue
+            if (row.y >= bottom)
+                break
+            if (row.y + row.height > top && row.canAsk)
+                rows.push(row)
+        }
+        return rows
+    }
+    function inView(row) {
+        return row.y + row.height > list.contentY && row.y < list.contentY + list.height
+    }
+    // The row that had the keyboard last when it is in view, else the newest row wholly in view,
+    // else the newest in view; null when none can take the keyboard.
+    function entryRow() {
+        const rows = rowsInView()
+        const kept = rows.find((row) => row.rowID === root._keyRowID)
+        if (kept)
+            return kept
+        for (let i = rows.length - 1; i >= 0; --i) {
+            if (rows[i].y >= list.contentY - 0.5
+                    && rows[i].y + rows[i].height <= list.contentY + list.height + 0.5)
+                return rows[i]
+        }
+        return rows.length > 0 ? rows[rows.length - 1] : null
+    }
+    function enterRows() {
+        const row = entryRow()
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason)
+        return row !== null
+    }
+    // The row that has the keyboard, itself or through one of its actions; null when none has.
+    function keyRow() {
+        if (!list.activeFocus)
+            return null
+        for (let item = root.Window.activeFocusItem; item && item !== list; item = item.parent) {
+            if (item.parent === list.contentItem)
+                return item.holdsKeyboard !== undefined ? item : null
+        }
+        return null
+    }
+    // A row scrolled out of view gives the keyboard to the nearest one in view, or to the list.
+    function keepKeyboardInView() {
+        const row = keyRow()
+        if (!row)
+            return
+        // The rows where the scroll put them.
+        list.forceLayout()
+        if (inView(row))
+            return
+        const rows = rowsInView()
+        if (rows.length === 0)
+            list.forceActiveFocus(Qt.TabFocusReason)
+        else
+            (row.y < list.contentY ? rows[0] : rows[rows.length - 1]).forceActiveFocus(Qt.TabFocusReason)
+    }
+    function tabOut(forward) {
+        const next = forward ? (jumpButton.visible ? jumpButton : jumpButton.nextItemInFocusChain(true))
+                             : list.nextItemInFocusChain(false)
+        if (next && !isInside(next))
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    function isInside(item) {
+        for (; item; item = item.parent) {
+            if (item === root)
+                return true
+        }
+        return false
+    }
+
+    // The keyboard that reaches the list itself, by Tab or from a row that went away, goes on to
+    // a row; so does the keyboard that the list, a focus scope, hands to what last had focus
+    // inside it (the holder of a row's actions that are gone). Later, so the focus change that
+    // brought it is over.
+    Connections {
+        target: root.Window.window
+        ignoreUnknownSignals: true
+        function onActiveFocusItemChanged() {
+            if (root.strayKeyboard())
+                Qt.callLater(root.enterRowsFromTheList)
+        }
+    }
+    function strayKeyboard() {
+        const item = root.Window.activeFocusItem
+        if (item === list)
+            return true
+        if (!item || !list.activeFocus || item.holdsKeyboard !== undefined || item.isRowAction)
+            return false
+        return true
+    }
+    function enterRowsFromTheList() {
+        if (!strayKeyboard() || enterRows())
+            return
+        const item = root.Window.activeFocusItem
+        if (item !== list) {
+            item.focus = false
+            list.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
     // The keyboard's scrolling: a line, a page, the first row, or back to the newest line, told
     // to the list's state as the user's own scrolling.
     function scrollByKey(key) {
         if (key === Qt.Key_End) {
             listState.jumpToLatest()
+            Qt.callLater(root.keepKeyboardInView)
             return true
         }
         const line = 40
@@ -100,6 +217,7 @@ FocusScope {
                 list.contentY = Math.max(list.originY, endNow - fromEnd)
         }
         observer.keyScrollDidEnd()
+        Qt.callLater(root.keepKeyboardInView)
         return true
     }
 
@@ -108,7 +226,11 @@ FocusScope {
         session: root.session
         showOriginal: root.showOriginal
         localizer: Texts.localizer
-        onScrollToBottom: root.scrollToEnd()
+        onScrollToBottom: {
+            root.scrollToEnd()
+            // The newest line neither takes the keyboard nor drops it.
+            Qt.callLater(root.keepKeyboardInView)
+        }
     }
 
     ListView {
@@ -119,10 +241,14 @@ FocusScope {
         // A reused row keeps its old height for a moment, which moves the end under a scrolling user.
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
-        // Reached with Tab and scrolled with the keys; it has no current row to move.
+        // Reached with Tab, which it hands to a row, and scrolled with the keys; it has no current
+        // row to move.
         focus: true
         activeFocusOnTab: true
         keyNavigationEnabled: false
+        // No current row: a list with one hands it the keyboard whenever the list gets it (the
+        // first row, which then brought the top of the transcript into view).
+        currentIndex: -1
         Keys.onPressed: (event) => { event.accepted = root.scrollByKey(event.key) }
         Accessible.role: Accessible.List
         AccessibilityID.id: "desktop.list"
@@ -169,8 +295,9 @@ FocusScope {
             canRun: canAsk
             onAsk: root.askAbout(rowID)
             onRun: (action) => root.runOn(action, rowID)
-            // A row the keyboard reaches is brought into view, also one the list built above it.
-            onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
+            onTabOut: (forward) => root.tabOut(forward)
+            // Only a row in view takes the keyboard, and taking it moves nothing.
+            onHoldsKeyboardChanged: if (holdsKeyboard) root._keyRowID = rowID
         }
 
         footer: Column {
@@ -244,7 +371,7 @@ FocusScope {
     IceFocusRing {
         objectName: "listFocusRing"
         target: list
-        shown: list.activeFocus
+        shown: list.activeFocus && root.Window.activeFocusItem === list
         shapeRadius: 4
         anchors.margins: 0
         anchors.leftMargin: 0
@@ -257,6 +384,8 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
+        // Back from the pill into the transcript, on a row as Tab enters it.
+        Keys.onBacktabPressed: if (!root.enterRows()) list.forceActiveFocus(Qt.BacktabFocusReason)
         onClicked: {
             const hadFocus = activeFocus
             listState.jumpToLatest()

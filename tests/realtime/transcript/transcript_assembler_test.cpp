@@ -108,6 +108,55 @@ TEST_F(Assembler, SpeakerChangeCommitsUnderTheOldSpeaker) {
   EXPECT_EQ(b.currentSpeaker(), u"3"_qs);
 }
 
+// A line spoken only provisionally so far is in its own tokens' language, not in the one the
+// last committed line left: after a sentence commit the kept languages are the previous line's.
+TEST_F(Assembler, LiveLineTakesTheLanguageOfItsOwnTokens) {
+  struct Row {
+    const char* name;
+    QList<TranscriptToken> next;
+    std::optional<LanguageCode> original;
+    std::optional<LanguageCode> translation;
+  };
+  const Row rows[] = {
+      {"another speaker, provisional",
+       {orig("That works").by("1").lang("en").provisional(),
+        tr("Như vậy").by("1").lang("vi").provisional()},
+       LanguageCode("en"),
+       LanguageCode("vi")},
+      {"the same speaker, provisional",
+       {orig("Ja").by("2").lang("de").provisional()},
+       LanguageCode("de"),
+       LanguageCode("en")},
+      {"final text leads",
+       {orig("Da").by("2").lang("vi"), orig(" ja").by("2").lang("de").provisional()},
+       LanguageCode("vi"),
+       LanguageCode("en")},
+      {"provisional without a language",
+       {orig("hm").by("1").provisional()},
+       LanguageCode("vi"),
+       LanguageCode("en")},
+  };
+  for (const auto& row : rows) {
+    TranscriptAssembler b{counter()};
+    // Speaker 2 in Vietnamese, committed by its translated sentence: nothing is left pending.
+    auto u = b.ingest(
+        {orig("Dạ, em gửi ngay.").by("2").lang("vi"), tr("Sure, right away.").by("2").lang("en")},
+        0);
+    ASSERT_EQ(u.committed.size(), 1) << row.name;
+    u = b.ingest(row.next, 0);
+    ASSERT_TRUE(u.live.has_value()) << row.name;
+    EXPECT_EQ(u.live->original.language, row.original) << row.name;
+    EXPECT_EQ(u.live->translation.language, row.translation) << row.name;
+  }
+  // Once the line has final text, that text's language is the line's, and the segment's.
+  a.ingest({orig("Dạ.").by("2").lang("vi"), tr("Yes.").by("2").lang("en")}, 0);
+  a.ingest({orig("That").by("1").lang("en").provisional()}, 0);
+  const auto u = a.ingest({orig("That works.").by("1").lang("en"), tr("Được.").lang("vi")}, 0);
+  ASSERT_EQ(u.committed.size(), 1);
+  EXPECT_EQ(u.committed[0].original.language, LanguageCode("en"));
+  EXPECT_EQ(u.committed[0].translation->language, LanguageCode("vi"));
+}
+
 TEST_F(Assembler, PauseOfTwoSecondsCommits) {
   struct Row {
     std::int64_t gap;

@@ -133,25 +133,53 @@ Item {
             compare(t.chat.draft.length, 32005)
         }
 
-        function test_tabAndFocusTargets() {
+        // Tab, and Ctrl+Tab as in any text area, leaves the field for the model picker and then
+        // the send button; Shift+Tab (and Ctrl+Shift+Tab from the field) goes back. Nothing is
+        // typed into the draft on the way.
+        function test_tabAndFocusTargets_data() {
+            return [
+                { tag: "tab", modifiers: Qt.NoModifier },
+                { tag: "ctrl+tab", modifiers: Qt.ControlModifier },
+            ]
+        }
+        function test_tabAndFocusTargets(data) {
             const t = make({ draft: "Hi" })
             t.composer.focusField = "composer"
             verify(t.composer.textField.activeFocus)
+            keyClick(Qt.Key_Tab, data.modifiers)
+            verify(t.composer.modelPicker.activeFocus)
+            compare(t.composer.focusField, "")
             keyClick(Qt.Key_Tab)
             compare(t.composer.focusField, "send")
             verify(t.composer.sendButton.activeFocus)
             verify(child(t.composer, "focusRing").opacity > 0)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(t.composer.modelPicker.activeFocus)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(t.composer.textField.activeFocus)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier | data.modifiers)
+            verify(!t.composer.textField.activeFocus)
+            compare(t.chat.draft, "Hi")
+            t.composer.focusField = "send"
             keyClick(Qt.Key_Space)
             compare(sent(), 1)
             t.composer.focusField = "composer"
             verify(t.composer.textField.activeFocus)
-            // With nothing to send the button cannot take focus, and the target says so.
-            const blank = make({ draft: " " })
-            blank.composer.focusField = "composer"
-            verify(blank.composer.textField.activeFocus)
+        }
+
+        // With nothing to send the button takes no keyboard: Tab goes on past it (here, round
+        // to the field, the only other control), and types nothing.
+        function test_tabLeavesTheFieldWithNothingToSend() {
+            const t = make({ draft: "" })
+            t.composer.focusField = "composer"
             keyClick(Qt.Key_Tab)
-            verify(blank.composer.textField.activeFocus)
-            compare(blank.composer.focusField, "composer")
+            verify(t.composer.modelPicker.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(!t.composer.sendButton.activeFocus)
+            verify(t.composer.textField.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(t.composer.modelPicker.activeFocus)
+            compare(t.chat.draft, "")
         }
 
         function test_stopStandsInWhileAnAnswerStreams() {
@@ -167,6 +195,8 @@ Item {
             focusField(t.composer)
             keyClick(Qt.Key_Return)
             compare(sent(), 1)
+            keyClick(Qt.Key_Tab)
+            verify(t.composer.modelPicker.activeFocus)
             keyClick(Qt.Key_Tab)
             verify(button.activeFocus)
             keyClick(Qt.Key_Return)

@@ -237,6 +237,8 @@ Item {
             verify(view.composer.textField.activeFocus)
             compare(view.focusField, "composer")
             keyClick(Qt.Key_Tab)
+            verify(view.composer.modelPicker.activeFocus)
+            keyClick(Qt.Key_Tab)
             verify(view.composer.sendButton.activeFocus)
             compare(view.focusField, "send")
             shot(view, "panel-send-focused")

@@ -172,8 +172,23 @@ Item {
             verify(list.activeFocus)
         }
 
-        // Tab reaches the transcript, live or after the session, and the keys scroll it as the
-        // user's own scrolling: up leaves the newest line, End comes back to it.
+        // The row that holds the keyboard, or null.
+        function keyRow() {
+            for (let item = window.Window.activeFocusItem; item; item = item.parent) {
+                if (item.holdsKeyboard !== undefined)
+                    return item
+            }
+            return null
+        }
+        function inView(row) {
+            const view = list.list
+            return row.y + row.height > view.contentY && row.y < view.contentY + view.height
+        }
+
+        // Tab reaches the transcript, live or after the session, on a row in view; the keys
+        // scroll it from there as the user's own scrolling (up leaves the newest line, End comes
+        // back to it), and the keyboard stays on a row in view. Without a row to ask about the
+        // list itself takes the keyboard and draws its frame.
         function test_theKeyboardReachesAndScrollsTheTranscript_data() {
             return [{ tag: "live", state: "live" }, { tag: "ended", state: "ended" }]
         }
@@ -187,7 +202,14 @@ Item {
             list.list.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Tab)
             verify(list.list.activeFocus, "the list takes the keyboard")
-            compare(ring.opacity, 1)
+            tryVerify(() => keyRow() !== null, 5000, "a row has the keyboard")
+            // The newest line, in view: the list still shows the end.
+            verify(keyRow() === list.list.itemAtIndex(29))
+            verify(atBottom(list.list))
+            verify(list.listState.followsNewest)
+            verify(inView(keyRow()))
+            compare(findChild(keyRow(), "rowFocusRing").opacity, 1)
+            compare(ring.opacity, 0, "the row draws the ring, not the list")
 
             keyClick(Qt.Key_Up)
             verify(!list.listState.followsNewest)
@@ -197,9 +219,11 @@ Item {
             verify(fromEnd > 30 && fromEnd < 80, fromEnd)
             keyClick(Qt.Key_PageUp)
             verify(distanceFromEnd(list.list) > fromEnd + list.list.height / 2)
+            tryVerify(() => keyRow() !== null && inView(keyRow()))
             keyClick(Qt.Key_Home)
             tryVerify(() => list.list.itemAtIndex(0) !== null
                       && Math.abs(list.list.itemAtIndex(0).y - list.list.contentY) < 2, 5000)
+            tryVerify(() => keyRow() !== null && inView(keyRow()))
             keyClick(Qt.Key_PageDown)
             verify(list.list.contentY > list.list.itemAtIndex(0).y + list.list.height / 2)
             keyClick(Qt.Key_Down)
@@ -207,6 +231,47 @@ Item {
             verify(list.listState.followsNewest)
             tryVerify(() => atBottom(list.list), 10000)
             verify(list.list.activeFocus)
+            tryVerify(() => keyRow() !== null && inView(keyRow()))
+        }
+
+        function test_withoutARowToAskAboutTheListKeepsTheKeyboard() {
+            list.assistant = null
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 10000)
+            list.list.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(list.list.activeFocus)
+            wait(0)
+            compare(window.Window.activeFocusItem, list.list)
+            compare(findChild(list, "listFocusRing").opacity, 1)
+            keyClick(Qt.Key_Up)
+            verify(!list.listState.followsNewest)
+        }
+
+        // While lines keep arriving the keyboard stays on a row in view: a new line neither takes
+        // it nor drops it, however many push the row it was on away.
+        function test_newLinesNeitherTakeNorDropTheKeyboard() {
+            testSetup.setState("live")
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 10000)
+            before.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => keyRow() !== null)
+            const first = keyRow().rowID
+            testSetup.commit(1)
+            tryVerify(() => atBottom(list.list), 10000)
+            verify(keyRow() !== null)
+            compare(keyRow().rowID, first, "one new line leaves the keyboard where it was")
+            for (let i = 0; i < 12; ++i) {
+                testSetup.commit(1)
+                testSetup.setLiveLine("still being said " + i)
+            }
+            tryVerify(() => atBottom(list.list), 10000)
+            tryVerify(() => keyRow() !== null && inView(keyRow()), 5000)
+            verify(list.list.activeFocus)
+            // Tab goes on from there, not back to the start of the window.
+            keyClick(Qt.Key_Tab)
+            compare(window.Window.activeFocusItem.objectName, "desktop.row.ask")
         }
 
         function test_showOriginalRebuildsTheRows() {
@@ -278,16 +343,19 @@ Item {
             verify(String(window.asked[0].original).startsWith("Line "))
         }
 
-        // The keyboard's road to the assistant: Tab into the transcript gives its current row the
+        // The keyboard's road to the assistant: Tab into the transcript gives its newest row the
         // keyboard, which builds the row's actions; Tab again reaches the row's ask button, and
-        // Space asks about that row's segment.
+        // Space asks about that row's segment. Tab then leaves the transcript, and Shift+Tab
+        // comes back on the same row.
         function test_tabIntoTheListReachesARowsAskButton() {
             testSetup.commit(3)
             tryVerify(() => list.list.itemAtIndex(2) !== null)
             before.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Tab)
-            const row = window.Window.activeFocusItem
-            verify(row && row.canAsk && row.isFocused, "a row has the keyboard")
+            tryVerify(() => keyRow() !== null)
+            const row = keyRow()
+            verify(row.canAsk && row.isFocused, "a row has the keyboard")
+            verify(row === list.list.itemAtIndex(2))
             verify(row.cluster && row.cluster.visible)
             keyClick(Qt.Key_Tab)
             compare(window.Window.activeFocusItem.objectName, "desktop.row.ask")
@@ -295,11 +363,14 @@ Item {
             keyClick(Qt.Key_Space)
             compare(window.asked.length, 1)
             compare(window.asked[0].id, row.rowID)
-            // On to the next row: the first one's actions go.
+            // Out of the transcript, round the window's Tab order to what comes before it.
             keyClick(Qt.Key_Tab)
-            const next = window.Window.activeFocusItem
-            verify(next !== row && next.canAsk && next.isFocused)
+            verify(before.activeFocus)
             tryVerify(() => row.cluster === null)
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => keyRow() === row)
+            keyClick(Qt.Key_Backtab)
+            verify(before.activeFocus)
         }
 
         function test_busyAssistantMakesEveryRowBusy() {

@@ -16,6 +16,8 @@ Item {
     property int asks: 0
     property var runs: []
     property int passedOn: 0
+    // What the row said when Tab or Shift+Tab left it: true forward.
+    property var tabbedOut: []
 
     readonly property var plainRow: ({
         rowID: "0b6f2a4e-0000-4000-8000-000000000001", speakerLabel: "Speaker 1",
@@ -53,6 +55,7 @@ Item {
                 canRun: true
                 onAsk: ++window.asks
                 onRun: (action) => window.runs.push(action.id)
+                onTabOut: (forward) => window.tabbedOut.push(forward)
             }
         }
     }
@@ -80,6 +83,7 @@ Item {
             window.asks = 0
             window.runs = []
             window.passedOn = 0
+            window.tabbedOut = []
             const holder = createTemporaryObject(rowComponent, window)
             for (const key in properties) {
                 if (key !== "row") {
@@ -119,6 +123,20 @@ Item {
             compare(row.cluster.focused, "action:summary")
             keyClick(Qt.Key_Space)
             compare(window.runs, ["summary"])
+            // Past the last action the row tells the list, which takes the keyboard on; back
+            // from the first action to the row, and from the row out backwards.
+            keyClick(Qt.Key_Tab)
+            compare(row.cluster.focused, "action:reply")
+            keyClick(Qt.Key_Tab)
+            compare(window.tabbedOut, [true])
+            compare(row.cluster.focused, "action:reply")
+            keyClick(Qt.Key_Backtab)
+            keyClick(Qt.Key_Backtab)
+            compare(row.cluster.focused, "ask")
+            keyClick(Qt.Key_Backtab)
+            verify(row.isFocused)
+            keyClick(Qt.Key_Backtab)
+            compare(window.tabbedOut, [true, false])
         }
 
         // The actions are built only while they show: while the row is hovered or focused, and
@@ -199,18 +217,25 @@ Item {
             compare(ask.opacity, 0.4)
         }
 
+        // Rows are not stops of the window's Tab order themselves: the list hands them the keyboard.
         function test_rowWithoutRunAnswersSpaceButShowsNoCluster() {
             const row = make({ canRun: false })
-            verify(row.activeFocusOnTab)
+            verify(!row.activeFocusOnTab)
             verify(!row.cluster)
             row.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             compare(window.asks, 1)
+            // No actions to go through: Tab leaves at once.
+            keyClick(Qt.Key_Tab)
+            compare(window.tabbedOut, [true])
         }
 
-        function test_rowWithoutAskIsNotFocusable() {
-            const row = make({ canAsk: false, canRun: false })
-            verify(!row.activeFocusOnTab)
+        function test_busyRowTabsPastItsDisabledActions() {
+            const row = make({ isBusy: true })
+            row.forceActiveFocus(Qt.TabFocusReason)
+            verify(row.cluster && row.cluster.visible)
+            keyClick(Qt.Key_Tab)
+            compare(window.tabbedOut, [true])
         }
 
         function test_actionTitlesNameTheTargetLanguage() {
