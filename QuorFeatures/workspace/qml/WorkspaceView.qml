@@ -346,8 +346,8 @@ Item {
         }
     }
 
-    // The share sheet over the workspace; focus goes into it and, once it closes, back to the
-    // share button.
+    // The share sheet over the workspace; focus goes into it, Tab keeps it there, and once the
+    // sheet closes it goes back to the share button.
     Loader {
         id: shareSheetLayer
         objectName: "shareSheetLayer"
@@ -397,6 +397,11 @@ Item {
                 pairTarget: languageBar.model.targetID
                 maxHeight: root.height - 60
                 Component.onCompleted: forceActiveFocus()
+            }
+            // The sheet is modal: Tab stays in it, away from the title bar outside the scrim.
+            IceFocusTrap {
+                scope: sheet
+                active: true
             }
         }
     }

@@ -25,6 +25,24 @@ TestCase {
         }
     }
 
+    // The shell over the real workspace, with the title bar's settings and account buttons.
+    Component {
+        id: workspaceShellComponent
+        DesktopShellView {
+            anchors.fill: parent
+            app: testApp.app
+            navigation: testNavigation
+            update: testUpdate
+            workspace: Component {
+                WorkspaceView {
+                    workspace: testWorkspace
+                    navigation: testNavigation
+                }
+            }
+            settingsView: Component { Item {} }
+        }
+    }
+
     function make(sessionRunning) {
         testApp.showReady()
         testSetup.reset(sessionRunning)
@@ -126,5 +144,70 @@ TestCase {
         // Only the brand and the badge are left in the title bar.
         verify(!shell.titlebar.showsAccountControls)
         verify(shell.titlebar.updateBadge !== null)
+    }
+
+    function makeWithWorkspace() {
+        testApp.showReady()
+        testSetup.reset(true)
+        testSetup.setShareBuilt(true)
+        testSetup.setSession("live", true)
+        const shell = createTemporaryObject(workspaceShellComponent, testCase)
+        verify(shell)
+        tryVerify(() => shell.rootView.readyItem !== null)
+        return shell
+    }
+
+    function within(item, scope) {
+        for (let at = item; at; at = at.parent) {
+            if (at === scope)
+                return true
+        }
+        return false
+    }
+
+    // The design system's ring of the focused control, drawn.
+    function ringShown(item) {
+        const ring = findChild(item, "focusRing")
+        return ring !== null && ring.visible && ring.opacity === 1
+    }
+
+    // Presses the key until focus is back where it started; what it went through, each checked to
+    // lie inside `scope` and draw its ring.
+    function cycle(scope, modifiers) {
+        const start = testCase.Window.activeFocusItem
+        const seen = []
+        for (let i = 0; i < 20; ++i) {
+            keyClick(Qt.Key_Tab, modifiers)
+            const item = testCase.Window.activeFocusItem
+            const name = item ? item.objectName : "nothing"
+            verify(within(item, scope), "left for " + name + " after " + seen)
+            verify(ringShown(item), name + " draws no ring")
+            if (item === start)
+                return seen
+            seen.push(name)
+        }
+        fail("no cycle: " + seen)
+    }
+
+    function test_theShareSheetKeepsTabAwayFromTheTitleBarAndGivesTheKeysBack() {
+        const shell = makeWithWorkspace()
+        const view = shell.rootView.readyItem
+        const button = view.dock.shareButton()
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => view.shareSheetLayer.item !== null)
+        const sheet = findChild(view, "shareSheet")
+        tryCompare(sheet, "phase", "ready")
+        tryVerify(() => within(testCase.Window.activeFocusItem, sheet))
+        keyClick(Qt.Key_Tab)
+        compare(testCase.Window.activeFocusItem.objectName, "share.close")
+        const order = ["share.copy", "share.languages.remove.en", "share.languages.add"]
+        compare(cycle(sheet), order)
+        compare(cycle(sheet, Qt.ShiftModifier), order.slice().reverse())
+        // Escape closes it; the share button has the keys again, drawn.
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => view.shareSheetLayer.item === null)
+        tryVerify(() => button.activeFocus)
+        verify(button.visualFocus)
     }
 }
