@@ -406,19 +406,57 @@ Item {
         }
     }
 
-    // The drawer layer, the only live one while a drawer is open.
-    Loader {
-        objectName: "drawerLayer"
+    // The control that last had the keys in the working layer, and how it got them: a drawer
+    // that closes gives them back to it (the rail button that opened it, most often).
+    property Item _workingFocus: null
+    property int _workingFocusReason: Qt.OtherFocusReason
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem
+            for (let at = item; at; at = at.parent) {
+                if (at === workingLayer) {
+                    root._workingFocus = item
+                    root._workingFocusReason = item.focusReason ?? Qt.OtherFocusReason
+                    return
+                }
+            }
+        }
+    }
+    function giveBackTheKeys() {
+        Qt.callLater(() => {
+            const item = root._workingFocus
+            if (item && item.visible && item.enabled && workingLayer.enabled)
+                item.forceActiveFocus(root._workingFocusReason)
+        })
+    }
+
+    // A drawer's layer: once a drawer that was open closes, the keys go back to the workspace.
+    component DrawerLayer: Loader {
         anchors.fill: parent
+        // The binding's first value changes `active` too (from the Loader's own true).
+        property bool _wasOpen: false
+        onActiveChanged: {
+            if (active) {
+                _wasOpen = true
+            } else if (_wasOpen) {
+                _wasOpen = false
+                root.giveBackTheKeys()
+            }
+        }
+    }
+
+    // The drawer layer, the only live one while a drawer is open.
+    DrawerLayer {
+        objectName: "drawerLayer"
         active: root.navigation.drawerName === "display"
         sourceComponent: TranscriptDisplayDrawer {
             desktop: root.workspace.desktop
             onClosed: root.workspace.closeDrawer()
         }
     }
-    Loader {
+    DrawerLayer {
         objectName: "contextDrawerLayer"
-        anchors.fill: parent
         active: root.navigation.drawerName === "context" && root.topics !== null
         sourceComponent: ContextDrawer {
             desktop: root.workspace.desktop

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtTest
 import QuorFeatures.Workspace
 import QuorDesign
@@ -25,6 +26,14 @@ TestCase {
         }
     }
 
+    // Stands for the main window's menu button, which lies outside the shell, before it.
+    T.AbstractButton {
+        objectName: "windowMenu"
+        width: 20
+        height: 20
+        focusPolicy: Qt.StrongFocus
+    }
+
     // The shell over the real workspace, with the title bar's settings and account buttons.
     Component {
         id: workspaceShellComponent
@@ -37,6 +46,7 @@ TestCase {
                 WorkspaceView {
                     workspace: testWorkspace
                     navigation: testNavigation
+                    assistant: testPanel.panel
                 }
             }
             settingsView: Component { Item {} }
@@ -151,6 +161,7 @@ TestCase {
         testSetup.reset(true)
         testSetup.setShareBuilt(true)
         testSetup.setSession("live", true)
+        testPanel.reset([], true, false)
         const shell = createTemporaryObject(workspaceShellComponent, testCase)
         verify(shell)
         tryVerify(() => shell.rootView.readyItem !== null)
@@ -209,5 +220,47 @@ TestCase {
         tryVerify(() => view.shareSheetLayer.item === null)
         tryVerify(() => button.activeFocus)
         verify(button.visualFocus)
+    }
+
+    // The drawers are modal too: Tab and Shift+Tab go round the panel, and closing gives the
+    // keys back to the rail button that opened it.
+    function test_aDrawerKeepsTabInsideAndGivesTheKeysBack_data() {
+        return [{ tag: "display", button: "desktop.rail.display" }]
+    }
+    function test_aDrawerKeepsTabInsideAndGivesTheKeysBack(data) {
+        const shell = makeWithWorkspace()
+        const view = shell.rootView.readyItem
+        testWorkspace.desktop.assistantCollapsed = true
+        const button = findChild(view, data.button)
+        verify(button)
+        tryVerify(() => button.visible)
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        compare(testNavigation.drawerName, data.tag)
+        const layer = findChild(view, "drawerLayer")
+        tryVerify(() => layer.item !== null && layer.item.closeButton.activeFocus)
+        const panel = layer.item.panel
+        const forward = []
+        for (let i = 0; i < 30; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = testCase.Window.activeFocusItem
+            verify(within(item, panel), "left for " + (item ? item.objectName : "nothing"))
+            if (item === layer.item.closeButton)
+                break
+            forward.push(item)
+        }
+        verify(forward.length > 1)
+        // Back from the close button to the last control, and round to the close button again.
+        for (let i = forward.length - 1; i >= 0; --i) {
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(testCase.Window.activeFocusItem === forward[i], "backward " + i)
+        }
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        verify(layer.item.closeButton.activeFocus)
+        keyClick(Qt.Key_Escape)
+        compare(testNavigation.drawerName, "")
+        tryVerify(() => button.activeFocus)
+        verify(button.visualFocus)
+        testWorkspace.desktop.assistantCollapsed = false
     }
 }
