@@ -35,14 +35,29 @@ void IceFocusTrap::watchWindow() {
   if (watched_) watched_->installEventFilter(this);
 }
 
-bool IceFocusTrap::inScope(const QQuickItem* item) const {
-  return item && scope_ && (item == scope_ || scope_->isAncestorOf(item));
+IceFocusTrap::Place IceFocusTrap::place(const QQuickItem* item) const {
+  if (!scope_) return Place::outside;
+  bool throughPopup = false;
+  const QQuickItem* at = item;
+  while (at) {
+    if (at == scope_) return throughPopup ? Place::inPopup : Place::inside;
+    // A popup's item lives in the window's overlay, away from the item the popup hangs from; the
+    // walk goes on from that item.
+    if (at->inherits("QQuickPopupItem")) {
+      const QObject* popup = at->parent();
+      at = popup ? popup->property("parent").value<QQuickItem*>() : nullptr;
+      throughPopup = true;
+    } else {
+      at = at->parentItem();
+    }
+  }
+  return Place::outside;
 }
 
 bool IceFocusTrap::moveFocus(bool forward) {
   if (!scope_ || !scope_->window()) return false;
   QQuickItem* start = scope_->window()->activeFocusItem();
-  if (!inScope(start)) start = scope_;
+  if (place(start) != Place::inside) start = scope_;
   // The window's focus chain wraps around, so walking it from inside the scope reaches the
   // scope's first (or last) focusable item after its last (or first).
   QQuickItem* item = start;
@@ -53,7 +68,7 @@ bool IceFocusTrap::moveFocus(bool forward) {
     if (!next || next == item || next == start || next == first) return false;
     if (!first) first = next;
     item = next;
-    if (item != scope_ && inScope(item)) {
+    if (item != scope_ && place(item) == Place::inside) {
       item->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return true;
     }
@@ -70,6 +85,7 @@ bool IceFocusTrap::eventFilter(QObject* watched, QEvent* event) {
   const bool backward = key->key() == Qt::Key_Backtab ||
                         (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
   if (!backward && key->key() != Qt::Key_Tab) return false;
+  if (place(watched_->activeFocusItem()) == Place::inPopup) return false;
   moveFocus(!backward);
   return true;
 }

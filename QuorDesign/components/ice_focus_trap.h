@@ -3,6 +3,8 @@
 // Keeps Tab and Shift+Tab inside a modal: while active, the keys move keyboard focus only among
 // the focusable items under `scope`, wrapping at either end, and pull focus back into the scope
 // when it has strayed. Watches the scope's window, so it catches the keys before any item does.
+// A popup opened from inside the scope (a picker, a menu) counts as inside it and keeps its own
+// Tab order: the keys are left to it.
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -29,8 +31,8 @@ class IceFocusTrap : public QObject {
   // Moves focus to the next (or previous) focusable item inside the scope; false when there is
   // none to move to.
   Q_INVOKABLE bool moveFocus(bool forward);
-  // Whether the item is the scope or lies inside it.
-  Q_INVOKABLE bool contains(QQuickItem* item) const { return inScope(item); }
+  // Whether the item is the scope or lies inside it, or in a popup opened from inside it.
+  Q_INVOKABLE bool contains(QQuickItem* item) const { return place(item) != Place::outside; }
 
  signals:
   void scopeChanged();
@@ -40,8 +42,10 @@ class IceFocusTrap : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  enum class Place { outside, inside, inPopup };
+
   void watchWindow();
-  bool inScope(const QQuickItem* item) const;
+  Place place(const QQuickItem* item) const;
 
   QPointer<QQuickItem> scope_;
   QPointer<QQuickWindow> watched_;

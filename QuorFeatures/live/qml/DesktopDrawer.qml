@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import QtQuick.Window
 import QuorDesign
 
 // The frame of the workspace's side drawers: a dimmed scrim over the rest of the workspace and a
@@ -22,28 +21,16 @@ FocusScope {
 
     signal closeRequested()
 
-    function isInside(item) {
-        for (let p = item; p; p = p.parent) {
-            if (p === panel) return true
-        }
-        return false
-    }
-    function pullFocusBack() {
-        const item = root.Window.activeFocusItem
-        if (item && root.visible && !root.isInside(item))
-            closeButton.forceActiveFocus(Qt.TabFocusReason)
-    }
     // Tab and Backtab stay inside the panel: the drawer is modal.
     function moveFocus(forward) {
-        let item = root.Window.activeFocusItem
-        for (let i = 0; item && i < 500; ++i) {
-            item = item.nextItemInFocusChain(forward)
-            if (item && item.enabled && item.visible && isInside(item)) {
-                item.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                return
-            }
-        }
-        closeButton.forceActiveFocus(Qt.TabFocusReason)
+        if (!focusTrap.moveFocus(forward))
+            closeButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    IceFocusTrap {
+        id: focusTrap
+        scope: panel
+        active: root.visible
     }
 
     anchors.fill: parent
@@ -51,16 +38,6 @@ FocusScope {
     Keys.onEscapePressed: event => {
         event.accepted = true
         root.closeRequested()
-    }
-    // Whatever moved the focus out of the panel (Tab past the last control, Backtab before the
-    // first), it comes back to the close button.
-    Connections {
-        target: root.Window.window
-        function onActiveFocusItemChanged() {
-            const item = root.Window.activeFocusItem
-            if (item && root.visible && !root.isInside(item))
-                Qt.callLater(root.pullFocusBack)
-        }
     }
     Component.onCompleted: Qt.callLater(() => closeButton.forceActiveFocus(Qt.OtherFocusReason))
 

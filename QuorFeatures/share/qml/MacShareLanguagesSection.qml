@@ -18,7 +18,8 @@ ColumnLayout {
     // The sheet's copied confirmation holds Return while it shows.
     property bool isCopied: false
     // Named in every text's lookup, so the texts follow a change of language.
-    readonly property string language: Texts.language
+    // Empty until the share texts have their localizer, as the sheet's.
+    readonly property string language: root.texts && root.texts.localizer ? Texts.language : ""
     // Whether Return applies.
     readonly property bool applyHoldsReturn: share.canApply && !share.hasRemovalWarning && !isCopied
     readonly property var rows: share.languagesLoaded ? share.languageRows

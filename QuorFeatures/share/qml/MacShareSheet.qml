@@ -21,8 +21,9 @@ FocusScope {
 
     property bool isCopied: false
     property bool copyFailed: false
-    // Named in every text's lookup, so the texts follow a change of language.
-    readonly property string language: Texts.language
+    // Named in every text's lookup, so the texts follow a change of language. Empty until the
+    // share texts have their localizer: their lookups are calls, which a binding does not watch.
+    readonly property string language: texts.localizer ? Texts.language : ""
     readonly property string phase: share.phase
     // The phase with its code, so a new code counts as a change.
     readonly property string phaseKey: share.phase + "/" + share.groupedCode + "/" + share.errorKind

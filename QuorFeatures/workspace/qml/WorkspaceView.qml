@@ -346,8 +346,8 @@ Item {
         }
     }
 
-    // The share sheet over the workspace; focus goes into it and, once it closes, back to the
-    // share button.
+    // The share sheet over the workspace; focus goes into it, Tab keeps it there, and once the
+    // sheet closes it goes back to the share button.
     Loader {
         id: shareSheetLayer
         objectName: "shareSheetLayer"
@@ -398,22 +398,65 @@ Item {
                 maxHeight: root.height - 60
                 Component.onCompleted: forceActiveFocus()
             }
+            // The sheet is modal: Tab stays in it, away from the title bar outside the scrim.
+            IceFocusTrap {
+                scope: sheet
+                active: true
+            }
+        }
+    }
+
+    // The control that last had the keys in the working layer, and how it got them: a drawer
+    // that closes gives them back to it (the rail button that opened it, most often).
+    property Item _workingFocus: null
+    property int _workingFocusReason: Qt.OtherFocusReason
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem
+            for (let at = item; at; at = at.parent) {
+                if (at === workingLayer) {
+                    root._workingFocus = item
+                    root._workingFocusReason = item.focusReason ?? Qt.OtherFocusReason
+                    return
+                }
+            }
+        }
+    }
+    function giveBackTheKeys() {
+        Qt.callLater(() => {
+            const item = root._workingFocus
+            if (item && item.visible && item.enabled && workingLayer.enabled)
+                item.forceActiveFocus(root._workingFocusReason)
+        })
+    }
+
+    // A drawer's layer: once a drawer that was open closes, the keys go back to the workspace.
+    component DrawerLayer: Loader {
+        anchors.fill: parent
+        // The binding's first value changes `active` too (from the Loader's own true).
+        property bool _wasOpen: false
+        onActiveChanged: {
+            if (active) {
+                _wasOpen = true
+            } else if (_wasOpen) {
+                _wasOpen = false
+                root.giveBackTheKeys()
+            }
         }
     }
 
     // The drawer layer, the only live one while a drawer is open.
-    Loader {
+    DrawerLayer {
         objectName: "drawerLayer"
-        anchors.fill: parent
         active: root.navigation.drawerName === "display"
         sourceComponent: TranscriptDisplayDrawer {
             desktop: root.workspace.desktop
             onClosed: root.workspace.closeDrawer()
         }
     }
-    Loader {
+    DrawerLayer {
         objectName: "contextDrawerLayer"
-        anchors.fill: parent
         active: root.navigation.drawerName === "context" && root.topics !== null
         sourceComponent: ContextDrawer {
             desktop: root.workspace.desktop

@@ -73,6 +73,31 @@ Item {
             verify(opener.visualFocus, "keyboard focus comes back drawn")
         }
 
+        function test_tabGoesRoundThePopoverBothWays() {
+            block("")
+            present()
+            const seen = []
+            for (const modifiers of [Qt.NoModifier, Qt.ShiftModifier]) {
+                const names = []
+                for (let i = 0; i < 12; ++i) {
+                    keyClick(Qt.Key_Tab, modifiers)
+                    const item = popover.view.Window.activeFocusItem
+                    let inside = false
+                    for (let at = item; at; at = at.parent)
+                        inside = inside || at === popover.view
+                    verify(inside, "left the popover after " + names)
+                    const ring = findChild(item, "focusRing")
+                    verify(ring && ring.opacity === 1, item.objectName + " draws no ring")
+                    if (names.length > 0 && item.objectName === names[0])
+                        break
+                    names.push(item.objectName)
+                }
+                seen.push(names)
+            }
+            verify(seen[0].length >= 3, seen[0])
+            compare(seen[1].slice().sort(), seen[0].slice().sort())
+        }
+
         function test_theModelClosesIt() {
             present()
             model.isConfigPresented = false

@@ -80,6 +80,9 @@ Item {
             ready()
             compare(sheet.share.groupedCode, "K7M 2QX")
             verify(sheet.share.hasQRImage)
+            // The notes, the pair's first, whose text comes from the share texts.
+            const shown = shownTexts(sheet).map(t => t.text)
+            verify(shown.indexOf("Viewers see what is said in English and its translation into Vietnamese.") >= 0, shown)
             shoot("2-ready")
             testRig.setReconnecting(true)
             shoot("3-reconnecting")
@@ -192,10 +195,48 @@ Item {
             compare(findChild(section.picker.contentItem, "languages.search").text, "")
         }
 
+        // The visible texts of the sheet, each with its item.
+        function shownTexts(item, into) {
+            const found = into ?? []
+            if (!item.visible)
+                return found
+            if (item.text !== undefined && item.truncated !== undefined && item.lineCount !== undefined)
+                found.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                shownTexts(item.children[i], found)
+            return found
+        }
+
+        // Every shown text is in Vietnamese (none is left as it reads in English but the address,
+        // the code and "OK", which Vietnamese uses too) and none is cut: nothing elided, and a line that neither wraps nor elides
+        // fits its box.
+        function checkVietnamese(english) {
+            const texts = shownTexts(sheet).filter(t => t.text !== "" && t.objectName !== "symbolGlyph")
+            verify(texts.length > 10, texts.length)
+            for (const t of texts) {
+                if ([sheet.share.hostLine, sheet.share.groupedCode, "OK"].indexOf(t.text) < 0)
+                    verify(english.indexOf(t.text) < 0, "still in English: " + t.text)
+                verify(!t.truncated, "cut: " + t.text)
+                if (t.wrapMode === Text.NoWrap && t.elide === Text.ElideNone)
+                    verify(t.implicitWidth <= t.width + 0.5,
+                           "wider than its box: " + t.text + " " + t.implicitWidth + " > " + t.width)
+            }
+        }
+
         function test_vietnamese() {
-            testLocalizer.language = "vi"
             ready()
+            sheet.copyLink()
+            const english = shownTexts(sheet).map(t => t.text)
+            sheet.confirmCopied()
+            english.push(...shownTexts(sheet).map(t => t.text))
+            testLocalizer.language = "vi"
+            waitForRendering(sheet)
+            checkVietnamese(english)
+            compare(sheet.copyButton.text, "Sao chép liên kết")
             shoot("8-ready-vi")
+            sheet.copyLink()
+            waitForRendering(sheet)
+            checkVietnamese(english)
             testLocalizer.language = "en"
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtTest
 import QuorFeatures.Workspace
 import QuorDesign
@@ -22,6 +23,33 @@ TestCase {
             navigation: testNavigation
             update: testUpdate
             workspace: Component { Item { objectName: "fakeWorkspace" } }
+        }
+    }
+
+    // Stands for the main window's menu button, which lies outside the shell, before it.
+    T.AbstractButton {
+        objectName: "windowMenu"
+        width: 20
+        height: 20
+        focusPolicy: Qt.StrongFocus
+    }
+
+    // The shell over the real workspace, with the title bar's settings and account buttons.
+    Component {
+        id: workspaceShellComponent
+        DesktopShellView {
+            anchors.fill: parent
+            app: testApp.app
+            navigation: testNavigation
+            update: testUpdate
+            workspace: Component {
+                WorkspaceView {
+                    workspace: testWorkspace
+                    navigation: testNavigation
+                    assistant: testPanel.panel
+                }
+            }
+            settingsView: Component { Item {} }
         }
     }
 
@@ -126,5 +154,113 @@ TestCase {
         // Only the brand and the badge are left in the title bar.
         verify(!shell.titlebar.showsAccountControls)
         verify(shell.titlebar.updateBadge !== null)
+    }
+
+    function makeWithWorkspace() {
+        testApp.showReady()
+        testSetup.reset(true)
+        testSetup.setShareBuilt(true)
+        testSetup.setSession("live", true)
+        testPanel.reset([], true, false)
+        const shell = createTemporaryObject(workspaceShellComponent, testCase)
+        verify(shell)
+        tryVerify(() => shell.rootView.readyItem !== null)
+        return shell
+    }
+
+    function within(item, scope) {
+        for (let at = item; at; at = at.parent) {
+            if (at === scope)
+                return true
+        }
+        return false
+    }
+
+    // The design system's ring of the focused control, drawn.
+    function ringShown(item) {
+        const ring = findChild(item, "focusRing")
+        return ring !== null && ring.visible && ring.opacity === 1
+    }
+
+    // Presses the key until focus is back where it started; what it went through, each checked to
+    // lie inside `scope` and draw its ring.
+    function cycle(scope, modifiers) {
+        const start = testCase.Window.activeFocusItem
+        const seen = []
+        for (let i = 0; i < 20; ++i) {
+            keyClick(Qt.Key_Tab, modifiers)
+            const item = testCase.Window.activeFocusItem
+            const name = item ? item.objectName : "nothing"
+            verify(within(item, scope), "left for " + name + " after " + seen)
+            verify(ringShown(item), name + " draws no ring")
+            if (item === start)
+                return seen
+            seen.push(name)
+        }
+        fail("no cycle: " + seen)
+    }
+
+    function test_theShareSheetKeepsTabAwayFromTheTitleBarAndGivesTheKeysBack() {
+        const shell = makeWithWorkspace()
+        const view = shell.rootView.readyItem
+        const button = view.dock.shareButton()
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => view.shareSheetLayer.item !== null)
+        const sheet = findChild(view, "shareSheet")
+        tryCompare(sheet, "phase", "ready")
+        tryVerify(() => within(testCase.Window.activeFocusItem, sheet))
+        keyClick(Qt.Key_Tab)
+        compare(testCase.Window.activeFocusItem.objectName, "share.close")
+        const order = ["share.copy", "share.languages.remove.en", "share.languages.add"]
+        compare(cycle(sheet), order)
+        compare(cycle(sheet, Qt.ShiftModifier), order.slice().reverse())
+        // Escape closes it; the share button has the keys again, drawn.
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => view.shareSheetLayer.item === null)
+        tryVerify(() => button.activeFocus)
+        verify(button.visualFocus)
+    }
+
+    // The drawers are modal too: Tab and Shift+Tab go round the panel, and closing gives the
+    // keys back to the rail button that opened it.
+    function test_aDrawerKeepsTabInsideAndGivesTheKeysBack_data() {
+        return [{ tag: "display", button: "desktop.rail.display" }]
+    }
+    function test_aDrawerKeepsTabInsideAndGivesTheKeysBack(data) {
+        const shell = makeWithWorkspace()
+        const view = shell.rootView.readyItem
+        testWorkspace.desktop.assistantCollapsed = true
+        const button = findChild(view, data.button)
+        verify(button)
+        tryVerify(() => button.visible)
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        compare(testNavigation.drawerName, data.tag)
+        const layer = findChild(view, "drawerLayer")
+        tryVerify(() => layer.item !== null && layer.item.closeButton.activeFocus)
+        const panel = layer.item.panel
+        const forward = []
+        for (let i = 0; i < 30; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = testCase.Window.activeFocusItem
+            verify(within(item, panel), "left for " + (item ? item.objectName : "nothing"))
+            if (item === layer.item.closeButton)
+                break
+            forward.push(item)
+        }
+        verify(forward.length > 1)
+        // Back from the close button to the last control, and round to the close button again.
+        for (let i = forward.length - 1; i >= 0; --i) {
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(testCase.Window.activeFocusItem === forward[i], "backward " + i)
+        }
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        verify(layer.item.closeButton.activeFocus)
+        keyClick(Qt.Key_Escape)
+        compare(testNavigation.drawerName, "")
+        tryVerify(() => button.activeFocus)
+        verify(button.visualFocus)
+        testWorkspace.desktop.assistantCollapsed = false
     }
 }
