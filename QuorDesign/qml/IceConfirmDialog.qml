@@ -34,6 +34,12 @@ FocusScope {
         isPresented = false
     }
 
+    // The button that has the keyboard as the dialog shows: the one Return activates by default,
+    // and Cancel in the keyboard-safe variant.
+    function _firstFocus() {
+        return keyboardSafeCancel || !returnConfirms ? cancelButton : confirmButton
+    }
+
     function activateConfirm() {
         if (!isPresented || _confirmedOnce)
             return
@@ -57,16 +63,9 @@ FocusScope {
         _previousFocus = previous && !focusTrap.contains(previous) ? previous : null
         _previousReason = _previousFocus && _previousFocus.focusReason !== undefined
                         ? _previousFocus.focusReason : Qt.OtherFocusReason
-        // The dialog takes the keys while shown. Only the keyboard-safe variant focuses Cancel,
-        // as keyboard focus so its ring shows what Space does; any other showing starts with no
-        // button focused, whatever an earlier showing left behind.
-        if (keyboardSafeCancel) {
-            cancelButton.forceActiveFocus(Qt.TabFocusReason)
-        } else {
-            cancelButton.focus = false
-            confirmButton.focus = false
-            root.forceActiveFocus(Qt.OtherFocusReason)
-        }
+        // The dialog takes the keys while shown, as keyboard focus on a button so that its ring
+        // shows from the first frame what Return and Space do.
+        _firstFocus().forceActiveFocus(Qt.TabFocusReason)
     }
     // Focus goes back where it was when the dialog closes.
     function _hidden() {
@@ -93,6 +92,7 @@ FocusScope {
             return
         // Nothing typed while the dialog shows reaches the views behind it.
         event.accepted = true
+        // A focused button takes Return itself; this is the default for when none is.
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             if (root.returnConfirms)
                 root.activateConfirm()

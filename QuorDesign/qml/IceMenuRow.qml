@@ -21,6 +21,9 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: subtitle
+    // A focused button follows Return and Enter as it does Space, before any dialog's default.
+    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
 
     background: Rectangle {
         color: IceColor.surface

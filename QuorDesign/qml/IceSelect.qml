@@ -200,8 +200,18 @@ T.AbstractButton {
     Basic.Menu {
         id: menu
         objectName: "selectMenu"
+        // At least as wide as the face, and wide enough for its longest entry uncut.
+        readonly property real widestEntry: {
+            let widest = 0
+            for (let i = 0; i < count; ++i) {
+                const entry = itemAt(i)
+                if (entry)
+                    widest = Math.max(widest, entry.implicitWidth)
+            }
+            return widest
+        }
         y: control.height + 4
-        width: Math.max(control.width, implicitWidth)
+        width: Math.ceil(Math.max(control.width, implicitWidth, widestEntry + leftPadding + rightPadding))
         padding: 6
         font: control.textStyle
 

@@ -32,6 +32,8 @@ RowLayout {
             Accessible.selected: selected
             AccessibilityID.id: modelData.accessibilityIdentifier ?? ""
             onClicked: root.selection = modelData.value
+            Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) tile.clicked() }
+            Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) tile.clicked() }
 
             contentItem: ColumnLayout {
                 spacing: 6

@@ -81,16 +81,16 @@ Item {
 
     component Entry: Basic.MenuItem {
         id: entry
+        // The keys that run the entry from the window, shown at its trailing end; none when empty.
+        property string shortcutText
         leftPadding: 14
         rightPadding: 14
         font: IceTextStyle.small
-        contentItem: Text {
-            text: entry.text
-            textFormat: Text.PlainText
+        contentItem: EntryLabel {
+            title: entry.text
+            shortcutText: entry.shortcutText
             font: entry.font
-            color: entry.enabled ? IceColor.ink : IceColor.muted
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
+            enabled: entry.enabled
         }
         background: Rectangle {
             implicitWidth: 220
@@ -101,6 +101,41 @@ Item {
                 shown: entry.visualFocus && entry.enabled
                 shapeRadius: IceRadius.toolButton
             }
+        }
+    }
+
+    component EntryLabel: Item {
+        id: label
+        property string title
+        property string shortcutText
+        property font font
+        implicitWidth: titleText.implicitWidth
+                       + (keysText.visible ? IceSpacing.xl + keysText.implicitWidth : 0)
+        implicitHeight: Math.max(titleText.implicitHeight, keysText.implicitHeight)
+        Text {
+            id: titleText
+            objectName: "entryTitle"
+            anchors.left: parent.left
+            anchors.right: keysText.visible ? keysText.left : parent.right
+            anchors.rightMargin: keysText.visible ? IceSpacing.xl : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: label.title
+            textFormat: Text.PlainText
+            font: label.font
+            color: label.enabled ? IceColor.ink : IceColor.muted
+            elide: Text.ElideRight
+        }
+        Text {
+            id: keysText
+            objectName: "entryShortcut"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: label.shortcutText !== ""
+            text: label.shortcutText
+            textFormat: Text.PlainText
+            font: label.font
+            color: IceColor.muted
+            Accessible.ignored: true
         }
     }
 
@@ -150,6 +185,16 @@ Item {
             onActivated: menu.close()
         }
         Shortcut {
+            id: settingsKeys
+            sequence: "Ctrl+,"
+            enabled: menu.visible && root.commands.settingsEnabled
+            onActivated: {
+                menu.close()
+                root.commands.openSettings()
+            }
+        }
+        Shortcut {
+            id: quitKeys
             sequence: "Ctrl+Q"
             enabled: menu.visible
             onActivated: root.commands.quit()
@@ -176,6 +221,7 @@ Item {
         Entry {
             objectName: "settingsCommand"
             text: Texts.tr("settings.menu")
+            shortcutText: settingsKeys.nativeText
             enabled: root.commands.settingsEnabled
             onTriggered: root.commands.openSettings()
         }
@@ -199,6 +245,7 @@ Item {
                 readonly property bool isSeparator: modelData.kind === "separator"
                 objectName: "menu." + modelData.key
                 text: isSeparator ? "" : modelData.title
+                shortcutText: modelData.key === "menu.quit" ? quitKeys.nativeText : ""
                 enabled: modelData.kind === "button" && modelData.enabled
                 height: isSeparator ? 9 : implicitHeight
                 // The menu closes first and the command runs after the entry's own handling:

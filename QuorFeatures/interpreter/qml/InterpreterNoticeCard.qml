@@ -68,7 +68,8 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: root.action ? root.action.title : ""
                 onClicked: if (root.action) root.action.run()
-                Keys.onReturnPressed: clicked()
+                Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) clicked() }
+                Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) clicked() }
 
                 contentItem: Row {
                     id: actionRow

@@ -20,7 +20,6 @@ RowLayout {
         style: "surface"
         AccessibilityID.id: AccessibilityIDs.desktop.settingsButton
         onClicked: controls.titlebar.openSettings()
-        Keys.onReturnPressed: controls.titlebar.openSettings()
     }
 
     T.AbstractButton {

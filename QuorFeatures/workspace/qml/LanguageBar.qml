@@ -90,8 +90,6 @@ Rectangle {
             enabled: !root.isLocked && !bar.sourceIsAuto
             AccessibilityID.id: "desktop.lang.swap"
             onClicked: bar.swap()
-            Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) bar.swap() }
-            Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) bar.swap() }
         }
 
         LanguageHalf {

@@ -164,7 +164,6 @@ FocusScope {
             style: "neutral"
             AccessibilityID.id: AccessibilityIDs.desktop.permissionCardClose
             onClicked: root.dismiss()
-            Keys.onReturnPressed: root.dismiss()
             Keys.onSpacePressed: root.dismiss()
         }
     }
@@ -184,7 +183,8 @@ FocusScope {
         Accessible.role: Accessible.Button
         Accessible.name: text
         onClicked: root.perform(row.kind, row.action)
-        Keys.onReturnPressed: clicked()
+        Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) clicked() }
+        Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) clicked() }
 
         contentItem: Row {
             spacing: 6

@@ -144,6 +144,30 @@ TestCase {
         tryVerify(() => host.field.activeFocus, 1000, "the keyboard goes back")
     }
 
+    // As desktop menus do, an entry that has a shortcut shows it at its trailing end, uncut; the
+    // shortcut also runs it while the menu is open.
+    function test_entriesShowTheirShortcuts() {
+        const host = make()
+        const bar = host.bar
+        mouseClick(bar.button)
+        tryCompare(bar.menu, "opened", true)
+        const shortcut = (name) => findChild(entry(bar, name), "entryShortcut")
+        compare(shortcut("settingsCommand").text, "Ctrl+,")
+        compare(shortcut("menu.menu.quit").text, "Ctrl+Q")
+        for (const name of ["checkForUpdatesCommand", "menu.menu.start", "menu.status"])
+            verify(!shortcut(name).visible, name)
+        for (const name of ["settingsCommand", "menu.menu.quit"]) {
+            const keys = shortcut(name)
+            const title = findChild(entry(bar, name), "entryTitle")
+            verify(keys.visible && !title.truncated, name)
+            verify(keys.mapToItem(null, keys.width, 0).x <= entry(bar, name).mapToItem(null, entry(bar, name).width, 0).x)
+            verify(title.mapToItem(null, title.contentWidth, 0).x < keys.mapToItem(null, 0, 0).x, name)
+        }
+        keyClick(Qt.Key_Comma, Qt.ControlModifier)
+        tryCompare(bar.menu, "opened", false)
+        compare(host.commands.calls, ["settings"])
+    }
+
     function test_aTrayHostLeavesOnlyTheWindowsCommands() {
         const host = make({ trayAvailable: true })
         compare(host.bar.menu.count, 3)

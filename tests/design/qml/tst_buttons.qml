@@ -132,15 +132,49 @@ TestCase {
         }
     }
 
-    // A link follows Return and Enter as it does Space.
-    function test_textButtonFollowsReturn() {
-        const link = createTemporaryObject(textButton, testCase)
-        const spy = createTemporaryObject(spyComponent, testCase, { target: link })
-        link.forceActiveFocus(Qt.TabFocusReason)
+    Component { id: dialogConfirm; IceDialogConfirmButton { text: "Remove" } }
+    Component { id: iconButton; IceIconButton { systemImage: "xmark"; accessibilityLabel: "Close" } }
+    Component { id: menuRow; IceMenuRow { title: "Account"; systemImage: "person" } }
+    Component { id: selectableRow; IceSelectableRow { title: "English" } }
+    Component { id: languageButton; IceLanguageButton { title: "English"; accessibilityLabel: "You read" } }
+
+    // A focused button follows Return and Enter as it does Space, and lets no key it acts on
+    // reach its parent (a dialog's default).
+    function test_focusedButtonsFollowReturnAndEnter_data() {
+        return [
+            { tag: "primary", component: primary },
+            { tag: "outline", component: outline },
+            { tag: "secondary", component: secondary },
+            { tag: "tall", component: tall },
+            { tag: "text", component: textButton },
+            { tag: "dialog confirm", component: dialogConfirm },
+            { tag: "icon", component: iconButton },
+            { tag: "menu row", component: menuRow },
+            { tag: "selectable row", component: selectableRow },
+            { tag: "language", component: languageButton },
+        ]
+    }
+
+    function test_focusedButtonsFollowReturnAndEnter(data) {
+        const parentKeys = createTemporaryObject(keyCatcher, testCase)
+        const button = createTemporaryObject(data.component, parentKeys)
+        const spy = createTemporaryObject(spyComponent, testCase, { target: button })
+        button.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Return)
         keyClick(Qt.Key_Enter)
         keyClick(Qt.Key_Space)
         compare(spy.count, 3)
+        compare(parentKeys.seen, [])
+    }
+
+    Component {
+        id: keyCatcher
+        FocusScope {
+            property var seen: []
+            width: 300
+            height: 200
+            Keys.onPressed: (event) => { seen = seen.concat([event.key]) }
+        }
     }
 
     // A text button keeps what a parent sets and is Inter where no parent sets a font.

@@ -97,16 +97,19 @@ TestCase {
         verify(host.dialog.isPresented)
     }
 
+    // As it shows, the dialog's keyboard is on a button, drawn with its ring: the one Return
+    // activates, or Cancel in the keyboard-safe variant; Return and Space act on that button.
     function test_keyboard_data() {
         return [
-            { tag: "return confirms", returnConfirms: true, safe: false, key: Qt.Key_Return, confirms: 1, open: true },
-            { tag: "escape cancels", returnConfirms: true, safe: false, key: Qt.Key_Escape, confirms: 0, open: false },
-            { tag: "safe, return confirms", returnConfirms: true, safe: true, key: Qt.Key_Return, confirms: 1, open: true },
-            { tag: "safe, escape cancels", returnConfirms: true, safe: true, key: Qt.Key_Escape, confirms: 0, open: false },
-            { tag: "return cancels", returnConfirms: false, safe: false, key: Qt.Key_Return, confirms: 0, open: false },
-            { tag: "escape does nothing", returnConfirms: false, safe: false, key: Qt.Key_Escape, confirms: 0, open: true },
-            { tag: "safe, return cancels", returnConfirms: false, safe: true, key: Qt.Key_Return, confirms: 0, open: false },
-            { tag: "safe, escape cancels too", returnConfirms: false, safe: true, key: Qt.Key_Escape, confirms: 0, open: false },
+            { tag: "return confirms", returnConfirms: true, safe: false, key: Qt.Key_Return, focused: "confirm", confirms: 1, open: true },
+            { tag: "space confirms", returnConfirms: true, safe: false, key: Qt.Key_Space, focused: "confirm", confirms: 1, open: true },
+            { tag: "escape cancels", returnConfirms: true, safe: false, key: Qt.Key_Escape, focused: "confirm", confirms: 0, open: false },
+            { tag: "safe, return on cancel cancels", returnConfirms: true, safe: true, key: Qt.Key_Return, focused: "cancel", confirms: 0, open: false },
+            { tag: "safe, escape cancels", returnConfirms: true, safe: true, key: Qt.Key_Escape, focused: "cancel", confirms: 0, open: false },
+            { tag: "return cancels", returnConfirms: false, safe: false, key: Qt.Key_Return, focused: "cancel", confirms: 0, open: false },
+            { tag: "escape does nothing", returnConfirms: false, safe: false, key: Qt.Key_Escape, focused: "cancel", confirms: 0, open: true },
+            { tag: "safe, return cancels", returnConfirms: false, safe: true, key: Qt.Key_Return, focused: "cancel", confirms: 0, open: false },
+            { tag: "safe, escape cancels too", returnConfirms: false, safe: true, key: Qt.Key_Escape, focused: "cancel", confirms: 0, open: false },
         ]
     }
 
@@ -115,10 +118,59 @@ TestCase {
         host.dialog.returnConfirms = data.returnConfirms
         host.dialog.keyboardSafeCancel = data.safe
         host.dialog.isPresented = true
-        compare(host.dialog.cancelButton.activeFocus, data.safe)
+        const focused = data.focused === "cancel" ? host.dialog.cancelButton : host.dialog.confirmButton
+        verify(focused.activeFocus)
+        verify(focused.visualFocus)
+        compare(findChild(focused, "focusRing").opacity, 1)
         keyClick(data.key)
         compare(host.confirms, data.confirms)
         compare(host.dialog.isPresented, data.open)
+    }
+
+    // Return and Enter act on the button that has the keyboard, whichever the default is; with
+    // no button focused they act as the default does.
+    function test_returnActsOnTheFocusedButton_data() {
+        const rows = []
+        for (const key of [Qt.Key_Return, Qt.Key_Enter]) {
+            const name = key === Qt.Key_Return ? "return" : "enter"
+            for (const returnConfirms of [true, false]) {
+                for (const safe of [true, false]) {
+                    const variant = (returnConfirms ? "confirming" : "cancelling") + (safe ? ", safe" : "")
+                    rows.push({ tag: name + " on confirm, " + variant, key: key, returnConfirms: returnConfirms,
+                                safe: safe, focus: "confirm", confirms: 1, open: true })
+                    rows.push({ tag: name + " on cancel, " + variant, key: key, returnConfirms: returnConfirms,
+                                safe: safe, focus: "cancel", confirms: 0, open: false })
+                    rows.push({ tag: name + " on none, " + variant, key: key, returnConfirms: returnConfirms,
+                                safe: safe, focus: "none", confirms: returnConfirms ? 1 : 0, open: returnConfirms })
+                }
+            }
+        }
+        return rows
+    }
+
+    function test_returnActsOnTheFocusedButton(data) {
+        const host = createTemporaryObject(busyHostComponent, testCase)
+        host.field.forceActiveFocus(Qt.TabFocusReason)
+        host.dialog.returnConfirms = data.returnConfirms
+        host.dialog.keyboardSafeCancel = data.safe
+        host.dialog.isPresented = true
+        if (data.focus === "none") {
+            host.dialog.cancelButton.focus = false
+            host.dialog.confirmButton.focus = false
+            host.dialog.forceActiveFocus(Qt.OtherFocusReason)
+            compare(testCase.Window.activeFocusItem, host.dialog)
+        } else {
+            const button = data.focus === "cancel" ? host.dialog.cancelButton : host.dialog.confirmButton
+            while (!button.activeFocus)
+                keyClick(Qt.Key_Tab)
+            verify(button.visualFocus)
+        }
+        keyClick(data.key)
+        compare(host.confirms, data.confirms)
+        compare(host.dialog.isPresented, data.open)
+        // Nothing behind the dialog saw the key.
+        compare(host.behindClicks, 0)
+        compare(host.field.text, "")
     }
 
     function test_focusReturnsWhenTheDialogCloses() {
@@ -168,6 +220,7 @@ TestCase {
             property alias field: field
             property alias behind: behind
             property int confirms: 0
+            property int behindClicks: 0
             width: 500
             height: 400
             TextInput {
@@ -181,6 +234,7 @@ TestCase {
                 y: 40
                 width: 200
                 text: "Behind"
+                onClicked: parent.behindClicks += 1
             }
             IceConfirmDialog {
                 id: dialog
@@ -196,7 +250,7 @@ TestCase {
     function test_tabStaysInsideTheDialog_data() {
         return [
             { tag: "ordinary", safe: false, forward: ["dialog.cancel", "dialog.confirm", "dialog.cancel"],
-              backward: ["dialog.confirm", "dialog.cancel", "dialog.confirm"] },
+              backward: ["dialog.cancel", "dialog.confirm", "dialog.cancel", "dialog.confirm"] },
             { tag: "keyboard-safe", safe: true, forward: ["dialog.confirm", "dialog.cancel", "dialog.confirm"],
               backward: ["dialog.confirm", "dialog.cancel", "dialog.confirm"] },
         ]
@@ -219,7 +273,7 @@ TestCase {
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             compare(testCase.Window.activeFocusItem.objectName, name)
         }
-        // Typing reaches nothing behind the dialog, and Return still confirms.
+        // Typing reaches nothing behind the dialog, and Return confirms on the focused Confirm.
         keyClick(Qt.Key_X)
         compare(host.field.text, "")
         verify(!host.field.activeFocus && !host.behind.activeFocus)
@@ -227,7 +281,7 @@ TestCase {
         compare(host.confirms, 1)
     }
 
-    function test_ordinaryShowingAfterAKeyboardSafeOneFocusesNoButton() {
+    function test_eachShowingFocusesItsOwnFirstButton() {
         const host = createTemporaryObject(busyHostComponent, testCase)
         host.dialog.keyboardSafeCancel = true
         host.dialog.isPresented = true
@@ -236,11 +290,11 @@ TestCase {
         keyClick(Qt.Key_Escape)
         verify(!host.dialog.isPresented)
 
+        // Not the Cancel an earlier showing left focused.
         host.dialog.keyboardSafeCancel = false
         host.dialog.isPresented = true
-        verify(host.dialog.activeFocus)
+        verify(host.dialog.confirmButton.activeFocus)
         verify(!host.dialog.cancelButton.activeFocus)
-        verify(!host.dialog.confirmButton.activeFocus)
         keyClick(Qt.Key_Return)
         compare(host.confirms, 1)
     }

@@ -155,6 +155,31 @@ TestCase {
         keyClick(Qt.Key_Escape)
     }
 
+    // The open list is at least as wide as the face, and as wide as its longest entry needs.
+    function test_theMenuFitsTheFaceAndItsEntries_data() {
+        return [
+            { tag: "a wide face", width: 320, titles: ["Same as the system", "Tiếng Việt", "English"] },
+            { tag: "a long entry", width: 0, titles: ["English", "Same as the system language, whatever it is"] },
+        ]
+    }
+
+    function test_theMenuFitsTheFaceAndItsEntries(data) {
+        const select = createTemporaryObject(selectComponent, testCase, {
+            textStyle: IceTextStyle.small, selectedID: "t0",
+            options: data.titles.map((t, i) => ({ id: "t" + i, title: t })) })
+        if (data.width > 0)
+            select.width = data.width
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        verify(select.menu.width >= select.width, select.menu.width + " < " + select.width)
+        for (let i = 0; i < select.menu.count; ++i) {
+            const label = select.menu.itemAt(i).contentItem
+            verify(!label.truncated, label.text + " is cut")
+            verify(label.width >= label.implicitWidth, label.text)
+        }
+        keyClick(Qt.Key_Escape)
+    }
+
     Component {
         id: languagesComponent
         IceSelect {

@@ -44,6 +44,8 @@ Item {
                 Accessible.selectable: true
                 Accessible.selected: cell.selected
                 onClicked: if (!cell.selected) root.picked(cell.modelData.key)
+                Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) cell.clicked() }
+                Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) cell.clicked() }
 
                 contentItem: Item {
                     IceSymbol {

@@ -22,6 +22,9 @@ T.Button {
     font: primary ? IceTextStyle.bodyEmphasis : IceTextStyle.smallEmphasis
     Accessible.role: Accessible.Button
     Accessible.name: text
+    // Return and Enter act as Space does.
+    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
 
     contentItem: RowLayout {
         spacing: 7

@@ -85,6 +85,40 @@ TestCase {
         tryCompare(opener, "activeFocus", true)
     }
 
+    // Return and Enter act on the sheet's focused button; the keyword field has no Return action.
+    function test_deleteSheetFollowsReturnOnTheFocusedButton() {
+        const account = fixtures.makeAccount()
+        const page = createTemporaryObject(settingsComponent, test,
+                                           { auth: fixtures.makeAuth("kay@example.com"), account: account })
+        const opener = child(page, "desktop.account.delete")
+        opener.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        tryCompare(page, "showsDeleteAccount", true)
+        const field = child(page, "deleteAccount.field")
+        const cancel = child(page, "deleteAccount.cancel")
+        const confirm = child(page, "deleteAccount.confirm")
+        cancel.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Enter)
+        tryCompare(page, "showsDeleteAccount", false)
+        tryCompare(opener, "activeFocus", true)
+
+        keyClick(Qt.Key_Return)
+        tryCompare(page, "showsDeleteAccount", true)
+        const presses = createTemporaryObject(clickSpy, test, { target: confirm })
+        field.text = "delete"
+        verify(confirm.enabled)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(presses.count, 0)
+        verify(page.showsDeleteAccount)
+        confirm.forceActiveFocus(Qt.TabFocusReason)
+        verify(confirm.visualFocus)
+        keyClick(Qt.Key_Return)
+        compare(presses.count, 1)
+    }
+
+    Component { id: clickSpy; SignalSpy { signalName: "clicked" } }
+
     Component {
         id: fieldComponent
         TextInput { width: 10; height: 10 }

@@ -149,7 +149,14 @@ Item {
             verify(!sheet.share.isApplying)
             compare(focusedId(), "share.copy")
             verify(sheet.copyButton.visualFocus)
-            // Then Return applies.
+            // Then Return is the focused Copy's; with no button focused, it applies.
+            keyClick(Qt.Key_Return)
+            verify(sheet.isCopied)
+            verify(!sheet.share.isApplying)
+            keyClick(Qt.Key_Return)
+            verify(!sheet.isCopied)
+            sheet.copyButton.focus = false
+            sheet.forceActiveFocus()
             keyClick(Qt.Key_Return)
             verify(sheet.share.isApplying)
         }

@@ -187,6 +187,32 @@ TestCase {
         compare(testRig.packages(), ["install"])
     }
 
+    // The first-launch prompt shows as it opens which button Return presses: Install, ringed;
+    // Tab then Return on Later only dismisses.
+    function test_thePromptOpensOnItsRingedInstallButton() {
+        const driver = testRig.virtualMic
+        testRig.setDriver("notInstalled")
+        driver.requestPrompt()
+        const host = createTemporaryObject(promptComponent, testCase)
+        const dialog = host.dialog
+        verify(dialog.isPresented)
+        verify(dialog.confirmButton.activeFocus)
+        verify(dialog.confirmButton.visualFocus)
+        compare(findChild(dialog.confirmButton, "focusRing").opacity, 1)
+        keyClick(Qt.Key_Tab)
+        verify(dialog.cancelButton.visualFocus)
+        keyClick(Qt.Key_Return)
+        verify(!dialog.isPresented)
+        compare(driver.promptKind, "")
+        compare(testRig.packages(), [])
+        driver.requestPrompt()
+        verify(dialog.isPresented)
+        verify(dialog.confirmButton.visualFocus)
+        keyClick(Qt.Key_Enter)
+        verify(!dialog.isPresented)
+        compare(testRig.packages(), ["install"])
+    }
+
     // A package that could not be started is told in the card and, once per failure, over the
     // window; a started one takes both back.
     function test_aPackageThatCouldNotStartIsShown() {

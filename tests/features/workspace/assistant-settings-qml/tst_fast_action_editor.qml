@@ -153,14 +153,26 @@ TestCase {
         compare(saveSpy.signalArguments[0][0].libraryId, 5)
     }
 
-    function test_escapeCancelsAndReturnNeverSaves() {
+    // Return in a field never saves; on a focused button it acts as Space does.
+    function test_escapeCancelsAndReturnSavesOnlyOnTheFocusedSave() {
         const editor = make({ original: builtIn, displayName: "Translate" })
         editor.nameField.forceActiveFocus()
         keyClick(Qt.Key_Return)
-        editor.saveButton.forceActiveFocus(Qt.TabFocusReason)
-        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Enter)
         compare(saveSpy.count, 0)
         compare(cancelSpy.count, 0)
+        editor.saveButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(saveSpy.count, 1)
+        editor.cancelButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Enter)
+        compare(cancelSpy.count, 1)
+        const cell = findChild(editor, "iconCell.edit_note")
+        cell.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(editor.icon, "edit_note")
+        saveSpy.clear()
+        cancelSpy.clear()
         keyClick(Qt.Key_Escape)
         compare(cancelSpy.count, 1)
         editor.promptField.forceActiveFocus()

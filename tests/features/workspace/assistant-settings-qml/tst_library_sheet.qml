@@ -176,4 +176,22 @@ TestCase {
         compare(closeSpy.count, 2)
         compare(sheet.closeButton.AccessibilityID.id, "desktop.ai.library.close")
     }
+
+    // Return and Enter act on the focused button: an item's Add, and Close.
+    function test_returnActsOnTheFocusedButton() {
+        testSetup.answerLibrary(200, body([item(7, "Seven"), item(8, "Eight")]))
+        const model = testSetup.makeModel()
+        const sheet = make(model)
+        tryCompare(sheet, "state_", "list", 5000)
+        const shown = rows(sheet)
+        addButton(shown[1]).forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(model.count, 1)
+        compare(model.actions[0].libraryId, 8)
+        compare(closeSpy.count, 0)
+        sheet.closeButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Enter)
+        compare(closeSpy.count, 1)
+        compare(model.count, 1)
+    }
 }

@@ -190,6 +190,50 @@ TestCase {
         compare(testSetup.fastActionIds(), defaults)
     }
 
+    // The window's questions open on Cancel, drawn with its ring; Return and Enter act on the
+    // button that has the keyboard, so Tab then Return on the confirming button confirms.
+    function test_theQuestionsFollowReturnOnTheFocusedButton_data() {
+        return [
+            { tag: "restart, later", ask: "restart", key: Qt.Key_Return, tabs: 0 },
+            { tag: "restart, restart now", ask: "restart", key: Qt.Key_Return, tabs: 1 },
+            { tag: "restart, enter", ask: "restart", key: Qt.Key_Enter, tabs: 1 },
+            { tag: "delete, cancel", ask: "delete", key: Qt.Key_Enter, tabs: 0 },
+            { tag: "delete, delete", ask: "delete", key: Qt.Key_Return, tabs: 1 },
+            { tag: "restore, restore", ask: "restore", key: Qt.Key_Return, tabs: 1 },
+        ]
+    }
+
+    function test_theQuestionsFollowReturnOnTheFocusedButton(data) {
+        const view = make()
+        const defaults = testSetup.fastActionIds()
+        testSetup.keepOnly(data.ask === "restore" ? "correct" : "explain")
+        const dialog = data.ask === "restart" ? view.restartPrompt : view.fastActionConfirmation
+        if (data.ask === "restart")
+            view.asksToRestart = true
+        else if (data.ask === "delete")
+            view.assistantConfirmation.askDelete({ id: "explain", icon: "lightbulb",
+                                                   name: "Explain this", prompt: "p", enabled: true })
+        else
+            view.assistantConfirmation.askRestore()
+        tryVerify(() => dialog.isPresented)
+        verify(dialog.cancelButton.activeFocus)
+        verify(ring(dialog.cancelButton).shown)
+        for (let i = 0; i < data.tabs; ++i)
+            keyClick(Qt.Key_Tab)
+        const confirms = data.tabs === 1
+        verify((confirms ? dialog.confirmButton : dialog.cancelButton).visualFocus)
+        keyClick(data.key)
+        tryVerify(() => !dialog.isPresented)
+        if (data.ask === "restart") {
+            compare(testNavigation.routeName, confirms ? "workspace" : "general")
+            tryVerify(() => testSetup.restartCount() === (confirms ? 1 : 0), 1000)
+        } else if (data.ask === "delete") {
+            compare(testSetup.fastActionIds(), confirms ? [] : ["explain"])
+        } else {
+            compare(testSetup.fastActionIds(), confirms ? defaults : ["correct"])
+        }
+    }
+
     // --- changelog ----------------------------------------------------------------------------
 
     function test_theChangelogClosesOnReturnAndEscapeButNotTheBackdrop() {
