@@ -6,7 +6,9 @@
 #include <QSGImageNode>
 #include <QSGTexture>
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace quor::design {
@@ -38,13 +40,30 @@ void boxBlur(std::vector<float>& a, int w, int h, int r, bool horizontal) {
   }
   a.swap(out);
 }
+
+// How far the blur reaches past the shape, in whole pixels.
+int blurMargin(double blurRadius) { return int(std::ceil(blurRadius * 1.5)) + 1; }
+
+// Owns the texture its pieces share, and drops the pieces before it.
+class ShadowNode final : public QSGNode {
+ public:
+  ~ShadowNode() override { clear(); }
+  void clear() {
+    while (QSGNode* child = firstChild()) {
+      removeChildNode(child);
+      delete child;
+    }
+    texture.reset();
+  }
+  std::unique_ptr<QSGTexture> texture;
+};
 }  // namespace
 
 QImage renderShadow(QSizeF size, double cornerRadius, const QColor& color, double blurRadius,
                     int* margin) {
   // The blur radius reads like a Gaussian's 2 sigma; three box passes approximate it.
   const double sigma = blurRadius / 2.0;
-  const int m = int(std::ceil(blurRadius * 1.5)) + 1;
+  const int m = blurMargin(blurRadius);
   *margin = m;
   const int w = std::max(1, int(std::ceil(size.width())) + 2 * m);
   const int h = std::max(1, int(std::ceil(size.height())) + 2 * m);
@@ -83,6 +102,37 @@ QImage renderShadow(QSizeF size, double cornerRadius, const QColor& color, doubl
   return out;
 }
 
+ShadowPieces shadowPieces(QSizeF size, double cornerRadius, double blurRadius) {
+  const double m = blurMargin(blurRadius);
+  const double r = std::min(cornerRadius, std::min(size.width(), size.height()) / 2);
+  // Past this distance from either end, every row (column) of the blurred edge is the same: the
+  // blur reaches less than the margin, and one pixel more keeps the stretched strip's neighbours
+  // equal to it under linear filtering.
+  const double corner = std::ceil(std::max(0.0, r)) + m + 1;
+  const double small = 2 * corner + 1;
+  if (size.width() < small || size.height() < small) {
+    const QSizeF whole(std::ceil(size.width()) + 2 * m, std::ceil(size.height()) + 2 * m);
+    return {size, {{QRectF(QPointF(0, 0), whole), QRectF(QPointF(-m, -m), whole)}}};
+  }
+  // Along one axis: the near end, the one-pixel strip stretched over the middle, the far end.
+  const auto spans = [&](double length) {
+    const double end = corner + m;
+    return std::array<std::pair<std::pair<double, double>, std::pair<double, double>>, 3>{{
+        {{0, end}, {-m, end}},
+        {{end, 1}, {end - m, length + 2 * m - 2 * end}},
+        {{end + 1, end}, {length + m - end, end}},
+    }};
+  };
+  ShadowPieces out{QSizeF(small, small), {}};
+  for (const auto& [sy, ty] : spans(size.height())) {
+    for (const auto& [sx, tx] : spans(size.width())) {
+      out.pieces.append({QRectF(sx.first, sy.first, sx.second, sy.second),
+                         QRectF(tx.first, ty.first, tx.second, ty.second)});
+    }
+  }
+  return out;
+}
+
 IceShadowBox::IceShadowBox(QQuickItem* parent) : QQuickItem(parent) {
   setFlag(ItemHasContents, true);
 }
@@ -112,26 +162,39 @@ void IceShadowBox::geometryChange(const QRectF& newGeometry, const QRectF& oldGe
 }
 
 QSGNode* IceShadowBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-  auto* node = static_cast<QSGImageNode*>(old);
+  auto* node = static_cast<ShadowNode*>(old);
   const QColor color = shadow_.value("color").value<QColor>();
   if (width() <= 0 || height() <= 0 || !color.isValid() || color.alpha() == 0) {
     delete node;
     return nullptr;
   }
   if (!node) {
-    node = window()->createImageNode();
-    node->setOwnsTexture(true);
+    node = new ShadowNode;
     dirty_ = true;
   }
+  const double blur = shadow_.value("radius").toDouble();
   if (dirty_) {
-    image_ =
-        renderShadow(size(), cornerRadius_, color, shadow_.value("radius").toDouble(), &margin_);
-    node->setTexture(window()->createTextureFromImage(image_));
+    node->clear();
+    pieces_ = shadowPieces(size(), cornerRadius_, blur);
+    int margin = 0;
+    const QImage image = renderShadow(pieces_.image, cornerRadius_, color, blur, &margin);
+    node->texture.reset(window()->createTextureFromImage(image));
+    for (qsizetype i = 0; i < pieces_.pieces.size(); ++i) {
+      QSGImageNode* piece = window()->createImageNode();
+      piece->setTexture(node->texture.get());
+      piece->setFiltering(QSGTexture::Linear);
+      node->appendChildNode(piece);
+    }
     dirty_ = false;
   }
   const double offsetY = shadow_.value("offsetY").toDouble();
-  node->setRect(QRectF(-margin_, -margin_ + offsetY, image_.width(), image_.height()));
-  node->setFiltering(QSGTexture::Linear);
+  QSGNode* child = node->firstChild();
+  for (const ShadowPieces::Piece& piece : pieces_.pieces) {
+    auto* image = static_cast<QSGImageNode*>(child);
+    image->setSourceRect(piece.source);
+    image->setRect(piece.target.translated(0, offsetY));
+    child = child->nextSibling();
+  }
   return node;
 }
 

@@ -5,6 +5,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/phone/phone_subtitle_frame_bench
 
 #include "QuorFeatures/phone/render/subtitle_frame_renderer.h"
+#include "bench/support/qml_warnings.h"
 #include "bench/support/side_by_side.h"
 
 #include <benchmark/benchmark.h>
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QUICK_BACKEND", "software");
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QGuiApplication app(argc, argv);
+  const quor::bench::QmlWarningsEndTheRun warnings("phone_subtitle_frame_bench");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

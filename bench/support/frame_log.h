@@ -4,6 +4,7 @@
 // benchmarks that ask which frame first showed a change, and their rounds beside the window's own
 // redraw.
 
+#include "bench/support/qml_warnings.h"
 #include "bench/support/side_by_side.h"
 
 #include <benchmark/benchmark.h>
@@ -21,8 +22,10 @@
 
 namespace quor::bench {
 
-// The benchmark's application, made on its first use: Google Benchmark's main makes none.
+// The benchmark's application, made on its first use: Google Benchmark's main makes none. From
+// then on a QML warning ends the run.
 inline QGuiApplication& windowApplication(const char* name) {
+  static const QmlWarningsEndTheRun warnings(name);
   static int argc = 1;
   static std::string program = name;
   static char* argv[] = {program.data(), nullptr};

@@ -13,8 +13,13 @@
 //   ... workspace_list_scroll_bench --shot DIR   (pictures of the views instead)
 
 #include "QuorDesign/text/texts.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
+#include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "api/api_client.h"
+#include "api/http_transport.h"
+#include "bench/support/qml_warnings.h"
 #include "bench/support/side_by_side.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
@@ -63,18 +68,14 @@ Rectangle {
     color: IceColor.canvas
     property alias list: list
     property alias bar: bar
+    // What the rows read of the assistant's panel: nothing asked yet, so every row offers its
+    // actions.
     QtObject {
         id: assistant
         property var focus: null
-        property QtObject account: QtObject { property var pendingDeletionAt: null }
-        property QtObject chat: QtObject { property bool canSend: true }
+        property bool canSend: true
         function ask(segment) {}
-        function run(action, segment) {}
-    }
-    QtObject {
-        id: fastActions
-        property var enabled: [{ id: "summary", icon: "doc.on.doc", name: "Summarise in {my_language}" },
-                               { id: "reply", icon: "bubble.left.and.bubble.right", name: "Suggest a reply" }]
+        function startRun(action, segment) {}
     }
     LanguageBar {
         id: bar
@@ -95,7 +96,7 @@ Rectangle {
             session: benchSession
             style: ({ size: 19, fontKey: "system", colour: "ink", showOriginal: true })
             assistant: assistant
-            actions: fastActions
+            actions: benchFastActions
         }
     }
 }
@@ -151,7 +152,17 @@ struct Rig {
     session->apply(SessionUpdate::transcriptReset());
     session->apply(SessionUpdate::state(SessionState{SessionState::Live{}}));
 
+    // The rows' actions come from the real model over in-memory settings (the four built-in
+    // ones, switched on); nothing reaches the backend.
+    desktop = std::make_unique<DesktopSettingsStore>(
+        defaults, QString::fromLatin1(DesktopSettingsStore::kDefaultsKey), AppSettings{});
+    fastActions = std::make_unique<FastActionsModel>(
+        *desktop, APIClient(QUrl(QStringLiteral("http://127.0.0.1:9")),
+                            APIClient::urlSessionTransport(std::make_shared<HttpSession>()),
+                            AuthHeaders::none()));
     view.engine()->rootContext()->setContextProperty(QStringLiteral("benchSession"), session.get());
+    view.engine()->rootContext()->setContextProperty(QStringLiteral("benchFastActions"),
+                                                     fastActions.get());
     design::useLocalizer(*view.engine(), &localizer);
     QQmlComponent component(view.engine());
     component.setData(kHarness, QUrl(QStringLiteral("qrc:/bench/Harness.qml")));
@@ -219,6 +230,8 @@ struct Rig {
   InMemoryDefaults defaults;
   Localizer localizer;
   std::shared_ptr<SettingsStore> settings;
+  std::unique_ptr<DesktopSettingsStore> desktop;
+  std::unique_ptr<FastActionsModel> fastActions;
   std::unique_ptr<LiveSessionModel> session;
   QQuickView view;
   QQuickItem* root = nullptr;
@@ -405,6 +418,7 @@ BENCHMARK(scrollList)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  const bench::QmlWarningsEndTheRun warnings("workspace_list_scroll_bench");
   const QStringList args = app.arguments();
   if (const auto at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {
     Rig r;

@@ -12,6 +12,7 @@
 //   build/bench/workspace/workspace_row_create_bench
 
 #include "QuorDesign/text/texts.h"
+#include "bench/support/qml_warnings.h"
 #include "bench/support/side_by_side.h"
 #include "core/localization/localizer.h"
 
@@ -564,6 +565,7 @@ BENCHMARK(createRow)->ArgName("shape")->DenseRange(0, 4)->Iterations(15)->Unit(
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  const quor::bench::QmlWarningsEndTheRun warnings("workspace_row_create_bench");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -236,5 +236,51 @@ TEST(IceShadowTest, RenderedShadowFadesOutsideTheShape) {
   EXPECT_LE(centre, int(0.19 * 255) + 1);
 }
 
+// The nine pieces of a small box's shadow, its edges stretched, draw what the whole box's shadow
+// draws; a box too small for its corners is drawn whole.
+TEST(IceShadowTest, PiecesOfASmallShadowDrawTheWholeOne) {
+  struct Case {
+    QSizeF size;
+    double cornerRadius;
+    double blur;
+    qsizetype pieces;
+    // A fractional size puts the far pieces between pixels, where the whole shadow's edge is
+    // antialiased instead.
+    int tolerance = 1;
+  };
+  const QColor color = IceShadows::specFor(IceShadow::dialog).color();
+  for (const Case& c :
+       {Case{{600, 300}, 24, 35, 9}, Case{{420.5, 121.5}, 18, 10, 9, 4}, Case{{900, 120}, 40, 6, 9},
+        Case{{900, 64}, 40, 6, 1}, Case{{100, 60}, 24, 35, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+    int margin = 0;
+    const QImage whole = renderShadow(c.size, c.cornerRadius, color, c.blur, &margin);
+    const ShadowPieces pieces = shadowPieces(c.size, c.cornerRadius, c.blur);
+    ASSERT_EQ(pieces.pieces.size(), c.pieces);
+    int pieceMargin = 0;
+    const QImage image = renderShadow(pieces.image, c.cornerRadius, color, c.blur, &pieceMargin);
+    EXPECT_EQ(pieceMargin, margin);
+    if (c.pieces > 1) {
+      EXPECT_LT(qint64(image.width()) * image.height(), qint64(whole.width()) * whole.height() / 4);
+    }
+    QImage drawn(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+      QPainter painter(&drawn);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      for (const ShadowPieces::Piece& piece : pieces.pieces) {
+        painter.drawImage(piece.target.translated(margin, margin), image, piece.source);
+      }
+    }
+    int worst = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+      for (int x = 0; x < whole.width(); ++x) {
+        worst = std::max(worst, std::abs(qAlpha(whole.pixel(x, y)) - qAlpha(drawn.pixel(x, y))));
+      }
+    }
+    EXPECT_LE(worst, c.tolerance);
+  }
+}
+
 }  // namespace
 }  // namespace quor::design

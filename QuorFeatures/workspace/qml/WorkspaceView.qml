@@ -182,32 +182,24 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
-                    // The most detailed welcome scene whose height fits.
+                    // The most detailed welcome scene whose height fits. One scene measures every
+                    // level: its pieces' heights do not depend on the level it shows.
                     Item {
                         id: welcome
                         objectName: "welcome"
                         anchors.fill: parent
                         visible: root.showsWelcome
-                        readonly property var details: ["full", "withoutFeatures", "headline",
-                                                        "artAndKicker", "artOnly"]
-                        readonly property int fitting: {
-                            for (let i = 0; i < scenes.count; ++i) {
-                                const scene = scenes.itemAt(i)
-                                if (scene && scene.implicitHeight <= height)
-                                    return i
-                            }
-                            return details.length - 1
-                        }
-                        Repeater {
-                            id: scenes
-                            model: welcome.details
-                            WelcomeScene {
-                                required property string modelData
-                                required property int index
-                                anchors.fill: parent
-                                visible: welcome.visible && index === welcome.fitting
-                                isNarrow: root.isNarrow
-                                detail: modelData
+                        WelcomeScene {
+                            id: welcomeScene
+                            objectName: "welcomeScene"
+                            anchors.fill: parent
+                            isNarrow: root.isNarrow
+                            detail: {
+                                for (const level of levels) {
+                                    if (heightFor(level) <= welcome.height)
+                                        return level
+                                }
+                                return "artOnly"
                             }
                         }
                     }

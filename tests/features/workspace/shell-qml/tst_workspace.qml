@@ -76,6 +76,35 @@ TestCase {
         }
     }
 
+    function countNamed(item, name) {
+        let n = item.objectName === name ? 1 : 0
+        const children = item.children || []
+        for (let i = 0; i < children.length; ++i)
+            n += countNamed(children[i], name)
+        return n
+    }
+
+    // One scene, at the most detailed level whose height fits the transcript area.
+    function test_oneWelcomeSceneAtTheLevelThatFits() {
+        const view = make()
+        const welcome = find(view, "welcome")
+        const scene = find(view, "welcomeScene")
+        compare(countNamed(view, "welcomeKicker"), 1)
+        const levels = ["full", "withoutFeatures", "headline", "artAndKicker", "artOnly"]
+        const seen = new Set()
+        for (let h = 900; h >= 250; h -= 10) {
+            view.height = h
+            const rank = levels.indexOf(scene.detail)
+            verify(rank >= 0, scene.detail)
+            seen.add(scene.detail)
+            if (rank < levels.length - 1)
+                verify(scene.implicitHeight <= welcome.height, "height " + h)
+            if (rank > 0)
+                verify(scene.heightFor(levels[rank - 1]) > welcome.height, "height " + h)
+        }
+        compare(seen.size, levels.length)
+    }
+
     function test_permissionRowsShowOnceAsBannerOrCard() {
         const view = make()
         testSetup.setMicrophoneDenied(true)
