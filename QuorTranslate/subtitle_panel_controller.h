@@ -7,8 +7,8 @@
 // starts at that height again.
 
 #include "QuorFeatures/app/subtitle_panel_layout.h"
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "QuorTranslate/live_session_controls.h"
-#include "api/services/dependencies.h"
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 

@@ -4,7 +4,7 @@
 // composition root points it at the panel's controller once, and until then it shows nothing and
 // reports the panel hidden.
 
-#include "api/services/dependencies.h"
+#include "QuorFeatures/dependencies/dependencies.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 // never resolves and carry no identity, and the settings and the app configuration live in
 // suites of their own that no other run shares. Nothing in the running application builds it.
 
-#include "api/services/dependencies.h"
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "core/async/clock.h"
 
 #include <QString>

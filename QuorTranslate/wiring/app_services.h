@@ -7,8 +7,8 @@
 //   auto services = makeAppServices(engine, *this, localizer_, tasks_, configuration, anchor);
 //   AccountWiring accounts = wireAccount(*services);
 
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "QuorTranslate/wiring/task_keeper.h"
-#include "api/services/dependencies.h"
 #include "core/assistant/assistant_stream.h"
 #include "core/config/app_environment.h"
 #include "core/defaults/defaults_suite.h"

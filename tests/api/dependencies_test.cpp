@@ -1,7 +1,7 @@
 // The record of services, its silent preview source, the tick source and the identity
 // functions the composition root hands to the client.
 
-#include "api/services/dependencies.h"
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "api/auth/identity_functions.h"
 #include "api/services/silent_audio_source.h"
 #include "tests/support/fake_auth_provider.h"

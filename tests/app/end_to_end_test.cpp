@@ -34,6 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::AppRoad;
 using testing::findWindow;
+using testing::kWindowSystemWait;
 using testing::pumpUntil;
 using testing::settleFor;
 
@@ -176,13 +177,13 @@ settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"v
   const QString pause = texts.text(QStringLiteral("menu.pause"));
   const QString show = texts.text(QStringLiteral("menu.subtitles.show"));
   const QString quit = texts.text(QStringLiteral("menu.quit"));
-  ASSERT_TRUE(pumpUntil([&] { return menu.entry(quit).has_value(); }, 10s))
+  ASSERT_TRUE(pumpUntil([&] { return menu.entry(quit).has_value(); }, kWindowSystemWait))
       << menu.describe().toStdString();
   settleFor(1s);
   road->shoot(road->mainWindow(), QStringLiteral("01-signed-out.png"));
 
   ASSERT_EQ(road->signIn(), QString());
-  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(start); }, 10s))
+  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(start); }, kWindowSystemWait))
       << menu.describe().toStdString();
   settleFor(1s);
   road->shoot(road->mainWindow(), QStringLiteral("02-signed-in.png"));
@@ -227,7 +228,7 @@ settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"v
         settleFor(100ms);
         return unchanged >= 10;
       },
-      10s));
+      kWindowSystemWait));
 
   EXPECT_EQ(road->finishedStreams(), 1) << "the stop ends the stream with the end of audio";
 
@@ -268,7 +269,7 @@ settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"v
         }
         return !saved.isEmpty();
       },
-      20s))
+      kWindowSystemWait))
       << "no conversation was saved; the application's log:\n"
       << road->log(QStringLiteral("app.log")).toStdString();
   settleFor(1s);

@@ -23,6 +23,7 @@
 #include "core/defaults/user_defaults.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_auth_provider.h"
+#include "tests/support/window_system.h"
 #include "tools/loopback-servers/backend_test_server.h"
 
 #include <QGuiApplication>
@@ -47,25 +48,22 @@ namespace quor {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::pumpUntil;
+using testing::runTool;
+using testing::waitFor;
 
-QString run(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  process.waitForFinished(10000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
+QString run(const QString& program, const QStringList& args) { return runTool(program, args); }
 
 QString xprop(QWindow* window, const QString& property) {
   return run(QStringLiteral("xprop"),
              {QStringLiteral("-id"), QString::number(window->winId()), property});
 }
 
-// Handles what is posted first: a time-boxed pump alone may end before a starved process got to
-// its events at all. Only for what may not happen, or before a look; what must happen is awaited.
+// Handles what the X server sent before now first: a time-boxed pump alone may end before a
+// starved process got to its events at all. Only for what may not happen, or before a look; what
+// must happen is awaited.
 void settle(std::chrono::milliseconds time = 300ms) {
-  testing::drainEvents();
-  pumpUntil([] { return false; }, time);
+  testing::syncWithServer();
+  testing::pumpUntil([] { return false; }, time);
 }
 
 void screenshot(QQuickWindow* window, const QString& name) {
@@ -149,9 +147,9 @@ TEST_F(PanelUnderAWindowManager, FloatsOnEveryDesktopWithoutDecorationsOrTaskBar
   ASSERT_TRUE(panel.window());
   EXPECT_FALSE(panel.isVisible());
   panel.show();
-  ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
   // The window manager sets its part once it manages the window, in its own time.
-  EXPECT_TRUE(pumpUntil([&] {
+  EXPECT_TRUE(waitFor([&] {
     const QString s = xprop(panel.window(), QStringLiteral("_NET_WM_STATE"));
     return s.contains(QStringLiteral("_NET_WM_STATE_ABOVE")) &&
            s.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) &&
@@ -181,7 +179,7 @@ TEST_F(PanelUnderAWindowManager, FloatsOnEveryDesktopWithoutDecorationsOrTaskBar
   Localizer localizer;
   panel.setLocalizer(&localizer);
   panel.setSession(&session);
-  EXPECT_TRUE(pumpUntil([&] { return panel.lines().size() >= 2; }));
+  EXPECT_TRUE(waitFor([&] { return panel.lines().size() >= 2; }));
   EXPECT_EQ(panel.lines().size(), 2);
   screenshot(panel.window(), QStringLiteral("subtitle-panel"));
   // The context menu opens on a right click, its check mark showing click-through.
@@ -189,10 +187,12 @@ TEST_F(PanelUnderAWindowManager, FloatsOnEveryDesktopWithoutDecorationsOrTaskBar
   run(QStringLiteral("xdotool"),
       {QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
        QStringLiteral("click"), QStringLiteral("3")});
-  settle();
   auto* clickThroughItem =
       panel.window()->findChild<QObject*>(QStringLiteral("subtitlePanelClickThrough"));
   ASSERT_TRUE(clickThroughItem);
+  auto* menu = clickThroughItem->property("menu").value<QObject*>();
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
   EXPECT_FALSE(clickThroughItem->property("checked").toBool());
   screenshot(panel.window(), QStringLiteral("subtitle-panel-menu"));
   panel.setSession(nullptr);
@@ -209,7 +209,7 @@ TEST_F(PanelUnderAWindowManager, FollowsTheSubtitleSettingsLive) {
   FakeSession session;
   panel.setSession(&session);
   panel.show();
-  ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
   const std::function<QQuickItem*(QQuickItem*, const QString&)> find =
       [&](QQuickItem* item, const QString& text) -> QQuickItem* {
     if (item->property("text").toString() == text) return item;
@@ -221,7 +221,7 @@ TEST_F(PanelUnderAWindowManager, FollowsTheSubtitleSettingsLive) {
   const auto translation = [&] {
     return find(panel.window()->contentItem(), QStringLiteral("First, the budget"));
   };
-  ASSERT_TRUE(pumpUntil([&] { return translation() != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return translation() != nullptr; }));
   auto* content = panel.window()->findChild<QQuickItem*>(QStringLiteral("subtitleContent"));
   ASSERT_TRUE(content);
   QQuickItem* view = content->parentItem();
@@ -233,13 +233,13 @@ TEST_F(PanelUnderAWindowManager, FollowsTheSubtitleSettingsLive) {
   EXPECT_EQ(styleSize(), QStringLiteral("small"));
 
   desktop.update([](DesktopSettings& d) { d.subtitleSize = DesktopSubtitleSize::large; });
-  EXPECT_TRUE(pumpUntil([&] { return pixelSize() == 32; }));
+  EXPECT_TRUE(waitFor([&] { return pixelSize() == 32; }));
   settle();
   screenshot(panel.window(), QStringLiteral("subtitle-panel-large"));
   settings.update([](AppSettings& s) { s.subtitle.fontSize = design::SubtitleFontSize::large; });
-  EXPECT_TRUE(pumpUntil([&] { return styleSize() == QStringLiteral("large"); }));
+  EXPECT_TRUE(waitFor([&] { return styleSize() == QStringLiteral("large"); }));
   desktop.update([](DesktopSettings& d) { d.subtitleSize = DesktopSubtitleSize::medium; });
-  EXPECT_TRUE(pumpUntil([&] { return pixelSize() == 24; }));
+  EXPECT_TRUE(waitFor([&] { return pixelSize() == 24; }));
   screenshot(panel.window(), QStringLiteral("subtitle-panel-medium"));
   panel.setSession(nullptr);
   panel.hide();
@@ -250,12 +250,18 @@ TEST_F(PanelUnderAWindowManager, ClicksReachTheWindowBelowOnlyWhenClickThrough) 
   SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
   below.setGeometry(panel.window()->geometry().adjusted(-20, -20, 20, 20));
   below.show();
-  ASSERT_TRUE(pumpUntil([&] { return below.isExposed(); }));
+  ASSERT_TRUE(waitFor([&] { return below.isExposed(); }));
   panel.show();
-  ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  // Above the other window once the window manager has taken it on.
+  ASSERT_TRUE(waitFor([&] {
+    return xprop(panel.window(), QStringLiteral("_NET_WM_STATE"))
+        .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+  }));
   settle();
   const QPoint centre = panel.window()->geometry().center();
-  // The X server routes the click before xdotool returns; the press reaches us when we look.
+  // The X server routes the click before xdotool returns, and a settle takes what it sent, so a
+  // press that did not arrive by then was not made.
   auto clickAtCentre = [&] {
     run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
@@ -269,7 +275,7 @@ TEST_F(PanelUnderAWindowManager, ClicksReachTheWindowBelowOnlyWhenClickThrough) 
   EXPECT_TRUE(panel.isClickThrough());
   settle();
   clickAtCentre();
-  EXPECT_TRUE(pumpUntil([&] { return below.presses >= 1; }));
+  EXPECT_TRUE(waitFor([&] { return below.presses >= 1; }));
   EXPECT_EQ(below.presses, 1);
 
   panel.setClickThrough(false);
@@ -284,16 +290,16 @@ TEST_F(PanelUnderAWindowManager, TheSavedFrameCarriesTheUsersHeightAcrossARestar
   {
     SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
     panel.show();
-    ASSERT_TRUE(pumpUntil([&] { return panel.window()->isExposed(); }));
+    ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
     // The captions grow the panel above the user's height, then the user moves it.
     const int grown = int(SubtitlePanelHeightPolicy{160, 160, 0, {24, false}}.maximum()) - 2;
     ASSERT_GT(grown, 160);
     panel.contentHeightChanged(grown);
-    ASSERT_TRUE(pumpUntil([&] { return panel.window()->height() == grown; }));
+    ASSERT_TRUE(waitFor([&] { return panel.window()->height() == grown; }));
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowmove"), QString::number(panel.window()->winId()),
          QStringLiteral("300"), QStringLiteral("200")});
-    ASSERT_TRUE(pumpUntil([&] { return panel.window()->x() == 300; }));
+    ASSERT_TRUE(waitFor([&] { return panel.window()->x() == 300; }));
     // The frame is saved a moment after the window stops moving.
     const auto movedFrameSaved = [&] {
       const auto text = defaults.data(QStringLiteral("windowFrame.") +
@@ -302,7 +308,7 @@ TEST_F(PanelUnderAWindowManager, TheSavedFrameCarriesTheUsersHeightAcrossARestar
           text ? SubtitlePanelController::frameFromText(QString::fromUtf8(*text)) : std::nullopt;
       return saved && saved->x() == 300 && saved->bottom() == panel.window()->geometry().bottom();
     };
-    ASSERT_TRUE(pumpUntil(movedFrameSaved));
+    ASSERT_TRUE(waitFor(movedFrameSaved));
     settle();
     moved = panel.window()->geometry();
     EXPECT_EQ(panel.userHeight(), 160);
@@ -346,33 +352,33 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   ASSERT_TRUE(window);
   container.setMainWindow(window);
   container.openMainWindow();
-  ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+  ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
   settle();
   EXPECT_EQ(window->size(), QSize(1360, 880));
   const QString hints = xprop(window, QStringLiteral("WM_NORMAL_HINTS"));
   EXPECT_TRUE(hints.contains(QStringLiteral("minimum size: 1024 by 700"))) << qPrintable(hints);
   // Decorated by the window manager, once it manages the window.
   QString extents;
-  EXPECT_TRUE(pumpUntil([&] {
+  EXPECT_TRUE(waitFor([&] {
     extents = xprop(window, QStringLiteral("_NET_FRAME_EXTENTS"));
     return extents.contains(u" = ") && !extents.contains(QStringLiteral("= 0, 0, 0, 0"));
   })) << qPrintable(extents);
   // The launch reached a route (no sign-in in this build: signed out) and shows the sign-in
   // screen, its e-mail field ready for the keyboard.
-  ASSERT_TRUE(
-      pumpUntil([&] { return container.app()->routeName() != QStringLiteral("launching"); }));
+  ASSERT_TRUE(waitFor([&] { return container.app()->routeName() != QStringLiteral("launching"); }));
   EXPECT_EQ(container.app()->routeName(), QStringLiteral("signedOut"));
   auto* signedOut = window->findChild<QObject*>(QStringLiteral("signedOut"));
   ASSERT_TRUE(signedOut);
-  ASSERT_TRUE(pumpUntil([&] { return signedOut->property("item").value<QObject*>() != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return signedOut->property("item").value<QObject*>() != nullptr; }));
   auto* pendingDeletion = window->findChild<QObject*>(QStringLiteral("pendingDeletion"));
   ASSERT_TRUE(pendingDeletion);
   EXPECT_FALSE(pendingDeletion->property("active").toBool());
   settle();
   screenshot(window, QStringLiteral("signed-out"));
   // Tab reaches the e-mail field first, and what is typed lands in it.
-  window->requestActivate();
-  ASSERT_TRUE(pumpUntil([&] { return window->isActive(); }));
+  ASSERT_TRUE(testing::activate(window)) << qPrintable(
+      run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW"),
+                                    QStringLiteral("_NET_SUPPORTING_WM_CHECK")}));
   QTest::keyClick(window, Qt::Key_Tab);
   ASSERT_TRUE(window->activeFocusItem());
   for (const char c : std::string_view("ann@example.com")) QTest::keyClick(window, c);
@@ -386,15 +392,15 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   container.terminate = [&] { ++terminations; };
   container.commands()->setTrayAvailable(true);
   window->close();
-  EXPECT_TRUE(pumpUntil([&] { return !window->isVisible(); }));
+  EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
   settle();
   EXPECT_EQ(terminations, 0);
   container.openMainWindow();
-  ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+  ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
   // Without one nothing could open it again: closing quits.
   container.commands()->setTrayAvailable(false);
   window->close();
-  EXPECT_TRUE(pumpUntil([&] { return terminations == 1; }));
+  EXPECT_TRUE(waitFor([&] { return terminations == 1; }));
 }
 
 class ContainerUnderAWindowManager : public ::testing::Test {
@@ -465,8 +471,8 @@ TEST_F(ContainerUnderAWindowManager, QuitGivesUpOnASessionThatDoesNotEnd) {
   FakeSession session;
   container->setSession(&session);
   container->quit();
-  // The session gets five seconds; only a hung machine takes thirty.
-  EXPECT_TRUE(pumpUntil([&] { return terminations == 1; }, 30s));
+  // The session gets five seconds; only a hung machine takes the whole wait.
+  EXPECT_TRUE(waitFor([&] { return terminations == 1; }));
   container->setSession(nullptr);
 }
 
@@ -502,15 +508,14 @@ TEST(InterpreterInTheContainer, TheTrayStartGoesThroughTheInterpretersGate) {
   EXPECT_EQ(interpreter->blockedReason(), InterpreterBlock::virtualMicMissing);
 
   container.menu()->perform(MenuAction::start);
-  ASSERT_TRUE(pumpUntil([&] { return interpreter->isConfigPresented(); }));
+  ASSERT_TRUE(waitFor([&] { return interpreter->isConfigPresented(); }));
   settle(200ms);
   EXPECT_EQ(container.session()->stateName(), QStringLiteral("idle"));
 
   interpreter->setConfigPresented(false);
   QCoro::waitFor(interpreter->stop());
   container.menu()->perform(MenuAction::start);
-  EXPECT_TRUE(
-      pumpUntil([&] { return container.session()->stateName() != QStringLiteral("idle"); }));
+  EXPECT_TRUE(waitFor([&] { return container.session()->stateName() != QStringLiteral("idle"); }));
   EXPECT_FALSE(interpreter->isConfigPresented());
   QCoro::waitFor(container.session()->stop());
 }
@@ -564,10 +569,10 @@ TEST(PendingDeletionUnderAWindowManager, TheRefreshAtLaunchShowsThePendingDeleti
   EXPECT_EQ(app.routeName(), QStringLiteral("pendingDeletion"));
   auto* screen = window->findChild<QObject*>(QStringLiteral("pendingDeletion"));
   ASSERT_TRUE(screen);
-  ASSERT_TRUE(pumpUntil([&] { return screen->property("item").value<QObject*>() != nullptr; }));
+  ASSERT_TRUE(waitFor([&] { return screen->property("item").value<QObject*>() != nullptr; }));
   EXPECT_FALSE(
       window->findChild<QObject*>(QStringLiteral("signedOut"))->property("active").toBool());
-  ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+  ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
   settle();
   screenshot(window, QStringLiteral("pending-deletion"));
 }
@@ -640,7 +645,7 @@ TEST(VirtualMicPromptUnderAWindowManager, WaitsForTheReadyRoute) {
     auto* prompt = window->findChild<QObject*>(QStringLiteral("virtualMicPrompt"));
     ASSERT_TRUE(prompt);
     window->show();
-    ASSERT_TRUE(pumpUntil([&] { return window->isExposed(); }));
+    ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
     EXPECT_EQ(app.routeName(), QStringLiteral("launching"));
     EXPECT_FALSE(prompt->property("active").toBool()) << "not over the launching screen";
     QCoro::waitFor(app.launch());
@@ -651,7 +656,7 @@ TEST(VirtualMicPromptUnderAWindowManager, WaitsForTheReadyRoute) {
              shown->property("isPresented").toBool();
     };
     if (c.prompted) {
-      EXPECT_TRUE(pumpUntil(presented));
+      EXPECT_TRUE(waitFor(presented));
     }
     settle();
     EXPECT_EQ(prompt->property("active").toBool(), c.prompted);
@@ -676,7 +681,7 @@ TEST(BlockedScreenUnderAWindowManager, Screenshot) {
   ASSERT_EQ(view.status(), QQuickView::Ready);
   view.resize(1360, 880);
   view.show();
-  ASSERT_TRUE(pumpUntil([&] { return view.isExposed(); }));
+  ASSERT_TRUE(waitFor([&] { return view.isExposed(); }));
   settle();
   screenshot(&view, QStringLiteral("blocked-update"));
 }

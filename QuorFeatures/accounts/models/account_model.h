@@ -5,9 +5,9 @@
 // Apple tokens of an Apple-linked account), and protects the rest of the application when the
 // backend refuses the account. Operations never fail to their caller. GUI thread only.
 
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "api/api_client.h"
 #include "api/device/device_identity_store.h"
-#include "api/services/dependencies.h"
 #include "core/async/task.h"
 #include "core/auth/auth_providing.h"
 

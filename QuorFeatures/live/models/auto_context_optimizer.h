@@ -11,9 +11,9 @@
 //   optimizer.stateChanged(SessionState{SessionState::Live{}});
 //   optimizer.tick();  // once a second
 
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "api/api_error.h"
 #include "api/endpoints/context_endpoints.h"
-#include "api/services/dependencies.h"
 #include "core/async/task.h"
 #include "core/context/soniox_context.h"
 #include "core/session/session_types.h"

@@ -15,10 +15,10 @@
 #include "pending_context_apply.h"
 
 #include "QuorDesign/subtitle/subtitle_types.h"
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "QuorFeatures/settings/models/languages_model.h"
 #include "QuorFeatures/settings/models/topic_seams.h"
 #include "QuorRealtime/engine/live_session_engine.h"
-#include "api/services/dependencies.h"
 #include "core/async/task.h"
 #include "core/context/soniox_context.h"
 #include "core/session/audio_source.h"

@@ -4,7 +4,7 @@
 // "onboarding.v1.done" in the user defaults. The presenter decides when to show it and calls
 // complete() when the user leaves its last page. GUI thread.
 
-#include "api/services/dependencies.h"
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "core/async/task.h"
 #include "core/defaults/user_defaults.h"
 

@@ -10,7 +10,7 @@
 //   session.onServerSessionChanged -> serverSessionChanged(id)
 //   session.onStateChanged (chained, before the interpreter's) -> sessionStateChanged(state)
 
-#include "api/services/dependencies.h"
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "core/async/cancellation.h"
 #include "core/async/clock.h"
 #include "core/async/task.h"

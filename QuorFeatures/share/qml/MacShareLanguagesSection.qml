@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic as C
 import QtQuick.Layouts
 import QuorDesign
-import QuorFeatures.Assistant
 import QuorFeatures.Share
 
 // The share sheet's viewer languages: the default language, the extra ones with their viewers,

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic as C
 import QtQuick.Layouts
 import QuorDesign
-import QuorFeatures.Assistant
 import QuorFeatures.Share
 
 // The sheet that hands the running session's share out: progress while the share is created; then

@@ -3,9 +3,9 @@
 #include "changelog_text.h"
 #include "stop_session_then_restart.h"
 
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "QuorFeatures/settings/models/topic_model.h"
-#include "api/services/dependencies.h"
 #include "core/config/app_environment.h"
 
 namespace quor {

@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -120,10 +121,14 @@ bool TrayMenu::click(const QString& label, std::chrono::milliseconds within) con
 
 bool TrayMenu::clickUntil(const QString& label, const std::function<bool()>& done,
                           std::chrono::milliseconds each) const {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!click(label, each)) return done();
+  const auto limit = std::chrono::steady_clock::now() + std::max(kWindowSystemWait, 3 * each);
+  // The entry may take its time to come the first time; after a click it may be gone for good.
+  auto within = kWindowSystemWait;
+  do {
+    if (!click(label, within)) return done();
     if (pumpUntil(done, each)) return true;
-  }
+    within = each;
+  } while (std::chrono::steady_clock::now() < limit);
   return false;
 }
 
@@ -131,10 +136,11 @@ void settleFor(std::chrono::milliseconds time) {
   pumpUntil([] { return false; }, time);
 }
 
-QString runQuietly(const QString& program, const QStringList& args, int timeoutMs) {
+QString runQuietly(const QString& program, const QStringList& args,
+                   std::chrono::milliseconds atMost) {
   QProcess process;
   process.start(program, args);
-  if (!process.waitForFinished(timeoutMs)) {
+  if (!process.waitForFinished(int(atMost.count()))) {
     process.kill();
     process.waitForFinished();
   }
@@ -274,7 +280,7 @@ QString AppRoad::prepareSpeech() {
             return runQuietly(QStringLiteral("pw-link"), {QStringLiteral("-o")})
                 .contains(QStringLiteral("quor-road-feed:monitor_FR"));
           },
-          10s)) {
+          kWindowSystemWait)) {
     return QStringLiteral("the speech sink did not appear; is this a private PipeWire?");
   }
   for (const char* channel : {"FL", "FR"}) {
@@ -326,7 +332,7 @@ QString AppRoad::startApp(const QStringList& arguments) {
         mainWindow_ = findWindow(QStringLiteral("QuorTranslate"));
         return !mainWindow_.isEmpty() || app_.state() == QProcess::NotRunning;
       },
-      30s);
+      kWindowSystemWait);
   if (mainWindow_.isEmpty()) {
     const bool ended = app_.state() == QProcess::NotRunning;
     return QStringLiteral("no main window (the application %1):\n")
@@ -334,7 +340,7 @@ QString AppRoad::startApp(const QStringList& arguments) {
                           : QStringLiteral("runs")) +
            log(QStringLiteral("app.log"));
   }
-  if (!pumpUntil([&] { return !watcher_.itemService().isEmpty(); }, 15s)) {
+  if (!pumpUntil([&] { return !watcher_.itemService().isEmpty(); }, kWindowSystemWait)) {
     return QStringLiteral("the menu-bar item did not register with the tray host");
   }
   // The item may register before its menu is exported: ask until the menu answers.
@@ -354,7 +360,7 @@ QString AppRoad::startApp(const QStringList& arguments) {
         menu_ = TrayMenu(watcher_.itemService(), path);
         return !menu_.entries().isEmpty();
       },
-      15s);
+      kWindowSystemWait);
   if (!answered) return QStringLiteral("the menu-bar item's menu did not answer: ") + why;
   return {};
 }
@@ -379,7 +385,7 @@ QString AppRoad::signIn() {
   // Signed in, the account is read from the backend: the ready route.
   if (!pumpUntil(
           [&] { return log(QStringLiteral("stack.log")).contains(u"GET /api/v2/me -> 200"); },
-          30s)) {
+          kWindowSystemWait)) {
     return QStringLiteral("not signed in:\n") + log(QStringLiteral("app.log"));
   }
   // Ready, a first launch asks to install the virtual microphone; Escape answers "Later".

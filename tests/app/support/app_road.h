@@ -11,6 +11,8 @@
 // Run it inside tests/core/secure/with_keyring.sh, tests/audio/pipewire/with_pipewire.sh (on the
 // same bus) and tests/app/with_window_manager.sh. Each step returns what went wrong, or nothing.
 
+#include "tests/support/window_system.h"
+
 #include <QDBusContext>
 #include <QObject>
 #include <QProcess>
@@ -76,10 +78,10 @@ class TrayMenu {
   // The labels, "(off)" after disabled ones, for failure messages.
   QString describe() const;
   // Clicks the entry once it is there and enabled; false when it never was.
-  bool click(const QString& label,
-             std::chrono::milliseconds within = std::chrono::seconds(10)) const;
-  // Clicks until `done` holds (a few times at most): a click that lands while the menu is being
-  // rebuilt names an entry that is gone, and the menu drops it.
+  bool click(const QString& label, std::chrono::milliseconds within = kWindowSystemWait) const;
+  // Clicks again each time `done` did not hold within `each`, until it holds or the window
+  // system's wait passed: a click that lands while the menu is being rebuilt names an entry that
+  // is gone, and the menu drops it.
   bool clickUntil(const QString& label, const std::function<bool()>& done,
                   std::chrono::milliseconds each = std::chrono::seconds(10)) const;
 
@@ -90,8 +92,9 @@ class TrayMenu {
 
 // Runs the calling thread's event loop for `time`.
 void settleFor(std::chrono::milliseconds time);
-// A program's standard output, trimmed, once it ended (killed after `timeoutMs`).
-QString runQuietly(const QString& program, const QStringList& args, int timeoutMs = 10000);
+// A program's standard output, trimmed, once it ended (killed after `atMost`).
+QString runQuietly(const QString& program, const QStringList& args,
+                   std::chrono::milliseconds atMost = kWindowSystemWait);
 // The first visible X window whose name is exactly `name`, as an X id; empty when none.
 QString findWindow(const QString& name);
 void stopProcess(QProcess& process);

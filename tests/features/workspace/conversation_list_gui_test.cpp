@@ -5,6 +5,7 @@
 #include "QuorDesign/text/texts.h"
 #include "tests/features/workspace/workspace_view_rig.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/window_system.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QProcess>
@@ -28,11 +29,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::pumpUntil;
+using testing::waitFor;
 
 constexpr auto kView = R"(
 import QtQuick
 import QuorFeatures.Workspace
 Item {
+    id: root
     width: 700
     height: 600
     property alias list: list
@@ -46,8 +49,8 @@ Item {
     }
     Connections {
         target: list.observer
-        function onBegan() { ++parent.began }
-        function onEnded() { ++parent.ended }
+        function onBegan() { ++root.began }
+        function onEnded() { ++root.ended }
     }
 }
 )";
@@ -55,7 +58,8 @@ Item {
 void xdotool(const QStringList& args) {
   QProcess process;
   process.start(QStringLiteral("xdotool"), args);
-  ASSERT_TRUE(process.waitForFinished(30000));  // forty notches 30 ms apart, on a busy machine
+  // Forty notches 30 ms apart, on a busy machine.
+  ASSERT_TRUE(process.waitForFinished(int(testing::kWindowSystemWait.count())));
   ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
@@ -72,7 +76,7 @@ class ConversationListInAWindow : public ::testing::Test {
     view.setContent(QUrl(), &component, root);
     view.setPosition(40, 40);
     view.show();
-    ASSERT_TRUE(pumpUntil([&] { return view.isExposed(); }));
+    ASSERT_TRUE(waitFor([&] { return view.isExposed(); }));
     conversation = root->property("list").value<QQuickItem*>();
     list = conversation->property("list").value<QQuickItem*>();
     state = conversation->property("listState").value<QObject*>();
@@ -105,12 +109,12 @@ class ConversationListInAWindow : public ::testing::Test {
 
 TEST_F(ConversationListInAWindow, WheelUpStopsFollowingAndBackDownResumes) {
   rig.commit(40);
-  ASSERT_TRUE(pumpUntil([&] { return std::abs(fromEnd()) < 2; }));
+  ASSERT_TRUE(waitFor([&] { return std::abs(fromEnd()) < 2; }));
   // The list's own scrolling reports nothing.
   EXPECT_EQ(root->property("began").toInt(), 0);
 
   wheel(200, 200, QStringLiteral("4"), 3);
-  ASSERT_TRUE(pumpUntil([&] { return !follows() && settled(); }));
+  ASSERT_TRUE(waitFor([&] { return !follows() && settled(); }));
   const double away = fromEnd();
   EXPECT_GT(away, 28);
   EXPECT_TRUE(conversation->findChild<QObject*>(QStringLiteral("desktop.jumpToLatest"))
@@ -120,22 +124,32 @@ TEST_F(ConversationListInAWindow, WheelUpStopsFollowingAndBackDownResumes) {
   // New lines arrive; the view stays where the user put it: the end moves away once they are
   // laid out, and stays away (a view that followed would come back meanwhile).
   rig.commit(3);
-  EXPECT_TRUE(pumpUntil([&] { return fromEnd() > away + 100; }));
+  EXPECT_TRUE(waitFor([&] { return fromEnd() > away + 100; }));
   pumpUntil([] { return false; }, 200ms);
   EXPECT_GT(fromEnd(), away + 100);
   EXPECT_FALSE(follows());
 
-  // Back to the end: following resumes and the next line is shown.
-  wheel(200, 200, QStringLiteral("5"), 40);
-  ASSERT_TRUE(pumpUntil([&] { return follows() && settled(); }, 20s));
+  // Back to the end, as a user does it: notches down until it follows again. How far a notch
+  // goes depends on how fast the notches come, and a busy machine bunches them.
+  ASSERT_TRUE(waitFor([&] {
+    if (follows()) return true;
+    if (settled() && !list->property("moving").toBool()) {
+      wheel(200, 200, QStringLiteral("5"), 10);
+      testing::syncWithServer();
+    }
+    return false;
+  }));
+  ASSERT_TRUE(waitFor([&] { return follows() && settled(); }));
   rig.commit(2);
-  EXPECT_TRUE(pumpUntil([&] { return std::abs(fromEnd()) < 2; }));
+  EXPECT_TRUE(waitFor([&] { return std::abs(fromEnd()) < 2; }));
 }
 
 TEST_F(ConversationListInAWindow, WheelOutsideTheListReportsNothing) {
   rig.commit(40);
-  ASSERT_TRUE(pumpUntil([&] { return std::abs(fromEnd()) < 2; }));
+  ASSERT_TRUE(waitFor([&] { return std::abs(fromEnd()) < 2; }));
   wheel(200, 520, QStringLiteral("4"), 3);
+  // The notches have reached the window by now; what they could start has a moment to show.
+  testing::syncWithServer();
   pumpUntil([] { return false; }, 300ms);
   EXPECT_EQ(root->property("began").toInt(), 0);
   EXPECT_TRUE(follows());

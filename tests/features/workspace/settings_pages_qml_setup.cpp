@@ -4,13 +4,13 @@
 // interpreter without voices), handed to the tests as `fixtures`; the account page's models as
 // `accountFixtures`.
 
+#include "QuorFeatures/dependencies/dependencies.h"
 #include "QuorFeatures/interpreter/models/interpreter_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorFeatures/workspace/settings/settings_window_handles.h"
-#include "api/services/dependencies.h"
 #include "core/localization/localizer.h"
 #include "tests/features/accounts/accounts_fixtures.h"
 #include "tests/support/counting_defaults.h"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QuorDesign
 import QuorFeatures.Assistant
 
 TestCase {

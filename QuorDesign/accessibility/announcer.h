@@ -1,9 +1,9 @@
 #pragma once
 
-// Spoken announcements for the assistant's views. Qt 6.4 has no announcement call, so a view
-// names an accessible item whose name is the text (a card with the alert role) and the announcer
-// raises an alert event on it, which screen readers such as Orca read out. It also keeps the
-// last text and a count, so views can be checked without an accessibility bus.
+// Spoken announcements for the views. Qt 6.4 has no announcement call, so a view names an
+// accessible item whose name is the text (a card with the alert role) and the announcer raises an
+// alert event on it, which screen readers such as Orca read out. It also keeps the last text and
+// a count, so views can be checked without an accessibility bus.
 //
 //   Announcer.announce(card, card.accessibilityText)   // from QML
 
@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QString>
 
-namespace quor {
+namespace quor::design {
 
 class Announcer : public QObject {
   Q_OBJECT
@@ -37,4 +37,4 @@ class Announcer : public QObject {
   QString lastText_;
 };
 
-}  // namespace quor
+}  // namespace quor::design

@@ -1,4 +1,4 @@
-#include "api/services/dependencies.h"
+#include "QuorFeatures/dependencies/dependencies.h"
 
 namespace quor {
 

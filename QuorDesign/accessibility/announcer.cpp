@@ -1,8 +1,8 @@
-#include "QuorFeatures/assistant/views/assistant_announcer.h"
+#include "QuorDesign/accessibility/announcer.h"
 
 #include <QAccessible>
 
-namespace quor {
+namespace quor::design {
 
 void Announcer::announce(QObject* source, const QString& text) {
   if (source && QAccessible::isActive()) {
@@ -14,4 +14,4 @@ void Announcer::announce(QObject* source, const QString& text) {
   emit announced(text);
 }
 
-}  // namespace quor
+}  // namespace quor::design
