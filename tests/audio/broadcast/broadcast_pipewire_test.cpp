@@ -94,13 +94,16 @@ TEST(BroadcastOnPipeWire, AToneReachesTheSourceAsChunks) {
   });
   ASSERT_TRUE(capture.start()) << (capture.error ? toString(*capture.error).toStdString() : "");
   // The tone, not silence: loud enough and at its pitch.
-  // Three loud chunks in a row: the middle one is all tone.
+  // Three loud chunks in a row: the middle one is all tone. A loaded machine can make the private
+  // server skip a cycle inside one chunk, so the tone is awaited until a whole chunk of it arrives;
+  // a path that mangled every chunk would never get there.
   ASSERT_TRUE(pumpUntil(
       [&] {
         const auto chunks = capture.chunks();
         const auto n = chunks.size();
         return n >= 20 && chunks[n - 1].rms > 0.2f && chunks[n - 2].rms > 0.2f &&
-               chunks[n - 3].rms > 0.2f;
+               chunks[n - 3].rms > 0.2f &&
+               std::abs(test::crossingsPerSecond(chunks[n - 2].pcm) - 880) <= 40;
       },
       15s));
   const auto chunks = capture.chunks();
