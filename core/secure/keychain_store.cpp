@@ -134,6 +134,17 @@ std::shared_ptr<Prefetch> takePrefetch(const QByteArray& service, const QByteArr
 
 void KeychainStore::prepare() { std::thread(connectToSecretService).detach(); }
 
+void KeychainStore::awaitPreparedRead() {
+  std::shared_ptr<Prefetch> pending;
+  {
+    std::lock_guard guard(prefetchLock());
+    pending = pendingPrefetch();
+  }
+  if (!pending) return;
+  std::unique_lock guard(pending->lock);
+  pending->done.wait(guard, [&] { return pending->value.has_value(); });
+}
+
 void KeychainStore::prepare(const QString& service, QStringView key) {
   auto prefetch = std::make_shared<Prefetch>();
   prefetch->service = service.toUtf8();

@@ -35,6 +35,8 @@ class KeychainStore final : public SecureStore {
   // for it within the store's limit) unless a store wrote the key first.
   static void prepare();
   static void prepare(const QString& service, QStringView key);
+  // Waits until a read made ahead and not yet taken has its answer (for tests).
+  static void awaitPreparedRead();
 
   explicit KeychainStore(QString service);
   KeychainStore(QString service, Options options);

@@ -98,8 +98,9 @@ TEST(KeychainStore, AReadMadeAheadIsTakenOnceAndLosesToAWrite) {
   EXPECT_EQ(store.string(SecureStoreKey::deviceToken), QStringLiteral("newer"));
 
   KeychainStore::prepare(service, SecureStoreKey::deviceToken);
-  // Reads of another key do not take it, and give the read ahead time to find "newer".
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(store.string(u"other.key"), std::nullopt);
+  // A read of another key does not take it; it has found "newer" before the write.
+  EXPECT_EQ(store.string(u"other.key"), std::nullopt);
+  KeychainStore::awaitPreparedRead();
   ASSERT_TRUE(store.set(QStringLiteral("newest"), SecureStoreKey::deviceToken).has_value());
   EXPECT_EQ(store.string(SecureStoreKey::deviceToken), QStringLiteral("newest"));
 }
