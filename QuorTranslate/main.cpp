@@ -15,11 +15,13 @@
 #include "QuorFeatures/workspace/settings/settings_window_handles.h"
 #include "QuorFeatures/workspace/workspace_model.h"
 #include "QuorFirebase/firebase_auth_provider.h"
+#include "QuorFirebase/identity_client.h"
 #include "QuorTranslate/command_line.h"
 #include "QuorTranslate/mac_container.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorTranslate/transcript_export.h"
+#include "QuorTranslate/wiring/app_services.h"
 #include "core/secure/keychain_store.h"
 
 #include <QApplication>
@@ -177,8 +179,9 @@ int main(int argc, char* argv[]) {
   StartupTrace trace;
 #endif
   // The sign-in reads the saved session from the keyring while the container is built; the
-  // connection to it is made meanwhile.
-  quor::KeychainStore::prepare();
+  // connection to it and that read are made meanwhile.
+  quor::KeychainStore::prepare(QString::fromLatin1(quor::kKeychainService),
+                               quor::IdentityClient::kSessionKey);
   // Other windows are placed and kept above only where the application talks to X11 directly.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {

@@ -52,6 +52,10 @@ T.AbstractButton {
     property Item _focusBeforeOpen: null
     property int _reasonBeforeOpen: Qt.OtherFocusReason
 
+    // The rows are made when the menu first opens and kept after: a language's select holds
+    // dozens of options, and a screen shows its selects long before any is opened.
+    property bool _rowsWanted: false
+
     function openMenu() {
         if (!enabled || logic.titles.length === 0)
             return
@@ -60,6 +64,17 @@ T.AbstractButton {
         _focusBeforeOpen = previous
         _reasonBeforeOpen = previous && previous.focusReason !== undefined
                           ? previous.focusReason : Qt.OtherFocusReason
+        // Rows made just now take the pointer's hover only from the event loop's next pass on,
+        // so the first open waits for it.
+        if (_rowsWanted) {
+            _showMenu()
+        } else {
+            _rowsWanted = true
+            Qt.callLater(() => { if (control) control._showMenu() })
+        }
+    }
+
+    function _showMenu() {
         menu.currentIndex = logic.selectedIndex
         menu.open()
     }
@@ -237,6 +252,7 @@ T.AbstractButton {
         }
 
         onAboutToShow: {
+            control._rowsWanted = true
             control._typed = ""
             control._keysLead = false
         }
@@ -270,6 +286,7 @@ T.AbstractButton {
         }
 
         Instantiator {
+            active: control._rowsWanted
             model: logic.titles
             delegate: Basic.MenuItem {
                 id: item

@@ -35,7 +35,6 @@ namespace quor {
 namespace {
 
 constexpr char kPlatform[] = "macos";
-constexpr char kKeychainService[] = "io.quortech.translate";
 constexpr char kChangelogResource[] = ":/quor/changelog.json";
 
 std::optional<QByteArray> releaseNotes() {

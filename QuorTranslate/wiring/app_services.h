@@ -26,6 +26,9 @@ class QQmlEngine;
 
 namespace quor {
 
+// The keyring service the application's secrets live under.
+inline constexpr char kKeychainService[] = "io.quortech.translate";
+
 class ContextPresetCatalogStore;
 class CustomPresetStore;
 class DeviceTokenReader;

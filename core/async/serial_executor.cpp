@@ -77,11 +77,29 @@ SerialExecutor::SerialExecutor(const QString& name)
   context_ = new detail::JobReceiver;
   context_->moveToThread(thread_.get());
   QObject::connect(thread_.get(), &QThread::finished, context_, &QObject::deleteLater);
+  // The thread makes its event dispatcher before it says it started. The constructor does not
+  // wait for that (a program's start makes several queues); the first submission does, if it
+  // comes sooner, which also orders the thread's start-up before every submission in a way the
+  // thread sanitiser can see. Work posted before the event loop runs waits in its queue.
+  QObject::connect(
+      thread_.get(), &QThread::started, thread_.get(),
+      [this] {
+        {
+          std::lock_guard lock(startLock_);
+          threadStarted_.store(true, std::memory_order_release);
+        }
+        threadStartedChanged_.notify_all();
+      },
+      Qt::DirectConnection);
   thread_->start();
-  // Returns once the queue's event loop runs. This also orders the thread's start-up (its event
-  // dispatcher) before every later submission in a way the thread sanitiser can see.
-  runSync([] {});
   ApplicationEnd::enlist(this);
+}
+
+void SerialExecutor::awaitThreadStart() {
+  if (threadStarted_.load(std::memory_order_acquire)) return;
+  std::unique_lock lock(startLock_);
+  threadStartedChanged_.wait(lock,
+                             [this] { return threadStarted_.load(std::memory_order_acquire); });
 }
 
 SerialExecutor::~SerialExecutor() {
@@ -98,6 +116,7 @@ void SerialExecutor::stopAtApplicationEnd() {
   // so the drain below is queued behind them.
   stopped_.store(true);
   while (posting_.load() != 0) std::this_thread::yield();
+  awaitThreadStart();
   std::mutex mutex;
   std::condition_variable ran;
   bool done = false;
@@ -122,6 +141,7 @@ void SerialExecutor::submit(std::function<void()> job) {
     job();
     return;
   }
+  awaitThreadStart();
   detail::postJob(context_, std::move(job));
   posting_.fetch_sub(1);
 }

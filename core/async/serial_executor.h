@@ -103,11 +103,17 @@ class SerialExecutor {
   friend struct ApplicationEnd;
   // Called while the application object still exists.
   void stopAtApplicationEnd();
+  // Waits (if at all) until the thread has made its event dispatcher.
+  void awaitThreadStart();
 
   QString name_;
   std::unique_ptr<QThread> thread_;
   detail::JobReceiver* context_ = nullptr;  // deleted on the queue's thread when it stops
   std::atomic<bool> stopped_{false};
+  // Set by the thread once its event dispatcher exists, before its event loop runs.
+  std::atomic<bool> threadStarted_{false};
+  std::mutex startLock_;
+  std::condition_variable threadStartedChanged_;
   std::atomic<int> posting_{0};  // submissions between their look at stopped_ and their post
   // Set under the registry's lock when the application's end has taken this queue to stop it;
   // a destructor that finds it set waits for stopDone_.

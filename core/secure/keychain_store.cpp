@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -93,13 +94,71 @@ SecureStoreError timedOut() {
 
 }  // namespace
 
-void KeychainStore::prepare() {
-  std::thread([] {
-    GError* error = nullptr;
-    // libsecret keeps the service it made for every later call of this process.
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-    if (error) g_error_free(error);
-    if (service) g_object_unref(service);
+namespace {
+
+void connectToSecretService() {
+  GError* error = nullptr;
+  // libsecret keeps the service it made for every later call of this process.
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  if (error) g_error_free(error);
+  if (service) g_object_unref(service);
+}
+
+// The one read made ahead, until a store takes it or writes its key.
+struct Prefetch {
+  QByteArray service;
+  QByteArray account;
+  std::mutex lock;
+  std::condition_variable done;
+  std::optional<std::optional<QString>> value;
+};
+
+std::mutex& prefetchLock() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<Prefetch>& pendingPrefetch() {
+  static std::shared_ptr<Prefetch> p;
+  return p;
+}
+
+std::shared_ptr<Prefetch> takePrefetch(const QByteArray& service, const QByteArray& account) {
+  std::lock_guard guard(prefetchLock());
+  std::shared_ptr<Prefetch>& pending = pendingPrefetch();
+  if (!pending || pending->service != service || pending->account != account) return nullptr;
+  return std::move(pending);
+}
+
+}  // namespace
+
+void KeychainStore::prepare() { std::thread(connectToSecretService).detach(); }
+
+void KeychainStore::awaitPreparedRead() {
+  std::shared_ptr<Prefetch> pending;
+  {
+    std::lock_guard guard(prefetchLock());
+    pending = pendingPrefetch();
+  }
+  if (!pending) return;
+  std::unique_lock guard(pending->lock);
+  pending->done.wait(guard, [&] { return pending->value.has_value(); });
+}
+
+void KeychainStore::prepare(const QString& service, QStringView key) {
+  auto prefetch = std::make_shared<Prefetch>();
+  prefetch->service = service.toUtf8();
+  prefetch->account = key.toUtf8();
+  {
+    std::lock_guard guard(prefetchLock());
+    pendingPrefetch() = prefetch;
+  }
+  std::thread([prefetch] {
+    connectToSecretService();
+    auto value = lookup(prefetch->service, prefetch->account);
+    std::lock_guard guard(prefetch->lock);
+    prefetch->value.emplace(std::move(value));
+    prefetch->done.notify_all();
   }).detach();
 }
 
@@ -198,6 +257,17 @@ bool KeychainStore::isResponsive() const { return worker_->responsive.load(); }
 std::optional<QString> KeychainStore::string(QStringView key) const {
   const QByteArray service = service_.toUtf8();
   const QByteArray account = key.toUtf8();
+  if (auto prefetched = takePrefetch(service, account)) {
+    if (!worker_->responsive.load()) return std::nullopt;
+    std::unique_lock guard(prefetched->lock);
+    if (!prefetched->done.wait_for(guard, worker_->options.limit,
+                                   [&] { return prefetched->value.has_value(); })) {
+      guard.unlock();
+      worker_->giveUp();
+      return std::nullopt;
+    }
+    return std::move(*prefetched->value);
+  }
   auto answer = worker_->run<std::optional<QString>>(
       worker_, [service, account] { return lookup(service, account); });
   return answer.value_or(std::nullopt);
@@ -207,6 +277,8 @@ std::expected<void, SecureStoreError> KeychainStore::set(const std::optional<QSt
                                                          QStringView key) {
   const QByteArray service = service_.toUtf8();
   const QByteArray account = key.toUtf8();
+  // A read made ahead would be older than this write.
+  (void)takePrefetch(service, account);
   std::optional<QByteArray> data;
   if (value) data = value->toUtf8();
   auto answer = worker_->run<std::expected<void, SecureStoreError>>(

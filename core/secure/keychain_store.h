@@ -30,8 +30,13 @@ class KeychainStore final : public SecureStore {
 
   // Connects to the Secret Service and opens its session on a thread of its own, so that a
   // store's first call, soon after, finds both ready. For the program's start, before the
-  // stores; a service that never answers only keeps that thread.
+  // stores; a service that never answers only keeps that thread. With a key, that thread then
+  // reads it too: the first read of that key by a store of `service` takes the answer (waiting
+  // for it within the store's limit) unless a store wrote the key first.
   static void prepare();
+  static void prepare(const QString& service, QStringView key);
+  // Waits until a read made ahead and not yet taken has its answer (for tests).
+  static void awaitPreparedRead();
 
   explicit KeychainStore(QString service);
   KeychainStore(QString service, Options options);

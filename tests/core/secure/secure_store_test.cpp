@@ -86,6 +86,25 @@ TEST(KeychainStore, ServicesDoNotSeeEachOthersItems) {
   EXPECT_EQ(a.string(SecureStoreKey::deviceToken), QStringLiteral("from-a"));
 }
 
+// The read made ahead at the program's start is what the first read of its key gets, and only
+// that one; a write of the key before it wins over whatever that read found.
+TEST(KeychainStore, AReadMadeAheadIsTakenOnceAndLosesToAWrite) {
+  const QString service = uniqueService("a");
+  KeychainStore store(service);
+  ASSERT_TRUE(store.set(QStringLiteral("saved"), SecureStoreKey::deviceToken).has_value());
+  KeychainStore::prepare(service, SecureStoreKey::deviceToken);
+  EXPECT_EQ(store.string(SecureStoreKey::deviceToken), QStringLiteral("saved"));
+  ASSERT_TRUE(store.set(QStringLiteral("newer"), SecureStoreKey::deviceToken).has_value());
+  EXPECT_EQ(store.string(SecureStoreKey::deviceToken), QStringLiteral("newer"));
+
+  KeychainStore::prepare(service, SecureStoreKey::deviceToken);
+  // A read of another key does not take it; it has found "newer" before the write.
+  EXPECT_EQ(store.string(u"other.key"), std::nullopt);
+  KeychainStore::awaitPreparedRead();
+  ASSERT_TRUE(store.set(QStringLiteral("newest"), SecureStoreKey::deviceToken).has_value());
+  EXPECT_EQ(store.string(SecureStoreKey::deviceToken), QStringLiteral("newest"));
+}
+
 TEST(KeychainStore, NonUtf8ItemReadsAsNone) {
   // Another program may have written raw bytes under our attributes.
   static const SecretSchema raw = {"other.writer",

@@ -70,7 +70,27 @@ TestCase {
         compare(select.logic.menuRebuilds, rebuilds)
         select.options = [{ id: "en", title: "Anglais" }, { id: "vi", title: "Tiếng Việt" }, { id: "fr", title: "Français" }]
         compare(select.logic.menuRebuilds, rebuilds + 1)
-        compare(select.menu.count, 3)
+        // The open menu shows the new titles, whether its rows are made after the change (the
+        // first open) or were made before it.
+        const rowTitles = () => {
+            const titles = []
+            for (let i = 0; i < select.menu.count; ++i)
+                titles.push(select.menu.itemAt(i).text)
+            return titles
+        }
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        compare(rowTitles(), ["Anglais", "Tiếng Việt", "Français"])
+        verify(select.menu.itemAt(2).checked)
+        select.menu.close()
+        tryCompare(select.menu, "visible", false)
+        select.options = [{ id: "en", title: "English" }, { id: "vi", title: "Tiếng Việt" }, { id: "fr", title: "Français" }]
+        compare(select.logic.menuRebuilds, rebuilds + 2)
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        compare(rowTitles(), ["English", "Tiếng Việt", "Français"])
+        select.menu.close()
+        tryCompare(select.menu, "visible", false)
     }
 
     function test_keyboardFocusDrawsTheAccentBorder() {
