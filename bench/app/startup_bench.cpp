@@ -15,6 +15,7 @@
 //   tests/core/secure/with_keyring.sh env QUOR_PIPEWIRE_BUS=1 tests/audio/pipewire/with_pipewire.sh
 //   tests/app/with_window_manager.sh build/bench/app/startup_bench [ROUNDS] [SAMPLES]
 
+#include "bench/support/qml_warnings.h"
 #include "bench/support/side_by_side.h"
 #include "core/secure/keychain_store.h"
 #include "core/secure/secure_store.h"
@@ -111,7 +112,6 @@ std::optional<Sample> launch(const QString& program, const QStringList& argument
                              QString* why) {
   QProcess process;
   process.setProcessEnvironment(environment);
-  process.setStandardErrorFile(QProcess::nullDevice());
   const auto spawned = std::chrono::steady_clock::now();
   const auto since = [spawned](std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(t - spawned).count();
@@ -143,6 +143,13 @@ std::optional<Sample> launch(const QString& program, const QStringList& argument
   }
   process.kill();
   process.waitForFinished(5000);
+  // A start-up that printed a QML warning drew something other than what a user gets.
+  const QStringList warnings =
+      quor::bench::qmlWarningsIn(QString::fromUtf8(process.readAllStandardError()));
+  if (!warnings.isEmpty()) {
+    *why = program + QStringLiteral(" printed QML warnings:\n") + warnings.join(u'\n');
+    return std::nullopt;
+  }
   if (!usable) {
     *why = program +
            (framed ? QStringLiteral(" drew no usable screen") : QStringLiteral(" drew no frame"));
