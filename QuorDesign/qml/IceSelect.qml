@@ -257,7 +257,13 @@ T.AbstractButton {
             control._keysLead = false
         }
         // A long menu opens on the chosen row, wherever it was scrolled to last time.
-        onOpened: contentItem.positionViewAtIndex(Math.max(0, currentIndex), ListView.Contain)
+        onOpened: {
+            // Rows join the list hidden until it lays them out, which it would do on the next
+            // frame: a pointer moved onto a row before then would go unnoticed until it moved
+            // again.
+            contentItem.forceLayout()
+            contentItem.positionViewAtIndex(Math.max(0, currentIndex), ListView.Contain)
+        }
         onClosed: {
             const previous = control._focusBeforeOpen
             control._focusBeforeOpen = null

@@ -293,8 +293,40 @@ TestCase {
         compare(select.logic.titles.slice(0, 2), ["English", "Zulu"])
     }
 
+    // A select makes its rows when its menu first opens, and keeps them.
+    function test_rowsAreMadeOnFirstOpen() {
+        const select = createTemporaryObject(languagesComponent, testCase)
+        compare(select.menu.count, 0)
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        compare(select.menu.count, 20)
+        const first = select.menu.itemAt(0)
+        keyClick(Qt.Key_Escape)
+        tryCompare(select.menu, "visible", false)
+        compare(select.menu.count, 20)
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        verify(select.menu.itemAt(0) === first)
+        keyClick(Qt.Key_Escape)
+        tryCompare(select.menu, "visible", false)
+    }
+
+    // The window is shorter than the menu, so the menu opens over the face and its first row
+    // appears under the pointer that clicked: that row becomes current. (A test's click does not
+    // move the pointer as a hand does; the move comes first.)
+    function test_aRowThatAppearsUnderThePointerBecomesCurrent() {
+        const select = createTemporaryObject(languagesComponent, testCase)
+        mouseMove(select)
+        mouseClick(select)
+        tryCompare(select.menu, "opened", true)
+        tryCompare(select.menu, "currentIndex", 0)
+        keyClick(Qt.Key_Escape)
+        tryCompare(select.menu, "visible", false)
+    }
+
     // After the mouse opened the menu and rests on a row, the keys lead: the rows they scroll
-    // under the pointer do not take the current row back, until the mouse moves.
+    // under the pointer do not take the current row back, until the mouse moves. The first step
+    // onto a row comes as soon as the menu is open.
     function test_theKeysLeadUntilTheMouseMoves() {
         const select = createTemporaryObject(languagesComponent, testCase)
         mouseClick(select)
