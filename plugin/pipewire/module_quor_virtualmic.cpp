@@ -518,7 +518,7 @@ const char* registration_refusal(struct impl* impl, const pw_properties* props, 
   scan_accepted(impl);
   for (const auto& [inode, socket] : impl->accepted) {
     if (!socket.peer || socket.peer->pid != pid) continue;
-    if (!socket.trusted) return "another program when it connected";
+    if (!socket.trusted) return "refused when it connected";
     if (!alive(*socket.peer)) return "the process that connected has gone";
     peer = socket.peer;
   }
