@@ -11,8 +11,8 @@
  *
  * Output is accepted only from the application: the process that made the writer's
  * connection (the socket's peer credentials, which the server records as pipewire.sec.pid) must
- * run the allowed binary's own file (device and inode, not its path) in the daemon's mount
- * namespace and root and under the daemon's user, both when the daemon accepted the connection,
+ * run the allowed binary's own file (device and inode, not its path) in the daemon's user and mount
+ * namespaces and root and under the daemon's user, both when the daemon accepted the connection,
  * before anything on it was read, and at each of its links, and the client's application.id must
  * be one the plug-in accepts. Links into the output side from anyone else are destroyed before
  * their audio is mixed in. Both nodes run in one group, so the plug-in sees one clock. The source
@@ -134,8 +134,9 @@ struct impl {
 
   pw_loop* data_loop = nullptr;
   std::string allowed_binary;
-  // The daemon's own mount namespace and root, which a writer must share.
+  // The daemon's own user and mount namespaces and root, which a writer must share.
   bool own_namespace_known = false;
+  struct stat own_user_namespace {};
   struct stat own_mount_namespace {};
   struct stat own_root {};
 
@@ -347,9 +348,11 @@ bool alive(const process& p) {
 }
 
 /* Why the process may not write, or nullptr when it may: it must run the allowed program's very
- * file (a path naming it is not enough: another mount namespace can put any file there), see the
- * file system as we do, and be of our user. Every answer comes through one handle on the process,
- * opened while its pidfd showed it alive, so a pid taken over meanwhile answers none. */
+ * file (a path naming it is not enough: another mount namespace can put any file there), be in our
+ * user namespace (in one of its own, a process may point its exe link at any program, with
+ * PR_SET_MM_MAP), see the file system as we do, and be of our user. Every answer comes through one
+ * handle on the process, opened while its pidfd showed it alive, so a pid taken over meanwhile
+ * answers none. */
 const char* refusal(const struct impl* impl, const process& peer) {
   if (!impl->own_namespace_known) return "our own namespace is unknown";
   const std::string path = "/proc/" + std::to_string(peer.pid);
@@ -357,14 +360,19 @@ const char* refusal(const struct impl* impl, const process& peer) {
   if (dir < 0) return "process gone";
   struct stat exe = {};
   struct stat allowed = {};
+  struct stat user = {};
   struct stat mnt = {};
   struct stat root = {};
   const char* why = nullptr;
+  // The user namespace after the exe link: no process gets back into a namespace it left, so one
+  // in ours now was in it when its link was read, and had not set the link itself.
   if (!alive(peer))
     why = "process gone";
-  else if (fstatat(dir, "exe", &exe, 0) != 0 || fstatat(dir, "ns/mnt", &mnt, 0) != 0 ||
-           fstatat(dir, "root", &root, 0) != 0)
+  else if (fstatat(dir, "exe", &exe, 0) != 0 || fstatat(dir, "ns/user", &user, 0) != 0 ||
+           fstatat(dir, "ns/mnt", &mnt, 0) != 0 || fstatat(dir, "root", &root, 0) != 0)
     why = "process not readable";
+  else if (!same_file(user, impl->own_user_namespace))
+    why = "another user namespace";
   else if (!same_file(mnt, impl->own_mount_namespace) || !same_file(root, impl->own_root))
     why = "another mount namespace or root";
   else if (stat(impl->allowed_binary.c_str(), &allowed) != 0 || !same_file(exe, allowed))
@@ -510,7 +518,7 @@ const char* registration_refusal(struct impl* impl, const pw_properties* props, 
   scan_accepted(impl);
   for (const auto& [inode, socket] : impl->accepted) {
     if (!socket.peer || socket.peer->pid != pid) continue;
-    if (!socket.trusted) return "another program when it connected";
+    if (!socket.trusted) return "refused when it connected";
     if (!alive(*socket.peer)) return "the process that connected has gone";
     peer = socket.peer;
   }
@@ -808,9 +816,10 @@ extern "C" SPA_EXPORT int pipewire__module_init(  // NOLINT(bugprone-reserved-id
   impl->allowed_binary = allowed != nullptr ? allowed : QUOR_VIRTUALMIC_DEFAULT_BINARY;
   pw_properties_free(props);
   pw_log_info("writers must run %s", impl->allowed_binary.c_str());
-  impl->own_namespace_known = stat("/proc/self/ns/mnt", &impl->own_mount_namespace) == 0 &&
+  impl->own_namespace_known = stat("/proc/self/ns/user", &impl->own_user_namespace) == 0 &&
+                              stat("/proc/self/ns/mnt", &impl->own_mount_namespace) == 0 &&
                               stat("/proc/self/root", &impl->own_root) == 0;
-  if (!impl->own_namespace_known) pw_log_warn("own mount namespace unknown: nobody may write");
+  if (!impl->own_namespace_known) pw_log_warn("own namespaces unknown: nobody may write");
 
   impl->reaper = pw_loop_add_event(pw_context_get_main_loop(context), reap_links, impl);
   pw_context_add_listener(context, &impl->context_listener, &context_events, impl);

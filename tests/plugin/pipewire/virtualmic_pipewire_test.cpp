@@ -221,6 +221,44 @@ TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
               0.02);
 }
 
+// A process of our user whose exe link is the permitted program's very file, set from a user
+// namespace of its own (the same mount namespace, root and user ids), is not heard; the permitted
+// program is, before and after it. Run as root, the writer still enters a namespace of its own,
+// as an unprivileged user must.
+TEST_F(VirtualMicPipeWire, ProcessThatSetItsExeLinkToThePermittedProgramIsNotHeard) {
+  const std::string allowed = QUOR_VIRTUALMIC_TONE_WRITER;
+  const std::string probe = test::commandOutput(
+      std::string("'") + QUOR_VIRTUALMIC_RELABELLED_WRITER + "' '" + allowed + "' 2>&1");
+  if (probe.starts_with("skip: ")) GTEST_SKIP() << "the kernel refuses the relabelling: " << probe;
+  // The writer checked from outside that its child's exe link is the permitted program's.
+  ASSERT_EQ(probe, "relabelled\n");
+
+  auto permittedIsHeard = [this](const std::string& name) {
+    {
+      auto recorder = record(name);
+      ASSERT_TRUE(recording());
+      ASSERT_EQ(writeTone(kApplication, 1.0), 0);
+      ASSERT_TRUE(heardToTheEnd());
+    }
+    EXPECT_NEAR(test::measureTone(test::readWavLeft(recordings.back())).rms, 0.5 / std::sqrt(2.0),
+                0.02);
+  };
+  ASSERT_NO_FATAL_FAILURE(permittedIsHeard("before.wav"));
+  {
+    auto recorder = record("relabelled.wav");
+    ASSERT_TRUE(recording());
+    ASSERT_EQ(test::runToEnd(with({QUOR_VIRTUALMIC_RELABELLED_WRITER, allowed}, kTone)), 0);
+    // Another 100 ms reached the recorder after the writer ended.
+    const std::size_t after = test::readWavLeft(recordings.back()).size();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::recordedMoreThan(recordings.back(), after + 4800); }));
+  }
+  const auto samples = test::readWavLeft(recordings.back());
+  EXPECT_GT(samples.size(), 48000U);
+  EXPECT_LT(test::measureTone(samples).peak, 1e-3);
+  ASSERT_NO_FATAL_FAILURE(permittedIsHeard("after.wav"));
+}
+
 TEST_F(VirtualMicPipeWire, PublishesTheContractAndIsNeverADefaultDevice) {
   const std::string nodes = test::commandOutput("pw-dump");
   for (const char* property :
