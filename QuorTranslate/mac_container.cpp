@@ -15,6 +15,7 @@
 #include "QuorTranslate/wiring/sign_out_wiring.h"
 #include "QuorTranslate/wiring/subtitle_wiring.h"
 #include "QuorTranslate/wiring/termination_wiring.h"
+#include "QuorTranslate/wiring/topic_wiring.h"
 #include "core/log/log.h"
 
 #include <QGuiApplication>
@@ -52,6 +53,7 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   accounts_ = wireAccount(services);
   session_ = wireLiveSession(services, accounts_);
   signIn_ = wireSignIn(services, accounts_);
+  topics_ = wireTopics(services, *session_);
   desktop_ = wireDesktopSettings(services);
   assistant_ = wireAssistantChat(services, *session_, *accounts_.account, *desktop_);
   share_ = wireShare(services, *session_);

@@ -58,6 +58,7 @@ class ShareModel;
 class StatusItem;
 class SubtitlePanelController;
 class TerminationWatcher;
+class TopicModel;
 class VirtualMicFeedCoordinator;
 class VirtualMicModel;
 class WorkspaceModel;
@@ -82,6 +83,8 @@ class MacContainer : public QObject, public AppShell {
   AccountModel* account() const { return accounts_.account; }
   LiveSessionModel* session() const { return session_; }
   SettingsStore* settings() const { return services_->settings; }
+  // The conversation topics the context drawer offers.
+  TopicModel* topics() const { return topics_; }
   DesktopSettingsStore* desktop() const { return desktop_; }
   SubtitlePresenterProxy& subtitlePresenter() { return *services_->presenter; }
   SubtitlePanelController* panel() const { return panel_; }
@@ -143,6 +146,7 @@ class MacContainer : public QObject, public AppShell {
   AccountWiring accounts_;
   LiveSessionModel* session_ = nullptr;
   SignInWiring signIn_;
+  TopicModel* topics_ = nullptr;
   DesktopSettingsStore* desktop_ = nullptr;
   AssistantChatWiring assistant_;
   ShareModel* share_ = nullptr;

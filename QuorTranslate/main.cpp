@@ -9,6 +9,7 @@
 #include "QuorFeatures/assistant/models/assistant_panel_model.h"
 #include "QuorFeatures/interpreter/models/interpreter_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
+#include "QuorFeatures/settings/models/topic_model.h"
 #include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "QuorFeatures/workspace/models/app_update_model.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
@@ -245,6 +246,7 @@ int main(int argc, char* argv[]) {
       {QStringLiteral("session"), QVariant::fromValue<QObject*>(container.session())},
       {QStringLiteral("interpreter"), QVariant::fromValue<QObject*>(container.interpreter())},
       {QStringLiteral("settings"), QVariant::fromValue<QObject*>(container.settings())},
+      {QStringLiteral("topics"), QVariant::fromValue<QObject*>(container.topics())},
       {QStringLiteral("desktop"), QVariant::fromValue<QObject*>(container.desktop())},
       {QStringLiteral("settingsActions"),
        QVariant::fromValue<QObject*>(container.settingsWindow().actions)},

@@ -34,6 +34,8 @@ Window {
     property DesktopActions settingsActions: null
     property SubtitlePresenter subtitlePresenter: null
     property FastActionsModel fastActions: null
+    // The topics the workspace's context drawer offers; without them it has no context drawer.
+    property TopicModel topics: null
     readonly property bool hasSettings: settingsActions !== null && session !== null
                                         && interpreter !== null && settings !== null
                                         && desktop !== null && fastActions !== null
@@ -173,7 +175,9 @@ Window {
                 workspace: window.workspace,
                 navigation: window.navigation,
                 assistant: window.assistant,
-                fastActions: window.fastActions
+                fastActions: window.fastActions,
+                settings: window.settings,
+                topics: window.topics
             })
         }
     }

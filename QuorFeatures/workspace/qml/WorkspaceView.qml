@@ -32,7 +32,11 @@ Item {
 
     readonly property LiveSessionModel session: workspace.session
     readonly property bool isNarrow: width <= 1150
-    readonly property bool drawerOpen: navigation.drawerName !== ""
+    // The context drawer needs the topics and the settings; without them it is never named.
+    readonly property bool hasContextDrawer: topics !== null && settings !== null
+    // Only a drawer this view draws makes the working layer inert.
+    readonly property bool drawerOpen: navigation.drawerName === "display"
+                                       || (navigation.drawerName === "context" && hasContextDrawer)
     readonly property InterpreterModel interpreter: workspace.interpreter as InterpreterModel
     readonly property var notices: interpreter ? interpreter.notices : []
     readonly property bool showsWelcome: workspace.showsWelcome
@@ -64,7 +68,19 @@ Item {
         assistant.begin()
     }
     onAssistantChanged: startAssistant()
-    Component.onCompleted: startAssistant()
+    Component.onCompleted: {
+        startAssistant()
+        refuseHiddenDrawer()
+    }
+
+    // A drawer named that this view cannot draw is closed at once: nothing (the title bar, the
+    // menu's entries) may stay disabled with nothing over it.
+    readonly property bool _namesHiddenDrawer: navigation.drawerName !== "" && !drawerOpen
+    on_NamesHiddenDrawerChanged: refuseHiddenDrawer()
+    function refuseHiddenDrawer() {
+        if (_namesHiddenDrawer)
+            root.workspace.closeDrawer()
+    }
 
     // Permission changes made in the system's settings show when the user comes back.
     Connections {
@@ -273,7 +289,8 @@ Item {
             windowWidth: root.width
             canExpand: true
             displayAction: () => root.navigation.backToSessionOpening("display")
-            contextAction: () => root.navigation.backToSessionOpening("context")
+            contextAction: root.hasContextDrawer
+                           ? () => root.navigation.backToSessionOpening("context") : null
             expanded: Component {
                 AssistantPanel {
                     panel: root.assistant
@@ -449,7 +466,7 @@ Item {
     }
     DrawerLayer {
         objectName: "contextDrawerLayer"
-        active: root.navigation.drawerName === "context" && root.topics !== null
+        active: root.navigation.drawerName === "context" && root.hasContextDrawer
         sourceComponent: ContextDrawer {
             desktop: root.workspace.desktop
             settings: root.settings

@@ -294,19 +294,17 @@ QString AppRoad::prepareSpeech() {
 QString AppRoad::startApp(const QStringList& arguments) {
   // The application, told where the stack listens.
   QDir(out_).mkpath(QStringLiteral("configuration"));
+  QJsonObject info{
+      {"QUOR_API_BASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(ports_[0])},
+      {"QUOR_PROXY_WS_URL", QStringLiteral("ws://127.0.0.1:%1/ws").arg(ports_[1])},
+      {"QUOR_FIREBASE_PLIST", "identity-road"},
+      {"QUOR_REVERB_HOST", "127.0.0.1"},
+      {"QUOR_REVERB_PORT", channelsPort_},
+      {"QUOR_REVERB_KEY", channelsKey_},
+  };
+  for (auto it = info_.begin(); it != info_.end(); ++it) info.insert(it.key(), it.value());
   const bool written =
-      writeFile(
-          file(QStringLiteral("configuration/Info.json")),
-          QJsonDocument(
-              QJsonObject{
-                  {"QUOR_API_BASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(ports_[0])},
-                  {"QUOR_PROXY_WS_URL", QStringLiteral("ws://127.0.0.1:%1/ws").arg(ports_[1])},
-                  {"QUOR_FIREBASE_PLIST", "identity-road"},
-                  {"QUOR_REVERB_HOST", "127.0.0.1"},
-                  {"QUOR_REVERB_PORT", channelsPort_},
-                  {"QUOR_REVERB_KEY", channelsKey_},
-              })
-              .toJson()) &&
+      writeFile(file(QStringLiteral("configuration/Info.json")), QJsonDocument(info).toJson()) &&
       writeFile(
           file(QStringLiteral("configuration/identity-road.json")),
           QJsonDocument(QJsonObject{
@@ -412,6 +410,170 @@ void AppRoad::stopSpeech() {
 
 qsizetype AppRoad::finishedStreams() const {
   return log(QStringLiteral("stack.log")).count(QStringLiteral("speech   stream finished"));
+}
+
+namespace {
+
+constexpr auto kReaderBus = "quor-road-a11y";
+constexpr auto kAccessible = "org.a11y.atspi.Accessible";
+constexpr auto kRootPath = "/org/a11y/atspi/accessible/root";
+// A node whose children are not read: the tree of a busy window stays small enough to walk.
+constexpr int kMostNodes = 4000;
+
+QDBusMessage readerCall(const QDBusMessage& message) {
+  return QDBusConnection(QString::fromLatin1(kReaderBus)).call(message, QDBus::Block, 5000);
+}
+
+QDBusMessage accessibleCall(const QString& service, const QString& path, const QString& method) {
+  return readerCall(
+      QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kAccessible), method));
+}
+
+QList<std::pair<QString, QString>> childrenOf(const QString& service, const QString& path) {
+  const QDBusMessage reply = accessibleCall(service, path, QStringLiteral("GetChildren"));
+  QList<std::pair<QString, QString>> children;
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return children;
+  const QDBusArgument argument = qvariant_cast<QDBusArgument>(reply.arguments().at(0));
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    QString childService;
+    QDBusObjectPath childPath;
+    argument.beginStructure();
+    argument >> childService >> childPath;
+    argument.endStructure();
+    children.append({childService, childPath.path()});
+  }
+  argument.endArray();
+  return children;
+}
+
+quint64 statesOf(const QString& service, const QString& path) {
+  const QDBusMessage reply = accessibleCall(service, path, QStringLiteral("GetState"));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
+  QList<uint> words;
+  const QVariant value = reply.arguments().at(0);
+  if (value.canConvert<QDBusArgument>()) {
+    const QDBusArgument argument = qvariant_cast<QDBusArgument>(value);
+    argument.beginArray();
+    while (!argument.atEnd()) {
+      uint word = 0;
+      argument >> word;
+      words << word;
+    }
+    argument.endArray();
+  } else {
+    words = value.value<QList<uint>>();
+  }
+  quint64 states = 0;
+  for (qsizetype i = 0; i < std::min<qsizetype>(words.size(), 2); ++i) {
+    states |= quint64(words.at(i)) << (32 * i);
+  }
+  return states;
+}
+
+QString nameOf(const QString& service, const QString& path) {
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get << QString::fromLatin1(kAccessible) << QStringLiteral("Name");
+  const QDBusMessage reply = readerCall(get);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+  return qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().toString();
+}
+
+}  // namespace
+
+QString ScreenReader::Node::describe() const {
+  return QStringLiteral("%1 \"%2\"%3%4")
+      .arg(role, name, has(kFocused) ? QStringLiteral(" (focused)") : QString(),
+           has(kSelected) ? QStringLiteral(" (selected)") : QString());
+}
+
+QString ScreenReader::attach(qint64 pid) {
+  const QDBusMessage reply = call(QDBusMessage::createMethodCall(
+      QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+      QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return QStringLiteral("no accessibility bus: ") + reply.errorMessage();
+  }
+  bus_ = reply.arguments().at(0).toString();
+  if (!QDBusConnection::connectToBus(bus_, QString::fromLatin1(kReaderBus)).isConnected()) {
+    return QStringLiteral("cannot connect to the accessibility bus at ") + bus_;
+  }
+  const auto joined = [&] {
+    for (const auto& [service, path] :
+         childrenOf(QStringLiteral("org.a11y.atspi.Registry"), QString::fromLatin1(kRootPath))) {
+      QDBusMessage ask = QDBusMessage::createMethodCall(
+          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+      ask << service;
+      const QDBusMessage answer = readerCall(ask);
+      if (!answer.arguments().isEmpty() && answer.arguments().at(0).toLongLong() == pid) {
+        application_ = service;
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!pumpUntil(joined, kWindowSystemWait)) {
+    return QStringLiteral("the application did not join the accessibility bus");
+  }
+  return {};
+}
+
+QList<ScreenReader::Node> ScreenReader::showing() const {
+  QList<Node> found;
+  if (application_.isEmpty()) return found;
+  QList<std::pair<QString, QString>> queue =
+      childrenOf(application_, QString::fromLatin1(kRootPath));
+  int read = 0;
+  while (!queue.isEmpty() && read++ < kMostNodes) {
+    const auto [service, path] = queue.takeFirst();
+    Node node{service, path, {}, {}, statesOf(service, path)};
+    if (!node.has(kShowing)) continue;
+    node.name = nameOf(service, path);
+    const QDBusMessage role = accessibleCall(service, path, QStringLiteral("GetRoleName"));
+    if (!role.arguments().isEmpty()) node.role = role.arguments().at(0).toString();
+    found << node;
+    queue << childrenOf(service, path);
+  }
+  return found;
+}
+
+std::optional<ScreenReader::Node> ScreenReader::focused() const {
+  // The focus scopes around the item with the keys report the focus too; they all lie on its
+  // line of ancestors, so the deepest, the last one read, is the item itself.
+  std::optional<Node> deepest;
+  for (const Node& node : showing()) {
+    if (node.has(kFocused)) deepest = node;
+  }
+  return deepest;
+}
+
+std::optional<ScreenReader::Node> ScreenReader::find(const QString& name,
+                                                     const QString& role) const {
+  for (const Node& node : showing()) {
+    if (node.name == name && (role.isEmpty() || node.role == role)) return node;
+  }
+  return std::nullopt;
+}
+
+bool ScreenReader::tabTo(const QString& name, int presses, bool backwards) const {
+  for (int i = 0; i <= presses; ++i) {
+    const auto now = focused();
+    if (now && now->name == name) return true;
+    if (i == presses) break;
+    runQuietly(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("key"), backwards ? QStringLiteral("shift+Tab") : QStringLiteral("Tab")});
+    settleFor(150ms);
+  }
+  return false;
+}
+
+QString ScreenReader::describeShowing() const {
+  QStringList lines;
+  for (const Node& node : showing()) lines << node.describe();
+  return lines.join(u'\n');
 }
 
 }  // namespace quor::testing

@@ -14,6 +14,7 @@
 #include "tests/support/window_system.h"
 
 #include <QDBusContext>
+#include <QJsonObject>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -153,6 +154,58 @@ class AppRoad {
   QString channelsKey_;
   QString mainWindow_;
   TrayMenu menu_;
+
+ public:
+  // A key of the application's info dictionary that startApp() also writes, or replaces.
+  void setInfo(const QString& key, const QString& value) { info_.insert(key, value); }
+
+ private:
+  QJsonObject info_;
+};
+
+// The application's accessibility tree as a screen reader reads it, over AT-SPI: the accessibility
+// bus that the session bus starts (at-spi2-core), the application found by its process id. Start
+// the application with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 so that it joins without a reader
+// having asked. Only what shows is read.
+class ScreenReader {
+ public:
+  struct Node {
+    QString service;
+    QString path;
+    QString name;
+    QString role;
+    quint64 states = 0;
+
+    // AT-SPI's state numbers: 12 focused, 23 selected, 25 showing.
+    bool has(int state) const { return (states >> state) & 1U; }
+    bool operator==(const Node& other) const {
+      return service == other.service && path == other.path;
+    }
+    QString describe() const;
+  };
+  static constexpr int kFocused = 12;
+  static constexpr int kSelected = 23;
+  static constexpr int kShowing = 25;
+
+  // Connects to the accessibility bus and waits for the application of `pid` to join it; what
+  // went wrong, or nothing.
+  QString attach(qint64 pid);
+  // The showing node that has the keyboard; none while the keyboard is on nothing a reader can
+  // reach.
+  std::optional<Node> focused() const;
+  // The first showing node named `name` (with `role` when given).
+  std::optional<Node> find(const QString& name, const QString& role = {}) const;
+  // Presses Tab (Shift+Tab backwards) until the keyboard is on a node named `name`, at most
+  // `presses` times; false when it never got there.
+  bool tabTo(const QString& name, int presses = 40, bool backwards = false) const;
+  // Every showing node, in the tree's order.
+  QList<Node> showing() const;
+  // Every showing node, for failure messages.
+  QString describeShowing() const;
+
+ private:
+  QString bus_;
+  QString application_;
 };
 
 }  // namespace quor::testing

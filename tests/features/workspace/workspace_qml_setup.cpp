@@ -1,12 +1,15 @@
 // The workspace's and the shell's QML tests: an app model, a navigation, an update model over a
 // session state the tests set, the dock presentations and permission rows the views are fed, a
-// share model whose calls answer at once, and the assistant's real panel model over fakes
-// ("testPanel"), handed to the tests as context properties.
+// share model whose calls answer at once, the topics of an empty catalogue, and the assistant's
+// real panel model over fakes ("testPanel"), handed to the tests as context properties.
 
 #include "QuorFeatures/interpreter/models/microphone_switch_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
+#include "QuorFeatures/settings/models/context_preset_catalog_store.h"
+#include "QuorFeatures/settings/models/custom_preset_store.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
+#include "QuorFeatures/settings/models/topic_model.h"
 #include "QuorFeatures/share/models/share_model.h"
 #include "QuorFeatures/workspace/models/app_update_model.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
@@ -21,6 +24,7 @@
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -73,6 +77,15 @@ class WorkspaceViewsSetup : public QObject {
     desktop = std::make_unique<DesktopSettingsStore>(desktopDefaults, QStringLiteral("desktop.v1"),
                                                      settings->settings());
     session = testing::makeOfflineLiveSession(settings, clock, &localizer);
+    custom = std::make_unique<CustomPresetStore>(dir.filePath(QStringLiteral("Topics/c.json")));
+    catalog = std::make_unique<ContextPresetCatalogStore>(
+        [](std::optional<QString>) -> QCoro::Task<APIResult<ContextPresetsAnswer>> {
+          co_return ContextPresetsAnswer::notModified();
+        },
+        []() -> QCoro::Task<APIResult<void>> { co_return APIResult<void>{}; },
+        dir.filePath(QStringLiteral("presets.json")), [] { return true; });
+    topics = std::make_unique<TopicModel>(*catalog, *custom, *settings, *session, nullptr,
+                                          [] { return QStringLiteral("en"); });
     DesktopActions actions;
     actions.microphoneStatus = [this] { return microphone; };
     workspace = std::make_unique<WorkspaceModel>(session.get(), desktop.get(), &notice, &navigation,
@@ -97,6 +110,8 @@ class WorkspaceViewsSetup : public QObject {
     context->setContextProperty(QStringLiteral("testUpdate"), update.get());
     context->setContextProperty(QStringLiteral("testShare"), share.get());
     context->setContextProperty(QStringLiteral("testMicrophone"), microphoneSwitch.get());
+    context->setContextProperty(QStringLiteral("testSettings"), settings.get());
+    context->setContextProperty(QStringLiteral("testTopics"), topics.get());
     context->setContextProperty(QStringLiteral("testSetup"), this);
     context->setContextProperty(QStringLiteral("testShotDir"),
                                 qEnvironmentVariable("QUOR_SHOT_DIR"));
@@ -110,6 +125,9 @@ class WorkspaceViewsSetup : public QObject {
     workspace.reset();
     share.reset();
     microphoneSwitch.reset();
+    topics.reset();
+    catalog.reset();
+    custom.reset();
     session.reset();
     desktop.reset();
   }
@@ -198,6 +216,10 @@ class WorkspaceViewsSetup : public QObject {
   std::shared_ptr<SettingsStore> settings;
   std::unique_ptr<DesktopSettingsStore> desktop;
   std::unique_ptr<LiveSessionModel> session;
+  QTemporaryDir dir;
+  std::unique_ptr<CustomPresetStore> custom;
+  std::unique_ptr<ContextPresetCatalogStore> catalog;
+  std::unique_ptr<TopicModel> topics;
   MicrophonePermission microphone = MicrophonePermission::authorized;
   DesktopPermissionNotice notice;
   std::unique_ptr<WorkspaceModel> workspace;

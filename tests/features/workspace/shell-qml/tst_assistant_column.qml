@@ -37,6 +37,8 @@ TestCase {
             height: 800
             workspace: testWorkspace
             navigation: testNavigation
+            settings: testSettings
+            topics: testTopics
         }
     }
 

@@ -131,6 +131,19 @@ TestCase {
         verify(!find(view, "drawerLayer").active)
     }
 
+    // Without topics nothing opens the context drawer, and a name of it closes again at once
+    // rather than leave the workspace inert under nothing.
+    function test_aContextDrawerItCannotDrawIsNeverOpen() {
+        const view = make()
+        compare(view.assistantColumn.contextAction, null)
+        verify(view.assistantColumn.displayAction !== null)
+        testNavigation.drawerName = "context"
+        compare(testNavigation.drawerName, "")
+        verify(!view.drawerOpen)
+        verify(find(view, "workingLayer").enabled)
+        verify(!find(view, "contextDrawerLayer").active)
+    }
+
     function test_theDockFollowsTheSessionAndKeepsFocusWhileTheTranscriptGrows() {
         const view = make()
         testSetup.setSession("live", true)

@@ -1,0 +1,268 @@
+// The workspace's two drawers and the share sheet on the application as it ships its window
+// (tests/app/support/app_road.h), driven by the keyboard and read as a screen reader reads it:
+// each opens from its button, takes a change, closes by Escape and by its close button, and
+// gives the keyboard back to the button that opened it, from where Tab moves on.
+//
+// The programs' paths are compiled in (tests/app/CMakeLists.txt); screenshots and logs go to the
+// folder QUOR_E2E_OUT names (default: a temporary folder, kept when the test fails).
+
+#include "core/localization/localizer.h"
+#include "tests/app/support/app_road.h"
+#include "tests/support/event_loop.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace quor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AppRoad;
+using testing::pumpUntil;
+using testing::ScreenReader;
+using testing::settleFor;
+
+constexpr auto kShown = 20s;
+
+void key(const QString& name) {
+  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+  settleFor(300ms);
+}
+
+class DrawersRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temporary.isValid());
+    out = qEnvironmentVariable("QUOR_E2E_OUT", temporary.path());
+    std::printf("screenshots and logs: %s\n", qPrintable(out));
+    std::fflush(stdout);
+    // The application joins the accessibility bus without a reader having asked first.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    road = std::make_unique<AppRoad>(
+        AppRoad::Programs{QStringLiteral(QUOR_E2E_APP), QStringLiteral(QUOR_E2E_STACK),
+                          QStringLiteral(QUOR_E2E_FIREBASE)},
+        out);
+  }
+
+  void TearDown() override {
+    road.reset();
+    if (HasFailure() && qEnvironmentVariableIsEmpty("QUOR_E2E_OUT")) temporary.setAutoRemove(false);
+  }
+
+  QString text(const char* key) const { return texts.text(QString::fromLatin1(key)); }
+
+  // A showing node named `name` turns up.
+  ::testing::AssertionResult shows(const QString& name) const {
+    if (pumpUntil([&] { return reader.find(name).has_value(); }, kShown)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" never showed in:\n"
+                                         << reader.describeShowing().toStdString();
+  }
+
+  ::testing::AssertionResult gone(const QString& name) const {
+    if (pumpUntil([&] { return !reader.find(name).has_value(); }, kShown)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" still shows";
+  }
+
+  ::testing::AssertionResult selected(const QString& name) const {
+    if (pumpUntil(
+            [&] {
+              const auto node = reader.find(name);
+              return node && node->has(ScreenReader::kSelected);
+            },
+            kShown)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" is not selected in:\n"
+                                         << reader.describeShowing().toStdString();
+  }
+
+  ::testing::AssertionResult keyboardOn(const QString& name) const {
+    std::optional<ScreenReader::Node> now;
+    if (pumpUntil(
+            [&] {
+              now = reader.focused();
+              return now && now->name == name;
+            },
+            kShown)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the keyboard is on " << (now ? now->describe().toStdString() : "nothing")
+           << ", not on \"" << name.toStdString() << "\", among:\n"
+           << reader.describeShowing().toStdString();
+  }
+
+  // The keyboard is back on `opener` and the workspace takes it: Tab moves it to another control.
+  ::testing::AssertionResult usableFrom(const QString& opener) const {
+    if (auto on = keyboardOn(opener); !on) return on;
+    const auto before = reader.focused();
+    key(QStringLiteral("Tab"));
+    std::optional<ScreenReader::Node> after;
+    if (pumpUntil(
+            [&] {
+              after = reader.focused();
+              return after && before && !(*after == *before);
+            },
+            kShown)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "Tab from \"" << opener.toStdString() << "\" left the keyboard on "
+           << (after ? after->describe().toStdString() : "nothing");
+  }
+
+  ::testing::AssertionResult tabTo(const QString& name, bool backwards = false) const {
+    if (reader.tabTo(name, 60, backwards)) return ::testing::AssertionSuccess();
+    const auto now = reader.focused();
+    return ::testing::AssertionFailure()
+           << "Tab never reached \"" << name.toStdString() << "\"; the keyboard is on "
+           << (now ? now->describe().toStdString() : "nothing") << " among:\n"
+           << reader.describeShowing().toStdString();
+  }
+
+  QTemporaryDir temporary;
+  QString out;
+  std::unique_ptr<AppRoad> road;
+  ScreenReader reader;
+  Localizer texts;
+};
+
+TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose) {
+  ASSERT_EQ(road->startStack(), QString());
+  // A build that offers sharing; its viewers' page is only named, never reached.
+  road->setInfo(QStringLiteral("QUOR_SHARE_JOIN_BASE_URL"),
+                QStringLiteral("https://join.quor.test/"));
+  ASSERT_EQ(road->startApp({}), QString());
+  ASSERT_EQ(reader.attach(road->app().processId()), QString());
+  ASSERT_EQ(road->signIn(), QString());
+  const testing::TrayMenu& menu = road->menu();
+  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(text("menu.start")); }, kShown))
+      << menu.describe().toStdString();
+
+  const QString close = text("desktop.drawer.close");
+  const QString contextButton = text("desktop.context");
+  const QString contextTitle = text("desktop.context.title");
+  const QString displayButton = text("desktop.display");
+  const QString displayTitle = text("desktop.display.title");
+
+  // The context drawer from the rail of the hidden assistant: the keyboard starts on its close
+  // button; a built-in topic of the server's catalogue chosen and applied.
+  ASSERT_TRUE(tabTo(text("desktop.assistant.collapse")));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(tabTo(contextButton));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(shows(contextTitle));
+  EXPECT_TRUE(keyboardOn(close));
+  const QString topic = QStringLiteral("Logistics call");
+  ASSERT_TRUE(shows(topic));
+  settleFor(500ms);
+  road->shoot(road->mainWindow(), QStringLiteral("01-context-drawer.png"));
+  ASSERT_TRUE(tabTo(topic));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(selected(topic));
+  ASSERT_TRUE(tabTo(text("desktop.context.apply")));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(gone(contextTitle));
+  EXPECT_TRUE(usableFrom(contextButton));
+
+  // Again: the applied topic is kept; Escape closes.
+  ASSERT_TRUE(tabTo(contextButton, true));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(shows(contextTitle));
+  EXPECT_TRUE(selected(topic));
+  key(QStringLiteral("Escape"));
+  ASSERT_TRUE(gone(contextTitle));
+  EXPECT_TRUE(usableFrom(contextButton));
+
+  // And its close button.
+  ASSERT_TRUE(tabTo(contextButton, true));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(shows(contextTitle));
+  ASSERT_TRUE(keyboardOn(close));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(gone(contextTitle));
+  EXPECT_TRUE(usableFrom(contextButton));
+
+  // The display drawer: another font, kept; closed by Escape, then by its close button.
+  const QString serif = text("desktop.display.font.serif");
+  ASSERT_TRUE(tabTo(displayButton, true));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(shows(displayTitle));
+  EXPECT_TRUE(keyboardOn(close));
+  ASSERT_TRUE(tabTo(serif));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(selected(serif));
+  road->shoot(road->mainWindow(), QStringLiteral("02-display-drawer.png"));
+  key(QStringLiteral("Escape"));
+  ASSERT_TRUE(gone(displayTitle));
+  EXPECT_TRUE(usableFrom(displayButton));
+  ASSERT_TRUE(tabTo(displayButton, true));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(shows(displayTitle));
+  EXPECT_TRUE(selected(serif));
+  ASSERT_TRUE(keyboardOn(close));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(gone(displayTitle));
+  EXPECT_TRUE(usableFrom(displayButton));
+
+  // The share sheet of a running session: a viewer language added and applied; closed by Escape,
+  // then, the language still there, by its close button.
+  const QString pause = text("menu.pause");
+  ASSERT_TRUE(menu.clickUntil(
+      text("menu.start"), [&] { return menu.isEnabled(pause); }, 20s))
+      << "the session did not go live; the menu: " << menu.describe().toStdString();
+  const QString shareButton = text("share.button");
+  const QString shareTitle = text("desktop.share.title");
+  const QString add = text("shareLanguages.add");
+  const auto french = [&] {
+    for (const ScreenReader::Node& node : reader.showing()) {
+      if (node.name.startsWith(QStringLiteral("French, "))) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(tabTo(shareButton));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(shows(shareTitle));
+  ASSERT_TRUE(shows(add));
+  ASSERT_TRUE(tabTo(add));
+  key(QStringLiteral("space"));
+  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                  QStringLiteral("20"), QStringLiteral("French")});
+  settleFor(300ms);
+  // From the search to its one answer.
+  key(QStringLiteral("Tab"));
+  key(QStringLiteral("Return"));
+  ASSERT_TRUE(pumpUntil(french, kShown)) << reader.describeShowing().toStdString();
+  road->shoot(road->mainWindow(), QStringLiteral("03-share-sheet.png"));
+  ASSERT_TRUE(tabTo(text("shareLanguages.apply")));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        return road->log(QStringLiteral("stack.log"))
+            .contains(u"POST /api/v2/session/share/languages -> 200");
+      },
+      kShown))
+      << road->log(QStringLiteral("stack.log")).toStdString();
+  key(QStringLiteral("Escape"));
+  ASSERT_TRUE(gone(shareTitle));
+  EXPECT_TRUE(usableFrom(shareButton));
+  ASSERT_TRUE(tabTo(shareButton, true));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(shows(shareTitle));
+  EXPECT_TRUE(pumpUntil(french, kShown)) << reader.describeShowing().toStdString();
+  ASSERT_TRUE(tabTo(text("common.close")));
+  key(QStringLiteral("space"));
+  ASSERT_TRUE(gone(shareTitle));
+  EXPECT_TRUE(usableFrom(shareButton));
+}
+
+}  // namespace
+}  // namespace quor
