@@ -202,7 +202,6 @@ void IceFocusTrap::focusChanged() {
   const Place where = place(item);
   if (where == Place::inPopup) return;
   if (takesKeys(item)) {
-    opening_ = false;
     // Remembered now: once the control is gone, its place in the chain is gone with it. A
     // neighbour reached only by wrapping round is no neighbour.
     QQuickItem* after = neighbour(item, true);
@@ -250,6 +249,14 @@ void IceFocusTrap::settle() {
   QQuickItem* item = watched_->activeFocusItem();
   const Place where = place(item);
   if (where == Place::inPopup || takesKeys(item)) {
+    // The control the modal opened on shows its ring, however it got the keys.
+    const Qt::FocusReason reason = item ? focusReasonOf(item) : Qt::OtherFocusReason;
+    if (opening_ && where == Place::inside && reason != Qt::TabFocusReason &&
+        reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason &&
+        item->metaObject()->indexOfProperty("focusReason") >= 0) {
+      item->setProperty("focusReason", static_cast<int>(Qt::TabFocusReason));
+      lastReason_ = Qt::TabFocusReason;
+    }
     opening_ = false;
     return;
   }
