@@ -1,10 +1,61 @@
 #include "QuorDesign/components/ice_focus_trap.h"
 
 #include <QKeyEvent>
+#include <QMetaObject>
+#include <QVariant>
+#include <algorithm>
+#include <vector>
 
 namespace quor::design {
 
+namespace {
+
+// Every trap of the process, so that the ones on one window can tell which answers.
+std::vector<IceFocusTrap*>& allTraps() {
+  static std::vector<IceFocusTrap*> traps;
+  return traps;
+}
+
+quint64 nextActivation() {
+  static quint64 counter = 0;
+  return ++counter;
+}
+
+// The item a popup hangs from, when `item` is the root item of a popup; null otherwise. Qt Quick
+// offers no C++ interface for popups: a popup is the QObject parent of its root item, and it names
+// the item it hangs from in its `parent` property, as Popup does in QML.
+QQuickItem* popupAnchor(const QQuickItem* item) {
+  const QObject* owner = item->parent();
+  if (!owner || qobject_cast<const QQuickItem*>(owner) || !owner->inherits("QQuickPopup")) {
+    return nullptr;
+  }
+  return owner->property("parent").value<QQuickItem*>();
+}
+
+bool isPopupRoot(const QQuickItem* item) {
+  const QObject* owner = item->parent();
+  return owner && !qobject_cast<const QQuickItem*>(owner) && owner->inherits("QQuickPopup");
+}
+
+Qt::FocusReason focusReasonOf(const QQuickItem* item) {
+  // Controls keep how they got the keys; plain items do not.
+  const QVariant reason = item->property("focusReason");
+  return reason.isValid() ? static_cast<Qt::FocusReason>(reason.toInt()) : Qt::OtherFocusReason;
+}
+
+// A scrolling area: Flickable and everything built on it mark themselves as viewports.
+bool isViewport(const QQuickItem* item) {
+  return (item->flags() & QQuickItem::ItemIsViewport) != 0 &&
+         item->metaObject()->indexOfProperty("contentY") >= 0;
+}
+
+}  // namespace
+
+IceFocusTrap::IceFocusTrap(QObject* parent) : QObject(parent) { allTraps().push_back(this); }
+
 IceFocusTrap::~IceFocusTrap() {
+  auto& traps = allTraps();
+  traps.erase(std::remove(traps.begin(), traps.end(), this), traps.end());
   if (watched_) watched_->removeEventFilter(this);
 }
 
@@ -23,16 +74,36 @@ void IceFocusTrap::setScope(QQuickItem* scope) {
 void IceFocusTrap::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
+  if (!active_ && watched_) handOver(watched_, this);
+  if (active_) {
+    activation_ = nextActivation();
+    // The modal opens: its first control takes the keys unless the owner gives them elsewhere.
+    opening_ = true;
+    last_ = nullptr;
+    follower_ = nullptr;
+    preceder_ = nullptr;
+    ordinal_ = -1;
+  }
   watchWindow();
+  if (active_) scheduleSettle();
   emit activeChanged();
 }
 
 void IceFocusTrap::watchWindow() {
   QQuickWindow* wanted = active_ && scope_ ? scope_->window() : nullptr;
   if (watched_ == wanted) return;
-  if (watched_) watched_->removeEventFilter(this);
+  if (watched_) {
+    watched_->removeEventFilter(this);
+    disconnect(focusConnection_);
+    disconnect(visibleConnection_);
+  }
   watched_ = wanted;
-  if (watched_) watched_->installEventFilter(this);
+  if (watched_) {
+    watched_->installEventFilter(this);
+    focusConnection_ =
+        connect(watched_, &QQuickWindow::activeFocusItemChanged, this, &IceFocusTrap::focusChanged);
+    if (opening_) scheduleSettle();
+  }
 }
 
 IceFocusTrap::Place IceFocusTrap::place(const QQuickItem* item) const {
@@ -43,9 +114,8 @@ IceFocusTrap::Place IceFocusTrap::place(const QQuickItem* item) const {
     if (at == scope_) return throughPopup ? Place::inPopup : Place::inside;
     // A popup's item lives in the window's overlay, away from the item the popup hangs from; the
     // walk goes on from that item.
-    if (at->inherits("QQuickPopupItem")) {
-      const QObject* popup = at->parent();
-      at = popup ? popup->property("parent").value<QQuickItem*>() : nullptr;
+    if (isPopupRoot(at)) {
+      at = popupAnchor(at);
       throughPopup = true;
     } else {
       at = at->parentItem();
@@ -54,24 +124,185 @@ IceFocusTrap::Place IceFocusTrap::place(const QQuickItem* item) const {
   return Place::outside;
 }
 
+bool IceFocusTrap::isOpenOn(const QQuickWindow* window) const {
+  return active_ && scope_ && scope_->window() == window && scope_->isVisible();
+}
+
+bool IceFocusTrap::answers() const {
+  if (!isOpenOn(watched_)) return false;
+  for (const IceFocusTrap* other : allTraps()) {
+    if (other == this || !other->isOpenOn(watched_)) continue;
+    // Two on one scope: the one activated last.
+    if (other->scope_ == scope_) {
+      if (other->activation_ > activation_) return false;
+      continue;
+    }
+    // A modal opened inside this one answers for both.
+    if (place(other->scope_) != Place::outside) return false;
+    // Of two apart, the one activated last; one that holds this one inside it leaves it to us.
+    if (other->place(scope_) == Place::outside && other->activation_ > activation_) return false;
+  }
+  return true;
+}
+
+bool IceFocusTrap::takesKeys(const QQuickItem* item) const {
+  return item && item != scope_ && item->activeFocusOnTab() && item->isVisible() &&
+         item->isEnabled() && place(item) == Place::inside;
+}
+
+bool IceFocusTrap::onAnEnclosingModal(const QQuickItem* item) const {
+  if (!item || item->activeFocusOnTab()) return false;
+  for (const IceFocusTrap* other : allTraps()) {
+    if (other != this && other->isOpenOn(watched_) && other->place(scope_) != Place::outside &&
+        other->place(item) != Place::outside) {
+      return true;
+    }
+  }
+  return false;
+}
+
+QQuickItem* IceFocusTrap::neighbour(QQuickItem* from, bool forward) const {
+  if (!from) return nullptr;
+  QQuickItem* item = from;
+  QQuickItem* first = nullptr;
+  while (true) {
+    QQuickItem* next = item->nextItemInFocusChain(forward);
+    if (!next || next == item || next == from || next == first) return nullptr;
+    if (!first) first = next;
+    item = next;
+    if (takesKeys(item)) return item;
+  }
+}
+
+QList<QQuickItem*> IceFocusTrap::controls() const {
+  QList<QQuickItem*> found;
+  for (QQuickItem* at = neighbour(scope_, true); at && !found.contains(at);
+       at = neighbour(at, true)) {
+    found.append(at);
+  }
+  return found;
+}
+
 bool IceFocusTrap::moveFocus(bool forward) {
   if (!scope_ || !scope_->window()) return false;
   QQuickItem* start = scope_->window()->activeFocusItem();
   if (place(start) != Place::inside) start = scope_;
   // The window's focus chain wraps around, so walking it from inside the scope reaches the
   // scope's first (or last) focusable item after its last (or first).
-  QQuickItem* item = start;
-  QQuickItem* first = nullptr;
-  while (true) {
-    QQuickItem* next = item->nextItemInFocusChain(forward);
-    // Back where the walk began: nothing inside the scope takes focus.
-    if (!next || next == item || next == start || next == first) return false;
-    if (!first) first = next;
-    item = next;
-    if (item != scope_ && place(item) == Place::inside) {
-      item->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      return true;
+  QQuickItem* next = neighbour(start, forward);
+  if (!next) return false;
+  next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+void IceFocusTrap::focusChanged() {
+  disconnect(visibleConnection_);
+  if (!watched_ || !answers()) return;
+  QQuickItem* item = watched_->activeFocusItem();
+  const Place where = place(item);
+  if (where == Place::inPopup) return;
+  if (takesKeys(item)) {
+    // Remembered now: once the control is gone, its place in the chain is gone with it. A
+    // neighbour reached only by wrapping round is no neighbour.
+    QQuickItem* after = neighbour(item, true);
+    QQuickItem* before = neighbour(item, false);
+    follower_ = after && after != neighbour(scope_, true) ? after : nullptr;
+    preceder_ = before && before != neighbour(scope_, false) ? before : nullptr;
+    last_ = item;
+    ordinal_ = controls().indexOf(item);
+    lastReason_ = focusReasonOf(item);
+    visibleConnection_ = connect(item, &QQuickItem::visibleChanged, this, [this, item] {
+      if (!item->isVisible()) scheduleSettle();
+    });
+    keepInView(item);
+    return;
+  }
+  // The keys fell onto the scope itself, a container in it, or nothing at all. Focus sent
+  // outside (a shortcut) is left there: Tab brings it back.
+  if (where == Place::inside || !item || item == watched_->contentItem() ||
+      onAnEnclosingModal(item)) {
+    scheduleSettle();
+  }
+}
+
+void IceFocusTrap::scheduleSettle() {
+  if (settlePending_) return;
+  settlePending_ = true;
+  // Later, so that whatever moved the keys has finished: the owner giving them to a control of
+  // its choice, a list rebuilding its rows.
+  QMetaObject::invokeMethod(this, &IceFocusTrap::settle, Qt::QueuedConnection);
+}
+
+void IceFocusTrap::handOver(const QQuickWindow* window, const IceFocusTrap* from) {
+  for (IceFocusTrap* other : allTraps()) {
+    if (other != from && other->watched_ == window && other->answers()) other->scheduleSettle();
+  }
+}
+
+void IceFocusTrap::settle() {
+  settlePending_ = false;
+  if (!watched_) return;
+  if (!answers()) {
+    handOver(watched_, this);
+    return;
+  }
+  QQuickItem* item = watched_->activeFocusItem();
+  const Place where = place(item);
+  if (where == Place::inPopup || takesKeys(item)) {
+    // The control the modal opened on shows its ring, however it got the keys.
+    const Qt::FocusReason reason = item ? focusReasonOf(item) : Qt::OtherFocusReason;
+    if (opening_ && where == Place::inside && reason != Qt::TabFocusReason &&
+        reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason &&
+        item->metaObject()->indexOfProperty("focusReason") >= 0) {
+      item->setProperty("focusReason", static_cast<int>(Qt::TabFocusReason));
+      lastReason_ = Qt::TabFocusReason;
     }
+    opening_ = false;
+    return;
+  }
+  if (where == Place::outside && !opening_ && item && item != watched_->contentItem() &&
+      !onAnEnclosingModal(item)) {
+    return;
+  }
+  const bool opening = opening_;
+  opening_ = false;
+  QQuickItem* target = nullptr;
+  if (takesKeys(last_)) {
+    // Sent away onto no control while the control is still there: back to it.
+    target = last_;
+  } else if (takesKeys(follower_)) {
+    target = follower_;
+  } else if (const QList<QQuickItem*> now = controls(); ordinal_ >= 0 && !now.isEmpty()) {
+    // The rows were made anew: the control now where the lost one was, else the last.
+    target = now.at(std::min(ordinal_, now.size() - 1));
+  } else if (takesKeys(preceder_)) {
+    target = preceder_;
+  } else {
+    target = neighbour(scope_, true);
+  }
+  if (!target) return;
+  // Opening draws the ring from the first frame; afterwards the keys come as they came before.
+  target->forceActiveFocus(opening ? Qt::TabFocusReason : lastReason_);
+}
+
+void IceFocusTrap::keepInView(QQuickItem* item) const {
+  constexpr qreal margin = 8;  // room for the focus ring
+  for (QQuickItem* at = item->parentItem(); at && at != scope_->parentItem();
+       at = at->parentItem()) {
+    if (!isViewport(at)) continue;
+    const QRectF shown = item->mapRectToItem(at, QRectF(0, 0, item->width(), item->height()));
+    const qreal y = at->property("contentY").toReal();
+    qreal wanted = y;
+    if (shown.top() - margin < 0) {
+      wanted = y + shown.top() - margin;
+    } else if (shown.bottom() + margin > at->height()) {
+      wanted = y + std::min(shown.bottom() + margin - at->height(), shown.top() - margin);
+    }
+    const qreal lowest = at->property("originY").toReal();
+    const qreal highest =
+        std::max(lowest, lowest + at->property("contentHeight").toReal() - at->height());
+    wanted = std::clamp(wanted, lowest, highest);
+    if (wanted != y) at->setProperty("contentY", wanted);
   }
 }
 
@@ -85,6 +316,7 @@ bool IceFocusTrap::eventFilter(QObject* watched, QEvent* event) {
   const bool backward = key->key() == Qt::Key_Backtab ||
                         (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
   if (!backward && key->key() != Qt::Key_Tab) return false;
+  if (!answers()) return false;
   if (place(watched_->activeFocusItem()) == Place::inPopup) return false;
   moveFocus(!backward);
   return true;

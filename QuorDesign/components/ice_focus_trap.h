@@ -1,10 +1,19 @@
 #pragma once
 
-// Keeps Tab and Shift+Tab inside a modal: while active, the keys move keyboard focus only among
-// the focusable items under `scope`, wrapping at either end, and pull focus back into the scope
-// when it has strayed. Watches the scope's window, so it catches the keys before any item does.
-// A popup opened from inside the scope (a picker, a menu) counts as inside it and keeps its own
-// Tab order: the keys are left to it.
+// Keeps the keyboard inside a modal: while active, Tab and Shift+Tab move keyboard focus only
+// among the focusable items under `scope`, wrapping at either end, and pull focus back into the
+// scope when it has strayed. Watches the scope's window, so it catches the keys before any item
+// does. A popup opened from inside the scope (a picker, a menu) counts as inside it and keeps its
+// own Tab order: the keys are left to it.
+//
+// It also keeps the keyboard on a control: when the trap becomes active, or when the control that
+// had the keys goes away (hidden, disabled, destroyed) and leaves them on the scope or on nothing,
+// the keys go to the control that followed it (else the one before it, else the scope's first),
+// and the first control takes them with its ring when the modal opens. A control that takes the
+// keys inside a scrolling area is scrolled into view.
+//
+// Several traps may be active on one window (a dialog inside a sheet): the innermost, or of two
+// apart the one activated last, answers; the others leave the keys to it.
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -20,7 +29,7 @@ class IceFocusTrap : public QObject {
   Q_PROPERTY(QQuickItem* scope READ scope WRITE setScope NOTIFY scopeChanged)
   Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
  public:
-  using QObject::QObject;
+  explicit IceFocusTrap(QObject* parent = nullptr);
   ~IceFocusTrap() override;
 
   QQuickItem* scope() const { return scope_; }
@@ -46,11 +55,41 @@ class IceFocusTrap : public QObject {
 
   void watchWindow();
   Place place(const QQuickItem* item) const;
+  // Whether this trap answers for its window now, among all the traps active on it.
+  bool answers() const;
+  bool isOpenOn(const QQuickWindow* window) const;
+  // The scope's controls in Tab order.
+  QList<QQuickItem*> controls() const;
+  // The next (or previous) control inside the scope from `from`, or null.
+  QQuickItem* neighbour(QQuickItem* from, bool forward) const;
+  bool takesKeys(const QQuickItem* item) const;
+  // Whether the keys lie on no control of a modal that holds this one (a sheet behind its dialog).
+  bool onAnEnclosingModal(const QQuickItem* item) const;
+  void focusChanged();
+  void scheduleSettle();
+  // This trap closed, or no longer answers: the one that answers now on `window` looks after
+  // the keys.
+  static void handOver(const QQuickWindow* window, const IceFocusTrap* from);
+  void settle();
+  void keepInView(QQuickItem* item) const;
 
   QPointer<QQuickItem> scope_;
   QPointer<QQuickWindow> watched_;
   QMetaObject::Connection windowConnection_;
+  QMetaObject::Connection focusConnection_;
+  // A hidden item keeps the keys: the focused control's visibility is watched.
+  QMetaObject::Connection visibleConnection_;
+  // The controls around the one that last had the keys, and how it got them.
+  QPointer<QQuickItem> last_;
+  QPointer<QQuickItem> follower_;
+  QPointer<QQuickItem> preceder_;
+  // Its place among the scope's controls: a list rebuilt with new rows puts the next in it.
+  qsizetype ordinal_ = -1;
+  Qt::FocusReason lastReason_ = Qt::OtherFocusReason;
+  quint64 activation_ = 0;
   bool active_ = false;
+  bool opening_ = false;
+  bool settlePending_ = false;
 };
 
 }  // namespace quor::design

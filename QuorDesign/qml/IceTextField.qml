@@ -35,7 +35,7 @@ ColumnLayout {
                                         && hidePasswordLabel !== null && hidePasswordLabel !== undefined
     readonly property bool isFocused: focusState !== null && field !== null && focusState.current === field
     readonly property color borderColor: hasError ? IceColor.errorBorder
-                                       : isFocused ? IceColor.accent : IceColor.line
+                                       : isFocused || input.activeFocus ? IceColor.accent : IceColor.line
 
     spacing: 8
     Layout.fillWidth: true

@@ -86,12 +86,15 @@ QString ShareTexts::confirmBody(const QVariantList& warnings, const QString& def
 QString ShareTexts::pairNote(const QString& source, const QString& target,
                              const QString& language) const {
   if (!localizer_) return {};
-  const QString sourceName =
-      source.isEmpty() ? localizer_->textIn(language, QStringLiteral("desktop.autoDetect"))
-                       : ShareLanguagesCopy::name(LanguageCode::fromRaw(source), language);
+  const QString targetName = ShareLanguagesCopy::name(LanguageCode::fromRaw(target), language);
+  // Automatic detection is no language's name: the note says it in words of its own.
+  if (source.isEmpty()) {
+    return localizer_->textIn(language, QStringLiteral("desktop.share.note.pairAuto %@"),
+                              {targetName});
+  }
   return localizer_->textIn(
       language, QStringLiteral("desktop.share.note.pair %@ %@"),
-      {sourceName, ShareLanguagesCopy::name(LanguageCode::fromRaw(target), language)});
+      {ShareLanguagesCopy::name(LanguageCode::fromRaw(source), language), targetName});
 }
 
 QVariantList ShareTexts::candidates(const QStringList& excluded, const QString& query,

@@ -45,6 +45,12 @@ Popup {
         }
     }
 
+    // Opens on the keyword field; Tab stays among the sheet's controls.
+    IceFocusTrap {
+        scope: root.contentItem
+        active: root.opened
+    }
+
     contentItem: ColumnLayout {
         spacing: 12
         Text {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Templates as T
 import QuorDesign
@@ -89,6 +90,22 @@ Item {
 
     onFocusFieldChanged: takeFocus()
 
+    // Ctrl+Tab leaves the model picker and the button as it leaves the field: the keys of the
+    // composer's controls that they do not take come up here.
+    Keys.onPressed: (event) => {
+        if ((event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+                || !(event.modifiers & Qt.ControlModifier))
+            return
+        const from = Window.activeFocusItem
+        if (!from)
+            return
+        event.accepted = true
+        const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+        const next = from.nextItemInFocusChain(forward)
+        if (next && next !== from)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
     implicitWidth: 360
     implicitHeight: card.implicitHeight
     enabled: !pendingDeletion
@@ -120,7 +137,8 @@ Item {
         radius: 20
         color: IceColor.surface
         border.width: 1
-        border.color: IceColor.micBorder
+        // As the text fields do: the accent line while the field has the keys.
+        border.color: textField.activeFocus ? IceColor.accent : IceColor.micBorder
 
         ColumnLayout {
             id: stack

@@ -78,6 +78,12 @@ Popup {
         }
     }
 
+    // Opens on the view's first control, and the keys stay on one while it shows.
+    IceFocusTrap {
+        scope: view
+        active: popup.opened
+    }
+
     contentItem: InterpreterConfigView {
         id: view
         reduceMotion: popup.reduceMotion

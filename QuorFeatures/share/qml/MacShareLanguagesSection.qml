@@ -285,7 +285,12 @@ ColumnLayout {
                                                                           search.text, root.language) : []
                             delegate: IceSelectableRow {
                                 required property var modelData
-                                width: ListView.view.width
+                                // Inset from the popover's edges, with room for the ring
+                                // that the list's clip would cut.
+                                x: 10
+                                width: ListView.view.width - 20
+                                leftPadding: 8
+                                rightPadding: 8
                                 title: modelData.title
                                 subtitle: modelData.subtitle === "" ? null : modelData.subtitle
                                 AccessibilityID.id: "languages.row." + modelData.code

@@ -85,6 +85,12 @@ FocusScope {
     Keys.onReturnPressed: (event) => defaultAction(event)
     Keys.onEnterPressed: (event) => defaultAction(event)
 
+    // Modal: opens on its first control, and the keys stay on its controls, in view.
+    IceFocusTrap {
+        scope: root
+        active: root.visible
+    }
+
     ShareTexts {
         id: texts
         localizer: Texts.localizer

@@ -46,7 +46,10 @@ T.AbstractButton {
     Accessible.checkable: isOn !== null
     Accessible.checked: isOn === true
     Accessible.description: isOn === null ? "" : isOn ? Texts.tr("desktop.on") : Texts.tr("desktop.off")
+    // A disabled button tells why only through `help`; under a sheet or drawer, whose layer
+    // disables the dock, no tooltip stays drawn over it.
     ToolTip.visible: hoverHandler.hovered && tooltip.length > 0
+                     && (enabled || (help !== null && help !== undefined))
     ToolTip.delay: 600
     ToolTip.text: tooltip
 

@@ -93,8 +93,12 @@ TestCase {
         const field = child(page, "deleteAccount.field")
         const confirm = child(page, "deleteAccount.confirm")
         compare(confirm.enabled, false)
-        const sheet = findChild(page, "deleteAccount.field").parent
-        field.forceActiveFocus()
+        // It opens on the keyword field, which draws the accent line.
+        tryVerify(() => field.activeFocus, 1000, "the sheet opened on nothing")
+        let box = field
+        while (box && box.objectName !== "fieldBox")
+            box = box.parent
+        verify(Qt.colorEqual(box.border.color, IceColor.accent))
         for (const t of ["  delete\n", "DeLeTe"]) {
             page.children // keep the page alive
             findChild(page, "deleteAccount.field").text = t

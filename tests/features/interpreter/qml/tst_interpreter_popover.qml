@@ -66,6 +66,19 @@ Item {
         function test_escapeClosesAndGivesFocusBack() {
             present()
             verify(popover.view.activeFocus)
+            // It opens on its first control, drawn, not on the view itself.
+            tryVerify(() => popover.view.Window.activeFocusItem !== popover.view
+                            && popover.view.Window.activeFocusItem.activeFocusOnTab)
+            const drawn = () => {
+                for (let at = popover.view.Window.activeFocusItem, level = 0; at && level < 3;
+                     at = at.parent, ++level) {
+                    const ring = findChild(at, "focusRing")
+                    if (ring !== null && ring.opacity === 1)
+                        return true
+                }
+                return false
+            }
+            tryVerify(drawn, 1000, "the first control draws no ring")
             keyClick(Qt.Key_Escape)
             tryVerify(() => !popover.visible)
             verify(!model.isConfigPresented)

@@ -13,6 +13,7 @@ Item {
     Component {
         id: sheetComponent
         MacShareSheet {
+            property string focusedIdNow
             width: 470
             height: implicitHeight
             share: testRig.share
@@ -40,6 +41,8 @@ Item {
             testRig.setStatus(["en", "ja"], { vi: 4, en: 2, ja: 0 }, 4)
             testRig.share.open()
             sheet = createTemporaryObject(sheetComponent, top)
+            sheet.focusedIdNow = Qt.binding(() => sheet.Window.activeFocusItem
+                                                 ? sheet.Window.activeFocusItem.objectName : "")
             verify(sheet)
             sheet.forceActiveFocus()
         }
@@ -118,7 +121,10 @@ Item {
 
         function test_tabOrderAndVisibleFocus() {
             ready()
-            const order = ["share.close", "share.copy", "share.languages.remove.en",
+            // The sheet opens on its first control, drawn.
+            tryCompare(top.Window.window, "activeFocusItem", sheet.closeButton)
+            verify(sheet.closeButton.visualFocus)
+            const order = ["share.copy", "share.languages.remove.en",
                            "share.languages.remove.ja", "share.languages.add"]
             for (const id of order) {
                 keyClick(Qt.Key_Tab)
@@ -128,6 +134,37 @@ Item {
             // Apply is skipped while there is nothing to apply; Tab wraps to the start.
             keyClick(Qt.Key_Tab)
             compare(focusedId(), "share.close")
+        }
+
+        // After an action that takes its control away, the keys stay on a control of the sheet,
+        // drawn as they came: the next row after a removal, the control before Apply.
+        function test_theKeysStayOnAControlAfterAnAction() {
+            ready()
+            tryCompare(top.Window.window, "activeFocusItem", sheet.closeButton)
+            verify(tabTo("share.languages.remove.en"))
+            keyClick(Qt.Key_Space)
+            compare(testRig.share.languageRows.map(r => r.code), ["vi", "ja"])
+            tryCompare(sheet, "focusedIdNow", "share.languages.remove.ja")
+            verify(sheet.Window.activeFocusItem.visualFocus)
+            verify(tabTo("share.languages.apply"))
+            keyClick(Qt.Key_Space)
+            verify(sheet.share.hasRemovalWarning || sheet.share.isApplying)
+            if (sheet.share.hasRemovalWarning) {
+                // Nobody watches "en": the warning would not be up; confirm when it is.
+                sheet.confirmation.activateConfirm()
+            }
+            tryVerify(() => focusedId() !== "" && sheet.Window.activeFocusItem !== sheet
+                            && sheet.Window.activeFocusItem.activeFocusOnTab,
+                      1000, "the keys fell onto " + focusedId())
+            verify(focusedId() !== "share.languages.apply")
+        }
+
+        // With automatic detection the note names no language for it.
+        function test_thePairNoteWithAutomaticDetection() {
+            sheet.pairSource = ""
+            ready()
+            const shown = shownTexts(sheet).map(t => t.text)
+            verify(shown.indexOf("Viewers see what is said, in whichever language it is spoken, and its translation into Vietnamese.") >= 0, shown)
         }
 
         function test_copyPutsTheLinkOnTheClipboardAndMovesFocusToOK() {
@@ -193,6 +230,12 @@ Item {
             shoot("7-picker")
             const list = findChild(section.picker.contentItem, "languages.row.de")
             verify(list)
+            // The rows sit inside the popover with room for their ring, their text off its edge.
+            const view = list.ListView.view
+            const ring = IceMetrics.focusRingOffset + IceMetrics.focusRingWidth + IceSpacing.xs
+            verify(list.x >= ring && list.x + list.width <= view.width - ring,
+                   list.x + " " + list.width + " in " + view.width)
+            verify(list.leftPadding >= 8 && list.rightPadding >= 8)
             list.clicked()
             tryVerify(() => !section.picker.opened)
             compare(testRig.share.languageRows.map(r => r.code), ["vi", "en", "ja", "de"])

@@ -67,6 +67,10 @@ TestCase {
         verify(shown(harness))
         verify(!button.activeFocus)
         verify(inside(testCase.Window.activeFocusItem, shown(harness)), "the dialog has the keys")
+        // On its first control, drawn, not on the dialog itself.
+        tryVerify(() => testCase.Window.activeFocusItem.activeFocusOnTab)
+        verify(ringShown(testCase.Window.activeFocusItem) || testCase.Window.activeFocusItem.cursorPosition !== undefined,
+               "no ring on " + testCase.Window.activeFocusItem.objectName)
         keyClick(Qt.Key_Escape)
         compare(harness.dialog.kind, "")
         verify(!shown(harness))

@@ -209,9 +209,10 @@ TestCase {
         tryVerify(() => view.shareSheetLayer.item !== null)
         const sheet = findChild(view, "shareSheet")
         tryCompare(sheet, "phase", "ready")
-        tryVerify(() => within(testCase.Window.activeFocusItem, sheet))
-        keyClick(Qt.Key_Tab)
-        compare(testCase.Window.activeFocusItem.objectName, "share.close")
+        // It opens on its first control, drawn.
+        tryVerify(() => testCase.Window.activeFocusItem
+                        && testCase.Window.activeFocusItem.objectName === "share.close")
+        verify(testCase.Window.activeFocusItem.visualFocus)
         const order = ["share.copy", "share.languages.remove.en", "share.languages.add"]
         compare(cycle(sheet), order)
         compare(cycle(sheet, Qt.ShiftModifier), order.slice().reverse())
