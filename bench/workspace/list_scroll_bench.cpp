@@ -3,10 +3,9 @@
 // through every round. Every frame is measured from the change to the swap, less the median of
 // the same list's unchanged frames measured the same way in its turns (on the software renderer
 // an unchanged frame costs about as much as a scroll frame); the benchmark reports the rows each
-// round created and what each cost. Targets:
-// net p95 frame at 10,000 rows at most 1.2 times that at 100, and filling 10,000 rows costs at
-// most 30 MB more resident memory than 100. The "long" runs use rows of several wrapped lines,
-// which the list was not tuned on.
+// round created and what each cost. Targets: net p95 frame at 10,000 rows at most 1.2 times that
+// at 100, and filling 10,000 rows costs at most 30 MB more resident memory than 100. The "long"
+// runs use rows of several wrapped lines, which the list was not tuned on.
 //
 // The lists draw with the renderer the application picks (QuorTranslate/main.cpp): without a GPU,
 // Qt Quick's software renderer, unless QT_QUICK_BACKEND or QSG_RHI_BACKEND asks for another.
@@ -342,12 +341,13 @@ struct Sized {
   }
 
   void endRound() {
+    const double idleMedian = percentile(idle_, 0.5);
     std::fprintf(stderr,
                  "%d rows: %zu frames in %d passes, %d rows created, %zu unchanged frames in "
-                 "%.1f s; %.0f MB resident\n",
+                 "%.1f s, net median %.3f ms, p95 %.3f ms; %.0f MB resident\n",
                  rows, times_.size(), passes_, created_, idle_.size(),
-                 double(clock_.elapsed()) / 1000, residentMB(rig));
-    const double idleMedian = percentile(idle_, 0.5);
+                 double(clock_.elapsed()) / 1000, percentile(times_, 0.5) - idleMedian,
+                 percentile(times_, 0.95) - idleMedian, residentMB(rig));
     double net = 0;
     for (double t : times_) net += t - idleMedian;
     idleMs.push_back(idleMedian);
