@@ -1,7 +1,8 @@
 // The reference the application's idle memory is measured against: a Qt Quick Controls window of
 // the application's size showing one text field and two buttons in the bundled font, in the
 // Basic style the application uses. Prints "frame" once the first frame is drawn, then idles
-// until it is ended.
+// until it is ended. With QUOR_FORM_QML_WARNING set, one of its bindings fails as it loads, so
+// that a benchmark's check for QML warnings can be seen to end the run.
 
 #include "QuorDesign/text/ice_fonts.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char* argv[]) {
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quor::design::IceFonts::ensureLoaded();
   QQmlApplicationEngine engine;
-  engine.loadData(R"(
+  QByteArray form = R"(
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -35,7 +36,12 @@ ApplicationWindow {
         }
     }
 }
-)");
+)";
+  if (!qEnvironmentVariableIsEmpty("QUOR_FORM_QML_WARNING")) {
+    form.insert(form.lastIndexOf('}'), "    property real unbound: noSuchItem.width\n");
+  }
+  // Named, so that its warnings name their file and line, as the application's do.
+  engine.loadData(form, QUrl(QStringLiteral("qrc:/bench/ControlsForm.qml")));
   if (engine.rootObjects().isEmpty()) return 2;
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
   bool told = false;

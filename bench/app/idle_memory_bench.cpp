@@ -1,18 +1,25 @@
 // Idle resident memory, signed in: the application (main window shown, the demo account signed in
 // on the local stack, no session) against a Qt Quick Controls window showing one text field and
 // two buttons in the bundled font (controls_form), in interleaved rounds, each process fresh.
+// Every sample of either starts as a first launch does: a HOME of its own, and for the
+// application a keyring without a session, so that it opens on the sign-in screen, where the
+// road types the account in; it is measured only on the idle workspace (the road reads the
+// screen from the views).
 // Both run on both renderers, and each is compared with the other on the same one: Qt Quick's
 // software renderer (the application's own choice where there is no GPU, as under Xvfb) and
 // OpenGL (on such a machine Mesa's llvmpipe, which maps LLVM). Prints each round, min/median/max
 // of each and of the two ratios (target: app <= 1.3 x form), and where the difference lies: the
 // median resident memory of each mapping from /proc/PID/smaps, on each renderer. A QML warning in
-// the application's log, or a process on another renderer than the one asked for, ends the run.
+// the log of either, or a process on another renderer than the one asked for, ends the run
+// (with QUOR_FORM_QML_WARNING=1 the form makes one, and the run must end at its first sample).
 // Run inside the test wrappers, in this order: tests/core/secure/with_keyring.sh env
 // QUOR_PIPEWIRE_BUS=1 tests/audio/pipewire/with_pipewire.sh tests/app/with_window_manager.sh
 // build/bench/app/idle_memory_bench [ROUNDS] [SETTLE_SECONDS]
 
 #include "bench/support/qml_warnings.h"
 #include "bench/support/side_by_side.h"
+#include "core/secure/keychain_store.h"
+#include "core/secure/secure_store.h"
 #include "tests/app/support/app_road.h"
 #include "tests/support/event_loop.h"
 
@@ -89,16 +96,85 @@ const char* nameOf(Renderer renderer) {
   return renderer == Renderer::software ? "software renderer" : "OpenGL";
 }
 
-// Where a child runs on `renderer`: the variable Qt Quick reads, which the application keeps
-// over its own choice.
-void chooseRenderer(QProcessEnvironment& environment, Renderer renderer) {
-  environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
-  environment.remove(QStringLiteral("QSG_RHI_BACKEND"));
+// What a child is started with: the renderer asked for, in the variables Qt Quick reads (the
+// application keeps them over its own choice), and a HOME of its own, as at a first launch.
+QMap<QString, QString> childVariables(Renderer renderer, const QString& home) {
+  QMap<QString, QString> variables{
+      {QStringLiteral("QT_QUICK_BACKEND"), {}},
+      {QStringLiteral("QSG_RHI_BACKEND"), {}},
+      {QStringLiteral("HOME"), home},
+      {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config")},
+      {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache")},
+      {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data")},
+  };
   if (renderer == Renderer::software) {
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    variables[QStringLiteral("QT_QUICK_BACKEND")] = QStringLiteral("software");
   } else {
-    environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    variables[QStringLiteral("QSG_RHI_BACKEND")] = QStringLiteral("opengl");
   }
+  return variables;
+}
+
+void apply(QProcessEnvironment& environment, const QMap<QString, QString>& variables) {
+  for (auto it = variables.begin(); it != variables.end(); ++it) {
+    if (it.value().isEmpty()) {
+      environment.remove(it.key());
+    } else {
+      environment.insert(it.key(), it.value());
+    }
+  }
+}
+
+// This process's environment with `variables` while it lives: the road hands the application
+// this process's environment.
+class ScopedVariables {
+ public:
+  explicit ScopedVariables(const QMap<QString, QString>& variables) {
+    for (auto it = variables.begin(); it != variables.end(); ++it) {
+      const QByteArray name = it.key().toUtf8();
+      saved_.insert(name, qEnvironmentVariableIsSet(name.constData())
+                              ? std::optional(qgetenv(name.constData()))
+                              : std::nullopt);
+      if (it.value().isEmpty()) {
+        qunsetenv(name.constData());
+      } else {
+        qputenv(name.constData(), it.value().toUtf8());
+      }
+    }
+  }
+  ~ScopedVariables() {
+    for (auto it = saved_.begin(); it != saved_.end(); ++it) {
+      if (it.value()) {
+        qputenv(it.key().constData(), *it.value());
+      } else {
+        qunsetenv(it.key().constData());
+      }
+    }
+  }
+  ScopedVariables(const ScopedVariables&) = delete;
+  ScopedVariables& operator=(const ScopedVariables&) = delete;
+
+ private:
+  QMap<QByteArray, std::optional<QByteArray>> saved_;
+};
+
+// The application's keyring entries (QuorTranslate/wiring/app_services.h, the identity client,
+// the device identity): a first launch finds none. Each sample signs in and leaves a session
+// there, which would launch the next one signed in.
+constexpr char kKeyringService[] = "io.quortech.translate";
+constexpr QStringView kSessionKey = u"identity.session";
+
+QString clearKeyring() {
+  quor::KeychainStore keyring(QString::fromLatin1(kKeyringService));
+  for (const QStringView key : {kSessionKey, quor::SecureStoreKey::deviceToken}) {
+    const auto cleared = keyring.set(std::nullopt, key);
+    if (!cleared) {
+      return QStringLiteral("cannot clear %1 in the keyring: %2")
+          .arg(key.toString(), cleared.error().message);
+    }
+    if (keyring.string(key)) return QStringLiteral("the keyring still holds %1").arg(key);
+  }
+  return {};
 }
 
 // OpenGL maps a Mesa driver ("*_dri.so"); the software renderer maps none.
@@ -114,9 +190,10 @@ QString wrongRenderer(const Sample& s, Renderer renderer, const char* who) {
 
 // The form, drawn and left to settle.
 std::optional<Sample> measureForm(std::chrono::seconds settle, Renderer renderer, QString* why) {
+  QTemporaryDir home;
   QProcess form;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  chooseRenderer(environment, renderer);
+  apply(environment, childVariables(renderer, home.path()));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
   environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -131,7 +208,9 @@ std::optional<Sample> measureForm(std::chrono::seconds settle, Renderer renderer
   Sample s = sample(form.processId());
   form.terminate();
   form.waitForFinished(5000);
-  const QStringList warnings = quor::bench::qmlWarningsIn(QString::fromUtf8(form.readAll()));
+  // Qt writes its warnings to standard error.
+  const QStringList warnings = quor::bench::qmlWarningsIn(
+      QString::fromUtf8(form.readAllStandardOutput() + form.readAllStandardError()));
   if (!warnings.isEmpty()) {
     *why = QStringLiteral("the form printed QML warnings:\n") + warnings.join(u'\n');
     return std::nullopt;
@@ -140,29 +219,28 @@ std::optional<Sample> measureForm(std::chrono::seconds settle, Renderer renderer
   return why->isEmpty() ? std::optional(s) : std::nullopt;
 }
 
-// The application signed in on a stack of its own, left to settle after the launch. AppRoad
-// hands the application this process's environment.
+// The application signed in on a stack of its own, left to settle after the launch on the idle
+// workspace.
 std::optional<Sample> measureApp(std::chrono::seconds settle, Renderer renderer, QString* why) {
+  QTemporaryDir home;
   QTemporaryDir out;
   AppRoad road({QStringLiteral(QUOR_ROAD_APP), QStringLiteral(QUOR_ROAD_STACK),
                 QStringLiteral(QUOR_ROAD_FIREBASE)},
                out.path());
-  *why = road.startStack();
+  *why = clearKeyring();
+  if (why->isEmpty()) *why = road.startStack();
   if (why->isEmpty()) {
-    qunsetenv("QT_QUICK_BACKEND");
-    qunsetenv("QSG_RHI_BACKEND");
-    if (renderer == Renderer::software) {
-      qputenv("QT_QUICK_BACKEND", "software");
-    } else {
-      qputenv("QSG_RHI_BACKEND", "opengl");
-    }
+    const ScopedVariables variables(childVariables(renderer, home.path()));
     *why = road.startApp({});
-    qunsetenv("QT_QUICK_BACKEND");
-    qunsetenv("QSG_RHI_BACKEND");
   }
   if (why->isEmpty()) *why = road.signIn();
   if (!why->isEmpty()) return std::nullopt;
   settleFor(settle);
+  if (const QString shown = road.screen(); shown != u"ready") {
+    *why =
+        QStringLiteral("the application settled on \"%1\", not on the idle workspace").arg(shown);
+    return std::nullopt;
+  }
   const Sample s = sample(road.app().processId());
   const QStringList warnings = quor::bench::qmlWarningsIn(road.log(QStringLiteral("app.log")));
   if (!warnings.isEmpty()) {
@@ -242,7 +320,9 @@ int main(int argc, char** argv) {
   std::printf(
       "idle RSS signed in: quortranslate vs controls_form (Qt Quick Controls window, one "
       "text field and two buttons, bundled font), each on the software renderer and on OpenGL; "
-      "%d interleaved rounds, %lld s settle\n",
+      "%d interleaved rounds, %lld s settle; each sample a first launch (own HOME, no session "
+      "in the keyring), the application signed in on its sign-in screen and measured on the "
+      "idle workspace\n",
       rounds, static_cast<long long>(settle.count()));
   SameRenderer software{Renderer::software, {}, {}, {}};
   SameRenderer openGL{Renderer::openGL, {}, {}, {}};

@@ -1,15 +1,17 @@
 // Scrolling the whole conversation list, from its first row to its last and back, at 100 and at
-// 10,000 rows, the two sizes interleaved round by round, each list in its own window. Every frame
-// is measured from the change to the swap, less the median of the same list's unchanged frames
-// measured the same way (on the software renderer an unchanged frame costs about as much as a
-// scroll frame); the benchmark reports the rows each pass created and what each cost. Targets:
-// net p95 frame at 10,000 rows at most 1.2 times that at 100, and filling 10,000 rows costs at
-// most 30 MB more resident memory than 100. The "long" runs use rows of several wrapped lines,
-// which the list was not tuned on.
+// 10,000 rows, each list in its own window, the two sizes taking turns a few frames at a time
+// through every round. Every frame is measured from the change to the swap, less the median of
+// the same list's unchanged frames measured the same way in its turns (on the software renderer
+// an unchanged frame costs about as much as a scroll frame); the benchmark reports the rows each
+// round created and what each cost. Targets: net p95 frame at 10,000 rows at most 1.2 times that
+// at 100, and filling 10,000 rows costs at most 30 MB more resident memory than 100. The "long"
+// runs use rows of several wrapped lines, which the list was not tuned on.
 //
-//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-//   build/bench/workspace/workspace_list_scroll_bench xvfb-run -a -s "-screen 0 1400x1000x24"
-//   build/bench/workspace/workspace_list_scroll_bench
+// The lists draw with the renderer the application picks (QuorTranslate/main.cpp): without a GPU,
+// Qt Quick's software renderer, unless QT_QUICK_BACKEND or QSG_RHI_BACKEND asks for another.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/workspace/workspace_list_scroll_bench
+//   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/workspace/workspace_list_scroll_bench
 //   ... workspace_list_scroll_bench --shot DIR   (pictures of the views instead)
 
 #include "QuorDesign/text/texts.h"
@@ -27,6 +29,7 @@
 #include "tests/support/offline_live_session.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -255,7 +258,11 @@ double residentMB(Rig& rig) {
 // A page a frame, as the list's own Page Down moves it: the same at both sizes, so that a frame
 // brings in as many new rows at either, and few enough frames that 10,000 rows pass in a minute.
 double pageStep(const QQuickItem* list) { return std::max(40.0, list->height() - 40.0); }
-constexpr int kIdleFrames = 60;
+// The two lists take turns this many scroll frames at a time, each after a few unchanged frames
+// of its own: so a change of the machine's load within a round weighs on both lists and on their
+// references alike.
+constexpr int kTurnFrames = 32;
+constexpr int kIdleFramesATurn = 6;
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -263,10 +270,9 @@ double percentile(std::vector<double> values, double p) {
   return values[static_cast<std::size_t>(p * double(values.size() - 1))];
 }
 
-// One list filled to one size, in its own window, and what its passes measured.
+// One list filled to one size, in its own window, and what its rounds measured.
 struct Sized {
-  // `passes` scrolls a round, so that the short list gives as many frames as the long one.
-  Sized(int rows, bool longLines, int passes) : rows(rows), passes(passes) {
+  Sized(int rows, bool longLines) : rows(rows) {
     const double before = residentMB(rig);
     rig.fill(rows, longLines);
     rssFilledMB = residentMB(rig) - before;
@@ -286,57 +292,73 @@ struct Sized {
     return created;
   }
 
-  // The whole list from the first row to the last and back, a page a frame, `passes` times, after
-  // a block of unchanged frames measured the same way.
-  void round() {
-    QQuickItem* list = rig.list;
-    std::vector<double> idle;
-    for (int i = 0; i < kIdleFrames; ++i) idle.push_back(rig.frame([] {}));
-    const double idleMedian = percentile(idle, 0.5);
-    std::vector<double> times;
-    int created = 0;
-    const double step = pageStep(list);
-    QElapsedTimer pass;
-    pass.start();
-    for (int n = 0; n < passes; ++n) {
-      list->setProperty("contentY", list->property("originY"));
-      rig.settle(5);
-      newRows();
-      passOnce(step, times, created);
-    }
-    std::fprintf(stderr, "%d rows: %zu frames, %d rows created in %.1f s; %.0f MB resident\n", rows,
-                 times.size(), created, double(pass.elapsed()) / 1000, residentMB(rig));
-    double net = 0;
-    for (double t : times) net += t - idleMedian;
-    idleMs.push_back(idleMedian);
-    scrollMedianMs.push_back(percentile(times, 0.5));
-    scrollP95Ms.push_back(percentile(times, 0.95));
-    netMedianMs.push_back(percentile(times, 0.5) - idleMedian);
-    netP95Ms.push_back(percentile(times, 0.95) - idleMedian);
-    frames.push_back(double(times.size()) / passes);
-    rowsCreated.push_back(double(created) / passes);
-    rowsPerFrame.push_back(times.empty() ? 0 : created / double(times.size()));
-    msPerRow.push_back(created > 0 ? net / created : 0);
+  void beginRound() {
+    times_.clear();
+    idle_.clear();
+    created_ = 0;
+    passes_ = 0;
+    clock_.start();
+    beginPass();
   }
 
-  // From the first row to the last and back once.
-  void passOnce(double step, std::vector<double>& times, int& created) {
+  // From the first row: to the last and back.
+  void beginPass() {
+    rig.list->setProperty("contentY", rig.list->property("originY"));
+    rig.settle(5);
+    newRows();
+    down_ = true;
+    ++passes_;
+  }
+
+  // Unchanged frames, the reference, measured as the scroll frames are.
+  void idle(int frames) {
+    for (int i = 0; i < frames; ++i) idle_.push_back(rig.frame([] {}));
+  }
+
+  // Up to `frames` frames of the pass under way, a page a frame; returns how many it made, fewer
+  // once it is back at the first row.
+  int scroll(int frames) {
     QQuickItem* list = rig.list;
     const auto y = [&] { return list->property("contentY").toDouble(); };
     const auto top = [&] { return list->property("originY").toDouble(); };
     const auto end = [&] {
       return std::max(top(), top() + list->property("contentHeight").toDouble() - list->height());
     };
-    for (int direction : {1, -1}) {
+    const double step = pageStep(list);
+    for (int i = 0; i < frames;) {
       // The list's estimate of the rows not yet built moves its ends while it scrolls.
-      for (int guard = 0; guard < 1'000'000; ++guard) {
-        const double target =
-            direction > 0 ? std::min(end(), y() + step) : std::max(top(), y() - step);
-        if (std::abs(target - y()) < 0.5) break;
-        times.push_back(rig.frame([&] { list->setProperty("contentY", target); }));
-        created += newRows();
+      const double target = down_ ? std::min(end(), y() + step) : std::max(top(), y() - step);
+      if (std::abs(target - y()) < 0.5) {
+        if (!down_) return i;
+        down_ = false;
+        continue;
       }
+      times_.push_back(rig.frame([&] { list->setProperty("contentY", target); }));
+      created_ += newRows();
+      ++i;
     }
+    return frames;
+  }
+
+  void endRound() {
+    const double idleMedian = percentile(idle_, 0.5);
+    std::fprintf(stderr,
+                 "%d rows: %zu frames in %d passes, %d rows created, %zu unchanged frames in "
+                 "%.1f s, net median %.3f ms, p95 %.3f ms; %.0f MB resident\n",
+                 rows, times_.size(), passes_, created_, idle_.size(),
+                 double(clock_.elapsed()) / 1000, percentile(times_, 0.5) - idleMedian,
+                 percentile(times_, 0.95) - idleMedian, residentMB(rig));
+    double net = 0;
+    for (double t : times_) net += t - idleMedian;
+    idleMs.push_back(idleMedian);
+    scrollMedianMs.push_back(percentile(times_, 0.5));
+    scrollP95Ms.push_back(percentile(times_, 0.95));
+    netMedianMs.push_back(percentile(times_, 0.5) - idleMedian);
+    netP95Ms.push_back(percentile(times_, 0.95) - idleMedian);
+    frames.push_back(double(times_.size()));
+    rowsCreated.push_back(double(created_));
+    rowsPerFrame.push_back(times_.empty() ? 0 : created_ / double(times_.size()));
+    msPerRow.push_back(created_ > 0 ? net / created_ : 0);
   }
 
   void put(benchmark::State& state, const std::string& prefix) {
@@ -353,30 +375,70 @@ struct Sized {
   }
 
   int rows;
-  int passes;
   Rig rig;
   double rssFilledMB = 0;
   std::vector<double> idleMs, scrollMedianMs, scrollP95Ms, netMedianMs, netP95Ms, frames,
       rowsCreated, rowsPerFrame, msPerRow;
+
+ private:
+  std::vector<double> times_, idle_;
+  int created_ = 0;
+  int passes_ = 0;
+  bool down_ = true;
+  QElapsedTimer clock_;
 };
 
-// Both sizes side by side, round by round in alternating order: every round scrolls each list
-// from its first row to its last and back. A frame's figure is its time less the median of the
-// same list's unchanged frames, so that what is left is what scrolling costs.
+// The application's choice of renderer (QuorTranslate/main.cpp), made before the first window.
+void useTheApplicationsRenderer() {
+  if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+      !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
+    return;
+  }
+  const QStringList renderNodes =
+      QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System);
+  if (renderNodes.isEmpty()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+const char* rendererName(QQuickWindow& window) {
+  const QSGRendererInterface* renderer = window.rendererInterface();
+  switch (renderer ? renderer->graphicsApi() : QSGRendererInterface::Unknown) {
+    case QSGRendererInterface::Software:
+      return "Qt Quick's software renderer";
+    case QSGRendererInterface::OpenGL:
+      return "OpenGL";
+    case QSGRendererInterface::Vulkan:
+      return "Vulkan";
+    default:
+      return "another renderer";
+  }
+}
+
+// Both sizes side by side: a round scrolls the 10,000-row list from its first row to its last
+// and back once, and the 100-row list as many frames, pass after pass, the two taking turns a
+// few frames at a time, in an order that alternates. A frame's figure is its time less the
+// median of the same list's unchanged frames, measured in its turns, so that what is left is
+// what scrolling costs.
 void scrollList(benchmark::State& state) {
   const bool longLines = state.range(0) != 0;
-  Sized small(100, longLines, 20);
-  Sized large(10000, longLines, 1);
+  Sized small(100, longLines);
+  Sized large(10000, longLines);
   bool smallFirst = true;
   for (auto _ : state) {
-    if (smallFirst) {
-      small.round();
-      large.round();
-    } else {
-      large.round();
-      small.round();
+    small.beginRound();
+    large.beginRound();
+    // The short list's turn goes on into its next pass.
+    const auto turnOfSmall = [&] {
+      small.idle(kIdleFramesATurn);
+      for (int left = kTurnFrames; (left -= small.scroll(left)) > 0;) small.beginPass();
+    };
+    for (bool more = true; more; smallFirst = !smallFirst) {
+      if (smallFirst) turnOfSmall();
+      large.idle(kIdleFramesATurn);
+      more = large.scroll(kTurnFrames) == kTurnFrames;
+      if (!smallFirst) turnOfSmall();
     }
-    smallFirst = !smallFirst;
+    small.endRound();
+    large.endRound();
   }
   const auto pair = [](const std::vector<double>& subject, const std::vector<double>& reference) {
     bench::SideBySide figures;
@@ -385,12 +447,13 @@ void scrollList(benchmark::State& state) {
     return figures;
   };
   std::printf(
-      "\nscrolling the whole list and back, %.0f px (a page) a frame, %s lines; min / median "
-      "/ max over %zu rounds\n",
-      pageStep(small.rig.list), longLines ? "long" : "short", small.frames.size());
+      "\nscrolling the whole list and back, %.0f px (a page) a frame, %s lines, drawn by %s; min "
+      "/ median / max over %zu rounds\n",
+      pageStep(small.rig.list), longLines ? "long" : "short", rendererName(small.rig.view),
+      small.frames.size());
   for (Sized* sized : {&small, &large}) {
     const std::string size = std::to_string(sized->rows) + " rows";
-    std::printf("%s, a pass: %s frames, %s rows created, %s rows a frame, %.1f MB filled\n",
+    std::printf("%s, a round: %s frames, %s rows created, %s rows a frame, %.1f MB filled\n",
                 size.c_str(), bench::format(bench::spreadOf(sized->frames), "%.0f").c_str(),
                 bench::format(bench::spreadOf(sized->rowsCreated), "%.0f").c_str(),
                 bench::format(bench::spreadOf(sized->rowsPerFrame), "%.2f").c_str(),
@@ -414,10 +477,11 @@ void scrollList(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(scrollList)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(scrollList)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  useTheApplicationsRenderer();
   const bench::QmlWarningsEndTheRun warnings("workspace_list_scroll_bench");
   const QStringList args = app.arguments();
   if (const auto at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {

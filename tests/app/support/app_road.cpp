@@ -67,6 +67,17 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Asks the probe the road loaded into the application `pid` (road_probe.cpp).
+QVariant askProbe(qint64 pid, const QString& method, const QVariantList& arguments) {
+  if (pid <= 0) return {};
+  QDBusMessage message = QDBusMessage::createMethodCall(
+      QStringLiteral("io.quortech.translate.RoadProbe-%1").arg(pid), QStringLiteral("/RoadProbe"),
+      QStringLiteral("io.quortech.translate.RoadProbe"), method);
+  message.setArguments(arguments);
+  const QDBusMessage reply = call(message);
+  return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
+}
+
 }  // namespace
 
 void TrayWatcher::RegisterStatusNotifierItem(const QString& serviceOrPath) {
@@ -320,6 +331,15 @@ QString AppRoad::startApp(const QStringList& arguments) {
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
   environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  // The probe that tells the road what the window shows (road_probe.cpp).
+  const QString pluginPath = environment.value(QStringLiteral("QT_PLUGIN_PATH"));
+  environment.insert(
+      QStringLiteral("QT_PLUGIN_PATH"),
+      QStringLiteral(QUOR_ROAD_PLUGINS) + (pluginPath.isEmpty() ? QString() : u':' + pluginPath));
+  const QString generic = environment.value(QStringLiteral("QT_QPA_GENERIC_PLUGINS"));
+  environment.insert(
+      QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
+      QStringLiteral("quorroadprobe") + (generic.isEmpty() ? QString() : u',' + generic));
   app_.setProcessEnvironment(environment);
   app_.setStandardOutputFile(file(QStringLiteral("app.log")));
   app_.setStandardErrorFile(file(QStringLiteral("app.log")), QIODevice::Append);
@@ -366,6 +386,21 @@ QString AppRoad::startApp(const QStringList& arguments) {
 QString AppRoad::signIn() {
   runQuietly(QStringLiteral("xdotool"),
              {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow_});
+  // A session the keyring kept launches into the workspace, where the keys below would open
+  // settings pages: type only into the sign-in screen.
+  QString shown;
+  pumpUntil(
+      [&] {
+        shown = screen();
+        return !shown.isEmpty() && shown != u"launching" &&
+               (shown != u"signedOut" || shows(QStringLiteral("login.email")));
+      },
+      kWindowSystemWait);
+  if (shown != u"signedOut" || !shows(QStringLiteral("login.email"))) {
+    return QStringLiteral("not on the sign-in screen: the main window shows \"%1\"%2")
+        .arg(shown, shown == u"ready" ? QStringLiteral(" (a session was left in the keyring)")
+                                      : QString());
+  }
   settleFor(500ms);
   const auto type = [](const QString& text) {
     runQuietly(QStringLiteral("xdotool"),
@@ -374,23 +409,49 @@ QString AppRoad::signIn() {
   const auto key = [](const QString& name) {
     runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
   };
+  const auto tabTo = [&](const QString& field) {
+    key(QStringLiteral("Tab"));
+    return pumpUntil([&] { return focusedView() == field; }, 5s);
+  };
   // The first Tab reaches the e-mail field.
-  key(QStringLiteral("Tab"));
+  if (!tabTo(QStringLiteral("login.email"))) {
+    return QStringLiteral("Tab did not reach the e-mail field; the focus is on \"%1\"")
+        .arg(focusedView());
+  }
   type(email_);
-  key(QStringLiteral("Tab"));
+  if (!tabTo(QStringLiteral("login.password"))) {
+    return QStringLiteral("Tab did not reach the password field; the focus is on \"%1\"")
+        .arg(focusedView());
+  }
   type(password_);
   key(QStringLiteral("Return"));
   // Signed in, the account is read from the backend: the ready route.
   if (!pumpUntil(
-          [&] { return log(QStringLiteral("stack.log")).contains(u"GET /api/v2/me -> 200"); },
+          [&] {
+            return log(QStringLiteral("stack.log")).contains(u"GET /api/v2/me -> 200") &&
+                   screen() == u"ready";
+          },
           kWindowSystemWait)) {
-    return QStringLiteral("not signed in:\n") + log(QStringLiteral("app.log"));
+    return QStringLiteral("not signed in (the main window shows \"%1\"):\n").arg(screen()) +
+           log(QStringLiteral("app.log"));
   }
   // Ready, a first launch asks to install the virtual microphone; Escape answers "Later".
   settleFor(1s);
   key(QStringLiteral("Escape"));
   settleFor(300ms);
   return {};
+}
+
+QString AppRoad::screen() const {
+  return askProbe(app_.processId(), QStringLiteral("Screen"), {}).toString();
+}
+
+bool AppRoad::shows(const QString& name) const {
+  return askProbe(app_.processId(), QStringLiteral("Shows"), {name}).toBool();
+}
+
+QString AppRoad::focusedView() const {
+  return askProbe(app_.processId(), QStringLiteral("Focus"), {}).toString();
 }
 
 void AppRoad::playSpeech() {

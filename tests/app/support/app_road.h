@@ -125,8 +125,16 @@ class AppRoad {
   QString prepareSpeech();
   // The application with `arguments`, until its main window and its menu-bar item are there.
   QString startApp(const QStringList& arguments);
-  // Types the demo account into the sign-in screen and waits for the ready route.
+  // Types the demo account into the sign-in screen and waits for the ready workspace; fails,
+  // typing nothing, when the application does not show the sign-in screen once it launched.
   QString signIn();
+  // What the main window shows, as the probe the road loads into the application reads it from
+  // the views' object names: the root view's screen ("launching", "signedOut", "ready", ...),
+  // whether a view of that name is visible, the name of the view with the keyboard focus.
+  // Empty (false) when the application does not answer.
+  QString screen() const;
+  bool shows(const QString& name) const;
+  QString focusedView() const;
   // Plays the speech over and over until stopSpeech().
   void playSpeech();
   void stopSpeech();
