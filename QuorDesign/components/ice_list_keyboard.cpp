@@ -121,7 +121,6 @@ void IceListKeyboard::setKeyRow(QQuickItem* row) {
 }
 
 void IceListKeyboard::focusChanged() {
-  const bool before = rowHasKeyboard();
   QQuickItem* item = window_ ? window_->activeFocusItem() : nullptr;
   if (!contains(item)) {
     holding_ = false;
@@ -148,7 +147,6 @@ void IceListKeyboard::focusChanged() {
       scheduleHandOver();
     }
   }
-  if (before != rowHasKeyboard()) emit rowHasKeyboardChanged();
 }
 
 // Later, so the focus change that brought the keyboard here is over first.
@@ -161,7 +159,6 @@ void IceListKeyboard::scheduleHandOver() {
 void IceListKeyboard::handOver() {
   // A scroll that took the row away hands the keyboard on by its own rule, and then here.
   if (!handOverPending_ || keepPending_) return;
-  const bool before = rowHasKeyboard();
   handOverPending_ = false;
   const Entry entry = entry_;
   entry_ = Entry::forward;
@@ -179,7 +176,6 @@ void IceListKeyboard::handOver() {
   } else if (!enterRows()) {
     keepOnView();
   }
-  if (before != rowHasKeyboard()) emit rowHasKeyboardChanged();
 }
 
 void IceListKeyboard::viewMoved() {
@@ -309,10 +305,7 @@ void IceListKeyboard::holdOnView() {
   if (!view_) return;
   holding_ = true;
   keepOnView();
-  // Already there: nothing changed focus, so nothing else says the view holds it now.
-  const bool before = rowHasKeyboard();
   handOverPending_ = false;
-  if (before != rowHasKeyboard()) emit rowHasKeyboardChanged();
 }
 
 void IceListKeyboard::give(QQuickItem* item, Qt::FocusReason reason) {

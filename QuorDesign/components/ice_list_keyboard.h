@@ -44,8 +44,8 @@ class IceListKeyboard : public QObject {
   Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
   // The row that has the keyboard, itself or through one of its actions; null when none has.
   Q_PROPERTY(QQuickItem* keyRow READ keyRow NOTIFY keyRowChanged)
-  // A row has the keyboard, or the keyboard is inside the view on its way to one.
-  Q_PROPERTY(bool rowHasKeyboard READ rowHasKeyboard NOTIFY rowHasKeyboardChanged)
+  // A row has the keyboard, itself or through one of its actions.
+  Q_PROPERTY(bool rowHasKeyboard READ rowHasKeyboard NOTIFY keyRowChanged)
 
  public:
   enum Role { None, Row, Action };
@@ -59,7 +59,7 @@ class IceListKeyboard : public QObject {
   QQuickItem* view() const { return view_; }
   void setView(QQuickItem* view);
   QQuickItem* keyRow() const { return keyRow_; }
-  bool rowHasKeyboard() const { return keyRow_ || handOverPending_; }
+  bool rowHasKeyboard() const { return keyRow_ != nullptr; }
 
   // The keyboard to a row in view (see above); false when there is none.
   Q_INVOKABLE bool enterRows();
@@ -71,7 +71,6 @@ class IceListKeyboard : public QObject {
  signals:
   void viewChanged();
   void keyRowChanged();
-  void rowHasKeyboardChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
