@@ -18,8 +18,18 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 
 namespace quor {
+namespace testing {
+
+void PrintTo(const FocusedItem& item, std::ostream* os) {
+  *os << item.name.toStdString() << " " << item.item.toStdString() << " at " << item.rect.x()
+      << "," << item.rect.y() << " " << item.rect.width() << "x" << item.rect.height();
+}
+
+}  // namespace testing
+
 namespace {
 
 using namespace std::chrono_literals;
