@@ -24,8 +24,8 @@ namespace quor {
 namespace testing {
 
 void PrintTo(const FocusedItem& item, std::ostream* os) {
-  *os << item.name.toStdString() << " " << item.item.toStdString() << " at " << item.rect.x()
-      << "," << item.rect.y() << " " << item.rect.width() << "x" << item.rect.height();
+  *os << item.name.toStdString() << " " << item.item.toStdString() << " at " << item.rect.x() << ","
+      << item.rect.y() << " " << item.rect.width() << "x" << item.rect.height();
 }
 
 }  // namespace testing
