@@ -36,6 +36,13 @@ class SentenceSplitter {
 
   static SentenceSplit split(QStringView text);
   static std::vector<Range> sentenceRanges(QStringView text);
+
+  // Appends the next piece of a running text. The service's pieces carry their own spaces, save
+  // where a new sentence begins right after a finished one ("soon." then "Good"): there a space
+  // goes between them, when the sentence ended on a word of two letters or more (not "U." then
+  // "S") and the piece begins with a letter, a capital where the script has capitals, both in
+  // scripts written with spaces between words (not Chinese, Japanese, Thai and the like).
+  static void appendPiece(QString& text, QStringView piece);
 };
 
 }  // namespace quor

@@ -66,17 +66,17 @@ AssemblerUpdate TranscriptAssembler::ingest(const QList<TranscriptToken>& tokens
 
     if (token.kind == TokenKind::translation) {
       if (token.isFinal) {
-        finalTranslation_ += token.text;
+        SentenceSplitter::appendPiece(finalTranslation_, token.text);
         if (token.language) translationLanguage_ = token.language;
       } else {
-        nonFinalTranslation_ += token.text;
+        SentenceSplitter::appendPiece(nonFinalTranslation_, token.text);
         if (token.language) nonFinalTranslationLanguage_ = token.language;
       }
       continue;
     }
 
     if (!token.isFinal) {
-      nonFinalOriginal_ += token.text;
+      SentenceSplitter::appendPiece(nonFinalOriginal_, token.text);
       if (token.sourceLanguage) {
         nonFinalOriginalLanguage_ = token.sourceLanguage;
       } else if (token.language) {
@@ -90,7 +90,7 @@ AssemblerUpdate TranscriptAssembler::ingest(const QList<TranscriptToken>& tokens
         !finalOriginal_.isEmpty()) {
       if (auto segment = commitPending()) update.committed.push_back(std::move(*segment));
     }
-    finalOriginal_ += token.text;
+    SentenceSplitter::appendPiece(finalOriginal_, token.text);
     if (!firstStartMs_) firstStartMs_ = start;
     if (token.endMs) lastEndMs_ = saturatingAdd(*token.endMs, streamOffsetMs);
     if (token.sourceLanguage) {
@@ -181,8 +181,13 @@ QString TranscriptAssembler::provisionalTranslation() const {
 }
 
 std::optional<LiveLine> TranscriptAssembler::liveLine() const {
-  QString original = trimmed(QString(finalOriginal_ + nonFinalOriginal_));
-  QString translation = trimmed(QString(finalTranslation_ + nonFinalTranslation_));
+  // The provisional text goes on from the final text as the next piece would.
+  QString original = finalOriginal_;
+  SentenceSplitter::appendPiece(original, nonFinalOriginal_);
+  original = trimmed(original);
+  QString translation = finalTranslation_;
+  SentenceSplitter::appendPiece(translation, nonFinalTranslation_);
+  translation = trimmed(translation);
   if (original.isEmpty() && translation.isEmpty()) return std::nullopt;
   // The kept languages belong to the last final text, which may be the previous line's (a
   // sentence commit or a speaker change keeps them): a line only spoken provisionally so far is

@@ -28,6 +28,11 @@ void FollowNewest::jumpToLatest() {
   if (scrollToBottom_) scrollToBottom_();
 }
 
+void FollowNewest::setHolding(bool holding) {
+  holding_ = holding;
+  if (holding_) setFollows(false);
+}
+
 void FollowNewest::began() { ++scrolling_; }
 
 void FollowNewest::scrolled(const ScrollMetrics& previous, const ScrollMetrics& current) {
@@ -39,7 +44,8 @@ void FollowNewest::scrolled(const ScrollMetrics& previous, const ScrollMetrics& 
   // A step that stays inside the rubber band beyond either end changes nothing.
   if (after < before) {
     setFollows(false);
-  } else if (after > before && current.offset >= std::max(0.0, currentMax) - kNearBottom) {
+  } else if (!holding_ && after > before &&
+             current.offset >= std::max(0.0, currentMax) - kNearBottom) {
     setFollows(true);
   }
 }

@@ -4,7 +4,8 @@
 // scrolling back to within 28 points of the bottom, the jump button or a cleared transcript
 // resumes it. While user scrolls are in progress no automatic scroll happens; reports may
 // overlap (a live scroll and wheel follow-ups), so they are counted and the last to end
-// performs the deferred scroll.
+// performs the deferred scroll. While the list holds its place (a row of it has the keyboard)
+// it does not follow, and only the jump button resumes following.
 
 #include "QuorFeatures/workspace/models/scroll_metrics.h"
 
@@ -29,6 +30,9 @@ class FollowNewest {
   void contentChanged();
   void segmentCountChanged(std::size_t count);
   void jumpToLatest();
+  // Holding stops following at once; scrolling down to the bottom meanwhile does not resume it.
+  void setHolding(bool holding);
+  bool holding() const { return holding_; }
 
   void began();
   void scrolled(const ScrollMetrics& previous, const ScrollMetrics& current);
@@ -41,6 +45,7 @@ class FollowNewest {
 
   std::function<void()> scrollToBottom_;
   bool follows_ = true;
+  bool holding_ = false;
   std::size_t scrolling_ = 0;
 };
 

@@ -73,135 +73,39 @@ FocusScope {
             list.contentY = end
     }
 
-    // The keyboard in the transcript: one stop of the window's Tab order. Tab and Shift+Tab land
-    // on the list, which hands the keyboard to a row in view (the one that had it last, else the
-    // newest), drawn with its ring and its actions as a hovered row is; Tab goes on through the
-    // row's actions and out to what follows the transcript, Shift+Tab from the row out to what
-    // precedes it. The keys scroll the list from the row as from the list, and the keyboard stays
-    // on a row in view. Without a row to ask about, the list keeps the keyboard itself.
-    property string _keyRowID: ""
+    // The keyboard in the transcript: one stop of the window's Tab order, which the list hands
+    // to a row in view, drawn with its ring and its actions as a hovered row is; Tab goes on
+    // through the row's actions, the jump button when it shows, and out. While a row has the
+    // keyboard the list keeps its place, so the row stays in view as lines arrive; the jump
+    // button or End leave the keyboard on the list itself and follow the newest line again.
+    // Without a row to ask about, the list keeps the keyboard itself.
+    readonly property alias keyboard: keyboard
 
-    // The rows at least partly in view, top to bottom.
-    function rowsInView() {
-        const top = list.contentY, bottom = list.contentY + list.height
-        const rows = []
-        for (let i = Math.max(0, list.indexAt(1, top + 1)); i < list.count; ++i) {
-            const row = list.itemAtIndex(i)
-            if (!row)
-                continue
-            if (row.y >= bottom)
-                break
-            if (row.y + row.height > top && row.canAsk)
-                rows.push(row)
-        }
-        return rows
-    }
-    function inView(row) {
-        return row.y + row.height > list.contentY && row.y < list.contentY + list.height
-    }
-    // The row that had the keyboard last when it is in view, else the newest row wholly in view,
-    // else the newest in view; null when none can take the keyboard.
-    function entryRow() {
-        const rows = rowsInView()
-        const kept = rows.find((row) => row.rowID === root._keyRowID)
-        if (kept)
-            return kept
-        for (let i = rows.length - 1; i >= 0; --i) {
-            if (rows[i].y >= list.contentY - 0.5
-                    && rows[i].y + rows[i].height <= list.contentY + list.height + 0.5)
-                return rows[i]
-        }
-        return rows.length > 0 ? rows[rows.length - 1] : null
-    }
-    function enterRows() {
-        const row = entryRow()
-        if (row)
-            row.forceActiveFocus(Qt.TabFocusReason)
-        return row !== null
-    }
-    // The row that has the keyboard, itself or through one of its actions; null when none has.
-    function keyRow() {
-        if (!list.activeFocus)
-            return null
-        for (let item = root.Window.activeFocusItem; item && item !== list; item = item.parent) {
-            if (item.parent === list.contentItem)
-                return item.holdsKeyboard !== undefined ? item : null
-        }
-        return null
-    }
-    // A row scrolled out of view gives the keyboard to the nearest one in view, or to the list.
-    function keepKeyboardInView() {
-        const row = keyRow()
-        if (!row)
-            return
-        // The rows where the scroll put them.
-        list.forceLayout()
-        if (inView(row))
-            return
-        const rows = rowsInView()
-        if (rows.length === 0)
-            list.forceActiveFocus(Qt.TabFocusReason)
-        else
-            (row.y < list.contentY ? rows[0] : rows[rows.length - 1]).forceActiveFocus(Qt.TabFocusReason)
-    }
-    function tabOut(forward) {
-        const next = forward ? (jumpButton.visible ? jumpButton : jumpButton.nextItemInFocusChain(true))
-                             : list.nextItemInFocusChain(false)
-        if (next && !isInside(next))
-            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-    }
-    function isInside(item) {
-        for (; item; item = item.parent) {
-            if (item === root)
-                return true
-        }
-        return false
+    IceListKeyboard {
+        id: keyboard
+        view: list
     }
 
-    // The keyboard that reaches the list itself, by Tab or from a row that went away, goes on to
-    // a row; so does the keyboard that the list, a focus scope, hands to what last had focus
-    // inside it (the holder of a row's actions that are gone). Later, so the focus change that
-    // brought it is over.
-    Connections {
-        target: root.Window.window
-        ignoreUnknownSignals: true
-        function onActiveFocusItemChanged() {
-            if (root.strayKeyboard())
-                Qt.callLater(root.enterRowsFromTheList)
-        }
-    }
-    function strayKeyboard() {
-        const item = root.Window.activeFocusItem
-        if (item === list)
-            return true
-        if (!item || !list.activeFocus || item.holdsKeyboard !== undefined || item.isRowAction)
-            return false
-        return true
-    }
-    function enterRowsFromTheList() {
-        if (!strayKeyboard() || enterRows())
-            return
-        const item = root.Window.activeFocusItem
-        if (item !== list) {
-            item.focus = false
-            list.forceActiveFocus(Qt.TabFocusReason)
-        }
+    function jumpToLatest() {
+        if (keyboard.rowHasKeyboard || jumpButton.activeFocus)
+            keyboard.holdOnView()
+        listState.jumpToLatest()
     }
 
-    // The keyboard's scrolling: a line, a page, the first row, or back to the newest line, told
-    // to the list's state as the user's own scrolling.
+    // The keyboard's scrolling: a page, the first row, or back to the newest line, told to the
+    // list's state as the user's own scrolling. Up and Down move between the rows.
     function scrollByKey(key) {
         if (key === Qt.Key_End) {
-            listState.jumpToLatest()
-            Qt.callLater(root.keepKeyboardInView)
+            root.jumpToLatest()
             return true
         }
         const line = 40
         const page = Math.max(line, list.height - line)
-        const steps = { [Qt.Key_Up]: -line, [Qt.Key_Down]: line,
-                        [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page }
+        const steps = { [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page }
         if (key !== Qt.Key_Home && steps[key] === undefined)
             return false
+        // The scroll may release the row that has the keyboard.
+        const onRow = keyboard.rowHasKeyboard
         observer.keyScrollWillStart()
         if (key === Qt.Key_Home) {
             list.positionViewAtBeginning()
@@ -217,7 +121,8 @@ FocusScope {
                 list.contentY = Math.max(list.originY, endNow - fromEnd)
         }
         observer.keyScrollDidEnd()
-        Qt.callLater(root.keepKeyboardInView)
+        if (key === Qt.Key_Home && onRow)
+            keyboard.focusEdgeRow(true)
         return true
     }
 
@@ -226,11 +131,8 @@ FocusScope {
         session: root.session
         showOriginal: root.showOriginal
         localizer: Texts.localizer
-        onScrollToBottom: {
-            root.scrollToEnd()
-            // The newest line neither takes the keyboard nor drops it.
-            Qt.callLater(root.keepKeyboardInView)
-        }
+        holdsPlace: keyboard.rowHasKeyboard
+        onScrollToBottom: root.scrollToEnd()
     }
 
     ListView {
@@ -295,9 +197,6 @@ FocusScope {
             canRun: canAsk
             onAsk: root.askAbout(rowID)
             onRun: (action) => root.runOn(action, rowID)
-            onTabOut: (forward) => root.tabOut(forward)
-            // Only a row in view takes the keyboard, and taking it moves nothing.
-            onHoldsKeyboardChanged: if (holdsKeyboard) root._keyRowID = rowID
         }
 
         footer: Column {
@@ -384,14 +283,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
-        // Back from the pill into the transcript, on a row as Tab enters it.
-        Keys.onBacktabPressed: if (!root.enterRows()) list.forceActiveFocus(Qt.BacktabFocusReason)
-        onClicked: {
-            const hadFocus = activeFocus
-            listState.jumpToLatest()
-            // The pill goes away; the keyboard stays in the transcript.
-            if (hadFocus)
-                root.forceActiveFocus(Qt.TabFocusReason)
-        }
+        // The pill goes away; a keyboard on it or on a row stays in the transcript.
+        onClicked: root.jumpToLatest()
     }
 }

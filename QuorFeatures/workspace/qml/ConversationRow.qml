@@ -5,8 +5,8 @@ import QuorFeatures.Workspace
 // One transcript row: speaker, language and time, the original and its translation, the
 // discussing label while the assistant talks about this line, and, while hovered or focused,
 // the row's actions. Space on a focused row asks the assistant about it. The list hands a row
-// the keyboard (rows are not stops of the window's Tab order of their own); Tab goes on to the
-// row's actions, and out of the row past them, Shift+Tab out of the row at once.
+// the keyboard (rows are not stops of the window's Tab order of their own): a row that can be
+// asked about is one of its rows, and its action buttons are the row's actions.
 //
 // The list builds one for every row that scrolls into view, so a row keeps to few items and
 // bindings: its texts come typed, straight from the list model's roles; the content is placed by
@@ -39,13 +39,9 @@ Item {
 
     signal ask()
     signal run(var action)
-    // Tab past the row's last action (or from a row without actions), or Shift+Tab from the row.
-    signal tabOut(bool forward)
 
     readonly property alias isHovering: hover.hovered
     readonly property bool isFocused: activeFocus
-    // The row or one of its actions has the keyboard.
-    readonly property bool holdsKeyboard: activeFocus || extras.activeFocus
     readonly property bool showsCluster: canAsk && canRun
     // The action cluster while it is built (hovered, focused, or a button of its own has the
     // keyboard), else null.
@@ -54,15 +50,11 @@ Item {
     implicitHeight: card.height + (isDiscussed ? 14 : 0)
     Accessible.role: Accessible.Grouping
     AccessibilityID.id: "desktop.row"
+    IceListKeyboard.role: canAsk ? IceListKeyboard.Row : IceListKeyboard.None
+    IceListKeyboard.key: rowID
 
     Keys.onPressed: (event) => {
-        const chord = event.modifiers & (Qt.ControlModifier | Qt.AltModifier)
-        if (!chord && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)) {
-            event.accepted = true
-            const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
-            if (!forward || !root.cluster || !root.cluster.focusFirst())
-                root.tabOut(forward)
-        } else if (event.key === Qt.Key_Space && !root.isBusy && root.canAsk) {
+        if (event.key === Qt.Key_Space && !root.isBusy && root.canAsk) {
             event.accepted = true
             root.ask()
         } else {
@@ -234,8 +226,6 @@ Item {
                         interfaceLanguage: Texts.language
                         onAsk: root.ask()
                         onRun: (action) => root.run(action)
-                        onTabbedPast: root.tabOut(true)
-                        onTabbedBack: root.forceActiveFocus(Qt.BacktabFocusReason)
                     }
                 }
             }

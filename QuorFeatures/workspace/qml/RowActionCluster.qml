@@ -6,8 +6,8 @@ import QuorFeatures.Workspace
 // A transcript row's actions: ask the assistant about the line, then one button per enabled
 // fast action. Shown while the row is hovered or focused, and while one of its own buttons
 // holds the keyboard, so tabbing through it does not hide it. The buttons are outside the
-// window's Tab order (the transcript is one stop in it): the row hands the keyboard in, Tab and
-// Shift+Tab move between them, and past either end the cluster says so.
+// window's Tab order (the transcript is one stop in it): they are the row's actions, which the
+// list's keyboard reaches with Tab from the row.
 FocusScope {
     id: root
 
@@ -22,9 +22,6 @@ FocusScope {
 
     signal ask()
     signal run(var action)
-    // Tab on the last button, Shift+Tab on the first.
-    signal tabbedPast()
-    signal tabbedBack()
 
     // "ask", "action:<id>" or "" while none of the buttons has the keyboard.
     readonly property string focused: {
@@ -47,33 +44,6 @@ FocusScope {
         return icon && IceSymbols.glyph(String(icon)) !== "" ? String(icon) : "sparkles"
     }
 
-    // The buttons that can take the keyboard, in order.
-    function buttons() {
-        const all = [askButton]
-        for (let i = 0; i < repeater.count; ++i)
-            all.push(repeater.itemAt(i))
-        return all.filter((button) => button && button.enabled && button.visible)
-    }
-    // The keyboard to the first button; false when none can take it.
-    function focusFirst() {
-        const all = buttons()
-        if (all.length === 0)
-            return false
-        all[0].forceActiveFocus(Qt.TabFocusReason)
-        return true
-    }
-    function _tab(button, forward) {
-        const all = buttons()
-        const at = all.indexOf(button)
-        const next = at + (forward ? 1 : -1)
-        if (at >= 0 && next >= 0 && next < all.length)
-            all[next].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-        else if (forward)
-            tabbedPast()
-        else
-            tabbedBack()
-    }
-
     visible: isRevealed || focused !== ""
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
@@ -83,8 +53,6 @@ FocusScope {
         property string symbolName
         property color symbolColor
         property bool busy: false
-        // Told apart from what else in the transcript may hold the keyboard.
-        readonly property bool isRowAction: true
 
         implicitWidth: 27
         implicitHeight: 27
@@ -94,15 +62,9 @@ FocusScope {
         opacity: busy ? 0.4 : 1
         Accessible.role: Accessible.Button
         Accessible.name: text
+        IceListKeyboard.role: IceListKeyboard.Action
 
         Keys.onPressed: (event) => {
-            const chord = event.modifiers & (Qt.ControlModifier | Qt.AltModifier)
-            if (!chord && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)) {
-                event.accepted = true
-                root._tab(button, event.key === Qt.Key_Tab
-                                  && !(event.modifiers & Qt.ShiftModifier))
-                return
-            }
             if (event.key !== Qt.Key_Space)
                 return
             if (button.busy) {

@@ -180,6 +180,12 @@ void ConversationListState::contentChanged() { follow_.contentChanged(); }
 
 void ConversationListState::jumpToLatest() { follow_.jumpToLatest(); }
 
+void ConversationListState::setHoldsPlace(bool holds) {
+  if (follow_.holding() == holds) return;
+  follow_.setHolding(holds);
+  emit holdsPlaceChanged();
+}
+
 void ConversationListState::publishScrolling(bool before) {
   if (before != follow_.userScrolling()) emit userScrollingChanged();
 }

@@ -41,6 +41,9 @@ class ConversationListState : public QObject {
   Q_PROPERTY(QString target READ target NOTIFY targetChanged)
   Q_PROPERTY(bool followsNewest READ followsNewest NOTIFY followsNewestChanged)
   Q_PROPERTY(bool userScrolling READ userScrolling NOTIFY userScrollingChanged)
+  // The list keeps its place: true stops following (a row has the keyboard); only the jump
+  // resumes it.
+  Q_PROPERTY(bool holdsPlace READ holdsPlace WRITE setHoldsPlace NOTIFY holdsPlaceChanged)
 
  public:
   explicit ConversationListState(QObject* parent = nullptr);
@@ -60,6 +63,8 @@ class ConversationListState : public QObject {
   QString target() const { return target_; }
   bool followsNewest() const { return follow_.followsNewest(); }
   bool userScrolling() const { return follow_.userScrolling(); }
+  bool holdsPlace() const { return follow_.holding(); }
+  void setHoldsPlace(bool holds);
 
   // The committed segment behind a row, for the row's assistant actions.
   Q_INVOKABLE bool hasSegment(const QString& rowID) const;
@@ -85,6 +90,7 @@ class ConversationListState : public QObject {
   void targetChanged();
   void followsNewestChanged();
   void userScrollingChanged();
+  void holdsPlaceChanged();
   // Scroll the bottom anchor to the bottom edge, without animation.
   void scrollToBottom();
 

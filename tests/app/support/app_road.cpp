@@ -631,6 +631,47 @@ bool ScreenReader::tabTo(const QString& name, int presses, bool backwards) const
   return false;
 }
 
+QList<FocusedItem> focusTrace(const AppRoad& road) {
+  static const QRegularExpression line(
+      QStringLiteral("^focus (\\S+) (\\S+) (-?\\d+) (-?\\d+) (\\d+) (\\d+)$|^focus -$"),
+      QRegularExpression::MultilineOption);
+  QList<FocusedItem> trace;
+  auto it = line.globalMatch(road.log(QStringLiteral("app.log")));
+  while (it.hasNext()) {
+    const auto match = it.next();
+    if (match.captured(1).isEmpty()) {
+      trace << FocusedItem{QStringLiteral("-"), {}, {}};
+      continue;
+    }
+    trace << FocusedItem{match.captured(1), match.captured(2),
+                         QRect(match.captured(3).toInt(), match.captured(4).toInt(),
+                               match.captured(5).toInt(), match.captured(6).toInt())};
+  }
+  return trace;
+}
+
+FocusedItem focusedItem(const AppRoad& road) {
+  const auto trace = focusTrace(road);
+  return trace.isEmpty() ? FocusedItem{} : trace.last();
+}
+
+void pressKey(const QString& key) {
+  runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+  // The trace looks every tenth of a second.
+  settleFor(400ms);
+}
+
+bool pressUntilFocused(const AppRoad& road, const QString& key, const QString& name, int times,
+                       QStringList* passed) {
+  for (int i = 0; i < times; ++i) {
+    pressKey(key);
+    const QString now = focusedItem(road).name;
+    if (now == name) return true;
+    if (passed) *passed << now;
+  }
+  return false;
+}
+
 QString ScreenReader::describeShowing() const {
   QStringList lines;
   for (const Node& node : showing()) lines << node.describe();

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -215,5 +216,28 @@ class ScreenReader {
   QString bus_;
   QString application_;
 };
+
+// --- the keyboard, as the application's focus trace tells it (tests/app/support/focus_trace.cpp;
+// set QUOR_FOCUS_TRACE before startApp) --------------------------------------------------------
+
+// The item that has the keyboard: its identifier (object name), which item it is, and where it
+// is in its window.
+struct FocusedItem {
+  QString name;
+  QString item;
+  QRect rect;
+  bool operator==(const FocusedItem&) const = default;
+};
+
+// Every line the trace printed so far, oldest first.
+QList<FocusedItem> focusTrace(const AppRoad& road);
+// The last of them; empty (no name) before the first.
+FocusedItem focusedItem(const AppRoad& road);
+// Presses a key (xdotool's name for it) in the focused window and lets the application answer.
+void pressKey(const QString& key);
+// Presses `key` until an item named `name` has the keyboard, at most `times` times; the names
+// passed on the way go to `passed`. False when it never had.
+bool pressUntilFocused(const AppRoad& road, const QString& key, const QString& name, int times,
+                       QStringList* passed = nullptr);
 
 }  // namespace quor::testing

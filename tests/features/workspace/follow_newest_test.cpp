@@ -88,5 +88,22 @@ TEST(FollowNewest, JumpAndAClearedTranscriptResumeFollowing) {
   EXPECT_EQ(changes, 4);
 }
 
+// A row with the keyboard holds the list's place: new lines do not move it, scrolling back to the
+// bottom does not resume following, and the jump does.
+TEST(FollowNewest, HoldingStopsFollowingUntilTheJump) {
+  List list;
+  list.follow.setHolding(true);
+  EXPECT_FALSE(list.follow.followsNewest());
+  list.follow.contentChanged();
+  list.follow.scrolled(at(500), at(600));
+  EXPECT_FALSE(list.follow.followsNewest());
+  EXPECT_EQ(list.scrolls, 0);
+  list.follow.setHolding(false);
+  EXPECT_FALSE(list.follow.followsNewest()) << "letting go resumes nothing by itself";
+  list.follow.jumpToLatest();
+  EXPECT_TRUE(list.follow.followsNewest());
+  EXPECT_EQ(list.scrolls, 1);
+}
+
 }  // namespace
 }  // namespace quor

@@ -44,4 +44,46 @@ TEST(SentenceSplitter, NextSentenceStartsAtTheWhiteSpace) {
             (std::vector<R>{{0, 4}, {4, 9}}));
 }
 
+// Pieces of a running text as the service sends them: a space goes in only where a new sentence
+// follows a finished one with none between them, and only in scripts written with spaces.
+TEST(SentenceSplitter, AppendsPiecesWithASpaceBetweenSentences) {
+  struct Row {
+    const char* text;
+    const char* piece;
+    const char* joined;
+  };
+  const Row rows[] = {
+      {"Talk to you soon.", "Good", "Talk to you soon. Good"},
+      {"Really?!", "Yes", "Really?! Yes"},
+      {"He said \"stop.\"", "Then", "He said \"stop.\" Then"},
+      {"Wait\u2026", "Now", "Wait\u2026 Now"},
+      {"\u0915\u094d\u092f\u093e \u0939\u0948\u0964", "\u0939\u093e\u0901",
+       "\u0915\u094d\u092f\u093e \u0939\u0948\u0964 \u0939\u093e\u0901"},
+      {"\u0645\u0631\u062d\u0628\u0627.", "\u0623\u0647\u0644\u0627",
+       "\u0645\u0631\u062d\u0628\u0627. \u0623\u0647\u0644\u0627"},
+      // The service's own space, or a piece that goes on the word.
+      {"Talk to you soon.", " Good", "Talk to you soon. Good"},
+      {"Talk to you soon. ", "Good", "Talk to you soon. Good"},
+      {"Good", " mor", "Good mor"},
+      {"Good mor", "ning", "Good morning"},
+      // Not a sentence's end: initials, numbers, a name with a dot, a lower-case word.
+      {"the U.", "S", "the U.S"},
+      {"Pi is 3.", "14", "Pi is 3.14"},
+      {"see example.", "com", "see example.com"},
+      {"\"", "Good", "\"Good"},
+      {"", "Good", "Good"},
+      // Scripts written without spaces between words.
+      {"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35.", "\u0e04\u0e23\u0e31\u0e1a",
+       "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35.\u0e04\u0e23\u0e31\u0e1a"},
+      {"\u4f60\u597d.", "\u4e16\u754c", "\u4f60\u597d.\u4e16\u754c"},
+      {"OK.", "\u3053\u3093\u306b\u3061\u306f", "OK.\u3053\u3093\u306b\u3061\u306f"},
+      {"\u3053\u3093\u306b\u3061\u306f.", "Hello", "\u3053\u3093\u306b\u3061\u306f.Hello"},
+  };
+  for (const auto& row : rows) {
+    QString text = QString::fromUtf8(row.text);
+    SentenceSplitter::appendPiece(text, QString::fromUtf8(row.piece));
+    EXPECT_EQ(text, QString::fromUtf8(row.joined)) << row.text << " + " << row.piece;
+  }
+}
+
 }  // namespace

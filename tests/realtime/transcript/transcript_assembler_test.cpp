@@ -257,6 +257,20 @@ TEST_F(Assembler, ProvisionalTextLivesOneBatch) {
   EXPECT_TRUE(b.flush().isEmpty());
 }
 
+// The next sentence's first word comes without a space after a sentence still waiting for its
+// translation: the live line and the committed sentences are parted by one.
+TEST_F(Assembler, NextSentenceAfterAWaitingOneIsSpaced) {
+  a.ingest({orig("Talk").at(0, 200), orig(" to you"), orig(" soon"), orig(".")}, 0);
+  auto u = a.ingest({orig("Good").provisional()}, 0);
+  ASSERT_TRUE(u.live.has_value());
+  EXPECT_EQ(u.live->original.text, u"Talk to you soon. Good"_qs);
+  a.ingest({orig("Good").at(1000, 1200), orig(" morning"), orig(".")}, 0);
+  u = a.ingest({tr("Bye."), tr(" Hello.")}, 0);
+  ASSERT_EQ(u.committed.size(), 2);
+  EXPECT_EQ(u.committed[0].original.text, u"Talk to you soon."_qs);
+  EXPECT_EQ(u.committed[1].original.text, u"Good morning."_qs);
+}
+
 TEST_F(Assembler, FlushAndReset) {
   a.ingest({orig("pending"), orig(" more").provisional(), tr("offen")}, 0);
   const auto flushed = a.flush();

@@ -33,6 +33,17 @@ Item {
         activeFocusOnTab: true
     }
 
+    // Where the list goes, then what follows it in the tab chain.
+    Item { id: slot }
+    Item {
+        id: after
+        objectName: "after"
+        y: 330
+        width: 1
+        height: 1
+        activeFocusOnTab: true
+    }
+
     // Something else in the same window, below the list.
     Rectangle {
         id: elsewhere
@@ -54,6 +65,9 @@ Item {
         }
     }
 
+    // The focused item's name, for tryCompare.
+    readonly property string focusedName: Window.activeFocusItem ? Window.activeFocusItem.objectName : ""
+
     TestCase {
         name: "ConversationList"
         when: windowShown
@@ -63,7 +77,7 @@ Item {
         function init() {
             testSetup.reset()
             window.asked = []
-            list = createTemporaryObject(listComponent, window)
+            list = createTemporaryObject(listComponent, slot)
             verify(list)
             waitForRendering(list)
         }
@@ -169,26 +183,35 @@ Item {
             list.jumpButton.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             verify(!list.jumpButton.visible)
-            verify(list.activeFocus)
+            // On the list itself, which follows the newest line.
+            compare(window.Window.activeFocusItem, list.list)
+            wait(50)
+            compare(window.Window.activeFocusItem, list.list)
+            verify(list.listState.followsNewest)
         }
 
         // The row that holds the keyboard, or null.
-        function keyRow() {
-            for (let item = window.Window.activeFocusItem; item; item = item.parent) {
-                if (item.holdsKeyboard !== undefined)
-                    return item
-            }
-            return null
+        function keyRow() { return list.keyboard.keyRow }
+        function focusName() {
+            const item = window.Window.activeFocusItem
+            return item === list.list ? "list" : item ? item.objectName : ""
         }
         function inView(row) {
             const view = list.list
             return row.y + row.height > view.contentY && row.y < view.contentY + view.height
         }
+        function enterFromBefore() {
+            before.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => keyRow() !== null, 5000, "a row has the keyboard")
+        }
 
-        // Tab reaches the transcript, live or after the session, on a row in view; the keys
-        // scroll it from there as the user's own scrolling (up leaves the newest line, End comes
-        // back to it), and the keyboard stays on a row in view. Without a row to ask about the
-        // list itself takes the keyboard and draws its frame.
+        // Tab reaches the transcript, live or after the session, on its newest row in view, and
+        // the list keeps its place while the row has the keyboard. Up and Down move between the
+        // rows, the page keys scroll as the user's own scrolling with the keyboard on a row in
+        // view, Home goes to the first row, and End back to the newest line, with the keyboard
+        // on the list itself. Without a row to ask about the list itself takes the keyboard and
+        // draws its frame.
         function test_theKeyboardReachesAndScrollsTheTranscript_data() {
             return [{ tag: "live", state: "live" }, { tag: "ended", state: "ended" }]
         }
@@ -198,40 +221,35 @@ Item {
             tryVerify(() => atBottom(list.list), 10000)
             const ring = findChild(list, "listFocusRing")
             compare(ring.opacity, 0)
-            // What comes before the list in the tab chain hands over to it.
-            list.list.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
-            keyClick(Qt.Key_Tab)
-            verify(list.list.activeFocus, "the list takes the keyboard")
-            tryVerify(() => keyRow() !== null, 5000, "a row has the keyboard")
-            // The newest line, in view: the list still shows the end.
+            const contentY = list.list.contentY
+            enterFromBefore()
             verify(keyRow() === list.list.itemAtIndex(29))
-            verify(atBottom(list.list))
-            verify(list.listState.followsNewest)
-            verify(inView(keyRow()))
+            compare(list.list.contentY, contentY, "taking the keyboard moves nothing")
+            verify(!list.listState.followsNewest, "a row with the keyboard holds the list's place")
+            verify(list.jumpButton.visible)
             compare(findChild(keyRow(), "rowFocusRing").opacity, 1)
             compare(ring.opacity, 0, "the row draws the ring, not the list")
 
             keyClick(Qt.Key_Up)
-            verify(!list.listState.followsNewest)
-            verify(list.jumpButton.visible)
-            // About a line; a list laid out from its top re-estimates its rows as it moves.
+            verify(keyRow() === list.list.itemAtIndex(28))
+            keyClick(Qt.Key_Down)
+            verify(keyRow() === list.list.itemAtIndex(29))
             const fromEnd = distanceFromEnd(list.list)
-            verify(fromEnd > 30 && fromEnd < 80, fromEnd)
             keyClick(Qt.Key_PageUp)
             verify(distanceFromEnd(list.list) > fromEnd + list.list.height / 2)
             tryVerify(() => keyRow() !== null && inView(keyRow()))
             keyClick(Qt.Key_Home)
-            tryVerify(() => list.list.itemAtIndex(0) !== null
-                      && Math.abs(list.list.itemAtIndex(0).y - list.list.contentY) < 2, 5000)
-            tryVerify(() => keyRow() !== null && inView(keyRow()))
+            tryVerify(() => keyRow() === list.list.itemAtIndex(0), 5000)
+            verify(Math.abs(keyRow().y - list.list.contentY) < 2)
             keyClick(Qt.Key_PageDown)
             verify(list.list.contentY > list.list.itemAtIndex(0).y + list.list.height / 2)
-            keyClick(Qt.Key_Down)
+            tryVerify(() => keyRow() !== null && inView(keyRow()))
             keyClick(Qt.Key_End)
             verify(list.listState.followsNewest)
             tryVerify(() => atBottom(list.list), 10000)
-            verify(list.list.activeFocus)
-            tryVerify(() => keyRow() !== null && inView(keyRow()))
+            compare(focusName(), "list")
+            compare(ring.opacity, 1)
+            verify(!list.jumpButton.visible)
         }
 
         function test_withoutARowToAskAboutTheListKeepsTheKeyboard() {
@@ -244,34 +262,84 @@ Item {
             wait(0)
             compare(window.Window.activeFocusItem, list.list)
             compare(findChild(list, "listFocusRing").opacity, 1)
-            keyClick(Qt.Key_Up)
+            verify(list.listState.followsNewest)
+            keyClick(Qt.Key_PageUp)
             verify(!list.listState.followsNewest)
         }
 
-        // While lines keep arriving the keyboard stays on a row in view: a new line neither takes
-        // it nor drops it, however many push the row it was on away.
-        function test_newLinesNeitherTakeNorDropTheKeyboard() {
+        // While a row has the keyboard the list stops following: new lines neither move the row
+        // nor take the keyboard from it, however many arrive, and the jump button shows. The
+        // button, or End, goes back to following with the keyboard on the list.
+        function test_aRowWithTheKeyboardHoldsTheListsPlace_data() {
+            return [{ tag: "jump button", key: "pill" }, { tag: "End", key: "end" }]
+        }
+        function test_aRowWithTheKeyboardHoldsTheListsPlace(data) {
             testSetup.setState("live")
             testSetup.commit(30)
             tryVerify(() => atBottom(list.list), 10000)
-            before.forceActiveFocus(Qt.TabFocusReason)
-            keyClick(Qt.Key_Tab)
-            tryVerify(() => keyRow() !== null)
-            const first = keyRow().rowID
-            testSetup.commit(1)
-            tryVerify(() => atBottom(list.list), 10000)
-            verify(keyRow() !== null)
-            compare(keyRow().rowID, first, "one new line leaves the keyboard where it was")
+            enterFromBefore()
+            const row = keyRow()
+            const top = row.mapToItem(list.list, 0, 0).y
             for (let i = 0; i < 12; ++i) {
                 testSetup.commit(1)
                 testSetup.setLiveLine("still being said " + i)
             }
+            wait(100)
+            verify(keyRow() === row, "the row keeps the keyboard")
+            compare(row.mapToItem(list.list, 0, 0).y, top, "and stays where it was")
+            verify(!list.listState.followsNewest)
+            verify(list.jumpButton.visible)
+            // Scrolling to the bottom by hand meanwhile does not resume following.
+            mouseWheel(list.list, 100, 100, 0, -2400)
+            tryVerify(() => !list.listState.userScrolling, 10000)
+            verify(!list.listState.followsNewest)
+            if (data.key === "pill") {
+                keyClick(Qt.Key_Tab)
+                compare(focusName(), "desktop.row.ask")
+                keyClick(Qt.Key_Tab)
+                compare(focusName(), "desktop.jumpToLatest")
+                keyClick(Qt.Key_Space)
+            } else {
+                keyClick(Qt.Key_End)
+            }
+            verify(list.listState.followsNewest)
+            verify(!list.jumpButton.visible)
+            compare(focusName(), "list")
+            testSetup.commit(3)
             tryVerify(() => atBottom(list.list), 10000)
-            tryVerify(() => keyRow() !== null && inView(keyRow()), 5000)
-            verify(list.list.activeFocus)
-            // Tab goes on from there, not back to the start of the window.
+            wait(50)
+            compare(focusName(), "list", "a new line does not take the keyboard")
+            verify(list.listState.followsNewest)
+        }
+
+        // Scrolled up, the jump button shows inside the list: Tab goes from the row through its
+        // actions to the button and out of the transcript, and Shift+Tab back the same way.
+        function test_tabGoesThroughTheRowAndTheJumpButton() {
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 10000)
+            mouseWheel(list.list, 100, 100, 0, 240)
+            tryVerify(() => list.jumpButton.visible, 10000)
+            tryVerify(() => !list.listState.userScrolling, 10000)
+            enterFromBefore()
+            const row = keyRow()
+            for (const name of ["desktop.row.ask", "desktop.jumpToLatest", "after"]) {
+                keyClick(Qt.Key_Tab)
+                tryCompare(window, "focusedName", name)
+            }
+            for (const name of ["desktop.jumpToLatest", "desktop.row.ask", "desktop.row"]) {
+                keyClick(Qt.Key_Backtab)
+                tryCompare(window, "focusedName", name)
+            }
+            verify(keyRow() === row)
+            keyClick(Qt.Key_Backtab)
+            verify(before.activeFocus)
+            // A busy assistant's row has no action to go through.
+            fakeAssistant.chat.canSend = false
             keyClick(Qt.Key_Tab)
-            compare(window.Window.activeFocusItem.objectName, "desktop.row.ask")
+            tryVerify(() => keyRow() === row)
+            keyClick(Qt.Key_Tab)
+            compare(focusName(), "desktop.jumpToLatest")
+            fakeAssistant.chat.canSend = true
         }
 
         function test_showOriginalRebuildsTheRows() {
@@ -345,28 +413,28 @@ Item {
 
         // The keyboard's road to the assistant: Tab into the transcript gives its newest row the
         // keyboard, which builds the row's actions; Tab again reaches the row's ask button, and
-        // Space asks about that row's segment. Tab then leaves the transcript, and Shift+Tab
-        // comes back on the same row.
+        // Space asks about that row's segment. Tab then goes on past the jump button out of the
+        // transcript, and Shift+Tab comes back on the same row.
         function test_tabIntoTheListReachesARowsAskButton() {
             testSetup.commit(3)
             tryVerify(() => list.list.itemAtIndex(2) !== null)
-            before.forceActiveFocus(Qt.TabFocusReason)
-            keyClick(Qt.Key_Tab)
-            tryVerify(() => keyRow() !== null)
+            enterFromBefore()
             const row = keyRow()
             verify(row.canAsk && row.isFocused, "a row has the keyboard")
             verify(row === list.list.itemAtIndex(2))
             verify(row.cluster && row.cluster.visible)
             keyClick(Qt.Key_Tab)
-            compare(window.Window.activeFocusItem.objectName, "desktop.row.ask")
+            compare(focusName(), "desktop.row.ask")
             verify(row.cluster && row.cluster.visible)
             keyClick(Qt.Key_Space)
             compare(window.asked.length, 1)
             compare(window.asked[0].id, row.rowID)
-            // Out of the transcript, round the window's Tab order to what comes before it.
             keyClick(Qt.Key_Tab)
-            verify(before.activeFocus)
+            compare(focusName(), "desktop.jumpToLatest")
+            keyClick(Qt.Key_Tab)
+            verify(after.activeFocus)
             tryVerify(() => row.cluster === null)
+            before.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Tab)
             tryVerify(() => keyRow() === row)
             keyClick(Qt.Key_Backtab)

@@ -17,7 +17,6 @@ Item {
     property var runs: []
     property int passedOn: 0
     // What the row said when Tab or Shift+Tab left it: true forward.
-    property var tabbedOut: []
 
     readonly property var plainRow: ({
         rowID: "0b6f2a4e-0000-4000-8000-000000000001", speakerLabel: "Speaker 1",
@@ -55,7 +54,6 @@ Item {
                 canRun: true
                 onAsk: ++window.asks
                 onRun: (action) => window.runs.push(action.id)
-                onTabOut: (forward) => window.tabbedOut.push(forward)
             }
         }
     }
@@ -83,7 +81,6 @@ Item {
             window.asks = 0
             window.runs = []
             window.passedOn = 0
-            window.tabbedOut = []
             const holder = createTemporaryObject(rowComponent, window)
             for (const key in properties) {
                 if (key !== "row") {
@@ -106,37 +103,60 @@ Item {
             tryVerify(() => !row.cluster)
         }
 
-        function test_focusRevealsTheActionsAndTabKeepsThem() {
+        function button(row, name) { return findChild(row.cluster, name) }
+        // The fast actions' buttons, in order.
+        function actionButtons(row) {
+            const found = []
+            const walk = (item) => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.objectName === "desktop.row.action")
+                        found.push(child)
+                    walk(child)
+                }
+            }
+            walk(row.cluster)
+            return found
+        }
+
+        // Focus on the row shows its actions, and focus on one of them keeps them.
+        function test_focusRevealsTheActionsAndTheirFocusKeepsThem() {
             const row = make({})
             row.forceActiveFocus(Qt.TabFocusReason)
             verify(row.cluster.visible)
-            keyClick(Qt.Key_Tab)
-            const ask = findChild(row.cluster, "desktop.row.ask")
-            verify(ask.activeFocus)
+            const ask = button(row, "desktop.row.ask")
+            ask.forceActiveFocus(Qt.TabFocusReason)
             // The row lost focus to its own cluster: the cluster stays.
             verify(!row.isFocused)
             verify(row.cluster.visible)
             compare(row.cluster.focused, "ask")
             keyClick(Qt.Key_Space)
             compare(window.asks, 1)
-            keyClick(Qt.Key_Tab)
+            const actions = actionButtons(row)
+            compare(actions.length, 2)
+            actions[0].forceActiveFocus(Qt.TabFocusReason)
             compare(row.cluster.focused, "action:summary")
             keyClick(Qt.Key_Space)
             compare(window.runs, ["summary"])
-            // Past the last action the row tells the list, which takes the keyboard on; back
-            // from the first action to the row, and from the row out backwards.
-            keyClick(Qt.Key_Tab)
-            compare(row.cluster.focused, "action:reply")
-            keyClick(Qt.Key_Tab)
-            compare(window.tabbedOut, [true])
-            compare(row.cluster.focused, "action:reply")
-            keyClick(Qt.Key_Backtab)
-            keyClick(Qt.Key_Backtab)
-            compare(row.cluster.focused, "ask")
-            keyClick(Qt.Key_Backtab)
-            verify(row.isFocused)
-            keyClick(Qt.Key_Backtab)
-            compare(window.tabbedOut, [true, false])
+        }
+
+        // The list's keyboard finds the row and its actions by what they declare: a row that
+        // can be asked about is a row, its buttons its actions; the line still being spoken is
+        // neither.
+        function test_theRowAndItsButtonsDeclareThemselvesToTheListKeyboard() {
+            const row = make({})
+            compare(row.IceListKeyboard.role, IceListKeyboard.Row)
+            compare(row.IceListKeyboard.key, row.rowID)
+            row.forceActiveFocus(Qt.TabFocusReason)
+            const buttons = [button(row, "desktop.row.ask")]
+                .concat(actionButtons(row))
+            compare(buttons.length, 3)
+            for (const b of buttons) {
+                compare(b.IceListKeyboard.role, IceListKeyboard.Action)
+                compare(b.focusPolicy, Qt.NoFocus)
+            }
+            const live = make({ canAsk: false, canRun: false })
+            compare(live.IceListKeyboard.role, IceListKeyboard.None)
         }
 
         // The actions are built only while they show: while the row is hovered or focused, and
@@ -166,17 +186,14 @@ Item {
             verify(row.cluster && row.cluster.visible)
             verify(ringShown())
             compare(row.height, height)
-            keyClick(Qt.Key_Tab)
-            verify(findChild(row.cluster, "desktop.row.ask").activeFocus)
+            button(row, "desktop.row.ask").forceActiveFocus(Qt.TabFocusReason)
             verify(!ringShown(), "the ring follows the keyboard to the button")
             // The pointer passing over the row and leaving it does not take the buttons away.
             mouseMove(row, row.width / 2, row.height / 2)
             mouseMove(window, 5, window.height - 2)
             wait(50)
             verify(row.cluster && row.cluster.visible)
-            keyClick(Qt.Key_Tab)
-            compare(row.cluster.focused, "action:summary")
-            keyClick(Qt.Key_Tab)
+            actionButtons(row)[1].forceActiveFocus(Qt.TabFocusReason)
             compare(row.cluster.focused, "action:reply")
 
             elsewhere.forceActiveFocus(Qt.TabFocusReason)
@@ -225,17 +242,6 @@ Item {
             row.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             compare(window.asks, 1)
-            // No actions to go through: Tab leaves at once.
-            keyClick(Qt.Key_Tab)
-            compare(window.tabbedOut, [true])
-        }
-
-        function test_busyRowTabsPastItsDisabledActions() {
-            const row = make({ isBusy: true })
-            row.forceActiveFocus(Qt.TabFocusReason)
-            verify(row.cluster && row.cluster.visible)
-            keyClick(Qt.Key_Tab)
-            compare(window.tabbedOut, [true])
         }
 
         function test_actionTitlesNameTheTargetLanguage() {

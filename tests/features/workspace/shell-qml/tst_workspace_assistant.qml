@@ -117,18 +117,20 @@ TestCase {
         compare(panel.composer.textField.text, "Hello")
     }
 
+    function isRow(item) { return item.IceListKeyboard.role === IceListKeyboard.Row }
     // What holds the keyboard, by its identifier; a row of the transcript as "row".
     function focusName(view) {
         const item = view.Window.activeFocusItem
         if (!item)
             return ""
-        return item.holdsKeyboard !== undefined ? "row" : item.objectName
+        return isRow(item) ? "row" : item.objectName
     }
 
     // During a live session Tab goes round the workspace and back the same way: the transcript
-    // (entered on its newest row, with its ring and actions), the dock, the assistant's column
-    // down to its composer's model picker and send button, and round again; lines that arrive
-    // meanwhile neither take the keyboard nor drop it, and nothing moves the list.
+    // (entered on its newest row, with its ring and actions), the jump button, which shows once a
+    // row has the keyboard and the list holds its place, the dock, the assistant's column down to
+    // its composer's model picker and send button, and round again; lines that arrive meanwhile
+    // neither take the keyboard nor drop it, and move no row that has it.
     function test_tabGoesRoundTheWorkspaceBothWaysWhileLinesArrive() {
         testSetup.setSession("live", true)
         for (let i = 0; i < 12; ++i)
@@ -138,9 +140,9 @@ TestCase {
         t.assistant.chat.draft = "What did she mean?"
         const list = find(t.view, "conversation").item.list
         tryVerify(() => list.count === 13)
-        const cycle = ["row", "desktop.row.ask", "desktop.dock.pause", "desktop.dock.stop",
-                       "desktop.assistant.chats", "desktop.assistant.collapse",
-                       "desktop.assistant.copy",
+        const cycle = ["row", "desktop.row.ask", "desktop.jumpToLatest", "desktop.dock.pause",
+                       "desktop.dock.stop", "desktop.assistant.chats",
+                       "desktop.assistant.collapse", "desktop.assistant.copy",
                        "desktop.assistant.composer", "desktop.assistant.model",
                        "desktop.assistant.send"]
         panel.composer.sendButton.forceActiveFocus(Qt.TabFocusReason)
@@ -148,6 +150,8 @@ TestCase {
                                      - list.contentY) < 2
         tryVerify(atEnd, 5000)
         let first = null
+        let contentY = 0
+        const unmoved = () => Math.abs(list.contentY - contentY) < 0.5
         for (let round = 0; round < 2; ++round) {
             for (let i = 0; i < cycle.length; ++i) {
                 keyClick(Qt.Key_Tab)
@@ -156,9 +160,11 @@ TestCase {
                 if (cycle[i] === "row") {
                     // The newest row first; then the row it was on, still in view.
                     const row = t.view.Window.activeFocusItem
-                    if (round === 0)
+                    if (round === 0) {
                         first = row
-                    verify(row === (round === 0 ? list.itemAtIndex(list.count - 1) : first),
+                        contentY = list.contentY
+                    }
+                    verify(row === (round === 0 ? list.itemAtIndex(12) : first),
                            "round " + round + ": row " + row.index + " of " + list.count)
                     compare(findChild(row, "rowFocusRing").opacity, 1)
                     verify(row.cluster && row.cluster.visible)
@@ -166,18 +172,17 @@ TestCase {
                 // A line arrives while the keyboard is in the transcript and while it is not.
                 if (i === 1 || i === 4)
                     testSetup.commitLine()
-                tryVerify(atEnd, 5000)
+                wait(20)
+                verify(unmoved(), "the list holds its place")
             }
         }
         for (let i = cycle.length - 2; i >= 0; --i) {
             keyClick(Qt.Key_Backtab)
-            // Back into the transcript on the row, not its last action.
-            const expected = cycle[i] === "desktop.row.ask" ? "row" : cycle[i]
-            tryCompare(testCase, "lastName", expected, 2000, "back " + i, focusName(t.view))
-            if (cycle[i] === "desktop.row.ask")
-                --i
+            // Back into the transcript on the row's last action, then the row.
+            tryCompare(testCase, "lastName", cycle[i], 2000, "back " + i, focusName(t.view))
             testSetup.commitLine()
-            tryVerify(atEnd, 5000)
+            wait(20)
+            verify(unmoved(), "the list holds its place")
         }
         keyClick(Qt.Key_Backtab)
         compare(focusName(t.view), "desktop.assistant.send")
@@ -187,7 +192,7 @@ TestCase {
         target: testCase.Window.window
         function onActiveFocusItemChanged() {
             const item = testCase.Window.activeFocusItem
-            testCase.lastName = !item ? "" : item.holdsKeyboard !== undefined ? "row" : item.objectName
+            testCase.lastName = !item ? "" : isRow(item) ? "row" : item.objectName
         }
     }
 

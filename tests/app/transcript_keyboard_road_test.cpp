@@ -1,0 +1,231 @@
+// The transcript by keyboard in the running application (tests/app/support/app_road.h), with the
+// keyboard read from its focus trace: during a live session a row that has the keyboard keeps it
+// and stays where it is while lines arrive; Tab goes from the row through its actions, the "Jump
+// to latest" button and on to the dock, and Shift+Tab back, whether the button shows because the
+// row holds the list's place or because the list was scrolled up; the button and End go back to
+// following the newest line with the keyboard on the list. The exported transcript keeps a space
+// between sentences.
+
+#include "core/localization/localizer.h"
+#include "tests/app/support/app_road.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+
+namespace quor {
+namespace testing {
+
+void PrintTo(const FocusedItem& item, std::ostream* os) {
+  *os << item.name.toStdString() << " " << item.item.toStdString() << " at " << item.rect.x() << ","
+      << item.rect.y() << " " << item.rect.width() << "x" << item.rect.height();
+}
+
+}  // namespace testing
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AppRoad;
+using testing::focusedItem;
+using testing::focusTrace;
+using testing::kWindowSystemWait;
+using testing::pressKey;
+using testing::pressUntilFocused;
+using testing::pumpUntil;
+using testing::settleFor;
+
+const QString kRow = QStringLiteral("desktop.row");
+const QString kJump = QStringLiteral("desktop.jumpToLatest");
+const QString kList = QStringLiteral("desktop.list");
+
+bool isDock(const QString& name) { return name.startsWith(u"desktop.dock."); }
+bool isRowAction(const QString& name) {
+  return name == u"desktop.row.ask" || name == u"desktop.row.action";
+}
+
+class TranscriptKeyboardRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temporary.isValid());
+    out = qEnvironmentVariable("QUOR_E2E_OUT", temporary.path());
+    std::printf("screenshots and logs: %s\n", qPrintable(out));
+    std::fflush(stdout);
+    qputenv("QUOR_FOCUS_TRACE", "1");
+    road = std::make_unique<AppRoad>(
+        AppRoad::Programs{QStringLiteral(QUOR_E2E_APP), QStringLiteral(QUOR_E2E_STACK),
+                          QStringLiteral(QUOR_E2E_FIREBASE)},
+        out);
+  }
+
+  void TearDown() override {
+    road.reset();
+    if (HasFailure() && qEnvironmentVariableIsEmpty("QUOR_E2E_OUT")) temporary.setAutoRemove(false);
+  }
+
+  // The trace's lines since the `from`th, for failure messages.
+  QString traceSince(qsizetype from) const {
+    QStringList lines;
+    const auto trace = focusTrace(*road);
+    for (qsizetype i = from; i < trace.size(); ++i) {
+      const auto& item = trace[i];
+      lines << QStringLiteral("%1 %2 y=%3").arg(item.name, item.item).arg(item.rect.y());
+    }
+    return lines.join(u'\n');
+  }
+
+  // Moves the pointer over the transcript (at the given window point) and turns the wheel up.
+  void wheelUpAt(QPoint at) const {
+    testing::runQuietly(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                         road->mainWindow(), QString::number(at.x()), QString::number(at.y())});
+    for (int i = 0; i < 6; ++i) {
+      testing::runQuietly(QStringLiteral("xdotool"),
+                          {QStringLiteral("click"), QStringLiteral("4")});
+    }
+    settleFor(1s);
+  }
+
+  QTemporaryDir temporary;
+  QString out;
+  std::unique_ptr<AppRoad> road;
+};
+
+TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButton) {
+  const QString exported = road->file(QStringLiteral("transcript.txt"));
+  ASSERT_EQ(road->startStack(), QString());
+  ASSERT_EQ(road->prepareSpeech(), QString());
+  // English and Vietnamese, so that the service translates every line of its recording.
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"));
+  const QString suite =
+      qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/io.quortech.translate");
+  ASSERT_TRUE(QDir().mkpath(suite));
+  QFile settings(suite + QStringLiteral("/io.quortech.translate.ini"));
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write(R"([General]
+settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"vi\"}}"
+)");
+  settings.close();
+  ASSERT_EQ(road->startApp({QStringLiteral("--export-transcript"), exported}), QString());
+  const testing::TrayMenu& menu = road->menu();
+  Localizer texts;
+  const QString start = texts.text(QStringLiteral("menu.start"));
+  const QString stop = texts.text(QStringLiteral("menu.stop"));
+  const QString pause = texts.text(QStringLiteral("menu.pause"));
+  ASSERT_TRUE(pumpUntil([&] { return menu.entry(start).has_value(); }, kWindowSystemWait))
+      << menu.describe().toStdString();
+  ASSERT_EQ(road->signIn(), QString());
+  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(start); }, kWindowSystemWait))
+      << menu.describe().toStdString();
+
+  // A live session with lines coming in, the window in front.
+  ASSERT_TRUE(menu.clickUntil(
+      start, [&] { return menu.isEnabled(pause); }, 20s))
+      << "the session did not go live; the menu: " << menu.describe().toStdString();
+  road->playSpeech();
+  settleFor(12s);
+  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                                  QStringLiteral("--sync"), road->mainWindow()});
+  settleFor(500ms);
+
+  // Tab reaches a row of the transcript; while lines arrive it keeps the keyboard and stays
+  // where it is.
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("Tab"), kRow, 30))
+      << traceSince(0).toStdString();
+  const qsizetype entered = focusTrace(*road).size() - 1;
+  const testing::FocusedItem row = focusedItem(*road);
+  settleFor(8s);
+  road->shoot(road->mainWindow(), QStringLiteral("01-row-keeps-the-keyboard.png"));
+  EXPECT_EQ(focusTrace(*road).size() - 1, entered) << "the keyboard moved while lines arrived:\n"
+                                                   << traceSince(entered).toStdString();
+  EXPECT_EQ(focusedItem(*road), row);
+
+  // Tab: the row's actions, the jump button (the list holds its place), the dock; Shift+Tab
+  // back the same way to the row, and out of the transcript.
+  QStringList actions;
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("Tab"), kJump, 8, &actions))
+      << "never reached the jump button:\n"
+      << traceSince(entered).toStdString();
+  ASSERT_FALSE(actions.isEmpty());
+  for (const QString& name : actions) EXPECT_TRUE(isRowAction(name)) << name.toStdString();
+  pressKey(QStringLiteral("Tab"));
+  const QString dock = focusedItem(*road).name;
+  EXPECT_TRUE(isDock(dock)) << traceSince(entered).toStdString();
+  pressKey(QStringLiteral("shift+Tab"));
+  EXPECT_EQ(focusedItem(*road).name, kJump);
+  for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+    pressKey(QStringLiteral("shift+Tab"));
+    EXPECT_EQ(focusedItem(*road).name, *it) << traceSince(entered).toStdString();
+  }
+  pressKey(QStringLiteral("shift+Tab"));
+  EXPECT_EQ(focusedItem(*road), row) << "back on the row it left";
+  pressKey(QStringLiteral("shift+Tab"));
+  const QString before = focusedItem(*road).name;
+  EXPECT_TRUE(before != kRow && !isRowAction(before) && before != kList && before != kJump)
+      << before.toStdString();
+
+  // The jump button goes back to following, with the keyboard on the list: lines arrive, the
+  // keyboard stays there, and the button is gone, so Tab goes on to the dock.
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("Tab"), kJump, actions.size() + 2));
+  pressKey(QStringLiteral("space"));
+  EXPECT_EQ(focusedItem(*road).name, kList);
+  const qsizetype jumped = focusTrace(*road).size() - 1;
+  settleFor(4s);
+  EXPECT_EQ(focusedItem(*road).name, kList) << traceSince(jumped).toStdString();
+  pressKey(QStringLiteral("Tab"));
+  EXPECT_EQ(focusedItem(*road).name, dock) << "the jump button still shows";
+
+  // Scrolled up by the wheel, the jump button shows inside the list: Shift+Tab from the dock
+  // goes back to it, into the transcript on a row's last action and to the row, and Tab the
+  // same way to the dock again.
+  wheelUpAt(row.rect.center());
+  road->shoot(road->mainWindow(), QStringLiteral("02-scrolled-up.png"));
+  pressKey(QStringLiteral("shift+Tab"));
+  EXPECT_EQ(focusedItem(*road).name, kJump);
+  QStringList back;
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("shift+Tab"), kRow, 8, &back))
+      << traceSince(jumped).toStdString();
+  EXPECT_EQ(back.size(), actions.size()) << back.join(u' ').toStdString();
+  road->shoot(road->mainWindow(), QStringLiteral("03-focused-row-scrolled-up.png"));
+  QStringList forward;
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("Tab"), kJump, 8, &forward))
+      << "Tab stuck in the row:\n"
+      << traceSince(jumped).toStdString();
+  EXPECT_EQ(forward.size(), actions.size());
+  pressKey(QStringLiteral("Tab"));
+  EXPECT_EQ(focusedItem(*road).name, dock);
+
+  // End on a row goes back to following too.
+  pressKey(QStringLiteral("shift+Tab"));
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("shift+Tab"), kRow, 8));
+  pressKey(QStringLiteral("End"));
+  EXPECT_EQ(focusedItem(*road).name, kList);
+  pressKey(QStringLiteral("Tab"));
+  EXPECT_EQ(focusedItem(*road).name, dock) << "the jump button still shows";
+  road->stopSpeech();
+
+  // Stopped, the transcript is written: no sentence runs into the next one.
+  ASSERT_TRUE(menu.clickUntil(
+      stop, [&] { return !menu.isEnabled(stop) && menu.isEnabled(start); }, 20s))
+      << menu.describe().toStdString();
+  QString transcript;
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        QFile file(exported);
+        transcript = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return !transcript.isEmpty();
+      },
+      kWindowSystemWait));
+  static const QRegularExpression glued(QStringLiteral("\\p{Ll}{2}[.!?]\\p{Lu}"));
+  EXPECT_FALSE(glued.match(transcript).hasMatch()) << transcript.toStdString();
+}
+
+}  // namespace
+}  // namespace quor
