@@ -8,6 +8,7 @@
 
 #include "core/localization/localizer.h"
 #include "tests/app/support/app_road.h"
+#include "tests/app/support/road_test.h"
 #include "tests/support/event_loop.h"
 
 #include <QTemporaryDir>
@@ -22,35 +23,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::AppRoad;
+using testing::pressKey;
 using testing::pumpUntil;
 using testing::ScreenReader;
 using testing::settleFor;
 
 constexpr auto kShown = 20s;
 
-void key(const QString& name) {
-  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
-  settleFor(300ms);
-}
-
-class DrawersRoad : public ::testing::Test {
+class DrawersRoad : public testing::RoadTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(temporary.isValid());
-    out = qEnvironmentVariable("QUOR_E2E_OUT", temporary.path());
-    std::printf("screenshots and logs: %s\n", qPrintable(out));
-    std::fflush(stdout);
     // The application joins the accessibility bus without a reader having asked first.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    road = std::make_unique<AppRoad>(
-        AppRoad::Programs{QStringLiteral(QUOR_E2E_APP), QStringLiteral(QUOR_E2E_STACK),
-                          QStringLiteral(QUOR_E2E_FIREBASE)},
-        out);
-  }
-
-  void TearDown() override {
-    road.reset();
-    if (HasFailure() && qEnvironmentVariableIsEmpty("QUOR_E2E_OUT")) temporary.setAutoRemove(false);
+    RoadTest::SetUp();
   }
 
   QString text(const char* key) const { return texts.text(QString::fromLatin1(key)); }
@@ -104,7 +89,7 @@ class DrawersRoad : public ::testing::Test {
   ::testing::AssertionResult usableFrom(const QString& opener) const {
     if (auto on = keyboardOn(opener); !on) return on;
     const auto before = reader.focused();
-    key(QStringLiteral("Tab"));
+    pressKey(QStringLiteral("Tab"));
     std::optional<ScreenReader::Node> after;
     if (pumpUntil(
             [&] {
@@ -128,9 +113,6 @@ class DrawersRoad : public ::testing::Test {
            << reader.describeShowing().toStdString();
   }
 
-  QTemporaryDir temporary;
-  QString out;
-  std::unique_ptr<AppRoad> road;
   ScreenReader reader;
   Localizer texts;
 };
@@ -156,9 +138,9 @@ TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose)
   // The context drawer from the rail of the hidden assistant: the keyboard starts on its close
   // button; a built-in topic of the server's catalogue chosen and applied.
   ASSERT_TRUE(tabTo(text("desktop.assistant.collapse")));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(tabTo(contextButton));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(shows(contextTitle));
   EXPECT_TRUE(keyboardOn(close));
   const QString topic = QStringLiteral("Logistics call");
@@ -166,50 +148,50 @@ TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose)
   settleFor(500ms);
   road->shoot(road->mainWindow(), QStringLiteral("01-context-drawer.png"));
   ASSERT_TRUE(tabTo(topic));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(selected(topic));
   ASSERT_TRUE(tabTo(text("desktop.context.apply")));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(gone(contextTitle));
   EXPECT_TRUE(usableFrom(contextButton));
 
   // Again: the applied topic is kept; Escape closes.
   ASSERT_TRUE(tabTo(contextButton, true));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(shows(contextTitle));
   EXPECT_TRUE(selected(topic));
-  key(QStringLiteral("Escape"));
+  pressKey(QStringLiteral("Escape"));
   ASSERT_TRUE(gone(contextTitle));
   EXPECT_TRUE(usableFrom(contextButton));
 
   // And its close button.
   ASSERT_TRUE(tabTo(contextButton, true));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(shows(contextTitle));
   ASSERT_TRUE(keyboardOn(close));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(gone(contextTitle));
   EXPECT_TRUE(usableFrom(contextButton));
 
   // The display drawer: another font, kept; closed by Escape, then by its close button.
   const QString serif = text("desktop.display.font.serif");
   ASSERT_TRUE(tabTo(displayButton, true));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(shows(displayTitle));
   EXPECT_TRUE(keyboardOn(close));
   ASSERT_TRUE(tabTo(serif));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(selected(serif));
   road->shoot(road->mainWindow(), QStringLiteral("02-display-drawer.png"));
-  key(QStringLiteral("Escape"));
+  pressKey(QStringLiteral("Escape"));
   ASSERT_TRUE(gone(displayTitle));
   EXPECT_TRUE(usableFrom(displayButton));
   ASSERT_TRUE(tabTo(displayButton, true));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(shows(displayTitle));
   EXPECT_TRUE(selected(serif));
   ASSERT_TRUE(keyboardOn(close));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(gone(displayTitle));
   EXPECT_TRUE(usableFrom(displayButton));
 
@@ -229,21 +211,21 @@ TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose)
     return false;
   };
   ASSERT_TRUE(tabTo(shareButton));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(shows(shareTitle));
   ASSERT_TRUE(shows(add));
   ASSERT_TRUE(tabTo(add));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
                                                   QStringLiteral("20"), QStringLiteral("French")});
   settleFor(300ms);
   // From the search to its one answer.
-  key(QStringLiteral("Tab"));
-  key(QStringLiteral("Return"));
+  pressKey(QStringLiteral("Tab"));
+  pressKey(QStringLiteral("Return"));
   ASSERT_TRUE(pumpUntil(french, kShown)) << reader.describeShowing().toStdString();
   road->shoot(road->mainWindow(), QStringLiteral("03-share-sheet.png"));
   ASSERT_TRUE(tabTo(text("shareLanguages.apply")));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(pumpUntil(
       [&] {
         return road->log(QStringLiteral("stack.log"))
@@ -251,15 +233,15 @@ TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose)
       },
       kShown))
       << road->log(QStringLiteral("stack.log")).toStdString();
-  key(QStringLiteral("Escape"));
+  pressKey(QStringLiteral("Escape"));
   ASSERT_TRUE(gone(shareTitle));
   EXPECT_TRUE(usableFrom(shareButton));
   ASSERT_TRUE(tabTo(shareButton, true));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(shows(shareTitle));
   EXPECT_TRUE(pumpUntil(french, kShown)) << reader.describeShowing().toStdString();
   ASSERT_TRUE(tabTo(text("common.close")));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(gone(shareTitle));
   EXPECT_TRUE(usableFrom(shareButton));
 }

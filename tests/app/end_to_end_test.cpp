@@ -11,6 +11,7 @@
 
 #include "core/localization/localizer.h"
 #include "tests/app/support/app_road.h"
+#include "tests/app/support/road_test.h"
 #include "tests/support/event_loop.h"
 
 #include <QDir>
@@ -125,27 +126,8 @@ qsizetype inkPixels(const QImage& image) {
   return ink;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public testing::RoadTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(temporary.isValid());
-    out = qEnvironmentVariable("QUOR_E2E_OUT", temporary.path());
-    std::printf("screenshots and logs: %s\n", qPrintable(out));
-    std::fflush(stdout);
-    road = std::make_unique<AppRoad>(
-        AppRoad::Programs{QStringLiteral(QUOR_E2E_APP), QStringLiteral(QUOR_E2E_STACK),
-                          QStringLiteral(QUOR_E2E_FIREBASE)},
-        out);
-  }
-
-  void TearDown() override {
-    road.reset();
-    if (HasFailure() && qEnvironmentVariableIsEmpty("QUOR_E2E_OUT")) temporary.setAutoRemove(false);
-  }
-
-  QTemporaryDir temporary;
-  QString out;
-  std::unique_ptr<AppRoad> road;
 };
 
 TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
@@ -156,18 +138,7 @@ TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
   };
   ASSERT_EQ(road->startStack(), QString());
   ASSERT_EQ(road->prepareSpeech(), QString());
-  // A conversation between English and Vietnamese, so that the service translates every line of
-  // its recording (the wrappers give the test a configuration folder of its own).
-  ASSERT_FALSE(qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"));
-  const QString suite =
-      qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/io.quortech.translate");
-  ASSERT_TRUE(QDir().mkpath(suite));
-  QFile settings(suite + QStringLiteral("/io.quortech.translate.ini"));
-  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-  settings.write(R"([General]
-settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"vi\"}}"
-)");
-  settings.close();
+  ASSERT_NO_FATAL_FAILURE(readEnglishAndVietnamese());
   ASSERT_EQ(road->startApp({QStringLiteral("--export-transcript"), exported}), QString());
   const testing::TrayMenu& menu = road->menu();
 

@@ -8,6 +8,7 @@
 
 #include "core/localization/localizer.h"
 #include "tests/app/support/app_road.h"
+#include "tests/app/support/road_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,23 +52,11 @@ bool isRowAction(const QString& name) {
   return name == u"desktop.row.ask" || name == u"desktop.row.action";
 }
 
-class TranscriptKeyboardRoad : public ::testing::Test {
+class TranscriptKeyboardRoad : public testing::RoadTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(temporary.isValid());
-    out = qEnvironmentVariable("QUOR_E2E_OUT", temporary.path());
-    std::printf("screenshots and logs: %s\n", qPrintable(out));
-    std::fflush(stdout);
     qputenv("QUOR_FOCUS_TRACE", "1");
-    road = std::make_unique<AppRoad>(
-        AppRoad::Programs{QStringLiteral(QUOR_E2E_APP), QStringLiteral(QUOR_E2E_STACK),
-                          QStringLiteral(QUOR_E2E_FIREBASE)},
-        out);
-  }
-
-  void TearDown() override {
-    road.reset();
-    if (HasFailure() && qEnvironmentVariableIsEmpty("QUOR_E2E_OUT")) temporary.setAutoRemove(false);
+    RoadTest::SetUp();
   }
 
   // The trace's lines since the `from`th, for failure messages.
@@ -92,10 +81,6 @@ class TranscriptKeyboardRoad : public ::testing::Test {
     }
     settleFor(1s);
   }
-
-  QTemporaryDir temporary;
-  QString out;
-  std::unique_ptr<AppRoad> road;
 };
 
 TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButton) {
@@ -103,16 +88,7 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
   ASSERT_EQ(road->startStack(), QString());
   ASSERT_EQ(road->prepareSpeech(), QString());
   // English and Vietnamese, so that the service translates every line of its recording.
-  ASSERT_FALSE(qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"));
-  const QString suite =
-      qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/io.quortech.translate");
-  ASSERT_TRUE(QDir().mkpath(suite));
-  QFile settings(suite + QStringLiteral("/io.quortech.translate.ini"));
-  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-  settings.write(R"([General]
-settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"vi\"}}"
-)");
-  settings.close();
+  ASSERT_NO_FATAL_FAILURE(readEnglishAndVietnamese());
   ASSERT_EQ(road->startApp({QStringLiteral("--export-transcript"), exported}), QString());
   const testing::TrayMenu& menu = road->menu();
   Localizer texts;
