@@ -10,6 +10,8 @@
 
 #include "tests/plugin/pipewire/tone_stream.h"
 
+#include "tests/plugin/pipewire/server_socket.h"
+
 #include <fcntl.h>
 #include <linux/prctl.h>
 #include <sched.h>
@@ -36,23 +38,7 @@ namespace {
 
 constexpr int kSkip = 77;
 
-int connectToServer() {
-  const char* dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
-  if (dir == nullptr) dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir == nullptr) return -1;
-  const std::string path = std::string(dir) + "/pipewire-0";
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+using quor::testing::connectToServer;
 
 // What the child tells us: "ok", "skip: ..." or "error: ...", with the connection when it has one.
 void report(int channel, const std::string& text, int fd = -1) {
