@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
-#include <QQmlFileSelector>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -222,9 +221,6 @@ int main(int argc, char* argv[]) {
   // Held apart so that it and its windows go before the container their bindings read.
   auto engineOwner = std::make_unique<QQmlApplicationEngine>();
   QQmlApplicationEngine& engine = *engineOwner;
-  // The views pick no file by selector, and the engine's selector looks for selector folders
-  // beside every file it loads.
-  delete engine.findChild<QQmlFileSelector*>();
   // The main window's types compile on the loader thread while this one builds the container;
   // then the first screen's, while this one builds the window and draws its first frame.
   compileInBackground(engine, kMainComponent);
