@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -48,6 +49,16 @@
 namespace {
 
 constexpr char kMainComponent[] = "qrc:/qt-project.org/imports/QuorTranslate/Main.qml";
+// The screens a launch leads to first: the workspace for a saved sign-in, else the sign-in screen.
+constexpr char kWorkspaceComponent[] =
+    "qrc:/qt-project.org/imports/QuorTranslate/MainWorkspace.qml";
+constexpr char kSignedOutComponent[] =
+    "qrc:/qt-project.org/imports/QuorFeatures/Workspace/RootSignedOutScreen.qml";
+
+// Starts compiling `url` on the engine's loader thread; a later load of it takes that work.
+void compileInBackground(QQmlEngine& engine, const char* url) {
+  new QQmlComponent(&engine, QUrl(QString::fromLatin1(url)), QQmlComponent::Asynchronous, &engine);
+}
 
 // Without a GPU, OpenGL is Mesa's llvmpipe: it maps LLVM and compiles every pipeline state the
 // views use, over 100 MiB resident to draw rectangles, text and images, which Qt Quick's own
@@ -211,6 +222,9 @@ int main(int argc, char* argv[]) {
   // Held apart so that it and its windows go before the container their bindings read.
   auto engineOwner = std::make_unique<QQmlApplicationEngine>();
   QQmlApplicationEngine& engine = *engineOwner;
+  // The main window's types compile on the loader thread while this one builds the container;
+  // then the first screen's, while this one builds the window and draws its first frame.
+  compileInBackground(engine, kMainComponent);
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
   trace.mark("engine");
   quor::MacContainer container(engine, nullptr, testBuildConfiguration());
@@ -219,6 +233,9 @@ int main(int argc, char* argv[]) {
 #else
   quor::MacContainer container(engine);
 #endif
+  const bool signedIn = container.auth() && container.auth()->hasUser() && container.workspace() &&
+                        container.navigation();
+  compileInBackground(engine, signedIn ? kWorkspaceComponent : kSignedOutComponent);
 
   std::unique_ptr<quor::TranscriptExport> transcript;
   if (commandLine->exportTranscriptPath) {

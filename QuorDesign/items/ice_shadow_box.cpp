@@ -14,31 +14,60 @@
 namespace quor::design {
 
 namespace {
-// One pass of a running-sum box blur over the alpha channel, along rows or columns.
-void boxBlur(std::vector<float>& a, int w, int h, int r, bool horizontal) {
+// Adds (sign 1) or takes away (sign -1) a row from the running sums, eight lanes at a time where
+// it can, which the compiler turns into vector instructions.
+template <int sign>
+void accumulate(float* __restrict sums, const float* __restrict row, int w) {
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    for (int k = 0; k < 8; ++k) sums[x + k] += sign * row[x + k];
+  }
+  for (; x < w; ++x) sums[x] += sign * row[x];
+}
+
+// One pass of a running-sum box blur along the columns of `a` (w x h). The columns are summed
+// side by side, a row at a time, so that the pass reads memory in order; each column's sums are
+// the same as walking it alone.
+void blurColumns(std::vector<float>& a, std::vector<float>& out, int w, int h, int r) {
   if (r <= 0) return;
-  std::vector<float> out(a.size());
-  const int n = horizontal ? w : h;
-  const int lines = horizontal ? h : w;
   const float scale = 1.0f / float(2 * r + 1);
-  for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> float& {
-      return horizontal ? a[std::size_t(l) * w + i] : a[std::size_t(i) * w + l];
-    };
-    auto put = [&](int i) -> float& {
-      return horizontal ? out[std::size_t(l) * w + i] : out[std::size_t(i) * w + l];
-    };
-    float sum = 0;
-    for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? at(i) : 0.0f;
-    for (int i = 0; i < n; ++i) {
-      put(i) = sum * scale;
-      const int add = i + r + 1;
-      const int drop = i - r;
-      if (add < n) sum += at(add);
-      if (drop >= 0) sum -= at(drop);
+  std::vector<float> sums(std::size_t(w), 0.0f);
+  const auto row = [&](int y) { return a.data() + std::size_t(y) * w; };
+  for (int i = 0; i <= r && i < h; ++i) accumulate<1>(sums.data(), row(i), w);
+  for (int i = 0; i < h; ++i) {
+    float* __restrict put = out.data() + std::size_t(i) * w;
+    const float* __restrict sum = sums.data();
+    for (int x = 0; x < w; ++x) put[x] = sum[x] * scale;
+    const int add = i + r + 1;
+    const int drop = i - r;
+    if (add < h) accumulate<1>(sums.data(), row(add), w);
+    if (drop >= 0) accumulate<-1>(sums.data(), row(drop), w);
+  }
+  a.swap(out);
+}
+
+// `a` (w x h) turned on its diagonal, into h x w.
+void transpose(std::vector<float>& a, std::vector<float>& out, int w, int h) {
+  constexpr int tile = 16;
+  for (int y0 = 0; y0 < h; y0 += tile) {
+    for (int x0 = 0; x0 < w; x0 += tile) {
+      for (int y = y0; y < std::min(h, y0 + tile); ++y) {
+        for (int x = x0; x < std::min(w, x0 + tile); ++x) {
+          out[std::size_t(x) * h + y] = a[std::size_t(y) * w + x];
+        }
+      }
     }
   }
   a.swap(out);
+}
+
+// One pass along the rows: the columns' pass on the image turned over, which sums each row in
+// the same order as walking it.
+void blurRows(std::vector<float>& a, std::vector<float>& out, int w, int h, int r) {
+  if (r <= 0) return;
+  transpose(a, out, w, h);
+  blurColumns(a, out, h, w, r);
+  transpose(a, out, h, w);
 }
 
 // How far the blur reaches past the shape, in whole pixels.
@@ -84,19 +113,24 @@ QImage renderShadow(QSizeF size, double cornerRadius, const QColor& color, doubl
     for (int x = 0; x < w; ++x) alpha[std::size_t(y) * w + x] = row[x] / 255.0f;
   }
   const int box = std::max(0, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+  std::vector<float> scratch(alpha.size());
   for (int pass = 0; pass < 3; ++pass) {
-    boxBlur(alpha, w, h, box, true);
-    boxBlur(alpha, w, h, box, false);
+    blurRows(alpha, scratch, w, h, box);
+    blurColumns(alpha, scratch, w, h, box);
   }
 
   QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
   const float ca = color.alphaF();
+  const int red = color.red();
+  const int green = color.green();
+  const int blue = color.blue();
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const float* in = alpha.data() + std::size_t(y) * w;
     for (int x = 0; x < w; ++x) {
-      const float a = alpha[std::size_t(y) * w + x] * ca;
-      row[x] = qRgba(int(color.red() * a + 0.5f), int(color.green() * a + 0.5f),
-                     int(color.blue() * a + 0.5f), int(a * 255 + 0.5f));
+      const float a = in[x] * ca;
+      row[x] = qRgba(int(red * a + 0.5f), int(green * a + 0.5f), int(blue * a + 0.5f),
+                     int(a * 255 + 0.5f));
     }
   }
   return out;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,32 @@ TEST(IceSymbolsTest, EverySymbolHasAGlyphInTheIconFont) {
     EXPECT_TRUE(raw.supportsCharacter(QChar(entry.codepoint))) << entry.symbol;
   }
   EXPECT_TRUE(IceSymbols::text(u"no.such.symbol").isEmpty());
+}
+
+// The table's ink boxes are the outlines the bundled font draws: a font of another release
+// with other outlines fails here, not as icons off centre.
+TEST(IceSymbolsTest, InkBoundsAreTheOutlinesTheFontDraws) {
+  ASSERT_TRUE(IceFonts::ensureLoaded());
+  constexpr int size = 240;
+  QFont font(IceFonts::symbolFamily());
+  font.setPixelSize(size);
+  const QRawFont raw = QRawFont::fromFont(font);
+  ASSERT_TRUE(raw.isValid());
+  EXPECT_EQ(raw.unitsPerEm(), IceSymbols::unitsPerEm);
+  for (const auto& entry : IceSymbols::table()) {
+    const QList<quint32> indexes = raw.glyphIndexesForString(QString(QChar(entry.codepoint)));
+    ASSERT_EQ(indexes.size(), 1) << entry.symbol;
+    const QRectF drawn = raw.pathForGlyph(indexes.front()).boundingRect();
+    const QRectF table = IceSymbols::inkBounds(
+        QString::fromLatin1(entry.symbol.data(), qsizetype(entry.symbol.size())));
+    // A millionth of the em: far under a pixel at any size an icon is drawn.
+    constexpr double near = 1e-6;
+    EXPECT_NEAR(table.x(), drawn.x() / size, near) << entry.symbol;
+    EXPECT_NEAR(table.y(), drawn.y() / size, near) << entry.symbol;
+    EXPECT_NEAR(table.width(), drawn.width() / size, near) << entry.symbol;
+    EXPECT_NEAR(table.height(), drawn.height() / size, near) << entry.symbol;
+  }
+  EXPECT_TRUE(IceSymbols::inkBounds(u"no.such.symbol").isEmpty());
 }
 
 // The glyph drawn large: a ring (the corners of its ink box stay empty, the middles of its edges
