@@ -72,6 +72,18 @@ Item {
             compare(view.Accessible.name, "")
         }
 
+        // A screen reader hears the answer as it reads, never its markup; the name follows the
+        // answer while it grows.
+        function test_answerIsNamedByItsTextWithoutMarkup() {
+            const view = make("**About your question:** *why*\n\n- one\n- `two`\n\n1. first\n2. second\n\n```\nx = **1**\n```", false)
+            compare(view.Accessible.name,
+                    "About your question: why\none\ntwo\n1. first\n2. second\nx = **1**")
+            const answer = "Plain *words*"
+            view.blocks = testSetup.blocks(answer)
+            view.text = answer
+            compare(view.Accessible.name, "Plain words")
+        }
+
         function test_caretAloneBeforeAnyText() {
             const view = make("", true)
             const carets = shownCarets(view)
