@@ -153,6 +153,15 @@ class AppRoad {
   QString channelsKey_;
   QString mainWindow_;
   TrayMenu menu_;
+
+ public:
+  // For a test that builds the application in its own process: the folder with the
+  // configuration startApp hands the application (QUOR_TEST_CONFIGURATION), written for the
+  // started stack; empty when it could not be written.
+  QString writeConfiguration();
+  // The stack's demo account.
+  QString demoEmail() const { return email_; }
+  QString demoPassword() const { return password_; }
 };
 
 }  // namespace quor::testing
