@@ -1,7 +1,7 @@
 #pragma once
 
-// Stable identifiers for finding a control (tests, tools): `AccessibilityID.id: "desktop.dock"` sets
-// the item's objectName. It is never the accessible name: that is what a person hears, the
+// Stable identifiers for finding a control (tests, tools): `AccessibilityID.id: "desktop.dock"`
+// sets the item's objectName. It is never the accessible name: that is what a person hears, the
 // control's own text or a label the view gives it.
 
 #include <QtQml/qqmlregistration.h>

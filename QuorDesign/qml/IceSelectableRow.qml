@@ -25,7 +25,8 @@ T.AbstractButton {
     implicitWidth: implicitContentWidth
     implicitHeight: Math.max(IceMetrics.minimumHitTarget, implicitContentHeight + topPadding + bottomPadding)
     Accessible.role: Accessible.Button
-    Accessible.name: title
+    // Heard as it reads: the title, then the subtitle.
+    Accessible.name: hasSubtitle ? title + ", " + subtitle : title
     Accessible.selected: isSelected
     IcePressable.returnKeys: true
 

@@ -140,6 +140,15 @@ TestCase {
         compare(field.input.Accessible.description, "Mật khẩu")
     }
 
+    function test_selectableRowReadsItsTitleThenItsSubtitle() {
+        const choice = createTemporaryObject(selectableRow, testCase, { title: "Tiếng Việt" })
+        compare(choice.Accessible.name, "Tiếng Việt")
+        choice.subtitle = "Vietnamese"
+        compare(choice.Accessible.name, "Tiếng Việt, Vietnamese")
+        choice.subtitle = null
+        compare(choice.Accessible.name, "Tiếng Việt")
+    }
+
     function test_languageButtonWithoutLabelIsNamedByItsLanguage() {
         const button = createTemporaryObject(languageButton, testCase)
         compare(button.Accessible.name, "English")
