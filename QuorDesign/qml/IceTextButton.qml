@@ -13,9 +13,9 @@ T.Button {
     implicitWidth: implicitContentWidth
     implicitHeight: Math.max(IceMetrics.minimumHitTarget, implicitContentHeight)
     opacity: !enabled ? 0.45 : down ? 0.6 : 1
-    // A link follows Return as well as Space.
     // Heard as it reads; a caller that shows no text names it itself.
     Accessible.name: text
+    // A link follows Return as well as Space.
     IcePressable.returnKeys: true
 
     contentItem: Text {

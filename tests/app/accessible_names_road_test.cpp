@@ -55,6 +55,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace quor {
 namespace {
@@ -184,7 +185,8 @@ class RunningApp {
 // through the accessibility interface.
 class Road {
  public:
-  explicit Road(QQuickWindow* window) : window_(window) {}
+  // With `shots`, each screen heard is also saved there as "<shots><screen>.png".
+  Road(QQuickWindow* window, QString shots) : window_(window), shots_(std::move(shots)) {}
 
   // The first visible item with the identifier, popups and dialogs included.
   QQuickItem* find(const QString& id) const { return find(window_->contentItem(), id); }
@@ -218,6 +220,10 @@ class Road {
     int controls = 0;
     walk(window_->contentItem(), QString(), seen, controls);
     if (controls == 0) problems << screen + QStringLiteral(": no control takes the keyboard");
+    static const QRegularExpression unsafe(QStringLiteral("[^\\w-]+"));
+    if (!shots_.isEmpty())
+      window_->grabWindow().save(shots_ + QString(screen).replace(unsafe, QStringLiteral("-")) +
+                                 QStringLiteral(".png"));
   }
 
   QList<Heard> heard;
@@ -277,6 +283,7 @@ class Road {
   }
 
   QQuickWindow* window_;
+  QString shots_;
   QString screen_;
 };
 
@@ -324,11 +331,29 @@ class AccessibleNamesRoad : public ::testing::Test {
         << c.app()->routeName().toStdString();
     ASSERT_TRUE(screens.waitFor(QStringLiteral("login.submit")));
     screens.walk(QStringLiteral("sign-in"));
+    // Sign-up, and the address check a new account waits on.
     if (screens.click(QStringLiteral("login.toSignUp")) &&
         screens.waitFor(QStringLiteral("signup.submit"))) {
       screens.walk(QStringLiteral("sign-up"));
-      screens.click(QStringLiteral("signup.toLogin"));
+      const QString address = QStringLiteral("names-%1@example.com").arg(c.localizer().language());
+      const QList<std::pair<QString, QString>> fields{
+          {QStringLiteral("signup.name"), QStringLiteral("Road")},
+          {QStringLiteral("signup.email"), address},
+          {QStringLiteral("signup.password"), QStringLiteral("secret12")},
+          {QStringLiteral("signup.confirm"), QStringLiteral("secret12")}};
+      for (const auto& [id, text] : fields) {
+        if (QQuickItem* field = screens.find(id)) field->setProperty("text", text);
+      }
+      if (screens.click(QStringLiteral("signup.submit")) &&
+          screens.waitFor(QStringLiteral("desktop.verify.signOut"), 30s)) {
+        screens.walk(QStringLiteral("verify e-mail"));
+        screens.click(QStringLiteral("desktop.verify.signOut"));
+      } else {
+        screens.problems << QStringLiteral("the sign-up did not lead to the address check");
+      }
     }
+    if (!screens.waitFor(QStringLiteral("login.email"), 5s))
+      screens.click(QStringLiteral("signup.toLogin"));
 
     // Signed in through the sign-in screen's own fields and button.
     ASSERT_TRUE(screens.waitFor(QStringLiteral("login.email")));
@@ -458,6 +483,23 @@ class AccessibleNamesRoad : public ::testing::Test {
       }
     }
 
+    // A deletion asked for and taken back: the screen that waits for it.
+    navigation->openPage(QStringLiteral("account"));
+    if (screens.click(QStringLiteral("desktop.account.delete")) &&
+        screens.waitFor(QStringLiteral("deleteAccount.field"))) {
+      screens.find(QStringLiteral("deleteAccount.field"))
+          ->setProperty("text", c.localizer().text(QStringLiteral("account.delete.keyword")));
+      if (screens.click(QStringLiteral("deleteAccount.confirm")) &&
+          screens.waitFor(QStringLiteral("pendingDeletion.cancel"), 30s)) {
+        screens.walk(QStringLiteral("pending deletion"));
+        screens.click(QStringLiteral("pendingDeletion.cancel"));
+        EXPECT_TRUE(pumpUntil([&] { return c.app()->routeName() == u"ready"; }, 30s))
+            << c.app()->routeName().toStdString();
+      } else {
+        screens.problems << QStringLiteral("the deletion did not lead to its waiting screen");
+      }
+    }
+
     navigation->openPage(QStringLiteral("account"));
     ASSERT_TRUE(screens.click(QStringLiteral("desktop.account.signOut")));
     ASSERT_TRUE(pumpUntil([&] { return c.app()->routeName() == u"signedOut"; }, 30s));
@@ -499,7 +541,7 @@ TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfac
     RunningApp running(configuration);
     ASSERT_NE(running.window(), nullptr);
     ASSERT_EQ(running.container().localizer().language(), language);
-    Road screens(running.window());
+    Road screens(running.window(), road->file(language + u'-'));
     visitEveryScreen(running, screens, language == u"en");
     save(language, screens);
     for (const QString& problem : std::as_const(screens.problems))
