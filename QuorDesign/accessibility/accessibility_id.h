@@ -1,7 +1,8 @@
 #pragma once
 
-// Stable identifiers for tests and assistive technology: `AccessibilityID.id: "desktop.dock"` sets
-// the item's objectName and, when the item carries no accessible name of its own, that name too.
+// Stable identifiers for finding a control (tests, tools): `AccessibilityID.id: "desktop.dock"`
+// sets the item's objectName. It is never the accessible name: that is what a person hears, the
+// control's own text or a label the view gives it.
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -22,11 +23,8 @@ class AccessibilityIDAttached : public QObject {
   void idChanged();
 
  private:
-  void nameIfUnlabelled();
-
   QString id_;
   bool assigned_ = false;
-  QString written_;  // the accessible name we set, so a name given by the item is never replaced
 };
 
 class AccessibilityID : public QObject {

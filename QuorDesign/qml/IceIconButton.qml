@@ -43,9 +43,7 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: accessibilityLabel
     Accessible.selected: isSelected
-    // A focused button follows Return and Enter as it does Space, before any dialog's default.
-    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    IcePressable.returnKeys: true
 
     contentItem: Item {
         Rectangle {

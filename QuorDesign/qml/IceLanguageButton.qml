@@ -15,11 +15,9 @@ T.AbstractButton {
     padding: 0
     focusPolicy: Qt.TabFocus
     Accessible.role: Accessible.Button
-    Accessible.name: accessibilityLabel
+    Accessible.name: accessibilityLabel.length > 0 ? accessibilityLabel : title
     Accessible.description: title
-    // A focused button follows Return and Enter as it does Space, before any dialog's default.
-    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    IcePressable.returnKeys: true
 
     background: Rectangle {
         radius: 12

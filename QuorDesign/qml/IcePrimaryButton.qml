@@ -20,9 +20,9 @@ T.Button {
     implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
     opacity: enabled ? 1 : 0.6
     font: IceTextStyle.bodyEmphasis
-    // A focused button follows Return and Enter as it does Space, before any dialog's default.
-    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    // Heard as it reads; a caller that shows no text names it itself.
+    Accessible.name: text
+    IcePressable.returnKeys: true
 
     contentItem: Item {
         implicitWidth: label.implicitWidth

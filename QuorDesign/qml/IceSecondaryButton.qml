@@ -16,9 +16,9 @@ T.Button {
     implicitHeight: Math.max(IceMetrics.minimumHitTarget, implicitContentHeight + topPadding + bottomPadding)
     opacity: !enabled ? 0.6 : down ? 0.75 : 1
     font: IceTextStyle.bodyEmphasis
-    // A focused button follows Return and Enter as it does Space, before any dialog's default.
-    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    // Heard as it reads; a caller that shows no text names it itself.
+    Accessible.name: text
+    IcePressable.returnKeys: true
 
     contentItem: Text {
         text: control.text

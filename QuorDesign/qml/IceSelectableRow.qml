@@ -25,11 +25,10 @@ T.AbstractButton {
     implicitWidth: implicitContentWidth
     implicitHeight: Math.max(IceMetrics.minimumHitTarget, implicitContentHeight + topPadding + bottomPadding)
     Accessible.role: Accessible.Button
-    Accessible.name: title
+    // Heard as it reads: the title, then the subtitle.
+    Accessible.name: hasSubtitle ? title + ", " + subtitle : title
     Accessible.selected: isSelected
-    // A focused button follows Return and Enter as it does Space, before any dialog's default.
-    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    IcePressable.returnKeys: true
 
     contentItem: RowLayout {
         spacing: 12

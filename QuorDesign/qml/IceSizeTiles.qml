@@ -32,8 +32,7 @@ RowLayout {
             Accessible.selected: selected
             AccessibilityID.id: modelData.accessibilityIdentifier ?? ""
             onClicked: root.selection = modelData.value
-            Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) tile.clicked() }
-            Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) tile.clicked() }
+            IcePressable.returnKeys: true
 
             contentItem: ColumnLayout {
                 spacing: 6

@@ -25,9 +25,9 @@ T.Button {
     // A filled button shows its press in the fill, an outline one in its opacity.
     opacity: !enabled ? 0.6 : (outline && down) ? 0.75 : 1
     font: label
-    // A focused button follows Return and Enter as it does Space, before any dialog's default.
-    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    // Heard as it reads; a caller that shows no text names it itself.
+    Accessible.name: text
+    IcePressable.returnKeys: true
 
     contentItem: Item {
         implicitWidth: labelText.implicitWidth

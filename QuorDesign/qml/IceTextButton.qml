@@ -13,9 +13,10 @@ T.Button {
     implicitWidth: implicitContentWidth
     implicitHeight: Math.max(IceMetrics.minimumHitTarget, implicitContentHeight)
     opacity: !enabled ? 0.45 : down ? 0.6 : 1
+    // Heard as it reads; a caller that shows no text names it itself.
+    Accessible.name: text
     // A link follows Return as well as Space.
-    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    IcePressable.returnKeys: true
 
     contentItem: Text {
         id: label

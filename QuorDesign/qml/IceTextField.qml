@@ -92,7 +92,10 @@ ColumnLayout {
                 selectionColor: IceColor.withOpacity(IceColor.accent, 0.25)
                 selectedTextColor: IceColor.ink
                 verticalAlignment: TextInput.AlignVCenter
+                // Qt hides the name of a password edit (it reports it empty so that nothing of the
+                // field is read out); its description carries the same label.
                 Accessible.name: root.placeholder
+                Accessible.description: root.isPassword ? root.placeholder : ""
                 AccessibilityID.id: root.fieldIdentifier ?? ""
 
                 onActiveFocusChanged: {

@@ -6,8 +6,9 @@ import QuorDesign
 import QuorFeatures.Accounts
 
 // The sheet that confirms an account deletion with a typed keyword. It closes itself when the
-// account model reports a scheduled or due deletion made while it is open.
-Popup {
+// account model reports a scheduled or due deletion made while it is open. A dialog so that a
+// screen reader hears its title; the title is drawn in the content, so no header.
+Dialog {
     id: root
 
     required property AccountModel account
@@ -23,6 +24,9 @@ Popup {
         account.startRequestDeletion()
     }
 
+    title: Texts.tr("account.delete.title")
+    header: null
+    footer: null
     modal: true
     focus: true
     anchors.centerIn: T.Overlay.overlay

@@ -73,6 +73,19 @@ QString richText(const StyledText& text) {
   return out;
 }
 
+QString plainText(const AssistantMarkdownBlock& block) {
+  if (block.kind == AssistantMarkdownBlock::Kind::code) return block.code;
+  QStringList lines;
+  lines.reserve(block.items.size());
+  for (qsizetype i = 0; i < block.items.size(); ++i) {
+    const QString text = block.items.at(i).plainText();
+    lines.append(block.kind == AssistantMarkdownBlock::Kind::numberedList
+                     ? QStringLiteral("%1. %2").arg(i + 1).arg(text)
+                     : text);
+  }
+  return lines.join(u'\n');
+}
+
 QVariantList viewBlocks(const QList<AssistantMarkdownBlock>& blocks) {
   QVariantList out;
   out.reserve(blocks.size());
@@ -82,7 +95,8 @@ QVariantList viewBlocks(const QList<AssistantMarkdownBlock>& blocks) {
     for (const StyledText& item : block.items) items.append(richText(item));
     out.append(QVariantMap{{QStringLiteral("kind"), kindName(block.kind)},
                            {QStringLiteral("items"), items},
-                           {QStringLiteral("code"), block.code}});
+                           {QStringLiteral("code"), block.code},
+                           {QStringLiteral("plain"), plainText(block)}});
   }
   return out;
 }

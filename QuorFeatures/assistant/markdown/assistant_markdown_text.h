@@ -32,8 +32,13 @@ QString escaped(QStringView text);
 
 QString richText(const StyledText& text);
 
+// What the block reads as without its markup, for a screen reader: a paragraph's text, a list's
+// items one a line (a numbered list's with their numbers), a code block's raw text.
+QString plainText(const AssistantMarkdownBlock& block);
+
 // One map per block: "kind" (one of the names above), "items" (the rich text of a paragraph, as
-// its only item, or of each list item) and "code" (a code block's raw text, empty otherwise).
+// its only item, or of each list item), "code" (a code block's raw text, empty otherwise) and
+// "plain" (plainText).
 QVariantList viewBlocks(const QList<AssistantMarkdownBlock>& blocks);
 
 }  // namespace quor::AssistantMarkdownText

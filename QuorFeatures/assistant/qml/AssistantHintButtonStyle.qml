@@ -21,8 +21,7 @@ T.Button {
     Accessible.role: Accessible.Button
     Accessible.name: text
 
-    Keys.onReturnPressed: event => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: event => { if (!event.isAutoRepeat) control.clicked() }
+    IcePressable.returnKeys: true
 
     background: Rectangle {
         objectName: "hintBackground"

@@ -4,13 +4,14 @@ import QuorFeatures.App
 
 // One assistant answer: its blocks one under the other (paragraphs, bullet and numbered lists,
 // code), and while it streams the caret after the end of the last block. Draws what it is
-// given; it never parses. To accessibility it is one element labelled with the raw answer.
+// given; it never parses. To accessibility it is one element labelled with the answer's text,
+// its markup left out.
 Column {
     id: root
 
     // The blocks as AssistantMarkdownText::viewBlocks gives them: {kind, items, code}.
     property var blocks: []
-    // The answer as stored, markup included; only the accessibility label.
+    // The answer as stored, markup included.
     property string text
     property bool showsCaret: false
     property bool reduceMotion: false
@@ -20,10 +21,10 @@ Column {
     readonly property real lineSpacing: 5
 
     spacing: 12
-    // The identifier alone: the label is the answer, also while it is still empty.
+    // The identifier alone: the label is the answer as it reads, also while it is still empty.
     objectName: AccessibilityIDs.desktop.assistantMessageAnswer
     Accessible.role: Accessible.Grouping
-    Accessible.name: text
+    Accessible.name: blocks ? blocks.map(block => block.plain ?? "").join("\n") : ""
 
     FontMetrics {
         id: bodyMetrics

@@ -63,6 +63,7 @@ FocusScope {
     implicitHeight: column.implicitHeight + 36
     width: 328
     Accessible.role: Accessible.Grouping
+    Accessible.name: Texts.tr("desktop.interpreter.title")
     AccessibilityID.id: "desktop.interpreter.popover"
 
     Keys.onPressed: (event) => {

@@ -68,8 +68,7 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: root.action ? root.action.title : ""
                 onClicked: if (root.action) root.action.run()
-                Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) clicked() }
-                Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) clicked() }
+                IcePressable.returnKeys: true
 
                 contentItem: Row {
                     id: actionRow

@@ -6,8 +6,8 @@ import QuorFeatures.Interpreter
 
 // The interpreter's settings hanging from its dock control, shown while the model presents
 // them. Escape or a click outside closes it (the model hears of it); the keyboard goes back to
-// where it was.
-Popup {
+// where it was. A dialog so that a screen reader hears its title; none is drawn as a header.
+Dialog {
     id: popup
 
     property InterpreterModel interpreter: null
@@ -30,6 +30,9 @@ Popup {
 
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: -height - 8
+    title: Texts.tr("desktop.interpreter.title")
+    header: null
+    footer: null
     padding: 0
     modal: false
     focus: true

@@ -243,8 +243,12 @@ ColumnLayout {
                     }
                 }
 
-                C.Popup {
+                // A dialog so that a screen reader hears what it is for; no drawn header.
+                C.Dialog {
                     id: picker
+                    title: Texts.trIn(root.language, "languages.choose")
+                    header: null
+                    footer: null
                     y: -height - 6
                     width: 300
                     height: 320

@@ -153,6 +153,7 @@ FocusScope {
         currentIndex: -1
         Keys.onPressed: (event) => { event.accepted = root.scrollByKey(event.key) }
         Accessible.role: Accessible.List
+        Accessible.name: Texts.tr("desktop.list.label")
         AccessibilityID.id: "desktop.list"
 
         onContentHeightChanged: listState.contentChanged()

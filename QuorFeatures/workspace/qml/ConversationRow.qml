@@ -49,6 +49,10 @@ Item {
 
     implicitHeight: card.height + (isDiscussed ? 14 : 0)
     Accessible.role: Accessible.Grouping
+    // Heard as it reads: speaker, language, then the line and its translation.
+    Accessible.name: Texts.tr("desktop.row.label %@ %@ %@", [speakerLabel, languageName,
+                              translationText.length > 0 ? originalText + " " + translationText
+                                                         : originalText])
     AccessibilityID.id: "desktop.row"
     IceListKeyboard.role: canAsk ? IceListKeyboard.Row : IceListKeyboard.None
     IceListKeyboard.key: rowID

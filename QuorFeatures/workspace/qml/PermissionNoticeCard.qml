@@ -183,8 +183,7 @@ FocusScope {
         Accessible.role: Accessible.Button
         Accessible.name: text
         onClicked: root.perform(row.kind, row.action)
-        Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) clicked() }
-        Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) clicked() }
+        IcePressable.returnKeys: true
 
         contentItem: Row {
             spacing: 6

@@ -304,26 +304,7 @@ QString AppRoad::prepareSpeech() {
 
 QString AppRoad::startApp(const QStringList& arguments) {
   // The application, told where the stack listens.
-  QDir(out_).mkpath(QStringLiteral("configuration"));
-  QJsonObject info{
-      {"QUOR_API_BASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(ports_[0])},
-      {"QUOR_PROXY_WS_URL", QStringLiteral("ws://127.0.0.1:%1/ws").arg(ports_[1])},
-      {"QUOR_FIREBASE_PLIST", "identity-road"},
-      {"QUOR_REVERB_HOST", "127.0.0.1"},
-      {"QUOR_REVERB_PORT", channelsPort_},
-      {"QUOR_REVERB_KEY", channelsKey_},
-  };
-  for (auto it = info_.begin(); it != info_.end(); ++it) info.insert(it.key(), it.value());
-  const bool written =
-      writeFile(file(QStringLiteral("configuration/Info.json")), QJsonDocument(info).toJson()) &&
-      writeFile(
-          file(QStringLiteral("configuration/identity-road.json")),
-          QJsonDocument(QJsonObject{
-                            {"API_KEY", "fake-api-key"},
-                            {"PROJECT_ID", "demo-quor"},
-                            {"AUTH_EMULATOR_HOST", QStringLiteral("127.0.0.1:%1").arg(ports_[2])},
-                        })
-              .toJson());
+  const bool written = !writeConfiguration().isEmpty();
   if (!written) return QStringLiteral("cannot write the application's configuration");
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QUOR_TEST_CONFIGURATION"),
@@ -676,6 +657,30 @@ QString ScreenReader::describeShowing() const {
   QStringList lines;
   for (const Node& node : showing()) lines << node.describe();
   return lines.join(u'\n');
+}
+
+QString AppRoad::writeConfiguration() {
+  QDir(out_).mkpath(QStringLiteral("configuration"));
+  QJsonObject info{
+      {"QUOR_API_BASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(ports_[0])},
+      {"QUOR_PROXY_WS_URL", QStringLiteral("ws://127.0.0.1:%1/ws").arg(ports_[1])},
+      {"QUOR_FIREBASE_PLIST", "identity-road"},
+      {"QUOR_REVERB_HOST", "127.0.0.1"},
+      {"QUOR_REVERB_PORT", channelsPort_},
+      {"QUOR_REVERB_KEY", channelsKey_},
+  };
+  for (auto it = info_.begin(); it != info_.end(); ++it) info.insert(it.key(), it.value());
+  const bool written =
+      writeFile(file(QStringLiteral("configuration/Info.json")), QJsonDocument(info).toJson()) &&
+      writeFile(
+          file(QStringLiteral("configuration/identity-road.json")),
+          QJsonDocument(QJsonObject{
+                            {"API_KEY", "fake-api-key"},
+                            {"PROJECT_ID", "demo-quor"},
+                            {"AUTH_EMULATOR_HOST", QStringLiteral("127.0.0.1:%1").arg(ports_[2])},
+                        })
+              .toJson());
+  return written ? file(QStringLiteral("configuration")) : QString();
 }
 
 }  // namespace quor::testing

@@ -167,6 +167,13 @@ class AppRoad {
  public:
   // A key of the application's info dictionary that startApp() also writes, or replaces.
   void setInfo(const QString& key, const QString& value) { info_.insert(key, value); }
+  // For a test that builds the application in its own process: the folder with the
+  // configuration startApp hands the application (QUOR_TEST_CONFIGURATION), written for the
+  // started stack; empty when it could not be written.
+  QString writeConfiguration();
+  // The stack's demo account.
+  QString demoEmail() const { return email_; }
+  QString demoPassword() const { return password_; }
 
  private:
   QJsonObject info_;

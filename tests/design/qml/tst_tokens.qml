@@ -56,10 +56,14 @@ TestCase {
         compare(IceTextStyle.body.pixelSize, 14)
     }
 
-    function test_accessibilityIdentifierSetsNameOnlyWithoutLabel() {
+    // The identifier is where tests find an item, never what a screen reader hears.
+    function test_accessibilityIdentifierIsTheObjectNameOnly() {
         compare(probe.objectName, "probe.box")
-        compare(probe.Accessible.name, "probe.box")
+        compare(probe.Accessible.name, "")
         compare(labelled.objectName, "probe.labelled")
         compare(labelled.Accessible.name, "Own label")
+        probe.AccessibilityID.id = "probe.renamed"
+        compare(probe.objectName, "probe.renamed")
+        compare(probe.Accessible.name, "")
     }
 }

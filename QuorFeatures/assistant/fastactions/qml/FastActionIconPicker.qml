@@ -44,8 +44,7 @@ Item {
                 Accessible.selectable: true
                 Accessible.selected: cell.selected
                 onClicked: if (!cell.selected) root.picked(cell.modelData.key)
-                Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) cell.clicked() }
-                Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) cell.clicked() }
+                IcePressable.returnKeys: true
 
                 contentItem: Item {
                     IceSymbol {

@@ -22,9 +22,7 @@ T.Button {
     font: primary ? IceTextStyle.bodyEmphasis : IceTextStyle.smallEmphasis
     Accessible.role: Accessible.Button
     Accessible.name: text
-    // Return and Enter act as Space does.
-    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    IcePressable.returnKeys: true
 
     contentItem: RowLayout {
         spacing: 7

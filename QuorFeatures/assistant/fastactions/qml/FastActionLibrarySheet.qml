@@ -204,6 +204,10 @@ FocusScope {
                                 Layout.leftMargin: 8 - rowLayout.spacing
                                 symbol: itemRow.added ? "checkmark" : "plus"
                                 text: Texts.tr(itemRow.added ? "desktop.ai.library.added" : "desktop.ai.library.add")
+                                // Every row's button reads the same; heard, it names what it adds.
+                                Accessible.name: Texts.tr(itemRow.added ? "desktop.ai.library.addedNamed %@"
+                                                                        : "desktop.ai.library.addNamed %@",
+                                                          [itemRow.modelData.name])
                                 enabled: !itemRow.added && !root.actions.isFull
                                 focusPolicy: Qt.StrongFocus
                                 onClicked: root.actions.addFromLibraryId(itemRow.modelData.id)

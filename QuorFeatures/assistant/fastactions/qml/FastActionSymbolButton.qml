@@ -17,9 +17,7 @@ T.AbstractButton {
     opacity: !enabled ? 0.45 : down ? 0.6 : 1
     Accessible.role: Accessible.Button
     Accessible.name: accessibilityLabel
-    // Return and Enter act as Space does.
-    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
-    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) control.clicked() }
+    IcePressable.returnKeys: true
 
     contentItem: Item {
         IceSymbol {

@@ -72,6 +72,21 @@ Item {
             compare(view.Accessible.name, "")
         }
 
+        // A screen reader hears the answer as it reads, never its markup; the name follows the
+        // answer while it grows.
+        function test_answerIsNamedByItsTextWithoutMarkup() {
+            const tagged = make("**Bold** and <b>tags</b>\n- item", false)
+            compare(tagged.Accessible.name, "Bold and <b>tags</b>\nitem")
+            compare(tagged.Accessible.role, Accessible.Grouping)
+            const view = make("**About your question:** *why*\n\n- one\n- `two`\n\n1. first\n2. second\n\n```\nx = **1**\n```", false)
+            compare(view.Accessible.name,
+                    "About your question: why\none\ntwo\n1. first\n2. second\nx = **1**")
+            const answer = "Plain *words*"
+            view.blocks = testSetup.blocks(answer)
+            view.text = answer
+            compare(view.Accessible.name, "Plain words")
+        }
+
         function test_caretAloneBeforeAnyText() {
             const view = make("", true)
             const carets = shownCarets(view)
@@ -140,13 +155,6 @@ Item {
             compare(paragraph.height, text.height)
             compare(code.y, paragraph.y + paragraph.height + 12)
             compare(view.height, code.y + code.height)
-        }
-
-        function test_labelIsTheRawAnswer() {
-            const answer = "**Bold** and <b>tags</b>\n- item"
-            const view = make(answer, false)
-            compare(view.Accessible.name, answer)
-            compare(view.Accessible.role, Accessible.Grouping)
         }
 
         function test_blinksOnTheHalfSecondsTick() {

@@ -314,12 +314,15 @@ Item {
             compare(String(caption.color), data.rgb)
         }
 
-        // What a screen reader and the end-to-end tests find: the row by its identifier, each
-        // caption as static text named by what it shows.
+        // What a screen reader and the end-to-end tests find: the row by its identifier and named by
+        // its speaker, language and text, each caption as static text named by what it shows.
         function test_captionsAreNamedStaticText() {
             const row = make({})
             compare(row.objectName, "desktop.row")
-            compare(row.Accessible.name, "desktop.row")
+            compare(row.Accessible.name, Texts.tr("desktop.row.label %@ %@ %@",
+                [window.plainRow.speakerLabel, window.plainRow.languageName,
+                 window.plainRow.originalText + " " + window.plainRow.translationText]))
+            verify(row.Accessible.name.indexOf(window.plainRow.speakerLabel) >= 0)
             const translation = findChild(row, "desktop.row.translation")
             compare(translation.text, window.plainRow.translationText)
             compare(translation.textFormat, Text.PlainText)

@@ -1,0 +1,573 @@
+// What a screen reader hears on every screen of the main window: the application's container and
+// its Main.qml as the entry builds them, on the local stack (tests/app/support/app_road.h), with
+// the desktop's accessibility bus up, read through Qt's accessibility interface. Every control
+// that takes the keyboard on sign-in, sign-up, the idle and the live workspace, each settings
+// page, and each dialog, sheet, drawer and popover reached from them, has a name of words, none
+// shaped like an identifier. The road runs in English, chooses Vietnamese on the general page,
+// starts the application again and runs in Vietnamese: the names follow the interface language.
+//
+// Run inside with_keyring.sh, with_pipewire.sh (on the same bus) and with_window_manager.sh, as
+// tests/app/CMakeLists.txt does. What was heard goes to heard-<language>.txt in the folder
+// QUOR_E2E_OUT names (default: a temporary folder, kept when the test fails).
+
+#include "QuorDesign/text/ice_fonts.h"
+#include "QuorFeatures/accounts/models/account_model.h"
+#include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/app/models/app_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
+#include "QuorFeatures/assistant/models/assistant_panel_model.h"
+#include "QuorFeatures/interpreter/models/interpreter_model.h"
+#include "QuorFeatures/live/models/live_session_model.h"
+#include "QuorFeatures/share/models/share_model.h"
+#include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
+#include "QuorFeatures/workspace/models/app_update_model.h"
+#include "QuorFeatures/workspace/models/desktop_navigation.h"
+#include "QuorFeatures/workspace/settings/settings_window_handles.h"
+#include "QuorFeatures/workspace/workspace_model.h"
+#include "QuorFirebase/firebase_bootstrap.h"
+#include "QuorFirebase/identity_client.h"
+#include "QuorTranslate/mac_container.h"
+#include "QuorTranslate/subtitle_panel_controller.h"
+#include "core/config/app_environment.h"
+#include "core/secure/keychain_store.h"
+#include "tests/app/support/app_road.h"
+#include "tests/support/event_loop.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+namespace quor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AppRoad;
+using testing::kWindowSystemWait;
+using testing::pumpUntil;
+using testing::settleFor;
+
+constexpr char kMainComponent[] = "qrc:/qt-project.org/imports/QuorTranslate/Main.qml";
+
+// One control as it was heard: where (the screen, and the item's path of identifiers and types
+// from the window's content), and its name.
+struct Heard {
+  QString screen;
+  QString path;
+  QString name;
+};
+
+// A QML type's class name without the number the engine gives it, so that two runs name an item
+// alike.
+QString typeName(const QObject* object) {
+  static const QRegularExpression generated(QStringLiteral("_QML(TYPE)?_\\d+$"));
+  return QString::fromLatin1(object->metaObject()->className()).remove(generated);
+}
+
+// Roles of controls a user acts on; with the Tab order's stops they are what takes the keyboard.
+bool isControlRole(QAccessible::Role role) {
+  switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Link:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The texts the interface's tables give alike in English and Vietnamese ("E-mail").
+QSet<QString> textsAlikeInBothLanguages() {
+  const auto read = [](const QString& language) {
+    QHash<QString, QString> texts;
+    const QDir folder(QStringLiteral(":/quor/localization/") + language);
+    for (const QString& table : folder.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+      QFile file(folder.filePath(table));
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QJsonObject entries = QJsonDocument::fromJson(file.readAll()).object();
+      for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->isString()) texts.insert(it.key(), it->toString());
+      }
+    }
+    return texts;
+  };
+  const QHash<QString, QString> english = read(QStringLiteral("en"));
+  const QHash<QString, QString> vietnamese = read(QStringLiteral("vi"));
+  QSet<QString> alike;
+  for (auto it = english.begin(); it != english.end(); ++it) {
+    if (vietnamese.value(it.key()) == *it) alike.insert(*it);
+  }
+  return alike;
+}
+
+// The application as its entry builds it: the container, then Main.qml over its models; the
+// windows go before the engine, the engine before the container.
+class RunningApp {
+ public:
+  explicit RunningApp(const MacContainer::BuildConfiguration& configuration) {
+    KeychainStore::prepare(QString::fromLatin1(kKeychainService), IdentityClient::kSessionKey);
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    container_ = std::make_unique<MacContainer>(*engine_, nullptr, configuration);
+    MacContainer& c = *container_;
+    engine_->setInitialProperties({
+        {QStringLiteral("app"), QVariant::fromValue<QObject*>(c.app())},
+        {QStringLiteral("commands"), QVariant::fromValue<QObject*>(c.commands())},
+        {QStringLiteral("localizer"), QVariant::fromValue(&c.localizer())},
+        {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(c.panel())},
+        {QStringLiteral("auth"), QVariant::fromValue<QObject*>(c.auth())},
+        {QStringLiteral("account"), QVariant::fromValue<QObject*>(c.account())},
+        {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(c.navigation())},
+        {QStringLiteral("update"), QVariant::fromValue<QObject*>(c.update())},
+        {QStringLiteral("workspace"), QVariant::fromValue<QObject*>(c.workspace())},
+        {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(c.virtualMic())},
+        {QStringLiteral("session"), QVariant::fromValue<QObject*>(c.session())},
+        {QStringLiteral("interpreter"), QVariant::fromValue<QObject*>(c.interpreter())},
+        {QStringLiteral("settings"), QVariant::fromValue<QObject*>(c.settings())},
+        {QStringLiteral("desktop"), QVariant::fromValue<QObject*>(c.desktop())},
+        {QStringLiteral("settingsActions"),
+         QVariant::fromValue<QObject*>(c.settingsWindow().actions)},
+        {QStringLiteral("subtitlePresenter"),
+         QVariant::fromValue<QObject*>(c.settingsWindow().presenter)},
+        {QStringLiteral("fastActions"),
+         QVariant::fromValue<QObject*>(c.settingsWindow().fastActions)},
+        {QStringLiteral("assistant"), QVariant::fromValue<QObject*>(c.assistant())},
+    });
+    engine_->load(QUrl(QString::fromLatin1(kMainComponent)));
+    if (engine_->rootObjects().isEmpty()) return;
+    window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+    if (!window_) return;
+    c.setMainWindow(window_);
+    c.openMainWindow();
+  }
+
+  ~RunningApp() {
+    if (container_ && container_->panel()) container_->panel()->destroyWindow();
+    engine_.reset();
+    container_.reset();
+  }
+
+  MacContainer& container() { return *container_; }
+  QQuickWindow* window() const { return window_; }
+
+ private:
+  std::unique_ptr<QQmlApplicationEngine> engine_;
+  std::unique_ptr<MacContainer> container_;
+  QQuickWindow* window_ = nullptr;
+};
+
+// The screens of one run, driven by the controls' identifiers (their object names) and heard
+// through the accessibility interface.
+class Road {
+ public:
+  // With `shots`, each screen heard is also saved there as "<shots><screen>.png".
+  Road(QQuickWindow* window, QString shots) : window_(window), shots_(std::move(shots)) {}
+
+  // The first visible item with the identifier, popups and dialogs included.
+  QQuickItem* find(const QString& id) const { return find(window_->contentItem(), id); }
+
+  bool waitFor(const QString& id, std::chrono::milliseconds within = kWindowSystemWait) const {
+    return pumpUntil([&] { return find(id) != nullptr; }, within);
+  }
+
+  // A click as the control's own press ends; false when it never showed enabled.
+  bool click(const QString& id) {
+    QQuickItem* item = nullptr;
+    const bool ready = pumpUntil(
+        [&] {
+          item = find(id);
+          return item && item->isEnabled();
+        },
+        kWindowSystemWait);
+    if (!ready || !QMetaObject::invokeMethod(item, "clicked")) {
+      problems << QStringLiteral("%1: cannot press %2").arg(screen_, id);
+      return false;
+    }
+    settleFor(300ms);
+    return true;
+  }
+
+  // Hears every control of the screen that takes the keyboard.
+  void walk(const QString& screen) {
+    screen_ = screen;
+    settleFor(500ms);
+    QHash<QString, int> seen;
+    int controls = 0;
+    walk(window_->contentItem(), QString(), seen, controls);
+    if (controls == 0) problems << screen + QStringLiteral(": no control takes the keyboard");
+    static const QRegularExpression unsafe(QStringLiteral("[^\\w-]+"));
+    if (!shots_.isEmpty())
+      window_->grabWindow().save(shots_ + QString(screen).replace(unsafe, QStringLiteral("-")) +
+                                 QStringLiteral(".png"));
+  }
+
+  QList<Heard> heard;
+  QStringList problems;
+  QStringList skipped;
+
+ private:
+  static QQuickItem* find(QQuickItem* item, const QString& id) {
+    if (!item->isVisible()) return nullptr;
+    if (item->objectName() == id) return item;
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = find(child, id)) return found;
+    }
+    return nullptr;
+  }
+
+  void walk(QQuickItem* item, const QString& parentPath, QHash<QString, int>& seen, int& controls) {
+    if (!item->isVisible()) return;
+    const QString step = item->objectName().isEmpty() ? typeName(item) : item->objectName();
+    QString path = parentPath.isEmpty() ? step : parentPath + u'/' + step;
+    if (const int n = seen[path]++; n > 0) path += u'#' + QString::number(n);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    const bool takesKeyboard =
+        item->isEnabled() &&
+        (item->activeFocusOnTab() || (accessible && isControlRole(accessible->role())) ||
+         item->objectName() == u"desktop.row");
+    if (takesKeyboard) {
+      ++controls;
+      check(item, accessible, path);
+    }
+    for (QQuickItem* child : item->childItems()) walk(child, path, seen, controls);
+  }
+
+  void check(QQuickItem* item, QAccessibleInterface* accessible, const QString& path) {
+    static const QRegularExpression identifierShape(QStringLiteral("^\\w+(\\.\\w+)+$"));
+    static const QRegularExpression letters(QStringLiteral("\\p{L}"));
+    const auto fail = [&](const QString& what, const QString& name) {
+      problems
+          << QStringLiteral("%1: %2 (%3) %4: '%5'").arg(screen_, path, typeName(item), what, name);
+    };
+    if (!accessible) {
+      fail(QStringLiteral("is not accessible"), QString());
+      return;
+    }
+    QString name = accessible->text(QAccessible::Name).trimmed();
+    // Qt reports a password edit's name empty; its label is its description.
+    if (name.isEmpty() && accessible->state().passwordEdit)
+      name = accessible->text(QAccessible::Description).trimmed();
+    heard << Heard{screen_, path, name};
+    if (name.isEmpty()) {
+      fail(QStringLiteral("has no name"), name);
+    } else if (identifierShape.match(name).hasMatch() || name == item->objectName()) {
+      fail(QStringLiteral("is named by an identifier"), name);
+    } else if (!letters.match(name).hasMatch()) {
+      fail(QStringLiteral("has no words in its name"), name);
+    }
+  }
+
+  QQuickWindow* window_;
+  QString shots_;
+  QString screen_;
+};
+
+class AccessibleNamesRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "run through with_window_manager.sh";
+    ASSERT_TRUE(temporary.isValid());
+    out = qEnvironmentVariable("QUOR_E2E_OUT", temporary.path());
+    std::printf("heard names and logs: %s\n", qPrintable(out));
+    std::fflush(stdout);
+    QApplication::setApplicationName(QStringLiteral("QuorTranslate"));
+    QApplication::setOrganizationDomain(QStringLiteral("quortech.io"));
+    QApplication::setDesktopFileName(QStringLiteral("io.quortech.translate"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    design::IceFonts::ensureLoaded();
+    // The desktop's accessibility bus, as a screen reader's session has it: Qt's bridge comes up
+    // once the bus is there (QT_LINUX_ACCESSIBILITY_ALWAYS_ON stands in for the reader).
+    QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+        QDBus::Block, 20000);
+    ASSERT_TRUE(pumpUntil([] { return QAccessible::isActive(); }, 30s))
+        << "the accessibility bridge did not come up";
+    road = std::make_unique<AppRoad>(AppRoad::Programs{QString(), QStringLiteral(QUOR_E2E_STACK),
+                                                       QStringLiteral(QUOR_E2E_FIREBASE)},
+                                     out);
+  }
+
+  void TearDown() override {
+    road.reset();
+    FirebaseApp::resetForTesting();
+    if (HasFailure() && qEnvironmentVariableIsEmpty("QUOR_E2E_OUT")) temporary.setAutoRemove(false);
+  }
+
+  // Every screen in the interface language of this start; ends signed out.
+  void visitEveryScreen(RunningApp& running, Road& screens, bool chooseVietnamese) {
+    MacContainer& c = running.container();
+    DesktopNavigation* navigation = c.navigation();
+
+    ASSERT_TRUE(pumpUntil([&] { return c.app()->routeName() == u"signedOut"; }, 60s))
+        << c.app()->routeName().toStdString();
+    ASSERT_TRUE(screens.waitFor(QStringLiteral("login.submit")));
+    screens.walk(QStringLiteral("sign-in"));
+    // Sign-up, and the address check a new account waits on.
+    if (screens.click(QStringLiteral("login.toSignUp")) &&
+        screens.waitFor(QStringLiteral("signup.submit"))) {
+      screens.walk(QStringLiteral("sign-up"));
+      const QString address = QStringLiteral("names-%1@example.com").arg(c.localizer().language());
+      const QList<std::pair<QString, QString>> fields{
+          {QStringLiteral("signup.name"), QStringLiteral("Road")},
+          {QStringLiteral("signup.email"), address},
+          {QStringLiteral("signup.password"), QStringLiteral("secret12")},
+          {QStringLiteral("signup.confirm"), QStringLiteral("secret12")}};
+      for (const auto& [id, text] : fields) {
+        if (QQuickItem* field = screens.find(id)) field->setProperty("text", text);
+      }
+      if (screens.click(QStringLiteral("signup.submit")) &&
+          screens.waitFor(QStringLiteral("desktop.verify.signOut"), 30s)) {
+        screens.walk(QStringLiteral("verify e-mail"));
+        screens.click(QStringLiteral("desktop.verify.signOut"));
+      } else {
+        screens.problems << QStringLiteral("the sign-up did not lead to the address check");
+      }
+    }
+    if (!screens.waitFor(QStringLiteral("login.email"), 5s))
+      screens.click(QStringLiteral("signup.toLogin"));
+
+    // Signed in through the sign-in screen's own fields and button.
+    ASSERT_TRUE(screens.waitFor(QStringLiteral("login.email")));
+    screens.find(QStringLiteral("login.email"))->setProperty("text", road->demoEmail());
+    screens.find(QStringLiteral("login.password"))->setProperty("text", road->demoPassword());
+    ASSERT_TRUE(screens.click(QStringLiteral("login.submit")));
+    ASSERT_TRUE(pumpUntil([&] { return c.app()->routeName() == u"ready"; }, 60s))
+        << c.app()->routeName().toStdString();
+    // A first start asks to install the virtual microphone.
+    if (screens.waitFor(QStringLiteral("desktop.prompt.virtualMic.later"), 5s)) {
+      screens.walk(QStringLiteral("virtual microphone prompt"));
+      screens.click(QStringLiteral("desktop.prompt.virtualMic.later"));
+    }
+    screens.walk(QStringLiteral("idle workspace"));
+
+    navigation->setDrawerName(QStringLiteral("display"));
+    if (screens.waitFor(QStringLiteral("desktop.display.done"))) {
+      screens.walk(QStringLiteral("display drawer"));
+    } else {
+      screens.problems << QStringLiteral("the display drawer did not open");
+    }
+    navigation->setDrawerName(QString());
+    navigation->setDrawerName(QStringLiteral("context"));
+    if (screens.waitFor(QStringLiteral("desktop.context.apply"), 5s)) {
+      screens.walk(QStringLiteral("context drawer"));
+    } else {
+      screens.skipped << QStringLiteral("context drawer (it did not open)");
+    }
+    navigation->setDrawerName(QString());
+
+    if (screens.click(QStringLiteral("desktop.dock.interpreter")) &&
+        screens.waitFor(QStringLiteral("desktop.interpreter.popover"))) {
+      screens.walk(QStringLiteral("interpreter popover"));
+    }
+    c.interpreter()->setProperty("isConfigPresented", false);
+
+    if (screens.find(QStringLiteral("desktop.rail.expand"))) {
+      screens.click(QStringLiteral("desktop.rail.expand"));
+      screens.walk(QStringLiteral("assistant column"));
+    }
+
+    // The settings pages, and what each opens.
+    for (const SettingsPage page : kSettingsPages) {
+      navigation->openPage(rawValue(page));
+      ASSERT_TRUE(screens.waitFor(QStringLiteral("desktop.settings.back")));
+      const QString name = QStringLiteral("settings: ") + rawValue(page);
+      screens.walk(name);
+      switch (page) {
+        case SettingsPage::general:
+          if (screens.click(QStringLiteral("desktop.general.guide")) &&
+              screens.waitFor(QStringLiteral("desktop.guide.done"))) {
+            screens.walk(QStringLiteral("guide"));
+            screens.click(QStringLiteral("desktop.guide.done"));
+          }
+          if (screens.click(QStringLiteral("desktop.changelogRow")) &&
+              screens.waitFor(QStringLiteral("desktop.changelogClose"))) {
+            screens.walk(QStringLiteral("changelog"));
+            screens.click(QStringLiteral("desktop.changelogClose"));
+          }
+          break;
+        case SettingsPage::account:
+          if (screens.click(QStringLiteral("desktop.account.delete")) &&
+              screens.waitFor(QStringLiteral("deleteAccount.cancel"))) {
+            screens.walk(QStringLiteral("account deletion sheet"));
+            screens.click(QStringLiteral("deleteAccount.cancel"));
+          }
+          break;
+        case SettingsPage::assistant:
+          if (screens.click(QStringLiteral("desktop.ai.add")) &&
+              screens.waitFor(QStringLiteral("desktop.ai.editor.save"))) {
+            screens.walk(QStringLiteral("fast action editor"));
+          }
+          // Leaving the page closes its sheets.
+          navigation->openPage(QStringLiteral("general"));
+          navigation->openPage(QStringLiteral("assistant"));
+          if (screens.click(QStringLiteral("desktop.ai.library")) &&
+              screens.waitFor(QStringLiteral("desktop.ai.library.close"))) {
+            screens.waitFor(QStringLiteral("desktop.ai.library.add"));
+            screens.walk(QStringLiteral("action library"));
+            screens.click(QStringLiteral("desktop.ai.library.close"));
+          }
+          if (screens.click(QStringLiteral("desktop.ai.restore")) &&
+              screens.waitFor(QStringLiteral("dialog.cancel"))) {
+            screens.walk(QStringLiteral("restore confirmation"));
+            screens.click(QStringLiteral("dialog.cancel"));
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    navigation->reset();
+
+    // A live session with speech in the transcript, and its share sheet.
+    ASSERT_TRUE(screens.click(QStringLiteral("desktop.dock.start")));
+    ASSERT_TRUE(pumpUntil([&] { return c.session()->state().is<SessionState::Live>(); }, 60s))
+        << c.session()->state().logName().toStdString();
+    road->playSpeech();
+    const bool spoken = screens.waitFor(QStringLiteral("desktop.row"), 60s);
+    EXPECT_TRUE(spoken) << "no transcript row showed";
+    screens.walk(QStringLiteral("live workspace"));
+    road->stopSpeech();
+    if (!c.share()) {
+      screens.skipped << QStringLiteral("share sheet (this build shares nothing)");
+    } else if (screens.click(QStringLiteral("desktop.dock.share")) &&
+               screens.waitFor(QStringLiteral("share.close"), 30s)) {
+      screens.walk(QStringLiteral("share sheet"));
+      if (screens.click(QStringLiteral("share.languages.add")) &&
+          screens.waitFor(QStringLiteral("languages.search"))) {
+        screens.walk(QStringLiteral("share language picker"));
+      }
+      c.share()->setProperty("isSheetPresented", false);
+    }
+    screens.click(QStringLiteral("desktop.dock.stop"));
+    pumpUntil([&] { return !c.session()->isRunning(); }, 30s);
+
+    if (chooseVietnamese) {
+      navigation->openPage(QStringLiteral("general"));
+      ASSERT_TRUE(screens.waitFor(QStringLiteral("desktop.general.language")));
+      QMetaObject::invokeMethod(screens.find(QStringLiteral("desktop.general.language")),
+                                "selected", Q_ARG(QString, QStringLiteral("vi")));
+      if (screens.waitFor(QStringLiteral("desktop.restart.later"))) {
+        screens.walk(QStringLiteral("restart prompt"));
+        screens.click(QStringLiteral("desktop.restart.later"));
+      } else {
+        screens.problems << QStringLiteral("choosing a language asked for no restart");
+      }
+    }
+
+    // A deletion asked for and taken back: the screen that waits for it.
+    navigation->openPage(QStringLiteral("account"));
+    if (screens.click(QStringLiteral("desktop.account.delete")) &&
+        screens.waitFor(QStringLiteral("deleteAccount.field"))) {
+      screens.find(QStringLiteral("deleteAccount.field"))
+          ->setProperty("text", c.localizer().text(QStringLiteral("account.delete.keyword")));
+      if (screens.click(QStringLiteral("deleteAccount.confirm")) &&
+          screens.waitFor(QStringLiteral("pendingDeletion.cancel"), 30s)) {
+        screens.walk(QStringLiteral("pending deletion"));
+        screens.click(QStringLiteral("pendingDeletion.cancel"));
+        EXPECT_TRUE(pumpUntil([&] { return c.app()->routeName() == u"ready"; }, 30s))
+            << c.app()->routeName().toStdString();
+      } else {
+        screens.problems << QStringLiteral("the deletion did not lead to its waiting screen");
+      }
+    }
+
+    navigation->openPage(QStringLiteral("account"));
+    ASSERT_TRUE(screens.click(QStringLiteral("desktop.account.signOut")));
+    ASSERT_TRUE(pumpUntil([&] { return c.app()->routeName() == u"signedOut"; }, 30s));
+  }
+
+  void save(const QString& language, const Road& screens) const {
+    QFile file(road->file(QStringLiteral("heard-%1.txt").arg(language)));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    for (const Heard& h : screens.heard)
+      file.write(QStringLiteral("%1 | %2 | %3\n").arg(h.screen, h.path, h.name).toUtf8());
+  }
+
+  QTemporaryDir temporary;
+  QString out;
+  std::unique_ptr<AppRoad> road;
+};
+
+TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfaceLanguage) {
+  ASSERT_EQ(road->startStack(), QString());
+  ASSERT_EQ(road->prepareSpeech(), QString());
+  const QString folder = road->writeConfiguration();
+  ASSERT_FALSE(folder.isEmpty());
+  QFile info(QDir(folder).filePath(QStringLiteral("Info.json")));
+  ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+  MacContainer::BuildConfiguration configuration;
+  configuration.infoOverrides = infoDictionaryFromJson(info.readAll());
+  configuration.identityFolder = folder;
+  // Sharing on, so that the live session's share sheet is there; its links lead nowhere.
+  configuration.infoOverrides.insert(QStringLiteral("QUOR_SHARE_JOIN_BASE_URL"),
+                                     QStringLiteral("https://join.invalid/"));
+  const QSet<QString> alike = textsAlikeInBothLanguages();
+  ASSERT_FALSE(alike.isEmpty()) << "no interface tables in the resources";
+
+  QHash<QString, QString> english;
+  QStringList problems;
+  QStringList skipped;
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("vi")}) {
+    SCOPED_TRACE(language.toStdString());
+    RunningApp running(configuration);
+    ASSERT_NE(running.window(), nullptr);
+    ASSERT_EQ(running.container().localizer().language(), language);
+    Road screens(running.window(), road->file(language + u'-'));
+    visitEveryScreen(running, screens, language == u"en");
+    save(language, screens);
+    for (const QString& problem : std::as_const(screens.problems))
+      problems << language + QStringLiteral(": ") + problem;
+    skipped << screens.skipped;
+    if (language == u"en") {
+      for (const Heard& h : std::as_const(screens.heard))
+        english.insert(h.screen + u'|' + h.path, h.name);
+      continue;
+    }
+    // The same control in the other language: its name is another one, unless both languages'
+    // tables give it alike.
+    int compared = 0;
+    for (const Heard& h : std::as_const(screens.heard)) {
+      const auto before = english.constFind(h.screen + u'|' + h.path);
+      if (before == english.constEnd()) continue;
+      ++compared;
+      if (*before == h.name && !alike.contains(h.name))
+        problems << QStringLiteral("the same in both languages: %1: %2: '%3'")
+                        .arg(h.screen, h.path, h.name);
+    }
+    EXPECT_GT(compared, 50) << "few controls were heard in both languages";
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+  if (!skipped.isEmpty())
+    std::printf("skipped: %s\n", qPrintable(skipped.join(QStringLiteral(", "))));
+}
+
+}  // namespace
+}  // namespace quor
