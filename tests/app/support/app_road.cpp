@@ -576,4 +576,23 @@ QString ScreenReader::describeShowing() const {
   return lines.join(u'\n');
 }
 
+QString AppRoad::signInAgain() {
+  const auto accountsRead = [&] {
+    return log(QStringLiteral("stack.log")).count(QStringLiteral("GET /api/v2/me -> 200"));
+  };
+  const qsizetype before = accountsRead();
+  const auto type = [](const QString& text) {
+    runQuietly(QStringLiteral("xdotool"),
+               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+  };
+  type(email_);
+  runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+  type(password_);
+  runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  if (!pumpUntil([&] { return accountsRead() > before; }, kWindowSystemWait)) {
+    return QStringLiteral("not signed in again:\n") + log(QStringLiteral("app.log"));
+  }
+  return {};
+}
+
 }  // namespace quor::testing
