@@ -88,8 +88,8 @@ class FocusKeeper : public QObject {
  public:
   static FocusKeeper* of(QQuickWindow* window) {
     if (!window) return nullptr;
-    auto* found = dynamic_cast<FocusKeeper*>(window->findChild<QObject*>(
-        QLatin1String(kKeeperName), Qt::FindDirectChildrenOnly));
+    auto* found = dynamic_cast<FocusKeeper*>(
+        window->findChild<QObject*>(QLatin1String(kKeeperName), Qt::FindDirectChildrenOnly));
     return found ? found : new FocusKeeper(window);
   }
 
@@ -146,9 +146,10 @@ class FocusKeeper : public QObject {
       given_.reset();
       return;
     }
-    const IceFocusPoint* point = given_                                                 ? &*given_
-                                 : hasRemembered_ && !usable(remembered_.item, window_) ? &remembered_
-                                                                                        : nullptr;
+    const IceFocusPoint* point = given_ ? &*given_
+                                 : hasRemembered_ && !usable(remembered_.item, window_)
+                                     ? &remembered_
+                                     : nullptr;
     if (!point) return;
     QQuickItem* target = usable(point->item, window_) ? point->item.data() : nullptr;
     for (const auto& around : point->around) {
@@ -195,7 +196,8 @@ void IceFocusReturn::handOn() {
 
 IceFocusSuccessorAttached::IceFocusSuccessorAttached(QObject* parent)
     : QObject(parent), item_(qobject_cast<QQuickItem*>(parent)) {
-  if (item_) connect(item_, &QQuickItem::windowChanged, this, &IceFocusSuccessorAttached::watchWindow);
+  if (item_)
+    connect(item_, &QQuickItem::windowChanged, this, &IceFocusSuccessorAttached::watchWindow);
   watchWindow();
 }
 

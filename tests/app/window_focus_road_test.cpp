@@ -121,9 +121,9 @@ class WindowFocusRoad : public ::testing::Test {
   // The showing nodes named by the text `key` with its one placeholder filled, in the tree's order.
   QStringList named(const char* key) const {
     const QStringList parts = text(key).split(QRegularExpression(QStringLiteral("%(@|1)")));
-    const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(parts.value(0)) + QStringLiteral(".+") +
-                                            QRegularExpression::escape(parts.value(1))));
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(parts.value(0)) + QStringLiteral(".+") +
+        QRegularExpression::escape(parts.value(1))));
     QStringList found;
     for (const ScreenReader::Node& node : reader.showing()) {
       if (pattern.match(node.name).hasMatch() && !found.contains(node.name)) found << node.name;
