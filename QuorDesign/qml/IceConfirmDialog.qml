@@ -24,7 +24,9 @@ FocusScope {
     signal confirmed()
 
     property bool _confirmedOnce: false
+    // What had focus before the dialog showed, and where the keys go back to once it closes.
     property Item _previousFocus: null
+    property var _return: null
     readonly property bool hasMessage: message !== null && message !== undefined
     readonly property alias card: card
     readonly property alias cancelButton: cancelButton
@@ -54,28 +56,25 @@ FocusScope {
         NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
     }
 
-    // What had focus before the dialog showed, and how it got it, so a ring it showed comes back.
-    property int _previousReason: Qt.OtherFocusReason
-
     function _shown() {
         _confirmedOnce = false
         const previous = Window.activeFocusItem
         _previousFocus = previous && !focusTrap.contains(previous) ? previous : null
-        _previousReason = _previousFocus && _previousFocus.focusReason !== undefined
-                        ? _previousFocus.focusReason : Qt.OtherFocusReason
+        _return = IceFocusSuccessor.remember(_previousFocus)
         // The dialog takes the keys while shown, as keyboard focus on a button so that its ring
         // shows from the first frame what Return and Space do.
         _firstFocus().forceActiveFocus(Qt.TabFocusReason)
     }
-    // Focus goes back where it was when the dialog closes.
+    // Focus goes back where it was, with the ring it showed, when the dialog closes; when that
+    // control has gone or cannot take the keys yet, once the window has settled, to it or to the
+    // control that follows it, else to the one named around the dialog.
     function _hidden() {
-        if (root.activeFocus) {
-            if (_previousFocus)
-                _previousFocus.forceActiveFocus(_previousReason)
-            else
-                root.focus = false
+        if (root.activeFocus && _return && !_return.giveBack()) {
+            root.focus = false
+            _return.handOn()
         }
         _previousFocus = null
+        _return = null
     }
     onIsPresentedChanged: isPresented ? _shown() : _hidden()
     Component.onCompleted: if (isPresented) _shown()

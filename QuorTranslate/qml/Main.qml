@@ -129,6 +129,8 @@ Window {
         objectName: "virtualMicPrompt"
         anchors.fill: shell
         z: 1000
+        // Raised by no control: Later leaves the keys on the screen's first one.
+        IceFocusSuccessor.next: shell.screen
         active: window.virtualMic !== null && shell.isReady
         Component.onCompleted: setSource(window.virtualMicPromptUrl,
                                          { virtualMic: window.virtualMic })

@@ -128,6 +128,11 @@ qsizetype inkPixels(const QImage& image) {
 
 class EndToEnd : public testing::RoadTest {
  protected:
+  void SetUp() override {
+    // The application joins the accessibility bus, where the test finds where the keyboard is.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    RoadTest::SetUp();
+  }
 };
 
 TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
@@ -141,6 +146,8 @@ TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
   ASSERT_NO_FATAL_FAILURE(readEnglishAndVietnamese());
   ASSERT_EQ(road->startApp({QStringLiteral("--export-transcript"), exported}), QString());
   const testing::TrayMenu& menu = road->menu();
+  testing::ScreenReader reader;
+  ASSERT_EQ(reader.attach(road->app().processId()), QString());
 
   Localizer texts;
   const QString start = texts.text(QStringLiteral("menu.start"));
@@ -203,9 +210,9 @@ TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
 
   EXPECT_EQ(road->finishedStreams(), 1) << "the stop ends the stream with the end of audio";
 
-  // The assistant, by keyboard: past the title bar's settings and account buttons and the two
-  // language pickers to the first transcript row, its ask button, the composer with the line in
-  // it; a question typed over it and sent.
+  // The assistant, by keyboard: from the title bar's settings button past the account button
+  // and the two language pickers to the first transcript row, its ask button, the composer with
+  // the line in it; a question typed over it and sent.
   const auto key = [](const QString& name) {
     testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
     settleFor(300ms);
@@ -213,7 +220,9 @@ TEST_F(EndToEnd, SignInSessionsFromTheMenuCaptionsAndTheExportedTranscript) {
   testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
                                                   QStringLiteral("--sync"), road->mainWindow()});
   key(QStringLiteral("Escape"));
-  for (int i = 0; i < 6; ++i) key(QStringLiteral("Tab"));
+  ASSERT_TRUE(reader.tabTo(texts.text(QStringLiteral("desktop.settings"))))
+      << reader.describeShowing().toStdString();
+  for (int i = 0; i < 5; ++i) key(QStringLiteral("Tab"));
   key(QStringLiteral("space"));
   settleFor(1s);
   // The line's text goes; the question takes its place.

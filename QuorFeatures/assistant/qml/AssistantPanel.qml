@@ -136,6 +136,9 @@ Item {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        // A chat opened from the list leaves the keys to the composer; a list emptied, to its
+        // first control.
+        IceFocusSuccessor.next: root.showsChatList ? chatList : composer
 
         RowLayout {
             id: header

@@ -187,6 +187,8 @@ Item {
         anchors.bottom: parent.bottom
         width: root.expandedWidth
         active: root.shown && root.isExpanded
+        // Hiding the assistant hands the keys to the rail's button that shows it again.
+        IceFocusSuccessor.next: railForm
         sourceComponent: Item {
             AccessibilityID.id: AccessibilityIDs.desktop.column
             Rectangle {
@@ -209,6 +211,7 @@ Item {
         anchors.bottom: parent.bottom
         width: root.railWidth
         active: root.shown && !root.isExpanded
+        IceFocusSuccessor.next: expandedForm
         sourceComponent: Item {
             AccessibilityID.id: AccessibilityIDs.desktop.rail
 

@@ -27,6 +27,8 @@ Item {
     readonly property bool drawerOpen: navigation !== null && navigation.drawerName !== ""
     readonly property alias titlebar: titlebar
     readonly property alias rootView: rootView
+    // What shows under the title bar: the settings or the root view's screen.
+    readonly property Item screen: showsSettings ? settingsLayer : rootView
     // Null until the update model first asks.
     readonly property alias updateConfirmation: updateConfirmationLoader.item
     // What the first frame does not show, named by their files; the window compiles them once
@@ -70,6 +72,8 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // A screen that goes (signing in or out) leaves the keys to the next one's first control.
+            IceFocusSuccessor.next: root.screen
 
             RootView {
                 id: rootView
@@ -84,6 +88,7 @@ Item {
             }
 
             Loader {
+                id: settingsLayer
                 objectName: "settingsLayer"
                 anchors.fill: parent
                 active: root.showsSettings

@@ -683,4 +683,35 @@ QString AppRoad::writeConfiguration() {
   return written ? file(QStringLiteral("configuration")) : QString();
 }
 
+QString AppRoad::signInAgain() {
+  const auto accountsRead = [&] {
+    return log(QStringLiteral("stack.log")).count(QStringLiteral("GET /api/v2/me -> 200"));
+  };
+  const qsizetype before = accountsRead();
+  const auto type = [](const QString& text) {
+    runQuietly(QStringLiteral("xdotool"),
+               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+  };
+  // Signed out, the keyboard is on the e-mail field; type only there.
+  if (!pumpUntil([&] { return screen() == u"signedOut" && focusedView() == u"login.email"; },
+                 kWindowSystemWait)) {
+    return QStringLiteral(
+               "not on the sign-in screen's e-mail field: the window shows \"%1\", "
+               "the focus is on \"%2\"")
+        .arg(screen(), focusedView());
+  }
+  type(email_);
+  runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+  if (!pumpUntil([&] { return focusedView() == u"login.password"; }, 5s)) {
+    return QStringLiteral("Tab did not reach the password field; the focus is on \"%1\"")
+        .arg(focusedView());
+  }
+  type(password_);
+  runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  if (!pumpUntil([&] { return accountsRead() > before; }, kWindowSystemWait)) {
+    return QStringLiteral("not signed in again:\n") + log(QStringLiteral("app.log"));
+  }
+  return {};
+}
+
 }  // namespace quor::testing

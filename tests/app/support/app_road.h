@@ -177,6 +177,11 @@ class AppRoad {
 
  private:
   QJsonObject info_;
+
+ public:
+  // Types the demo account into the sign-in screen whose e-mail field has the keyboard, and waits
+  // for the account to be read once more; answers no prompt.
+  QString signInAgain();
 };
 
 // The application's accessibility tree as a screen reader reads it, over AT-SPI: the accessibility

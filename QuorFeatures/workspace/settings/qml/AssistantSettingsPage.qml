@@ -29,6 +29,9 @@ SettingsPageScaffold {
     readonly property alias listCard: listCard
     readonly property alias rowRepeater: rowRepeater
 
+    // The row that last had the keys.
+    property int keyRow: 0
+
     // The drag under way: the row taken and the place it would land; -1 while none.
     property int dragFrom: -1
     property int dragTo: -1
@@ -113,6 +116,14 @@ SettingsPageScaffold {
         radius: 17
         padding: 0
         implicitHeight: 66 * root.actions.count
+        // The rows are made anew as the list changes: the keys of a deleted row go to the row now
+        // in its place, the last one's to the row before it, and the last action's to the add
+        // button.
+        IceFocusSuccessor.next: () => {
+            const count = root.actions.count
+            const row = count > 0 ? rowRepeater.itemAt(Math.min(root.keyRow, count - 1)) : null
+            return row ? row.deleteButton : addButton
+        }
 
         contentItem: Item {
             id: rows
@@ -138,6 +149,7 @@ SettingsPageScaffold {
                     showsDivider: index < root.actions.count - 1 && !isDragged
                     canMoveUp: FastActionViewRules.upDestination(index) >= 0
                     canMoveDown: FastActionViewRules.downDestination(index, root.actions.count) >= 0
+                    onActiveFocusChanged: if (activeFocus) root.keyRow = index
 
                     onToggled: (enabled) => { if (action) root.actions.switchAction(action.id, enabled) }
                     onEdit: if (action) root.dialog.openEditor(action)

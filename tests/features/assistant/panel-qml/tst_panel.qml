@@ -244,6 +244,28 @@ Item {
             shot(view, "panel-send-focused")
         }
 
+        // A chat opened from the list with Space leaves the keys in the composer; deleting every
+        // chat from the footer leaves them on the emptied list's first control.
+        function test_theKeysStayOnAControlAsTheListChanges() {
+            const view = make({ stored: [conversation(1, 2), conversation(2, 2)], open: 1 })
+            view.panel.showsChatList = true
+            const list = find(view, "panelChatList")
+            tryVerify(() => list.list.itemAtIndex(1) !== null)
+            list.list.itemAtIndex(1).openButton.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => !view.panel.showsChatList)
+            tryVerify(() => view.composer.textField.activeFocus)
+
+            view.panel.showsChatList = true
+            const deleteAll = list.footer.deleteAllButton
+            tryVerify(() => shown(deleteAll))
+            deleteAll.forceActiveFocus(Qt.TabFocusReason)
+            view.panel.askToDeleteAll()
+            view.panel.confirmDeleteAllChats()
+            tryVerify(() => !shown(deleteAll))
+            tryVerify(() => find(list, "desktop.assistant.chatsNew").activeFocus)
+        }
+
         function test_scrollsToEndWhenKeyChanges() {
             const view = make({ stored: [conversation(1, 1), conversation(2, 3)], open: 1,
                                 view: { height: 420 } })

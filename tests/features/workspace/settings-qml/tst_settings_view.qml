@@ -172,6 +172,37 @@ TestCase {
         tryVerify(() => !view.fastActionConfirmation.isPresented)
     }
 
+    // Deleting a fast action by keyboard leaves the keys on the next row's delete button, on the
+    // row before when it was the last, and on the add button once none is left.
+    function test_aDeletedActionLeavesTheKeysOnTheRowThatFollows() {
+        const view = make()
+        testNavigation.openPage("assistant")
+        tryVerify(() => view.pageLoader.item && view.pageLoader.item.page === "assistant")
+        const page = view.pageLoader.item
+        const deleteButton = (index) => page.rowRepeater.itemAt(index).deleteButton
+        const deleteRow = (index) => {
+            deleteButton(index).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => view.fastActionConfirmation.isPresented)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => !view.fastActionConfirmation.isPresented)
+        }
+        verify(testFastActions.count >= 3)
+        const second = testSetup.fastActionIds()[1]
+        deleteRow(0)
+        tryVerify(() => deleteButton(0).activeFocus)
+        compare(testSetup.fastActionIds()[0], second)
+        verify(deleteButton(0).visualFocus)
+        deleteRow(testFastActions.count - 1)
+        tryVerify(() => deleteButton(testFastActions.count - 1).activeFocus)
+        while (testFastActions.count > 1)
+            deleteRow(0)
+        deleteRow(0)
+        compare(testFastActions.count, 0)
+        tryVerify(() => page.addButton.activeFocus)
+    }
+
     function test_restoreReplacesTheListAndCancelChangesNothing() {
         const view = make()
         const defaults = testSetup.fastActionIds()

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import QuorFeatures.Workspace
 import QuorDesign
@@ -27,7 +28,15 @@ TestCase {
         AssistantColumn {
             height: 700
             desktop: testWorkspace.desktop
-            expanded: Rectangle { objectName: "fakePanel"; color: "red" }
+            expanded: Rectangle {
+                objectName: "fakePanel"
+                color: "red"
+                Button {
+                    objectName: "fakeCollapse"
+                    focusPolicy: Qt.StrongFocus
+                    onClicked: testWorkspace.desktop.assistantCollapsed = true
+                }
+            }
         }
     }
 
@@ -153,6 +162,22 @@ TestCase {
         verify(!testWorkspace.desktop.assistantCollapsed)
         compare(column.width, 332)
         verify(findChild(column, "fakePanel"))
+    }
+
+    // Hiding the panel by keyboard leaves the keys on the rail's button that shows it again, and
+    // that button on the panel's first control, each with its ring.
+    function test_theKeysMoveBetweenThePanelAndTheRail() {
+        const column = make()
+        const collapse = find(column, "fakeCollapse")
+        collapse.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        verify(testWorkspace.desktop.assistantCollapsed)
+        const expand = find(column, "desktop.rail.expand")
+        tryVerify(() => expand.activeFocus)
+        verify(expand.visualFocus)
+        keyClick(Qt.Key_Space)
+        verify(!testWorkspace.desktop.assistantCollapsed)
+        tryVerify(() => find(column, "fakeCollapse").activeFocus)
     }
 
     function test_withoutExpandTheRailStaysAndTheOrbIsDecoration() {
