@@ -52,6 +52,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -165,10 +166,14 @@ double threadCpuMs() {
 struct FrameCost {
   double cpuMs = 0;
   double wallMs = 0;
-  // Of the CPU time, what the change itself took: a list lays out and makes its new rows as its
-  // contentY is set.
-  double changeCpuMs = 0;
+  // The CPU time by step: the change itself (a list lays out and makes its new rows as its
+  // contentY is set), the polish, synchronising and rendering, handing the image to the window
+  // system, and what is left (deleting the rows let go of).
+  std::array<double, 5> stepsMs{};
 };
+
+constexpr std::array<const char*, 5> kSteps = {"change", "polish", "sync and render", "hand-over",
+                                               "deletion and the rest"};
 
 struct Rig {
   Rig() {
@@ -200,10 +205,19 @@ struct Rig {
     conversation = root->property("list").value<QQuickItem*>();
     list = conversation->property("list").value<QQuickItem*>();
     listState = conversation->property("listState").value<QObject*>();
-    QObject::connect(
-        &view, &QQuickWindow::afterRendering, &view,
-        [this] { rendersOnItsThread = QThread::currentThread() == view.thread(); },
-        Qt::DirectConnection);
+    // When each step of a frame ended, in the GUI thread's CPU time, when it renders the frame.
+    const auto mark = [this](double& at) {
+      return [this, &at] {
+        rendersOnItsThread = QThread::currentThread() == view.thread();
+        if (rendersOnItsThread) at = threadCpuMs();
+      };
+    };
+    QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, mark(polishedAt_),
+                     Qt::DirectConnection);
+    QObject::connect(&view, &QQuickWindow::afterRendering, &view, mark(renderedAt_),
+                     Qt::DirectConnection);
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, mark(swappedAt_),
+                     Qt::DirectConnection);
   }
 
   void fill(int rows, bool longLines) {
@@ -255,11 +269,15 @@ struct Rig {
     timer.start();
     change();
     const double changed = threadCpuMs();
+    polishedAt_ = renderedAt_ = swappedAt_ = changed;
     view.update();
     loop.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const FrameCost cost{threadCpuMs() - cpuBefore, static_cast<double>(timer.nsecsElapsed()) / 1e6,
-                         changed - cpuBefore};
+    const double done = threadCpuMs();
+    const FrameCost cost{done - cpuBefore,
+                         static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                         {changed - cpuBefore, polishedAt_ - changed, renderedAt_ - polishedAt_,
+                          swappedAt_ - renderedAt_, done - swappedAt_}};
     QObject::disconnect(connection);
     return cost;
   }
@@ -278,6 +296,9 @@ struct Rig {
   QObject* listState = nullptr;
   // Whether the GUI thread renders the frames itself, so that its CPU time is the frame's.
   std::atomic<bool> rendersOnItsThread = false;
+
+ private:
+  double polishedAt_ = 0, renderedAt_ = 0, swappedAt_ = 0;
 };
 
 // After a garbage collection and with freed heap given back, so that what is left is what the
@@ -332,7 +353,7 @@ struct Sized {
   void beginRound() {
     cpu_.clear();
     wall_.clear();
-    change_.clear();
+    for (auto& step : steps_) step.clear();
     idleCpu_.clear();
     idleWall_.clear();
     turnMedians_.clear();
@@ -385,7 +406,7 @@ struct Sized {
       cpu_.push_back(cost.cpuMs);
       wall_.push_back(cost.wallMs);
       turn_.push_back(cost.cpuMs);
-      change_.push_back(cost.changeCpuMs);
+      for (std::size_t i = 0; i < kSteps.size(); ++i) steps_[i].push_back(cost.stepsMs[i]);
       created_ += newRows();
       ++i;
     }
@@ -406,13 +427,12 @@ struct Sized {
         stderr,
         "%d rows: %zu frames in %zu turns and %d passes, %d rows created, %zu unchanged "
         "frames in %.1f s; CPU net of an unchanged frame (%.3f ms): turns' median %.3f ms, "
-        "p95 %.3f ms, of which the change: median %.3f ms; wall net (%.3f ms): median %.3f ms, p95 "
+        "p95 %.3f ms; wall net (%.3f ms): median %.3f ms, p95 "
         "%.3f ms; %.1f page faults a "
         "frame; %.0f MB resident\n",
         rows, cpu_.size(), turnMedians_.size(), passes_, created_, idleCpu_.size(),
-        double(clock_.elapsed()) / 1000, idleCpu, turns, percentile(cpu_, 0.95) - idleCpu,
-        percentile(change_, 0.5), idleWall, percentile(wall_, 0.5) - idleWall,
-        percentile(wall_, 0.95) - idleWall,
+        double(clock_.elapsed()) / 1000, idleCpu, turns, percentile(cpu_, 0.95) - idleCpu, idleWall,
+        percentile(wall_, 0.5) - idleWall, percentile(wall_, 0.95) - idleWall,
         cpu_.empty() ? 0 : double(faults_) / double(cpu_.size()), residentMB(rig));
     double net = 0;
     for (double t : cpu_) net += t - idleCpu;
@@ -421,7 +441,8 @@ struct Sized {
     p95CpuMs.push_back(percentile(cpu_, 0.95));
     netTurnsCpuMs.push_back(turns);
     netP95CpuMs.push_back(percentile(cpu_, 0.95) - idleCpu);
-    changeCpuMs.push_back(percentile(change_, 0.5));
+    for (std::size_t i = 0; i < kSteps.size(); ++i)
+      stepsCpuMs[i].push_back(percentile(steps_[i], 0.5));
     netMedianWallMs.push_back(percentile(wall_, 0.5) - idleWall);
     netP95WallMs.push_back(percentile(wall_, 0.95) - idleWall);
     frames.push_back(double(cpu_.size()));
@@ -448,8 +469,9 @@ struct Sized {
   int rows;
   Rig rig;
   double rssFilledMB = 0;
-  std::vector<double> idleCpuMs, turnsCpuMs, changeCpuMs, p95CpuMs, netTurnsCpuMs, netP95CpuMs,
-      netMedianWallMs, netP95WallMs, frames, rowsCreated, rowsPerFrame, faultsPerFrame, msPerRow;
+  std::array<std::vector<double>, kSteps.size()> stepsCpuMs;
+  std::vector<double> idleCpuMs, turnsCpuMs, p95CpuMs, netTurnsCpuMs, netP95CpuMs, netMedianWallMs,
+      netP95WallMs, frames, rowsCreated, rowsPerFrame, faultsPerFrame, msPerRow;
 
  private:
   static long minorFaults() {
@@ -458,7 +480,8 @@ struct Sized {
     return usage.ru_minflt;
   }
 
-  std::vector<double> cpu_, wall_, change_, idleCpu_, idleWall_, turn_, turnMedians_;
+  std::array<std::vector<double>, kSteps.size()> steps_;
+  std::vector<double> cpu_, wall_, idleCpu_, idleWall_, turn_, turnMedians_;
   int created_ = 0;
   int passes_ = 0;
   long faults_ = 0;
@@ -546,13 +569,15 @@ void scrollList(benchmark::State& state) {
         bench::format(bench::spreadOf(sized->faultsPerFrame), "%.1f").c_str(), sized->rssFilledMB);
     bench::printRow(size + ", CPU ms, turns", pair(sized->turnsCpuMs, sized->idleCpuMs));
     bench::printRow(size + ", CPU ms, p95", pair(sized->p95CpuMs, sized->idleCpuMs));
-    std::printf(
-        "%-28s net of the unchanged frame: turns %s ms, p95 %s ms; median of the change alone "
-        "%s ms; %s ms a row created\n",
-        "", bench::format(bench::spreadOf(sized->netTurnsCpuMs)).c_str(),
-        bench::format(bench::spreadOf(sized->netP95CpuMs)).c_str(),
-        bench::format(bench::spreadOf(sized->changeCpuMs)).c_str(),
-        bench::format(bench::spreadOf(sized->msPerRow)).c_str());
+    std::printf("%-28s net of the unchanged frame: turns %s ms, p95 %s ms; %s ms a row created\n",
+                "", bench::format(bench::spreadOf(sized->netTurnsCpuMs)).c_str(),
+                bench::format(bench::spreadOf(sized->netP95CpuMs)).c_str(),
+                bench::format(bench::spreadOf(sized->msPerRow)).c_str());
+    std::printf("%-28s the steps' medians:", "");
+    for (std::size_t i = 0; i < kSteps.size(); ++i)
+      std::printf("%s %s %s ms", i > 0 ? ";" : "", kSteps[i],
+                  bench::format(bench::spreadOf(sized->stepsCpuMs[i])).c_str());
+    std::printf("\n");
     std::printf("%-28s wall time, net: median %s ms, p95 %s ms\n", "",
                 bench::format(bench::spreadOf(sized->netMedianWallMs)).c_str(),
                 bench::format(bench::spreadOf(sized->netP95WallMs)).c_str());
