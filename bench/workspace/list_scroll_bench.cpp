@@ -3,13 +3,14 @@
 // through every round. A frame costs what the GUI thread spends on it, in CPU time, from the
 // change to the swap: on the software renderer's loop that thread lays out, renders and hands the
 // image over itself, and its wall time would also hold the window's 5 ms wait for its update
-// request (which hides part of the work, the more so the more other processes hold the core) and
-// the time the thread is descheduled. A round's figure is its p95 frame less the median of the
-// same list's unchanged frames; beside it, the median of its turns' medians (the median of each
-// turn's frames) net of the same; the benchmark reports the rows each round created and what
-// each cost. Targets: net frame at 10,000 rows at most 1.2
-// times that at 100, and filling 10,000 rows costs at most 30 MB more resident memory than 100.
-// The "long" runs use rows of several wrapped lines, which the list was not tuned on.
+// request (which hides whatever part of the work falls within it: a list makes its new rows as
+// its contentY is set, once that wait has begun) and the time the thread waits for a core. A
+// round's figure is its p95 frame less the median of the same list's unchanged frames; beside it,
+// the median of its turns' medians (the median of each turn's frames) net of the same; the
+// benchmark reports the rows each round created, what each cost and where a frame's time goes.
+// Targets: net p95 frame at 10,000 rows at most 1.2 times that at 100, and filling 10,000 rows
+// costs at most 30 MB more resident memory than 100. The "long" runs use rows of several wrapped
+// lines, which the list was not tuned on.
 //
 // The lists draw with the renderer the application picks (QuorTranslate/main.cpp): without a GPU,
 // Qt Quick's software renderer, unless QT_QUICK_BACKEND or QSG_RHI_BACKEND asks for another.
