@@ -63,6 +63,7 @@
 
 Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
 Q_IMPORT_QML_PLUGIN(QuorFeatures_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_InterpreterPlugin)
 Q_IMPORT_QML_PLUGIN(QuorFeatures_LivePlugin)
 Q_IMPORT_QML_PLUGIN(QuorFeatures_WorkspacePlugin)
 
@@ -619,6 +620,7 @@ int main(int argc, char** argv) {
     r.view.grabWindow().save(args[at + 1] + QStringLiteral("/list-scrolled.png"));
     QQmlComponent gallery(r.view.engine());
     gallery.setData(kGallery, QUrl(QStringLiteral("qrc:/bench/Gallery.qml")));
+    if (gallery.isError()) qFatal("%s", qPrintable(gallery.errorString()));
     auto* views = qobject_cast<QQuickItem*>(gallery.create());
     if (!views) qFatal("%s", qPrintable(gallery.errorString()));
     views->setParentItem(r.view.contentItem());
