@@ -1,11 +1,16 @@
 // Scrolling the whole conversation list, from its first row to its last and back, at 100 and at
 // 10,000 rows, each list in its own window, the two sizes taking turns a few frames at a time
-// through every round. Every frame is measured from the change to the swap, less the median of
-// the same list's unchanged frames measured the same way in its turns (on the software renderer
-// an unchanged frame costs about as much as a scroll frame); the benchmark reports the rows each
-// round created and what each cost. Targets: net p95 frame at 10,000 rows at most 1.2 times that
-// at 100, and filling 10,000 rows costs at most 30 MB more resident memory than 100. The "long"
-// runs use rows of several wrapped lines, which the list was not tuned on.
+// through every round. A frame costs what the GUI thread spends on it, in CPU time, from the
+// change to the swap: on the software renderer's loop that thread lays out, renders and hands the
+// image over itself, and its wall time would also hold the window's 5 ms wait for its update
+// request (which hides whatever part of the work falls within it: a list makes its new rows as
+// its contentY is set, once that wait has begun) and the time the thread waits for a core. A
+// round's figure is its p95 frame less the median of the same list's unchanged frames; beside it,
+// the median of its turns' medians (the median of each turn's frames) net of the same; the
+// benchmark reports the rows each round created, what each cost and where a frame's time goes.
+// Targets: net p95 frame at 10,000 rows at most 1.2 times that at 100, and filling 10,000 rows
+// costs at most 30 MB more resident memory than 100. The "long" runs use rows of several wrapped
+// lines, which the list was not tuned on.
 //
 // The lists draw with the renderer the application picks (QuorTranslate/main.cpp): without a GPU,
 // Qt Quick's software renderer, unless QT_QUICK_BACKEND or QSG_RHI_BACKEND asks for another.
@@ -38,13 +43,18 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -53,6 +63,7 @@
 
 Q_IMPORT_QML_PLUGIN(QuorDesignPlugin)
 Q_IMPORT_QML_PLUGIN(QuorFeatures_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(QuorFeatures_InterpreterPlugin)
 Q_IMPORT_QML_PLUGIN(QuorFeatures_LivePlugin)
 Q_IMPORT_QML_PLUGIN(QuorFeatures_WorkspacePlugin)
 
@@ -147,6 +158,25 @@ Rectangle {
 }
 )";
 
+// The calling thread's CPU time.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct FrameCost {
+  double cpuMs = 0;
+  double wallMs = 0;
+  // The CPU time by step: the change itself (a list lays out and makes its new rows as its
+  // contentY is set), the polish, synchronising and rendering, handing the image to the window
+  // system, and what is left (deleting the rows let go of).
+  std::array<double, 5> stepsMs{};
+};
+
+constexpr std::array<const char*, 5> kSteps = {"change", "polish", "sync and render", "hand-over",
+                                               "deletion and the rest"};
+
 struct Rig {
   Rig() {
     settings = std::make_shared<SettingsStore>(defaults, QStringLiteral("settings.v2"),
@@ -177,6 +207,19 @@ struct Rig {
     conversation = root->property("list").value<QQuickItem*>();
     list = conversation->property("list").value<QQuickItem*>();
     listState = conversation->property("listState").value<QObject*>();
+    // When each step of a frame ended, in the GUI thread's CPU time, when it renders the frame.
+    const auto mark = [this](double& at) {
+      return [this, &at] {
+        rendersOnItsThread = QThread::currentThread() == view.thread();
+        if (rendersOnItsThread) at = threadCpuMs();
+      };
+    };
+    QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, mark(polishedAt_),
+                     Qt::DirectConnection);
+    QObject::connect(&view, &QQuickWindow::afterRendering, &view, mark(renderedAt_),
+                     Qt::DirectConnection);
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, mark(swappedAt_),
+                     Qt::DirectConnection);
   }
 
   void fill(int rows, bool longLines) {
@@ -212,21 +255,33 @@ struct Rig {
   }
 
   // Runs `change` and waits, in an event loop of its own as the application's, for the frame that
-  // shows it; returns how long that took. The loop also deletes the rows the list let go of, which
-  // processEvents() alone would leave alive.
+  // shows it, then deletes the rows the list let go of (processEvents() alone would leave them
+  // alive, and the other list's next frame would pay for them). Returns what that cost the GUI
+  // thread, which on the software renderer's loop polishes, synchronises, renders and hands the
+  // image to the window system itself: its CPU time, which leaves out the time other processes
+  // hold the core, and its wall time beside it.
   template <typename Change>
-  double frame(Change change) {
+  FrameCost frame(Change change) {
     QEventLoop loop;
     auto connection =
         QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
+    const double cpuBefore = threadCpuMs();
     timer.start();
     change();
+    const double changed = threadCpuMs();
+    polishedAt_ = renderedAt_ = swappedAt_ = changed;
     view.update();
     loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const double done = threadCpuMs();
+    const FrameCost cost{done - cpuBefore,
+                         static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                         {changed - cpuBefore, polishedAt_ - changed, renderedAt_ - polishedAt_,
+                          swappedAt_ - renderedAt_, done - swappedAt_}};
     QObject::disconnect(connection);
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return cost;
   }
 
   ManualClock clock;
@@ -241,6 +296,11 @@ struct Rig {
   QQuickItem* conversation = nullptr;
   QQuickItem* list = nullptr;
   QObject* listState = nullptr;
+  // Whether the GUI thread renders the frames itself, so that its CPU time is the frame's.
+  std::atomic<bool> rendersOnItsThread = false;
+
+ private:
+  double polishedAt_ = 0, renderedAt_ = 0, swappedAt_ = 0;
 };
 
 // After a garbage collection and with freed heap given back, so that what is left is what the
@@ -293,10 +353,15 @@ struct Sized {
   }
 
   void beginRound() {
-    times_.clear();
-    idle_.clear();
+    cpu_.clear();
+    wall_.clear();
+    for (auto& step : steps_) step.clear();
+    idleCpu_.clear();
+    idleWall_.clear();
+    turnMedians_.clear();
     created_ = 0;
     passes_ = 0;
+    faults_ = 0;
     clock_.start();
     beginPass();
   }
@@ -312,7 +377,11 @@ struct Sized {
 
   // Unchanged frames, the reference, measured as the scroll frames are.
   void idle(int frames) {
-    for (int i = 0; i < frames; ++i) idle_.push_back(rig.frame([] {}));
+    for (int i = 0; i < frames; ++i) {
+      const FrameCost cost = rig.frame([] {});
+      idleCpu_.push_back(cost.cpuMs);
+      idleWall_.push_back(cost.wallMs);
+    }
   }
 
   // Up to `frames` frames of the pass under way, a page a frame; returns how many it made, fewer
@@ -333,31 +402,55 @@ struct Sized {
         down_ = false;
         continue;
       }
-      times_.push_back(rig.frame([&] { list->setProperty("contentY", target); }));
+      const long faultsBefore = minorFaults();
+      const FrameCost cost = rig.frame([&] { list->setProperty("contentY", target); });
+      faults_ += minorFaults() - faultsBefore;
+      cpu_.push_back(cost.cpuMs);
+      wall_.push_back(cost.wallMs);
+      turn_.push_back(cost.cpuMs);
+      for (std::size_t i = 0; i < kSteps.size(); ++i) steps_[i].push_back(cost.stepsMs[i]);
       created_ += newRows();
       ++i;
     }
     return frames;
   }
 
+  // A turn's scroll frames, as one figure: their median.
+  void endTurn() {
+    if (!turn_.empty()) turnMedians_.push_back(percentile(turn_, 0.5));
+    turn_.clear();
+  }
+
   void endRound() {
-    const double idleMedian = percentile(idle_, 0.5);
-    std::fprintf(stderr,
-                 "%d rows: %zu frames in %d passes, %d rows created, %zu unchanged frames in "
-                 "%.1f s, net median %.3f ms, p95 %.3f ms; %.0f MB resident\n",
-                 rows, times_.size(), passes_, created_, idle_.size(),
-                 double(clock_.elapsed()) / 1000, percentile(times_, 0.5) - idleMedian,
-                 percentile(times_, 0.95) - idleMedian, residentMB(rig));
+    const double idleCpu = percentile(idleCpu_, 0.5);
+    const double idleWall = percentile(idleWall_, 0.5);
+    const double turns = percentile(turnMedians_, 0.5) - idleCpu;
+    std::fprintf(
+        stderr,
+        "%d rows: %zu frames in %zu turns and %d passes, %d rows created, %zu unchanged "
+        "frames in %.1f s; CPU net of an unchanged frame (%.3f ms): turns' median %.3f ms, "
+        "p95 %.3f ms; wall net (%.3f ms): median %.3f ms, p95 "
+        "%.3f ms; %.1f page faults a "
+        "frame; %.0f MB resident\n",
+        rows, cpu_.size(), turnMedians_.size(), passes_, created_, idleCpu_.size(),
+        double(clock_.elapsed()) / 1000, idleCpu, turns, percentile(cpu_, 0.95) - idleCpu, idleWall,
+        percentile(wall_, 0.5) - idleWall, percentile(wall_, 0.95) - idleWall,
+        cpu_.empty() ? 0 : double(faults_) / double(cpu_.size()), residentMB(rig));
     double net = 0;
-    for (double t : times_) net += t - idleMedian;
-    idleMs.push_back(idleMedian);
-    scrollMedianMs.push_back(percentile(times_, 0.5));
-    scrollP95Ms.push_back(percentile(times_, 0.95));
-    netMedianMs.push_back(percentile(times_, 0.5) - idleMedian);
-    netP95Ms.push_back(percentile(times_, 0.95) - idleMedian);
-    frames.push_back(double(times_.size()));
+    for (double t : cpu_) net += t - idleCpu;
+    idleCpuMs.push_back(idleCpu);
+    turnsCpuMs.push_back(percentile(turnMedians_, 0.5));
+    p95CpuMs.push_back(percentile(cpu_, 0.95));
+    netTurnsCpuMs.push_back(turns);
+    netP95CpuMs.push_back(percentile(cpu_, 0.95) - idleCpu);
+    for (std::size_t i = 0; i < kSteps.size(); ++i)
+      stepsCpuMs[i].push_back(percentile(steps_[i], 0.5));
+    netMedianWallMs.push_back(percentile(wall_, 0.5) - idleWall);
+    netP95WallMs.push_back(percentile(wall_, 0.95) - idleWall);
+    frames.push_back(double(cpu_.size()));
     rowsCreated.push_back(double(created_));
-    rowsPerFrame.push_back(times_.empty() ? 0 : created_ / double(times_.size()));
+    rowsPerFrame.push_back(cpu_.empty() ? 0 : created_ / double(cpu_.size()));
+    faultsPerFrame.push_back(cpu_.empty() ? 0 : double(faults_) / double(cpu_.size()));
     msPerRow.push_back(created_ > 0 ? net / created_ : 0);
   }
 
@@ -365,10 +458,11 @@ struct Sized {
     const auto put = [&](const std::string& name, const std::vector<double>& values) {
       state.counters[prefix + name] = bench::medianOf(values);
     };
-    put("idle_ms", idleMs);
-    put("scroll_median_ms", scrollMedianMs);
-    put("net_median_ms", netMedianMs);
-    put("net_p95_ms", netP95Ms);
+    put("idle_cpu_ms", idleCpuMs);
+    put("turns_cpu_ms", turnsCpuMs);
+    put("net_turns_cpu_ms", netTurnsCpuMs);
+    put("net_p95_cpu_ms", netP95CpuMs);
+    put("net_p95_wall_ms", netP95WallMs);
     put("rows_created", rowsCreated);
     put("ms_per_row_created", msPerRow);
     state.counters[prefix + "rss_filled_mb"] = rssFilledMB;
@@ -377,13 +471,22 @@ struct Sized {
   int rows;
   Rig rig;
   double rssFilledMB = 0;
-  std::vector<double> idleMs, scrollMedianMs, scrollP95Ms, netMedianMs, netP95Ms, frames,
-      rowsCreated, rowsPerFrame, msPerRow;
+  std::array<std::vector<double>, kSteps.size()> stepsCpuMs;
+  std::vector<double> idleCpuMs, turnsCpuMs, p95CpuMs, netTurnsCpuMs, netP95CpuMs, netMedianWallMs,
+      netP95WallMs, frames, rowsCreated, rowsPerFrame, faultsPerFrame, msPerRow;
 
  private:
-  std::vector<double> times_, idle_;
+  static long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+  }
+
+  std::array<std::vector<double>, kSteps.size()> steps_;
+  std::vector<double> cpu_, wall_, idleCpu_, idleWall_, turn_, turnMedians_;
   int created_ = 0;
   int passes_ = 0;
+  long faults_ = 0;
   bool down_ = true;
   QElapsedTimer clock_;
 };
@@ -415,9 +518,9 @@ const char* rendererName(QQuickWindow& window) {
 
 // Both sizes side by side: a round scrolls the 10,000-row list from its first row to its last
 // and back once, and the 100-row list as many frames, pass after pass, the two taking turns a
-// few frames at a time, in an order that alternates. A frame's figure is its time less the
-// median of the same list's unchanged frames, measured in its turns, so that what is left is
-// what scrolling costs.
+// few frames at a time, in an order that alternates. A frame costs the GUI thread's CPU time
+// from the change to the swap, less the median of the same list's unchanged frames, so that what
+// is left is what scrolling costs.
 void scrollList(benchmark::State& state) {
   const bool longLines = state.range(0) != 0;
   Sized small(100, longLines);
@@ -430,11 +533,13 @@ void scrollList(benchmark::State& state) {
     const auto turnOfSmall = [&] {
       small.idle(kIdleFramesATurn);
       for (int left = kTurnFrames; (left -= small.scroll(left)) > 0;) small.beginPass();
+      small.endTurn();
     };
     for (bool more = true; more; smallFirst = !smallFirst) {
       if (smallFirst) turnOfSmall();
       large.idle(kIdleFramesATurn);
       more = large.scroll(kTurnFrames) == kTurnFrames;
+      large.endTurn();
       if (!smallFirst) turnOfSmall();
     }
     small.endRound();
@@ -447,32 +552,47 @@ void scrollList(benchmark::State& state) {
     return figures;
   };
   std::printf(
-      "\nscrolling the whole list and back, %.0f px (a page) a frame, %s lines, drawn by %s; min "
-      "/ median / max over %zu rounds\n",
+      "\nscrolling the whole list and back, %.0f px (a page) a frame, %s lines, drawn by %s on %s; "
+      "a frame is the GUI thread's CPU time from the change to the swap (its wall time, shown "
+      "for comparison, holds the window's wait for its update request and follows the load of "
+      "the machine); turns: the median of the turns' medians, %d frames a turn; headline: the net "
+      "p95 frame; min / median / max over %zu rounds\n",
       pageStep(small.rig.list), longLines ? "long" : "short", rendererName(small.rig.view),
-      small.frames.size());
+      small.rig.rendersOnItsThread ? "the GUI thread" : "a thread of its own, left out",
+      kTurnFrames, small.frames.size());
   for (Sized* sized : {&small, &large}) {
     const std::string size = std::to_string(sized->rows) + " rows";
-    std::printf("%s, a round: %s frames, %s rows created, %s rows a frame, %.1f MB filled\n",
-                size.c_str(), bench::format(bench::spreadOf(sized->frames), "%.0f").c_str(),
-                bench::format(bench::spreadOf(sized->rowsCreated), "%.0f").c_str(),
-                bench::format(bench::spreadOf(sized->rowsPerFrame), "%.2f").c_str(),
-                sized->rssFilledMB);
-    bench::printRow(size + ", median frame ms", pair(sized->scrollMedianMs, sized->idleMs));
-    bench::printRow(size + ", p95 frame ms", pair(sized->scrollP95Ms, sized->idleMs));
-    std::printf("%-28s net of the idle frame: median %s ms, p95 %s ms; %s ms a row created\n", "",
-                bench::format(bench::spreadOf(sized->netMedianMs)).c_str(),
-                bench::format(bench::spreadOf(sized->netP95Ms)).c_str(),
+    std::printf(
+        "%s, a round: %s frames, %s rows created, %s rows a frame, %s page faults a frame, %.1f "
+        "MB filled\n",
+        size.c_str(), bench::format(bench::spreadOf(sized->frames), "%.0f").c_str(),
+        bench::format(bench::spreadOf(sized->rowsCreated), "%.0f").c_str(),
+        bench::format(bench::spreadOf(sized->rowsPerFrame), "%.2f").c_str(),
+        bench::format(bench::spreadOf(sized->faultsPerFrame), "%.1f").c_str(), sized->rssFilledMB);
+    bench::printRow(size + ", CPU ms, turns", pair(sized->turnsCpuMs, sized->idleCpuMs));
+    bench::printRow(size + ", CPU ms, p95", pair(sized->p95CpuMs, sized->idleCpuMs));
+    std::printf("%-28s net of the unchanged frame: turns %s ms, p95 %s ms; %s ms a row created\n",
+                "", bench::format(bench::spreadOf(sized->netTurnsCpuMs)).c_str(),
+                bench::format(bench::spreadOf(sized->netP95CpuMs)).c_str(),
                 bench::format(bench::spreadOf(sized->msPerRow)).c_str());
+    std::printf("%-28s the steps' medians:", "");
+    for (std::size_t i = 0; i < kSteps.size(); ++i)
+      std::printf("%s %s %s ms", i > 0 ? ";" : "", kSteps[i],
+                  bench::format(bench::spreadOf(sized->stepsCpuMs[i])).c_str());
+    std::printf("\n");
+    std::printf("%-28s wall time, net: median %s ms, p95 %s ms\n", "",
+                bench::format(bench::spreadOf(sized->netMedianWallMs)).c_str(),
+                bench::format(bench::spreadOf(sized->netP95WallMs)).c_str());
   }
   std::printf("(reference of the lines above: an unchanged frame of the same list)\n");
-  bench::printRow("10,000 / 100, net median", pair(large.netMedianMs, small.netMedianMs));
-  bench::printRow("10,000 / 100, net p95", pair(large.netP95Ms, small.netP95Ms));
-  bench::printRow("10,000 / 100, ms a row", pair(large.msPerRow, small.msPerRow));
+  bench::printRow("10,000 / 100, CPU net, p95", pair(large.netP95CpuMs, small.netP95CpuMs));
+  bench::printRow("10,000 / 100, CPU net, turns", pair(large.netTurnsCpuMs, small.netTurnsCpuMs));
+  bench::printRow("10,000 / 100, wall net, p95", pair(large.netP95WallMs, small.netP95WallMs));
+  bench::printRow("10,000 / 100, CPU ms a row", pair(large.msPerRow, small.msPerRow));
   small.put(state, "r100_");
   large.put(state, "r10000_");
-  bench::report(state, pair(large.netP95Ms, small.netP95Ms),
-                "the 100-row list; frames net of an unchanged frame", "ms");
+  bench::report(state, pair(large.netP95CpuMs, small.netP95CpuMs),
+                "the 100-row list; p95 frame, GUI thread CPU, net of an unchanged frame", "ms");
 }
 
 }  // namespace
@@ -500,6 +620,7 @@ int main(int argc, char** argv) {
     r.view.grabWindow().save(args[at + 1] + QStringLiteral("/list-scrolled.png"));
     QQmlComponent gallery(r.view.engine());
     gallery.setData(kGallery, QUrl(QStringLiteral("qrc:/bench/Gallery.qml")));
+    if (gallery.isError()) qFatal("%s", qPrintable(gallery.errorString()));
     auto* views = qobject_cast<QQuickItem*>(gallery.create());
     if (!views) qFatal("%s", qPrintable(gallery.errorString()));
     views->setParentItem(r.view.contentItem());
