@@ -2,6 +2,7 @@
 // floating subtitle panel.
 //   quortranslate [--export-transcript PATH] [URL...]
 
+#include "QuorDesign/items/renderer_choice.h"
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
@@ -58,19 +59,6 @@ constexpr char kSignedOutComponent[] =
 // Starts compiling `url` on the engine's loader thread; a later load of it takes that work.
 void compileInBackground(QQmlEngine& engine, const char* url) {
   new QQmlComponent(&engine, QUrl(QString::fromLatin1(url)), QQmlComponent::Asynchronous, &engine);
-}
-
-// Without a GPU, OpenGL is Mesa's llvmpipe: it maps LLVM and compiles every pipeline state the
-// views use, over 100 MiB resident to draw rectangles, text and images, which Qt Quick's own
-// software renderer draws without. A renderer the user chose is kept.
-void preferSoftwareRendererWithoutGPU() {
-  if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
-      !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
-    return;
-  }
-  const QStringList renderNodes =
-      QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System);
-  if (renderNodes.isEmpty()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
@@ -213,7 +201,7 @@ int main(int argc, char* argv[]) {
   }
 
   QQuickStyle::setStyle(QStringLiteral("Basic"));
-  preferSoftwareRendererWithoutGPU();
+  quor::design::preferSoftwareRendererWithoutGPU();
   quor::design::IceFonts::ensureLoaded();
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
   trace.mark("application");

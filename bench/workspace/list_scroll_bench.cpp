@@ -19,6 +19,7 @@
 //   xvfb-run -a -s "-screen 0 1400x1000x24" build/bench/workspace/workspace_list_scroll_bench
 //   ... workspace_list_scroll_bench --shot DIR   (pictures of the views instead)
 
+#include "QuorDesign/items/renderer_choice.h"
 #include "QuorDesign/text/texts.h"
 #include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
 #include "QuorFeatures/live/models/live_session_model.h"
@@ -491,17 +492,6 @@ struct Sized {
   QElapsedTimer clock_;
 };
 
-// The application's choice of renderer (QuorTranslate/main.cpp), made before the first window.
-void useTheApplicationsRenderer() {
-  if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
-      !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
-    return;
-  }
-  const QStringList renderNodes =
-      QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System);
-  if (renderNodes.isEmpty()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-}
-
 const char* rendererName(QQuickWindow& window) {
   const QSGRendererInterface* renderer = window.rendererInterface();
   switch (renderer ? renderer->graphicsApi() : QSGRendererInterface::Unknown) {
@@ -601,7 +591,8 @@ BENCHMARK(scrollList)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  useTheApplicationsRenderer();
+  // The application's choice of renderer, made before the first window.
+  design::preferSoftwareRendererWithoutGPU();
   const bench::QmlWarningsEndTheRun warnings("workspace_list_scroll_bench");
   const QStringList args = app.arguments();
   if (const auto at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {
