@@ -28,34 +28,8 @@ using testing::pumpUntil;
 using testing::ScreenReader;
 using testing::settleFor;
 
-constexpr auto kShown = 20s;
-
-class DrawersRoad : public testing::RoadTest {
+class DrawersRoad : public testing::ScreenReaderRoadTest {
  protected:
-  void SetUp() override {
-    // The application joins the accessibility bus without a reader having asked first.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    RoadTest::SetUp();
-  }
-
-  QString text(const char* key) const { return texts.text(QString::fromLatin1(key)); }
-
-  // A showing node named `name` turns up.
-  ::testing::AssertionResult shows(const QString& name) const {
-    if (pumpUntil([&] { return reader.find(name).has_value(); }, kShown)) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" never showed in:\n"
-                                         << reader.describeShowing().toStdString();
-  }
-
-  ::testing::AssertionResult gone(const QString& name) const {
-    if (pumpUntil([&] { return !reader.find(name).has_value(); }, kShown)) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" still shows";
-  }
-
   ::testing::AssertionResult selected(const QString& name) const {
     if (pumpUntil(
             [&] {
@@ -67,22 +41,6 @@ class DrawersRoad : public testing::RoadTest {
     }
     return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" is not selected in:\n"
                                          << reader.describeShowing().toStdString();
-  }
-
-  ::testing::AssertionResult keyboardOn(const QString& name) const {
-    std::optional<ScreenReader::Node> now;
-    if (pumpUntil(
-            [&] {
-              now = reader.focused();
-              return now && now->name == name;
-            },
-            kShown)) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "the keyboard is on " << (now ? now->describe().toStdString() : "nothing")
-           << ", not on \"" << name.toStdString() << "\", among:\n"
-           << reader.describeShowing().toStdString();
   }
 
   // The keyboard is back on `opener` and the workspace takes it: Tab moves it to another control.
@@ -103,18 +61,6 @@ class DrawersRoad : public testing::RoadTest {
            << "Tab from \"" << opener.toStdString() << "\" left the keyboard on "
            << (after ? after->describe().toStdString() : "nothing");
   }
-
-  ::testing::AssertionResult tabTo(const QString& name, bool backwards = false) const {
-    if (reader.tabTo(name, 60, backwards)) return ::testing::AssertionSuccess();
-    const auto now = reader.focused();
-    return ::testing::AssertionFailure()
-           << "Tab never reached \"" << name.toStdString() << "\"; the keyboard is on "
-           << (now ? now->describe().toStdString() : "nothing") << " among:\n"
-           << reader.describeShowing().toStdString();
-  }
-
-  ScreenReader reader;
-  Localizer texts;
 };
 
 TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose) {

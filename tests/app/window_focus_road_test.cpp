@@ -25,16 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::AppRoad;
+using testing::pressKey;
 using testing::pumpUntil;
 using testing::ScreenReader;
 using testing::settleFor;
-
-constexpr auto kShown = 20s;
-
-void key(const QString& name) {
-  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
-  settleFor(300ms);
-}
 
 void type(const QString& text) {
   testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
@@ -42,66 +36,17 @@ void type(const QString& text) {
   settleFor(300ms);
 }
 
-class WindowFocusRoad : public testing::RoadTest {
+class WindowFocusRoad : public testing::ScreenReaderRoadTest {
  protected:
-  void SetUp() override {
-    // The application joins the accessibility bus without a reader having asked first.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    RoadTest::SetUp();
-  }
-
-  QString text(const char* key) const { return texts.text(QString::fromLatin1(key)); }
-
-  ::testing::AssertionResult shows(const QString& name) const {
-    if (pumpUntil([&] { return reader.find(name).has_value(); }, kShown)) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" never showed in:\n"
-                                         << reader.describeShowing().toStdString();
-  }
-
-  ::testing::AssertionResult gone(const QString& name) const {
-    if (pumpUntil([&] { return !reader.find(name).has_value(); }, kShown)) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" still shows";
-  }
-
-  ::testing::AssertionResult keyboardOn(const QString& name) const {
-    std::optional<ScreenReader::Node> now;
-    if (pumpUntil(
-            [&] {
-              now = reader.focused();
-              return now && now->name == name;
-            },
-            kShown)) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "the keyboard is on " << (now ? now->describe().toStdString() : "nothing")
-           << ", not on \"" << name.toStdString() << "\", among:\n"
-           << reader.describeShowing().toStdString();
-  }
-
-  ::testing::AssertionResult tabTo(const QString& name, bool backwards = false) const {
-    if (reader.tabTo(name, 60, backwards)) return ::testing::AssertionSuccess();
-    const auto now = reader.focused();
-    return ::testing::AssertionFailure()
-           << "Tab never reached \"" << name.toStdString() << "\"; the keyboard is on "
-           << (now ? now->describe().toStdString() : "nothing") << " among:\n"
-           << reader.describeShowing().toStdString();
-  }
-
-  // Tabs from a confirmation's Cancel to its confirm button (read by its label, or by its
-  // identifier while it has no label) and presses it.
+  // Tabs from a confirmation's Cancel to its confirm button and presses it.
   ::testing::AssertionResult confirm(const QString& label) const {
     for (int i = 0; i < 4; ++i) {
       const auto now = reader.focused();
-      if (now && (now->name == label || now->name == QStringLiteral("dialog.confirm"))) {
-        key(QStringLiteral("space"));
+      if (now && now->name == label) {
+        pressKey(QStringLiteral("space"));
         return ::testing::AssertionSuccess();
       }
-      key(QStringLiteral("Tab"));
+      pressKey(QStringLiteral("Tab"));
     }
     return ::testing::AssertionFailure() << "no \"" << label.toStdString() << "\" among:\n"
                                          << reader.describeShowing().toStdString();
@@ -119,9 +64,6 @@ class WindowFocusRoad : public testing::RoadTest {
     }
     return found;
   }
-
-  ScreenReader reader;
-  Localizer texts;
 };
 
 TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway) {
@@ -138,10 +80,10 @@ TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway
   const QString collapse = text("desktop.assistant.collapse");
   const QString expand = text("desktop.assistant.expand");
   ASSERT_TRUE(tabTo(collapse));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(gone(collapse));
   EXPECT_TRUE(keyboardOn(expand));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(shows(collapse));
 
   // A chat, asked from the composer; then opened from the list with Space: its composer.
@@ -149,11 +91,11 @@ TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway
   ASSERT_TRUE(tabTo(ask));
   const QString question = QStringLiteral("Hello there");
   type(question);
-  key(QStringLiteral("Return"));
+  pressKey(QStringLiteral("Return"));
   const QString chats = text("desktop.assistant.chatsOpen");
   const auto openChats = [&] {
     if (auto on = tabTo(chats, true); !on) return on;
-    key(QStringLiteral("space"));
+    pressKey(QStringLiteral("space"));
     return shows(text("desktop.assistant.newChat"));
   };
   ASSERT_TRUE(openChats());
@@ -166,13 +108,13 @@ TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway
   ASSERT_TRUE(pumpUntil([&] { return !row().isEmpty(); }, kShown))
       << reader.describeShowing().toStdString();
   ASSERT_TRUE(tabTo(row()));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   EXPECT_TRUE(keyboardOn(ask));
 
   // Delete all, confirmed: the list's first control, as no chat is left.
   ASSERT_TRUE(openChats());
   ASSERT_TRUE(tabTo(text("desktop.assistant.deleteAll")));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   ASSERT_TRUE(confirm(text("desktop.assistant.deleteAllConfirm")));
   ASSERT_TRUE(gone(text("desktop.assistant.deleteAll")));
   EXPECT_TRUE(keyboardOn(text("desktop.assistant.newChat")));
@@ -180,9 +122,9 @@ TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway
 
   // The assistant's settings page: deleting the first fast action leaves the keyboard on the
   // next one's delete button, deleting the last on the one before it.
-  key(QStringLiteral("ctrl+comma"));
+  pressKey(QStringLiteral("ctrl+comma"));
   ASSERT_TRUE(tabTo(text("desktop.settings.page.assistant")));
-  key(QStringLiteral("space"));
+  pressKey(QStringLiteral("space"));
   QStringList deletes;
   ASSERT_TRUE(pumpUntil(
       [&] {
@@ -194,7 +136,7 @@ TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway
   const QString confirmDelete = text("desktop.ai.delete.confirm");
   const auto deleteAction = [&](const QString& button) {
     if (auto on = tabTo(button); !on) return on;
-    key(QStringLiteral("space"));
+    pressKey(QStringLiteral("space"));
     if (auto on = confirm(confirmDelete); !on) return on;
     return gone(button);
   };
@@ -207,14 +149,11 @@ TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway
   // Signing out from the account page: the sign-in screen's first field; signing in there: the
   // workspace's first control.
   ASSERT_TRUE(tabTo(text("desktop.settings.page.account"), true));
-  key(QStringLiteral("space"));
-  // Read by its label, or by its identifier while it has no label.
+  pressKey(QStringLiteral("space"));
   const QString signOut = text("desktop.account.signOut");
-  const QString signOutID = QStringLiteral("desktop.account.signOut");
-  ASSERT_TRUE(pumpUntil([&] { return reader.find(signOut) || reader.find(signOutID); }, kShown))
-      << reader.describeShowing().toStdString();
-  ASSERT_TRUE(tabTo(reader.find(signOut) ? signOut : signOutID));
-  key(QStringLiteral("space"));
+  ASSERT_TRUE(shows(signOut));
+  ASSERT_TRUE(tabTo(signOut));
+  pressKey(QStringLiteral("space"));
   EXPECT_TRUE(keyboardOn(text("desktop.auth.email")));
   road->shoot(road->mainWindow(), QStringLiteral("03-signed-out.png"));
   ASSERT_EQ(road->signInAgain(), QString());

@@ -4,7 +4,9 @@
 // (quor_add_app_road_test), screenshots and logs go to the folder QUOR_E2E_OUT names (default: a
 // temporary folder, kept when the test fails).
 
+#include "core/localization/localizer.h"
 #include "tests/app/support/app_road.h"
+#include "tests/support/event_loop.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace quor::testing {
 
@@ -52,6 +56,65 @@ settings.v2="{\"pair\":{\"source\":{\"specific\":{\"_0\":\"en\"}},\"target\":\"v
   QTemporaryDir temporary;
   QString out;
   std::unique_ptr<AppRoad> road;
+};
+
+// A road test that reads the window as a screen reader does (ScreenReader, over AT-SPI); the
+// texts are the interface's own, in the language the application starts in.
+class ScreenReaderRoadTest : public RoadTest {
+ protected:
+  static constexpr std::chrono::seconds kShown{20};
+
+  void SetUp() override {
+    // The application joins the accessibility bus without a reader having asked first.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    RoadTest::SetUp();
+  }
+
+  QString text(const char* key) const { return texts.text(QString::fromLatin1(key)); }
+
+  // A showing node named `name` turns up.
+  ::testing::AssertionResult shows(const QString& name) const {
+    if (pumpUntil([&] { return reader.find(name).has_value(); }, kShown)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" never showed in:\n"
+                                         << reader.describeShowing().toStdString();
+  }
+
+  ::testing::AssertionResult gone(const QString& name) const {
+    if (pumpUntil([&] { return !reader.find(name).has_value(); }, kShown)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" still shows";
+  }
+
+  ::testing::AssertionResult keyboardOn(const QString& name) const {
+    std::optional<ScreenReader::Node> now;
+    if (pumpUntil(
+            [&] {
+              now = reader.focused();
+              return now && now->name == name;
+            },
+            kShown)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the keyboard is on " << (now ? now->describe().toStdString() : "nothing")
+           << ", not on \"" << name.toStdString() << "\", among:\n"
+           << reader.describeShowing().toStdString();
+  }
+
+  ::testing::AssertionResult tabTo(const QString& name, bool backwards = false) const {
+    if (reader.tabTo(name, 60, backwards)) return ::testing::AssertionSuccess();
+    const auto now = reader.focused();
+    return ::testing::AssertionFailure()
+           << "Tab never reached \"" << name.toStdString() << "\"; the keyboard is on "
+           << (now ? now->describe().toStdString() : "nothing") << " among:\n"
+           << reader.describeShowing().toStdString();
+  }
+
+  ScreenReader reader;
+  Localizer texts;
 };
 
 }  // namespace quor::testing
