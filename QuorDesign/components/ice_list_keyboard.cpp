@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <ranges>
 
 namespace quor::design {
 
@@ -269,9 +270,9 @@ QQuickItem* IceListKeyboard::entryRow() {
       }
     }
   }
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    const QRectF at = (*it)->mapRectToItem(view_, QRectF(0, 0, (*it)->width(), (*it)->height()));
-    if (at.top() >= -0.5 && at.bottom() <= view_->height() + 0.5) return *it;
+  for (QQuickItem* row : std::views::reverse(rows)) {
+    const QRectF at = row->mapRectToItem(view_, QRectF(0, 0, row->width(), row->height()));
+    if (at.top() >= -0.5 && at.bottom() <= view_->height() + 0.5) return row;
   }
   return rows.last();
 }
