@@ -15,6 +15,11 @@ export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/data" XDG_CONFIG_HOME="$tmp/hom
   XDG_CACHE_HOME="$tmp/home/cache" XDG_RUNTIME_DIR="$tmp/run"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# What the bus starts on demand (the accessibility bus among them) gets these folders too, not
+# the caller's: the accessibility bus's socket would otherwise be one path in the shared ~/.cache
+# for every test running at once.
+dbus-update-activation-environment HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME \
+  XDG_RUNTIME_DIR
 
 printf '%s' 'quor-test-keyring' |
   gnome-keyring-daemon --foreground --unlock --components=secrets >"$tmp/keyring.log" 2>&1 &
