@@ -295,7 +295,11 @@ Item {
             testPanel.open(idOf(1))
             tryVerify(() => flick.contentY > 0 && flick.contentY === end())
             const key = view.scrollKey
+            // Scrolled up as a user does (a drag ends following): the open conversation may still
+            // be laying itself out, and while the view follows its end it would scroll there.
             flick.contentY = 0
+            flick.movementStarted()
+            verify(!view.followsEnd)
             testPanel.delta("Growing elsewhere")
             compare(view.scrollKey, key)
             wait(0)
