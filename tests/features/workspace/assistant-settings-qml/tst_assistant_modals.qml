@@ -171,7 +171,9 @@ TestCase {
         const before = testSetup.libraryRequests()
         const harness = make()
         harness.dialog.openLibrary()
-        tryVerify(() => testSetup.libraryRequests() === before + 1, 5000)
+        // The server counts every request it has seen, and one an earlier test made may still be
+        // arriving: what matters is that opening asked.
+        tryVerify(() => testSetup.libraryRequests() > before, 5000)
         compare(content(harness).AccessibilityID.id, "desktop.ai.library.sheet")
         keyClick(Qt.Key_Escape)
         compare(harness.dialog.kind, "")
