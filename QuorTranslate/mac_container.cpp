@@ -1,5 +1,12 @@
 #include "QuorTranslate/mac_container.h"
 
+#include "QuorFeatures/accounts/models/auth_model.h"
+#include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
+#include "QuorFeatures/assistant/models/assistant_panel_model.h"
+#include "QuorFeatures/settings/models/topic_model.h"
+#include "QuorFeatures/workspace/settings/settings_window_handles.h"
+#include "QuorFeatures/workspace/workspace_model.h"
+
 #include "QuorFeatures/app/models/app_model.h"
 #include "QuorFeatures/interpreter/models/interpreter_model.h"
 #include "QuorFeatures/interpreter/models/microphone_switch_model.h"
@@ -85,6 +92,31 @@ MacContainer::~MacContainer() {
   // newest first.
   const QObjectList owned = children();
   for (QObject* child : std::ranges::reverse_view(owned)) delete child;
+}
+
+QVariantMap MacContainer::windowProperties() {
+  return {
+      {QStringLiteral("app"), QVariant::fromValue<QObject*>(app())},
+      {QStringLiteral("commands"), QVariant::fromValue<QObject*>(commands())},
+      {QStringLiteral("localizer"), QVariant::fromValue(&localizer())},
+      {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(panel())},
+      {QStringLiteral("auth"), QVariant::fromValue<QObject*>(auth())},
+      {QStringLiteral("account"), QVariant::fromValue<QObject*>(account())},
+      {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(navigation())},
+      {QStringLiteral("update"), QVariant::fromValue<QObject*>(update())},
+      {QStringLiteral("workspace"), QVariant::fromValue<QObject*>(workspace())},
+      {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(virtualMic())},
+      {QStringLiteral("session"), QVariant::fromValue<QObject*>(session())},
+      {QStringLiteral("interpreter"), QVariant::fromValue<QObject*>(interpreter())},
+      {QStringLiteral("settings"), QVariant::fromValue<QObject*>(settings())},
+      {QStringLiteral("topics"), QVariant::fromValue<QObject*>(topics())},
+      {QStringLiteral("desktop"), QVariant::fromValue<QObject*>(desktop())},
+      {QStringLiteral("settingsActions"), QVariant::fromValue<QObject*>(settingsWindow().actions)},
+      {QStringLiteral("subtitlePresenter"),
+       QVariant::fromValue<QObject*>(settingsWindow().presenter)},
+      {QStringLiteral("fastActions"), QVariant::fromValue<QObject*>(settingsWindow().fastActions)},
+      {QStringLiteral("assistant"), QVariant::fromValue<QObject*>(assistant())},
+  };
 }
 
 void MacContainer::setMainWindow(QQuickWindow* window) {

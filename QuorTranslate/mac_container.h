@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSize>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -122,6 +123,8 @@ class MacContainer : public QObject, public AppShell {
   const SettingsWindowWiring& settingsWindow() const { return settingsWindow_; }
 
   // The main window, once the entry has made it.
+  // What the main window (Main.qml) is handed: every model its views need.
+  QVariantMap windowProperties();
   void setMainWindow(QQuickWindow* window);
   void openMainWindow() override;
   // Flushes the settings and either runs a waiting install or starts a new instance and quits.

@@ -237,30 +237,7 @@ int main(int argc, char* argv[]) {
                      &quor::TranscriptExport::transcriptChanged);
   }
 
-  engine.setInitialProperties({
-      {QStringLiteral("app"), QVariant::fromValue<QObject*>(container.app())},
-      {QStringLiteral("commands"), QVariant::fromValue<QObject*>(container.commands())},
-      {QStringLiteral("localizer"), QVariant::fromValue(&container.localizer())},
-      {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(container.panel())},
-      {QStringLiteral("auth"), QVariant::fromValue<QObject*>(container.auth())},
-      {QStringLiteral("account"), QVariant::fromValue<QObject*>(container.account())},
-      {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(container.navigation())},
-      {QStringLiteral("update"), QVariant::fromValue<QObject*>(container.update())},
-      {QStringLiteral("workspace"), QVariant::fromValue<QObject*>(container.workspace())},
-      {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(container.virtualMic())},
-      {QStringLiteral("session"), QVariant::fromValue<QObject*>(container.session())},
-      {QStringLiteral("interpreter"), QVariant::fromValue<QObject*>(container.interpreter())},
-      {QStringLiteral("settings"), QVariant::fromValue<QObject*>(container.settings())},
-      {QStringLiteral("topics"), QVariant::fromValue<QObject*>(container.topics())},
-      {QStringLiteral("desktop"), QVariant::fromValue<QObject*>(container.desktop())},
-      {QStringLiteral("settingsActions"),
-       QVariant::fromValue<QObject*>(container.settingsWindow().actions)},
-      {QStringLiteral("subtitlePresenter"),
-       QVariant::fromValue<QObject*>(container.settingsWindow().presenter)},
-      {QStringLiteral("fastActions"),
-       QVariant::fromValue<QObject*>(container.settingsWindow().fastActions)},
-      {QStringLiteral("assistant"), QVariant::fromValue<QObject*>(container.assistant())},
-  });
+  engine.setInitialProperties(container.windowProperties());
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

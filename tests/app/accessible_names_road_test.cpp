@@ -134,29 +134,7 @@ class RunningApp {
     engine_ = std::make_unique<QQmlApplicationEngine>();
     container_ = std::make_unique<MacContainer>(*engine_, nullptr, configuration);
     MacContainer& c = *container_;
-    engine_->setInitialProperties({
-        {QStringLiteral("app"), QVariant::fromValue<QObject*>(c.app())},
-        {QStringLiteral("commands"), QVariant::fromValue<QObject*>(c.commands())},
-        {QStringLiteral("localizer"), QVariant::fromValue(&c.localizer())},
-        {QStringLiteral("subtitlePanel"), QVariant::fromValue<QObject*>(c.panel())},
-        {QStringLiteral("auth"), QVariant::fromValue<QObject*>(c.auth())},
-        {QStringLiteral("account"), QVariant::fromValue<QObject*>(c.account())},
-        {QStringLiteral("navigation"), QVariant::fromValue<QObject*>(c.navigation())},
-        {QStringLiteral("update"), QVariant::fromValue<QObject*>(c.update())},
-        {QStringLiteral("workspace"), QVariant::fromValue<QObject*>(c.workspace())},
-        {QStringLiteral("virtualMic"), QVariant::fromValue<QObject*>(c.virtualMic())},
-        {QStringLiteral("session"), QVariant::fromValue<QObject*>(c.session())},
-        {QStringLiteral("interpreter"), QVariant::fromValue<QObject*>(c.interpreter())},
-        {QStringLiteral("settings"), QVariant::fromValue<QObject*>(c.settings())},
-        {QStringLiteral("desktop"), QVariant::fromValue<QObject*>(c.desktop())},
-        {QStringLiteral("settingsActions"),
-         QVariant::fromValue<QObject*>(c.settingsWindow().actions)},
-        {QStringLiteral("subtitlePresenter"),
-         QVariant::fromValue<QObject*>(c.settingsWindow().presenter)},
-        {QStringLiteral("fastActions"),
-         QVariant::fromValue<QObject*>(c.settingsWindow().fastActions)},
-        {QStringLiteral("assistant"), QVariant::fromValue<QObject*>(c.assistant())},
-    });
+    engine_->setInitialProperties(c.windowProperties());
     engine_->load(QUrl(QString::fromLatin1(kMainComponent)));
     if (engine_->rootObjects().isEmpty()) return;
     window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
