@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
 #include "QuorFeatures/app/models/app_model.h"
@@ -202,7 +204,12 @@ int main(int argc, char* argv[]) {
 
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quor::design::preferSoftwareRendererWithoutGPU();
-  quor::design::IceFonts::ensureLoaded();
+  // The bundled fonts and the system's font list load beside the engine's start and the
+  // container's build; whatever reads a font first waits for them.
+  std::jthread fonts([] {
+    quor::design::IceFonts::ensureLoaded();
+    (void)QFontDatabase::families();
+  });
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
   trace.mark("application");
 #endif
@@ -237,6 +244,7 @@ int main(int argc, char* argv[]) {
                      &quor::TranscriptExport::transcriptChanged);
   }
 
+  fonts.join();
   engine.setInitialProperties(container.windowProperties());
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;
