@@ -6,9 +6,14 @@
 #include <QSGImageNode>
 #include <QSGTexture>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <array>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace quor::design {
@@ -144,28 +149,87 @@ ShadowPieces shadowPieces(QSizeF size, double cornerRadius, double blurRadius) {
   // equal to it under linear filtering.
   const double corner = std::ceil(std::max(0.0, r)) + m + 1;
   const double small = 2 * corner + 1;
-  if (size.width() < small || size.height() < small) {
-    const QSizeF whole(std::ceil(size.width()) + 2 * m, std::ceil(size.height()) + 2 * m);
-    return {size, {{QRectF(QPointF(0, 0), whole), QRectF(QPointF(-m, -m), whole)}}};
-  }
-  // Along one axis: the near end, the one-pixel strip stretched over the middle, the far end.
-  const auto spans = [&](double length) {
-    const double end = corner + m;
-    return std::array<std::pair<std::pair<double, double>, std::pair<double, double>>, 3>{{
-        {{0, end}, {-m, end}},
-        {{end, 1}, {end - m, length + 2 * m - 2 * end}},
-        {{end + 1, end}, {length + m - end, end}},
-    }};
+  struct Span {
+    double source;
+    double sourceLength;
+    double target;
+    double targetLength;
   };
-  ShadowPieces out{QSizeF(small, small), {}};
-  for (const auto& [sy, ty] : spans(size.height())) {
-    for (const auto& [sx, tx] : spans(size.width())) {
-      out.pieces.append({QRectF(sx.first, sy.first, sx.second, sy.second),
-                         QRectF(tx.first, ty.first, tx.second, ty.second)});
+  struct Axis {
+    double image;
+    std::vector<Span> spans;
+  };
+  // Along one axis: a length too short for its two ends is drawn whole; a longer one as the near
+  // end, the one-pixel strip stretched over the middle, and the far end. Each axis is cut on its
+  // own, so a wide, low box still renders only its corners' width.
+  const auto axis = [&](double length) -> Axis {
+    if (length < small) {
+      const double whole = std::ceil(length) + 2 * m;
+      return {length, {{0, whole, -m, whole}}};
+    }
+    const double end = corner + m;
+    return {small,
+            {{0, end, -m, end},
+             {end, 1, end - m, length + 2 * m - 2 * end},
+             {end + 1, end, length + m - end, end}}};
+  };
+  const Axis across = axis(size.width());
+  const Axis down = axis(size.height());
+  ShadowPieces out{QSizeF(across.image, down.image), {}};
+  for (const Span& y : down.spans) {
+    for (const Span& x : across.spans) {
+      out.pieces.append({QRectF(x.source, y.source, x.sourceLength, y.sourceLength),
+                         QRectF(x.target, y.target, x.targetLength, y.targetLength)});
     }
   }
   return out;
 }
+
+namespace {
+// The shadows rendered lately, by what they were rendered from: boxes of one size and token share
+// one blur. The render threads of several windows may ask at once.
+class RenderedShadows {
+ public:
+  QImage get(QSizeF size, double cornerRadius, const QColor& color, double blurRadius,
+             int* margin) {
+    const Key key{size.width(), size.height(), cornerRadius, color.rgba64(), blurRadius};
+    QMutexLocker lock(&mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.key == key) {
+        *margin = entry.margin;
+        return entry.image;
+      }
+    }
+    lock.unlock();
+    Entry entry{key, renderShadow(size, cornerRadius, color, blurRadius, margin), *margin};
+    lock.relock();
+    bytes_ += entry.image.sizeInBytes();
+    entries_.push_back(entry);
+    while (bytes_ > kBytes && entries_.size() > 1) {
+      bytes_ -= entries_.front().image.sizeInBytes();
+      entries_.pop_front();
+    }
+    return entry.image;
+  }
+
+ private:
+  using Key = std::tuple<double, double, double, quint64, double>;
+  struct Entry {
+    Key key;
+    QImage image;
+    int margin;
+  };
+  static constexpr qsizetype kBytes = 2 << 20;
+  QMutex mutex_;
+  std::deque<Entry> entries_;
+  qsizetype bytes_ = 0;
+};
+
+RenderedShadows& renderedShadows() {
+  static RenderedShadows shadows;
+  return shadows;
+}
+}  // namespace
 
 IceShadowBox::IceShadowBox(QQuickItem* parent) : QQuickItem(parent) {
   setFlag(ItemHasContents, true);
@@ -211,7 +275,7 @@ QSGNode* IceShadowBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     node->clear();
     pieces_ = shadowPieces(size(), cornerRadius_, blur);
     int margin = 0;
-    const QImage image = renderShadow(pieces_.image, cornerRadius_, color, blur, &margin);
+    const QImage image = renderedShadows().get(pieces_.image, cornerRadius_, color, blur, &margin);
     node->texture.reset(window()->createTextureFromImage(image));
     for (qsizetype i = 0; i < pieces_.pieces.size(); ++i) {
       QSGImageNode* piece = window()->createImageNode();

@@ -263,8 +263,9 @@ TEST(IceShadowTest, RenderedShadowFadesOutsideTheShape) {
   EXPECT_LE(centre, int(0.19 * 255) + 1);
 }
 
-// The nine pieces of a small box's shadow, its edges stretched, draw what the whole box's shadow
-// draws; a box too small for its corners is drawn whole.
+// The pieces of a small box's shadow, its edges stretched, draw what the whole box's shadow draws:
+// nine where both sides are long enough, three along the one long side of a wide or tall box, and
+// a box too small for its corners whole.
 TEST(IceShadowTest, PiecesOfASmallShadowDrawTheWholeOne) {
   struct Case {
     QSizeF size;
@@ -278,7 +279,7 @@ TEST(IceShadowTest, PiecesOfASmallShadowDrawTheWholeOne) {
   const QColor color = IceShadows::specFor(IceShadow::dialog).color();
   for (const Case& c :
        {Case{{600, 300}, 24, 35, 9}, Case{{420.5, 121.5}, 18, 10, 9, 4}, Case{{900, 120}, 40, 6, 9},
-        Case{{900, 64}, 40, 6, 1}, Case{{100, 60}, 24, 35, 1}}) {
+        Case{{900, 64}, 40, 6, 3}, Case{{57, 515.5}, 24, 10, 3, 4}, Case{{100, 60}, 24, 35, 1}}) {
     SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
     int margin = 0;
     const QImage whole = renderShadow(c.size, c.cornerRadius, color, c.blur, &margin);
