@@ -27,10 +27,12 @@
 #include "core/secure/keychain_store.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlError>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -57,6 +59,28 @@ constexpr char kWorkspaceComponent[] =
     "qrc:/qt-project.org/imports/QuorTranslate/MainWorkspace.qml";
 constexpr char kSignedOutComponent[] =
     "qrc:/qt-project.org/imports/QuorFeatures/Workspace/RootSignedOutScreen.qml";
+
+// The modules whose QML plug-ins Qt starts on the engine's thread (this one): the loader thread
+// asks for it and waits, so a plug-in it first meets while this thread builds the container or the
+// window holds every compile up until then. Imported first, while this thread waits for them,
+// they start with nothing else due.
+constexpr char kGuiThreadPlugins[] =
+    "import QtQml\n"
+    "import QtQuick\n"
+    "import QtQuick.Window\n"
+    "import QtQuick.Layouts\n"
+    "import QtQuick.Shapes\n"
+    "import QtQuick.Templates\n"
+    "import QtQuick.Controls.Basic\n"
+    "import QtQuick.Controls.impl\n"
+    "import QuorDesign\n"
+    "QtObject {}\n";
+
+void startPlugins(QQmlEngine& engine) {
+  QQmlComponent imports(&engine);
+  imports.setData(kGuiThreadPlugins, QUrl(QStringLiteral("qrc:/quortranslate/plugins.qml")));
+  for (const QQmlError& error : imports.errors()) qWarning().noquote() << error.toString();
+}
 
 // Starts compiling `url` on the engine's loader thread; a later load of it takes that work.
 void compileInBackground(QQmlEngine& engine, const char* url) {
@@ -217,6 +241,7 @@ int main(int argc, char* argv[]) {
   // Held apart so that it and its windows go before the container their bindings read.
   auto engineOwner = std::make_unique<QQmlApplicationEngine>();
   QQmlApplicationEngine& engine = *engineOwner;
+  startPlugins(engine);
   // The main window's types compile on the loader thread while this one builds the container;
   // then the first screen's, while this one builds the window and draws its first frame.
   compileInBackground(engine, kMainComponent);
