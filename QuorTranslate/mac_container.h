@@ -122,9 +122,9 @@ class MacContainer : public QObject, public AppShell {
   // The settings route's actions, subtitle panel and fast actions.
   const SettingsWindowWiring& settingsWindow() const { return settingsWindow_; }
 
-  // The main window, once the entry has made it.
   // What the main window (Main.qml) is handed: every model its views need.
   QVariantMap windowProperties();
+  // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
   void openMainWindow() override;
   // Flushes the settings and either runs a waiting install or starts a new instance and quits.

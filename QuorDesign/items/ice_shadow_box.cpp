@@ -1,13 +1,12 @@
 #include "QuorDesign/items/ice_shadow_box.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
-
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <array>
 #include <cmath>
@@ -200,9 +199,8 @@ class RenderedShadows {
         return entry.image;
       }
     }
-    lock.unlock();
+    // Rendered under the lock: another thread asking for the same shadow meanwhile finds it.
     Entry entry{key, renderShadow(size, cornerRadius, color, blurRadius, margin), *margin};
-    lock.relock();
     bytes_ += entry.image.sizeInBytes();
     entries_.push_back(entry);
     while (bytes_ > kBytes && entries_.size() > 1) {
