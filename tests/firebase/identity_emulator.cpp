@@ -1,5 +1,7 @@
 #include "tests/firebase/identity_emulator.h"
 
+#include "tests/support/loopback_ports.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -13,22 +15,7 @@
 #include <vector>
 
 namespace quor::test {
-namespace {
-
-// Free loopback ports, all held until every one is chosen so that none repeats.
-std::vector<quint16> freePorts(int count) {
-  std::vector<std::unique_ptr<QTcpServer>> servers;
-  std::vector<quint16> ports;
-  for (int i = 0; i < count; ++i) {
-    auto server = std::make_unique<QTcpServer>();
-    server->listen(QHostAddress::LocalHost, 0);
-    ports.push_back(server->serverPort());
-    servers.push_back(std::move(server));
-  }
-  return ports;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 IdentityEmulator::IdentityEmulator() = default;
 IdentityEmulator::~IdentityEmulator() { stop(); }
@@ -51,7 +38,11 @@ bool IdentityEmulator::start(QString* why) {
     *why = QStringLiteral("firebase-tools is not installed; run scripts/setup");
     return false;
   }
-  const auto ports = freePorts(4);
+  const auto ports = quor::testing::reserveLoopbackPorts(4);
+  if (ports.size() != 4) {
+    *why = QStringLiteral("no free loopback ports");
+    return false;
+  }
   port_ = ports[0];
   const QJsonObject config{
       {"emulators",

@@ -1,6 +1,7 @@
 #include "tests/app/support/app_road.h"
 
 #include "tests/support/event_loop.h"
+#include "tests/support/loopback_ports.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -48,18 +49,6 @@ MenuNode readNode(const QDBusArgument& argument) {
 // while it waits.
 QDBusMessage call(const QDBusMessage& message) {
   return QDBusConnection::sessionBus().call(message, QDBus::BlockWithGui, 5000);
-}
-
-QList<quint16> freePorts(int count) {
-  std::vector<std::unique_ptr<QTcpServer>> held;
-  QList<quint16> ports;
-  for (int i = 0; i < count; ++i) {
-    auto server = std::make_unique<QTcpServer>();
-    if (!server->listen(QHostAddress::LocalHost, 0)) return {};
-    ports << server->serverPort();
-    held.push_back(std::move(server));
-  }
-  return ports;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -210,7 +199,7 @@ void AppRoad::shoot(const QString& window, const QString& name) const {
 QString AppRoad::startStack() {
   if (!QFile::exists(programs_.firebase))
     return QStringLiteral("no identity emulator; run scripts/setup");
-  ports_ = freePorts(6);
+  ports_ = reserveLoopbackPorts(6);
   if (ports_.size() != 6) return QStringLiteral("no free loopback ports");
 
   // The tray host, before the application looks for one.
