@@ -18,6 +18,10 @@ struct Loaded {
 const Loaded& loaded() {
   static const Loaded fonts = [] {
     Loaded out;
+    // The system's fonts are listed first: of two fonts with one family and style, the one
+    // listed last is drawn, and a bundled font added before the list would give way to a system
+    // copy (such as a compressed web copy of the icon font, unpacked anew by each process).
+    (void)QFontDatabase::families();
     const QStringList ui{"Inter-Regular.otf", "Inter-Medium.otf",    "Inter-SemiBold.otf",
                          "Inter-Bold.otf",    "Inter-ExtraBold.otf", "Inter-Italic.otf"};
     for (const auto& file : ui) {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <private/qfont_p.h>
+#include <private/qfontengine_p.h>
 #include <QRawFont>
 #include <QSet>
 
@@ -160,6 +162,24 @@ TEST(TokenSingletonsTest, PropertiesAndTablesHoldTheSameTokens) {
   expectLengths(IceMetricsTokens(), IceMetrics::all, 2);      // and the focus ring's two
   expectLengths(IceDesktopTokens(), IceDesktop::lengths, 5);  // and the sizes, insets, colour
   EXPECT_EQ(constants(IceShadowTokens()).size(), qsizetype(IceShadows::all.size()));
+}
+
+// The bundled copies are the ones drawn, also where the system has fonts of the same family and
+// style: this machine's icon font package adds compressed web copies, which take milliseconds to
+// unpack wherever a thread first draws an icon.
+TEST(IceFontsTest, TheBundledCopiesAreTheOnesDrawn) {
+  ASSERT_TRUE(IceFonts::ensureLoaded());
+  for (const QString& family : {IceFonts::uiFamily(), IceFonts::symbolFamily()}) {
+    QFont font(family);
+    font.setPixelSize(17);
+    QFontEngine* engine = QFontPrivate::get(font)->engineForScript(QChar::Script_Common);
+    ASSERT_NE(engine, nullptr) << family.toStdString();
+    if (engine->type() == QFontEngine::Multi) {
+      engine = static_cast<QFontEngineMulti*>(engine)->engine(0);
+    }
+    EXPECT_TRUE(engine->faceId().filename.startsWith(":/QuorDesign/fonts/"))
+        << family.toStdString() << ": " << engine->faceId().filename.toStdString();
+  }
 }
 
 TEST(IceSymbolsTest, EverySymbolHasAGlyphInTheIconFont) {
