@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlError>
@@ -39,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
@@ -228,12 +228,9 @@ int main(int argc, char* argv[]) {
 
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quor::design::preferSoftwareRendererWithoutGPU();
-  // The bundled fonts and the system's font list load beside the engine's start and the
+  // The system's font list and the bundled fonts load beside the engine's start and the
   // container's build; whatever reads a font first waits for them.
-  std::jthread fonts([] {
-    quor::design::IceFonts::ensureLoaded();
-    (void)QFontDatabase::families();
-  });
+  std::jthread fonts([] { quor::design::IceFonts::ensureLoaded(); });
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
   trace.mark("application");
 #endif
@@ -242,9 +239,13 @@ int main(int argc, char* argv[]) {
   auto engineOwner = std::make_unique<QQmlApplicationEngine>();
   QQmlApplicationEngine& engine = *engineOwner;
   startPlugins(engine);
-  // The main window's types compile on the loader thread while this one builds the container;
-  // then the first screen's, while this one builds the window and draws its first frame.
+  // The main window's types compile on the loader thread while this one builds the container,
+  // and so do the first screen's where the session read ahead from the keyring tells which
+  // screen that will most likely be; else they start once the container knows.
   compileInBackground(engine, kMainComponent);
+  if (const std::optional<bool> saved = quor::KeychainStore::preparedReadFound()) {
+    compileInBackground(engine, *saved ? kWorkspaceComponent : kSignedOutComponent);
+  }
 #ifdef QUOR_TEST_BUILD_CONFIGURATION
   trace.mark("engine");
   quor::MacContainer container(engine, nullptr, testBuildConfiguration());

@@ -145,6 +145,18 @@ void KeychainStore::awaitPreparedRead() {
   pending->done.wait(guard, [&] { return pending->value.has_value(); });
 }
 
+std::optional<bool> KeychainStore::preparedReadFound() {
+  std::shared_ptr<Prefetch> pending;
+  {
+    std::lock_guard guard(prefetchLock());
+    pending = pendingPrefetch();
+  }
+  if (!pending) return std::nullopt;
+  std::lock_guard guard(pending->lock);
+  if (!pending->value) return std::nullopt;
+  return pending->value->has_value();
+}
+
 void KeychainStore::prepare(const QString& service, QStringView key) {
   auto prefetch = std::make_shared<Prefetch>();
   prefetch->service = service.toUtf8();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quor {
 
@@ -37,6 +38,10 @@ class KeychainStore final : public SecureStore {
   static void prepare(const QString& service, QStringView key);
   // Waits until a read made ahead and not yet taken has its answer (for tests).
   static void awaitPreparedRead();
+  // Whether the read made ahead found a value, without waiting for it or taking it: nothing while
+  // it waits for its answer, or once a store took it or wrote its key. A hint for what to ready
+  // first, never the value itself.
+  static std::optional<bool> preparedReadFound();
 
   explicit KeychainStore(QString service);
   KeychainStore(QString service, Options options);

@@ -87,13 +87,15 @@ TEST(KeychainStore, ServicesDoNotSeeEachOthersItems) {
 }
 
 // The read made ahead at the program's start is what the first read of its key gets, and only
-// that one; a write of the key before it wins over whatever that read found.
+// that one; a write of the key before it wins over whatever that read found. Whether it found a
+// value can be looked at meanwhile.
 TEST(KeychainStore, AReadMadeAheadIsTakenOnceAndLosesToAWrite) {
   const QString service = uniqueService("a");
   KeychainStore store(service);
   ASSERT_TRUE(store.set(QStringLiteral("saved"), SecureStoreKey::deviceToken).has_value());
   KeychainStore::prepare(service, SecureStoreKey::deviceToken);
   EXPECT_EQ(store.string(SecureStoreKey::deviceToken), QStringLiteral("saved"));
+  EXPECT_EQ(KeychainStore::preparedReadFound(), std::nullopt);
   ASSERT_TRUE(store.set(QStringLiteral("newer"), SecureStoreKey::deviceToken).has_value());
   EXPECT_EQ(store.string(SecureStoreKey::deviceToken), QStringLiteral("newer"));
 
@@ -101,8 +103,18 @@ TEST(KeychainStore, AReadMadeAheadIsTakenOnceAndLosesToAWrite) {
   // A read of another key does not take it; it has found "newer" before the write.
   EXPECT_EQ(store.string(u"other.key"), std::nullopt);
   KeychainStore::awaitPreparedRead();
+  // Looking at what it found does not take it.
+  EXPECT_EQ(KeychainStore::preparedReadFound(), true);
+  EXPECT_EQ(KeychainStore::preparedReadFound(), true);
   ASSERT_TRUE(store.set(QStringLiteral("newest"), SecureStoreKey::deviceToken).has_value());
+  EXPECT_EQ(KeychainStore::preparedReadFound(), std::nullopt);
   EXPECT_EQ(store.string(SecureStoreKey::deviceToken), QStringLiteral("newest"));
+
+  // A key with nothing saved is read ahead as found nothing.
+  KeychainStore::prepare(service, u"other.key");
+  KeychainStore::awaitPreparedRead();
+  EXPECT_EQ(KeychainStore::preparedReadFound(), false);
+  EXPECT_EQ(store.string(u"other.key"), std::nullopt);
 }
 
 TEST(KeychainStore, NonUtf8ItemReadsAsNone) {
