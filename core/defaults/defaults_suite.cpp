@@ -61,11 +61,15 @@ DefaultsWrite DefaultsSuite::setData(const QString& key, const QByteArray& value
   QStringDecoder decoder(QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   const QString text = decoder(value);
-  if (text.toUtf8() == value) {
-    settings_->setValue(key, text);
-  } else {
-    settings_->setValue(key, value);
+  const QVariant stored = text.toUtf8() == value ? QVariant(text) : QVariant(value);
+  // A value the file holds already is not written again: each write replaces the file and waits
+  // for the disk.
+  if (const QVariant current = settings_->value(key);
+      !unsaved_ && settings_->status() == QSettings::NoError && current.typeId() == stored.typeId() &&
+      current == stored && QFile::exists(path_)) {
+    return {};
   }
+  settings_->setValue(key, stored);
   return commit();
 }
 
@@ -87,6 +91,12 @@ DefaultsWrite DefaultsSuite::flush() {
 }
 
 DefaultsWrite DefaultsSuite::commit() {
+  DefaultsWrite written = writeFile();
+  unsaved_ = !written;
+  return written;
+}
+
+DefaultsWrite DefaultsSuite::writeFile() {
   if (!settings_) return std::unexpected(notAFile());
   if (!makePrivateFolder(QFileInfo(path_).absolutePath())) {
     return std::unexpected(QStringLiteral("the suite's folder could not be made"));

@@ -36,11 +36,14 @@ class DefaultsSuite final : public UserDefaults {
 
  private:
   DefaultsWrite commit();
+  DefaultsWrite writeFile();
 
   const QString path_;
   mutable std::mutex lock_;
   // None when something other than a regular file sits at the path: nothing is read or written.
   std::unique_ptr<QSettings> settings_;
+  // The last write failed: what it held may not be in the file yet.
+  bool unsaved_ = false;
 };
 
 }  // namespace quor

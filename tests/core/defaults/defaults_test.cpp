@@ -267,6 +267,38 @@ TEST(DefaultsSuite, AWriteCountsByItsOwnOutcomeWhateverTheFileHeldOrTheWriteBefo
   }
 }
 
+// A value the file holds already is not written again (each write replaces the file and waits
+// for the disk), unless a failed write left it out of the file. A write leaves the file private,
+// so a file opened up for others shows whether one ran.
+TEST(DefaultsSuite, AValueTheFileHoldsIsNotWrittenAgain) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("suite.ini");
+  const auto written = [&path] {
+    const bool ran = (QFile::permissions(path) & QFile::ReadOther) == 0;
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther);
+    return ran;
+  };
+  DefaultsSuite suite(path);
+  ASSERT_TRUE(suite.setData("text", "v"));
+  ASSERT_TRUE(suite.setData("bytes", "\xff\xfe"));
+  ASSERT_TRUE(written());
+  EXPECT_TRUE(suite.setData("text", "v"));
+  EXPECT_TRUE(suite.setData("bytes", "\xff\xfe"));
+  EXPECT_FALSE(written());
+  EXPECT_TRUE(suite.setData("text", "w"));
+  EXPECT_TRUE(written());
+
+  // A folder in the file's place fails the write; once it is gone, the same value is written.
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkdir(path));
+  EXPECT_FALSE(suite.setData("text", "x"));
+  ASSERT_TRUE(QDir().rmdir(path));
+  ASSERT_TRUE(suite.setData("text", "x"));
+  auto next = nextLaunch(path);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->data("text"), QByteArray("x"));
+}
+
 TEST(DefaultsSuite, ADamagedFileStillOpens) {
   // The app configuration's suite is opened with a flush; a refusal moves its cache elsewhere.
   QTemporaryDir dir;
