@@ -16,19 +16,25 @@ Item {
         return Math.max(1, Math.round(extent > 0 ? size / extent : size))
     }
 
+    // Every size draws the glyph of one font size, scaled: a font size of each icon size's own
+    // would cost each a font engine (a font match and a glyph cache) at its first use.
+    readonly property int glyphPixelSize: 24
+
     implicitWidth: size
     implicitHeight: size
     Accessible.ignored: true
 
     Text {
         objectName: "symbolGlyph"
+        transformOrigin: Item.TopLeft
+        scale: root.fontPixelSize / root.glyphPixelSize
         x: root.width / 2 - (root.inkBounds.x + root.inkBounds.width / 2) * root.fontPixelSize
-        y: root.height / 2 - baselineOffset
+        y: root.height / 2 - baselineOffset * scale
            - (root.inkBounds.y + root.inkBounds.height / 2) * root.fontPixelSize
         text: IceSymbols.glyph(root.name)
         textFormat: Text.PlainText
         font.family: IceSymbols.family
-        font.pixelSize: root.fontPixelSize
+        font.pixelSize: root.glyphPixelSize
         color: root.color
     }
 }
