@@ -29,11 +29,15 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlError>
 #include <QQuickStyle>
 #include <QQuickWindow>
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +49,6 @@
 #include "QuorFeatures/app/models/app_model.h"
 #include "core/config/app_environment.h"
 
-#include <QFile>
 #include <QQuickItem>
 
 #include <chrono>
@@ -80,6 +83,29 @@ void startPlugins(QQmlEngine& engine) {
   QQmlComponent imports(&engine);
   imports.setData(kGuiThreadPlugins, QUrl(QStringLiteral("qrc:/quortranslate/plugins.qml")));
   for (const QQmlError& error : imports.errors()) qWarning().noquote() << error.toString();
+}
+
+// The plug-ins of Qt's modules the first screens import (Qt's optional ones whose libraries the
+// application links are not loaded at all), under Qt's QML module folder.
+constexpr const char* kQtQuickPlugins[] = {
+    "QtQml/WorkerScript/libworkerscriptplugin.so",
+    "QtQuick/Window/libquickwindowplugin.so",
+    "QtQuick/Layouts/libqquicklayoutsplugin.so",
+    "QtQuick/Shapes/libqmlshapesplugin.so",
+    "QtQuick/Templates/libqtquicktemplates2plugin.so",
+    "QtQuick/Controls/Basic/libqtquickcontrols2basicstyleplugin.so",
+    "QtQuick/Controls/impl/libqtquickcontrols2implplugin.so",
+};
+
+// Maps those plug-ins and the libraries they use, so that the loader thread's imports find them
+// loaded. They stay loaded, as the engine keeps them; one that is missing is left to its import,
+// which reports it.
+void mapQtQuickPlugins() {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+  for (const char* plugin : kQtQuickPlugins) {
+    const QByteArray path = QFile::encodeName(folder + u'/' + QLatin1String(plugin));
+    (void)dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
+  }
 }
 
 // Starts compiling `url` on the engine's loader thread; a later load of it takes that work.
@@ -226,6 +252,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  // Mapped while this thread makes the engine, rather than by the loader thread after it (and
+  // not before the application, whose display connection loads plug-ins of its own meanwhile).
+  std::jthread plugins(mapQtQuickPlugins);
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quor::design::preferSoftwareRendererWithoutGPU();
   // The system's font list and the bundled fonts load beside the engine's start and the
