@@ -65,8 +65,8 @@ DefaultsWrite DefaultsSuite::setData(const QString& key, const QByteArray& value
   // A value the file holds already is not written again: each write replaces the file and waits
   // for the disk.
   if (const QVariant current = settings_->value(key);
-      !unsaved_ && settings_->status() == QSettings::NoError && current.typeId() == stored.typeId() &&
-      current == stored && QFile::exists(path_)) {
+      !unsaved_ && settings_->status() == QSettings::NoError &&
+      current.typeId() == stored.typeId() && current == stored && QFile::exists(path_)) {
     return {};
   }
   settings_->setValue(key, stored);

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontInfo>
 #include <private/qfont_p.h>
 #include <private/qfontengine_p.h>
+#include <QFontInfo>
 #include <QRawFont>
 #include <QSet>
 
