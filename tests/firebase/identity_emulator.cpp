@@ -9,13 +9,9 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <QThread>
 
-#include <vector>
-
 namespace quor::test {
-namespace {}  // namespace
 
 IdentityEmulator::IdentityEmulator() = default;
 IdentityEmulator::~IdentityEmulator() { stop(); }

@@ -38,8 +38,8 @@ inline QList<quint16> reserveLoopbackPorts(int count) {
     const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) continue;
     QTcpServer probe;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ports.contains(port) ||
-        !probe.listen(QHostAddress::LocalHost, port)) {
+    // A lock is held per open file, so a port this process holds already is refused too.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !probe.listen(QHostAddress::LocalHost, port)) {
       ::close(fd);
       continue;
     }
