@@ -1,5 +1,6 @@
 #include "QuorTranslate/mac_container.h"
 
+#include "QuorDesign/text/screen_fonts.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorFeatures/app/models/app_model.h"
 #include "QuorFeatures/assistant/fastactions/fast_actions_model.h"
@@ -24,9 +25,14 @@
 #include "QuorTranslate/wiring/topic_wiring.h"
 #include "core/log/log.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <chrono>
@@ -40,6 +46,11 @@ namespace {
 constexpr auto kQuitStopLimit = std::chrono::seconds(5);
 // The longest the start-up work off the first screen's road waits for that screen.
 constexpr auto kFirstScreenLimit = std::chrono::seconds(1);
+
+QString workspaceFontsPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+         QStringLiteral("/workspace-fonts");
+}
 
 bool isFinished(const SessionState& state) {
   return state.is<SessionState::Idle>() || state.is<SessionState::Ended>() ||
@@ -182,6 +193,29 @@ void MacContainer::wireMainWindow() {
           });
 }
 
+void MacContainer::prepareWorkspaceFonts() {
+  QFile file(workspaceFontsPath());
+  if (!file.open(QIODevice::ReadOnly)) return;
+  workspaceFonts_ = file.read(16 * 1024);
+  preparedFonts_ = design::ScreenFonts::prepare(design::ScreenFonts::fromText(workspaceFonts_));
+}
+
+// Only the workspace's: the sign-in screen's types are ready before its build starts, so a
+// start that opens on it would wait for the engines instead.
+void MacContainer::keepWorkspaceFonts() {
+  preparedFonts_.clear();
+  if (!mainWindow_ || !signIn_.app || signIn_.app->routeName() != QLatin1String("ready")) return;
+  const QByteArray fonts =
+      design::ScreenFonts::toText(design::ScreenFonts::fontsUnder(mainWindow_->contentItem()));
+  if (fonts == workspaceFonts_) return;
+  const QString path = workspaceFontsPath();
+  QDir().mkpath(QFileInfo(path).path());
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && file.write(fonts) == fonts.size() && file.commit()) {
+    workspaceFonts_ = fonts;
+  }
+}
+
 void MacContainer::firstScreenDrawn() {
   if (firstScreenSeen_) return;
   firstScreenSeen_ = true;
@@ -193,6 +227,7 @@ void MacContainer::firstScreenDrawn() {
   QTimer::singleShot(0, panel, [panel] {
     if (panel) panel->window();
   });
+  keepWorkspaceFonts();
 }
 
 void MacContainer::openMainWindow() {

@@ -22,7 +22,10 @@
 #include "core/config/changelog.h"
 #include "core/localization/localizer.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QFont>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -126,6 +129,9 @@ class MacContainer : public QObject, public AppShell {
   QVariantMap windowProperties();
   // The main window, once the entry has made it.
   void setMainWindow(QQuickWindow* window);
+  // Makes the font engines of the fonts the workspace's text was set in at the last start that
+  // opened on it; for a start that will open on it too, while the workspace's types compile.
+  void prepareWorkspaceFonts();
   void openMainWindow() override;
   // Flushes the settings and either runs a waiting install or starts a new instance and quits.
   void restart() override;
@@ -141,6 +147,7 @@ class MacContainer : public QObject, public AppShell {
   void wireMainWindow();
   // Runs, once, what the first screen the user can use does not need.
   void firstScreenDrawn();
+  void keepWorkspaceFonts();
 
   Localizer localizer_;
   TaskKeeper tasks_;
@@ -162,6 +169,10 @@ class MacContainer : public QObject, public AppShell {
   WorkspaceWiring workspace_;
   AppUpdater* updater_ = nullptr;
   SettingsWindowWiring settingsWindow_;
+
+  // The workspace's fonts as the last start left them, and their engines, kept until it is drawn.
+  QByteArray workspaceFonts_;
+  QList<QFont> preparedFonts_;
 
   QPointer<LiveSessionControls> controls_;
   StatusItem* status_ = nullptr;

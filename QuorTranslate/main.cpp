@@ -50,6 +50,7 @@
 #include "core/config/app_environment.h"
 
 #include <QQuickItem>
+#include <QTimer>
 
 #include <chrono>
 #endif
@@ -132,12 +133,14 @@ quor::MacContainer::BuildConfiguration testBuildConfiguration() {
 // the monotonic clock, so that its starter can tell how long the process took to get there) and
 // the milliseconds each start-up step took: a "frame" line once the main window has drawn its
 // first frame, a "usable" line once it has drawn the first screen the user can use (the launch
-// indicator gone and the route's screen built), and ends there. The start-up benchmark runs it
-// so, one fresh process a sample.
+// indicator gone and the route's screen built), and ends there; with QUOR_STARTUP_TRACE=settled
+// it ends only once the work after the first screen has run, as a user's start gets to. The
+// start-up benchmark runs it so, one fresh process a sample.
 class StartupTrace {
  public:
   StartupTrace()
       : on_(!qEnvironmentVariableIsEmpty("QUOR_STARTUP_TRACE")),
+        untilSettled_(qgetenv("QUOR_STARTUP_TRACE") == "settled"),
         entered_(std::chrono::steady_clock::now()),
         last_(entered_) {}
 
@@ -160,6 +163,12 @@ class StartupTrace {
     });
   }
 
+  void endOnceSettled(quor::AppCommands* commands) {
+    if (!on_ || !untilSettled_) return;
+    QObject::connect(commands, &quor::AppCommands::firstScreenDrawnChanged, commands,
+                     [] { QTimer::singleShot(0, [] { std::_Exit(0); }); });
+  }
+
   void endAtUsableScreen(QQuickWindow* window) {
     if (!on_) return;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, window] {
@@ -170,10 +179,11 @@ class StartupTrace {
         line_.clear();
         return;
       }
-      if (!usableDrawn_) return;
+      if (!usableDrawn_ || usablePrinted_) return;
+      usablePrinted_ = true;
       mark("usable");
       print("usable");
-      std::_Exit(0);
+      if (!untilSettled_) std::_Exit(0);
     });
     // Read where a frame starts, so that the frame swapped next is the one that drew it.
     QObject::connect(window, &QQuickWindow::afterAnimating, window, [this, window] {
@@ -215,9 +225,11 @@ class StartupTrace {
   }
 
   bool on_;
+  bool untilSettled_;
   bool firstFrameSeen_ = false;
   bool routed_ = false;
   bool usableDrawn_ = false;
+  bool usablePrinted_ = false;
   std::chrono::steady_clock::time_point entered_;
   std::chrono::steady_clock::time_point last_;
   QString line_;
@@ -252,6 +264,8 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  // The container's capture hub takes the sound server's connection made meanwhile.
+  quor::openAudioPlatformAhead();
   // Mapped while this thread makes the engine, rather than by the loader thread after it (and
   // not before the application, whose display connection loads plug-ins of its own meanwhile).
   std::jthread plugins(mapQtQuickPlugins);
@@ -280,6 +294,7 @@ int main(int argc, char* argv[]) {
   quor::MacContainer container(engine, nullptr, testBuildConfiguration());
   trace.mark("container");
   trace.watchRoute(container.app());
+  trace.endOnceSettled(container.commands());
 #else
   quor::MacContainer container(engine);
 #endif
@@ -300,6 +315,8 @@ int main(int argc, char* argv[]) {
   }
 
   fonts.join();
+  // The loader thread still compiles the workspace's types, which its build waits for.
+  if (signedIn) container.prepareWorkspaceFonts();
   engine.setInitialProperties(container.windowProperties());
   engine.load(QUrl(QString::fromLatin1(kMainComponent)));
   if (engine.rootObjects().isEmpty()) return 1;

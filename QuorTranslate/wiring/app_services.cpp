@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <utility>
 
 namespace quor {
@@ -107,7 +108,21 @@ PlatformCapabilities platformCapabilities(const AppEnvironment& environment,
   return platform;
 }
 
+std::shared_ptr<AudioPlatform> openAudioPlatform() {
+  if (auto opened = openPipeWireAudioPlatform()) return std::move(*opened);
+  return nullptr;
+}
+
+std::future<std::shared_ptr<AudioPlatform>>& audioPlatformAhead() {
+  static std::future<std::shared_ptr<AudioPlatform>> opening;
+  return opening;
+}
+
 }  // namespace
+
+void openAudioPlatformAhead() {
+  audioPlatformAhead() = std::async(std::launch::async, openAudioPlatform);
+}
 
 void AfterFirstScreen::add(std::function<void()> work) {
   if (ran_) {
@@ -191,9 +206,8 @@ std::unique_ptr<AppServices> makeAppServices(QQmlEngine& engine, QObject& owner,
   s.sleep = new SleepAssertion(&owner);
   s.presenter = std::make_shared<SubtitlePresenterProxy>();
   {
-    std::shared_ptr<AudioPlatform> audio;
-    if (auto opened = openPipeWireAudioPlatform()) audio = std::move(*opened);
-    s.capture = new MacCaptureHub(std::move(audio), {}, &owner);
+    std::future<std::shared_ptr<AudioPlatform>>& ahead = audioPlatformAhead();
+    s.capture = new MacCaptureHub(ahead.valid() ? ahead.get() : openAudioPlatform(), {}, &owner);
   }
 
   // 11. The application settings.

@@ -101,6 +101,11 @@ std::unique_ptr<AppServices> makeAppServices(QQmlEngine& engine, QObject& owner,
                                              const BuildConfiguration& configuration,
                                              std::function<QObject*()> presentationAnchor);
 
+// Opens the audio platform on a thread of its own, so that the connection to the sound server
+// and its answers are awaited beside the start; the next services built take it (waiting for it
+// if need be). Without it they open the platform themselves.
+void openAudioPlatformAhead();
+
 // A build or system condition the application cannot run under.
 [[noreturn]] void stopProgram(const QString& message);
 

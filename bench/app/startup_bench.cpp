@@ -108,8 +108,8 @@ void readSteps(const QByteArray& line, std::chrono::steady_clock::time_point spa
 // One fresh process, from its start until it printed its first frame and, for the application,
 // its usable screen (the others are usable at their first frame).
 std::optional<Sample> launch(const QString& program, const QStringList& arguments,
-                             const QProcessEnvironment& environment, bool untilUsable,
-                             QString* why) {
+                             const QProcessEnvironment& environment, bool untilUsable, QString* why,
+                             std::chrono::milliseconds linger = 0ms) {
   QProcess process;
   process.setProcessEnvironment(environment);
   const auto spawned = std::chrono::steady_clock::now();
@@ -140,6 +140,9 @@ std::optional<Sample> launch(const QString& program, const QStringList& argument
       readSteps(line, spawned, sample);
       usable = true;
     }
+  }
+  if (usable && linger > 0ms) {
+    pumpUntil([&] { return process.state() == QProcess::NotRunning; }, linger);
   }
   process.kill();
   process.waitForFinished(5000);
@@ -228,6 +231,14 @@ int main(int argc, char** argv) {
         return launch(QStringLiteral(QUOR_ROAD_APP), {}, environment, true, &why);
     }
   };
+
+  // A returning user's start: the application has opened on the workspace before and run past
+  // its first screen (keeping what it keeps of that start), not only been signed in.
+  (void)keyring.set(session, kSessionKey);
+  (void)keyring.set(deviceToken, quor::SecureStoreKey::deviceToken);
+  QProcessEnvironment settled = appEnvironment;
+  settled.insert(QStringLiteral("QUOR_STARTUP_TRACE"), QStringLiteral("settled"));
+  if (!launch(QStringLiteral(QUOR_ROAD_APP), {}, settled, true, &why, 10s)) return fail(why);
 
   // Per program and round: the median usable screen and the median first frame.
   std::array<std::vector<double>, kPrograms> usable;

@@ -1,6 +1,7 @@
 // The container against the identity service's emulator: with the service configured, sign-up
 // through the sign-in model waits for the address, verification lets the user in, the route
-// becomes ready, and signing out brings the sign-in screen's route back.
+// becomes ready (where the first screen drawn leaves its fonts for the next start), and signing
+// out brings the sign-in screen's route back.
 
 #include "QuorFeatures/accounts/models/auth_model.h"
 #include "QuorFeatures/workspace/models/desktop_navigation.h"
@@ -11,12 +12,17 @@
 #include "tests/firebase/identity_emulator.h"
 #include "tests/support/event_loop.h"
 
+#include <QFile>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 namespace quor {
 namespace {
@@ -59,6 +65,25 @@ TEST(ContainerSignInRoad, SignUpVerifyReadyAndSignOut) {
     ASSERT_TRUE(
         pumpUntil([&] { return container.app()->routeName() == QStringLiteral("ready"); }, 20s));
     EXPECT_TRUE(container.commands()->settingsEnabled());
+    // The first screen drawn on the workspace leaves its fonts for the next start to prepare.
+    QQmlComponent screen(&engine);
+    screen.setData(R"(
+      import QtQuick
+      Window {
+        width: 200; height: 100
+        Text { text: "Ready"; font.family: "Inter"; font.pixelSize: 17; font.weight: Font.Bold }
+      })",
+                   QUrl(QStringLiteral("qrc:/first-screen.qml")));
+    std::unique_ptr<QObject> window(screen.create());
+    ASSERT_NE(qobject_cast<QQuickWindow*>(window.get()), nullptr)
+        << screen.errorString().toStdString();
+    container.setMainWindow(qobject_cast<QQuickWindow*>(window.get()));
+    container.openMainWindow();
+    QFile fonts(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                QStringLiteral("/workspace-fonts"));
+    ASSERT_TRUE(pumpUntil([&] { return fonts.exists(); }, 10s));
+    ASSERT_TRUE(fonts.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fonts.readAll(), QByteArray("Inter\t17\t700\t0\n"));
     // Ctrl+, and the menus' Settings open the first settings page.
     container.commands()->openSettings();
     EXPECT_EQ(container.navigation()->routeName(), QStringLiteral("general"));
