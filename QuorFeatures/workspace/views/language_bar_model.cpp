@@ -21,7 +21,17 @@ QVariantList items(const QList<design::IceSelectOption>& options) {
 
 }  // namespace
 
-LanguageBarModel::LanguageBarModel(QObject* parent) : QObject(parent) { rebuildOptions(); }
+LanguageBarModel::LanguageBarModel(QObject* parent) : QObject(parent) {}
+
+QVariantList LanguageBarModel::sourceOptions() const {
+  if (!optionsRead_) buildOptions();
+  return sourceOptions_;
+}
+
+QVariantList LanguageBarModel::targetOptions() const {
+  if (!optionsRead_) buildOptions();
+  return targetOptions_;
+}
 
 void LanguageBarModel::setSession(LiveSessionModel* session) {
   if (session_ == session) return;
@@ -54,18 +64,23 @@ void LanguageBarModel::setLocalizer(Localizer* localizer) {
 }
 
 void LanguageBarModel::rebuildOptions() {
+  if (!optionsRead_) return;
+  const QVariantList source = sourceOptions_;
+  const QVariantList target = targetOptions_;
+  buildOptions();
+  if (source != sourceOptions_ || target != targetOptions_) emit optionsChanged();
+}
+
+void LanguageBarModel::buildOptions() const {
+  optionsRead_ = true;
   const QString locale = LanguageNames::currentLocale();
   const QList<LanguageCode> recent =
       session_ ? session_->languages().recent() : QList<LanguageCode>{};
   const auto codes = LanguageBar::languageCodes(recent, LanguageCatalog::soniox(), locale);
   const QString key = QString::fromLatin1(kAutoDetectKey);
   const QString autoTitle = localizer_ ? localizer_->text(key) : key;
-  QVariantList source = items(LanguageBar::sourceOptions(codes, autoTitle, locale));
-  QVariantList target = items(LanguageBar::targetOptions(codes, locale));
-  if (source == sourceOptions_ && target == targetOptions_) return;
-  sourceOptions_ = std::move(source);
-  targetOptions_ = std::move(target);
-  emit optionsChanged();
+  sourceOptions_ = items(LanguageBar::sourceOptions(codes, autoTitle, locale));
+  targetOptions_ = items(LanguageBar::targetOptions(codes, locale));
 }
 
 QString LanguageBarModel::sourceID() const {

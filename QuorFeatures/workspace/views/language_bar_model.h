@@ -36,8 +36,8 @@ class LanguageBarModel : public QObject {
   Localizer* localizer() const { return localizer_; }
   void setLocalizer(Localizer* localizer);
 
-  QVariantList sourceOptions() const { return sourceOptions_; }
-  QVariantList targetOptions() const { return targetOptions_; }
+  QVariantList sourceOptions() const;
+  QVariantList targetOptions() const;
   QString sourceID() const;
   QString targetID() const;
   bool sourceIsAuto() const;
@@ -54,11 +54,16 @@ class LanguageBarModel : public QObject {
 
  private:
   void rebuildOptions();
+  // Until the options are first read, changes only mark them stale: the view sets the session
+  // and the localizer one after the other, and each would otherwise build them again (the names
+  // of every language in the interface's, sorted).
+  void buildOptions() const;
 
   QPointer<LiveSessionModel> session_;
   QPointer<Localizer> localizer_;
-  QVariantList sourceOptions_;
-  QVariantList targetOptions_;
+  mutable QVariantList sourceOptions_;
+  mutable QVariantList targetOptions_;
+  mutable bool optionsRead_ = false;
   QList<QMetaObject::Connection> connections_;
 };
 
