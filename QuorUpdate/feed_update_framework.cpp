@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QLibrary>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSaveFile>
@@ -33,14 +34,37 @@ bool isLoopback(const QUrl& url) {
   return !address.isNull() && address.isLoopback();
 }
 
+// libsodium's calls, resolved when a signature is first checked rather than linked: loading the
+// library with the program would lengthen every start, also of those that find no update.
+struct Sodium {
+  decltype(&crypto_sign_verify_detached) verifyDetached = nullptr;
+};
+
+// Null when the library, one of its calls or its start is missing: then nothing verifies.
+const Sodium* sodium() {
+  static const Sodium* const loaded = []() -> const Sodium* {
+    static Sodium calls;
+    QLibrary library(QStringLiteral("sodium"), 23);
+    if (!library.load()) return nullptr;
+    const auto init = reinterpret_cast<decltype(&sodium_init)>(library.resolve("sodium_init"));
+    calls.verifyDetached = reinterpret_cast<decltype(calls.verifyDetached)>(
+        library.resolve("crypto_sign_verify_detached"));
+    if (!init || !calls.verifyDetached || init() < 0) return nullptr;
+    return &calls;
+  }();
+  return loaded;
+}
+
 bool verifies(const QByteArray& message, const QByteArray& signature, const QByteArray& key) {
   if (signature.size() != crypto_sign_BYTES || key.size() != crypto_sign_PUBLICKEYBYTES) {
     return false;
   }
-  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                     reinterpret_cast<const unsigned char*>(message.constData()),
-                                     static_cast<unsigned long long>(message.size()),
-                                     reinterpret_cast<const unsigned char*>(key.constData())) == 0;
+  const Sodium* api = sodium();
+  return api != nullptr &&
+         api->verifyDetached(reinterpret_cast<const unsigned char*>(signature.constData()),
+                             reinterpret_cast<const unsigned char*>(message.constData()),
+                             static_cast<unsigned long long>(message.size()),
+                             reinterpret_cast<const unsigned char*>(key.constData())) == 0;
 }
 
 struct FeedEntry {
@@ -117,7 +141,7 @@ bool FeedUpdateFramework::openWithSoftwareInstaller(const QString& packagePath) 
 
 FeedUpdateFramework::FeedUpdateFramework(Options options, QObject* parent)
     : UpdateFramework(parent), options_(std::move(options)) {
-  configured_ = sodium_init() >= 0 && isAcceptedAddress(options_.feedURL) &&
+  configured_ = isAcceptedAddress(options_.feedURL) &&
                 options_.publicKey.size() == crypto_sign_PUBLICKEYBYTES &&
                 !options_.stagingFolder.isEmpty();
   if (!options_.handToInstaller) options_.handToInstaller = &openWithSoftwareInstaller;

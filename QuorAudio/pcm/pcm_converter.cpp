@@ -8,7 +8,7 @@
 #include <limits>
 #include <new>
 
-#include <soxr.h>
+#include "QuorAudio/pcm/soxr_calls.h"
 
 namespace quor {
 
@@ -88,13 +88,13 @@ std::expected<std::unique_ptr<PCMConverter>, DspError> PCMConverter::create(
     monoFrames = 0;  // mixed straight into the decimator's history
   } else if (factor != 1) {
     soxr_error_t error = nullptr;
-    const auto io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const auto quality = soxr_quality_spec(SOXR_HQ, 0);
-    auto runtime = soxr_runtime_spec(1);
+    const auto io = soxr::ioSpec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const auto quality = soxr::qualitySpec(SOXR_HQ, 0);
+    auto runtime = soxr::runtimeSpec(1);
     runtime.log2_min_dft_size = kLog2MinDftSize;
     runtime.log2_large_dft_size = kLog2LargeDftSize;
     converter->resampler_ =
-        soxr_create(inputFormat.sampleRate, outputSampleRate, 1, &error, &io, &quality, &runtime);
+        soxr::create(inputFormat.sampleRate, outputSampleRate, 1, &error, &io, &quality, &runtime);
     if (error != nullptr || converter->resampler_ == nullptr) {
       return std::unexpected(configuration(kCannotConvert));
     }
@@ -117,7 +117,7 @@ PCMConverter::PCMConverter(const PcmFormat& format, std::uint32_t maxInputFrames
     : format_(format), maxInputFrames_(maxInputFrames), outputCapacity_(capacity) {}
 
 PCMConverter::~PCMConverter() {
-  if (resampler_ != nullptr) soxr_delete(resampler_);
+  if (resampler_ != nullptr) soxr::destroy(resampler_);
 }
 
 bool PCMConverter::prime() {
@@ -137,12 +137,12 @@ bool PCMConverter::prime() {
   if (!silence || !sink) return false;
   std::size_t used = 0;
   std::size_t made = 0;
-  if (soxr_process(resampler_, silence.get(), burst, &used, sink.get(), burstOut, &made) !=
+  if (soxr::process(resampler_, silence.get(), burst, &used, sink.get(), burstOut, &made) !=
       nullptr) {
     return false;
   }
   do {
-    soxr_process(resampler_, silence.get(), 0, &used, sink.get(), burstOut, &made);
+    soxr::process(resampler_, silence.get(), 0, &used, sink.get(), burstOut, &made);
   } while (made > 0);
 
   std::fill_n(mono_.get(), 2 * max, 0.0f);
@@ -163,7 +163,7 @@ bool PCMConverter::prime() {
   }
   pendingFrames_ = 0;
   do {
-    soxr_process(resampler_, mono_.get(), 0, &used, resampled_.get(), outputCapacity_, &made);
+    soxr::process(resampler_, mono_.get(), 0, &used, resampled_.get(), outputCapacity_, &made);
   } while (made > 0);
   return true;
 }
@@ -218,8 +218,8 @@ std::optional<std::size_t> PCMConverter::resample(std::size_t frames) {
     std::size_t used = 0;
     std::size_t made = 0;
     const auto room = std::min<std::size_t>(kOutputQuantum, outputCapacity_ - produced);
-    const auto error = soxr_process(resampler_, mono_.get() + consumed, available - consumed, &used,
-                                    resampled_.get() + produced, room, &made);
+    const auto error = soxr::process(resampler_, mono_.get() + consumed, available - consumed,
+                                     &used, resampled_.get() + produced, room, &made);
     if (error != nullptr) return std::nullopt;
     consumed += used;
     produced += made;

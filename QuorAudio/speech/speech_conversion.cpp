@@ -1,6 +1,6 @@
 #include "QuorAudio/speech/speech_conversion.h"
 
-#include <soxr.h>
+#include "QuorAudio/pcm/soxr_calls.h"
 
 #include <cmath>
 #include <memory>
@@ -11,7 +11,7 @@ namespace quor {
 namespace {
 
 struct SoxrDeleter {
-  void operator()(soxr_t s) const { soxr_delete(s); }
+  void operator()(soxr_t s) const { soxr::destroy(s); }
 };
 
 struct Converter {
@@ -38,19 +38,19 @@ std::expected<SpeechConversion, QString> SpeechConversion::begin(double inputRat
   }
   Converter& converter = threadConverter();
   if (!converter.soxr || converter.inputRate != inputRate || converter.outputRate != outputRate) {
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, 0);
+    const soxr_io_spec_t io = soxr::ioSpec(SOXR_INT16_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr::qualitySpec(SOXR_MQ, 0);
     // One thread: soxr's worker threads cost more than they save on one mono utterance.
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const soxr_runtime_spec_t runtime = soxr::runtimeSpec(1);
     soxr_error_t error = nullptr;
-    converter.soxr.reset(soxr_create(inputRate, outputRate, 1, &error, &io, &quality, &runtime));
+    converter.soxr.reset(soxr::create(inputRate, outputRate, 1, &error, &io, &quality, &runtime));
     if (error || !converter.soxr) {
       converter.soxr.reset();
       return std::unexpected(QStringLiteral("speech resampler: unsupported format"));
     }
     converter.inputRate = inputRate;
     converter.outputRate = outputRate;
-  } else if (soxr_error_t error = soxr_clear(converter.soxr.get())) {
+  } else if (soxr_error_t error = soxr::clear(converter.soxr.get())) {
     converter.soxr.reset();
     return std::unexpected(failure(error));
   }
@@ -86,8 +86,8 @@ std::optional<QString> SpeechConversion::push(std::span<const std::int16_t> bloc
     if (!grow(static_cast<std::size_t>(std::ceil(double(left) * ratio_)) + 64)) break;
     std::size_t used = 0;
     std::size_t made = 0;
-    if (soxr_error_t error = soxr_process(converter_, block.data() + consumed, left, &used,
-                                          out_.data() + written_, out_.size() - written_, &made)) {
+    if (soxr_error_t error = soxr::process(converter_, block.data() + consumed, left, &used,
+                                           out_.data() + written_, out_.size() - written_, &made)) {
       error_ = failure(error);
       break;
     }
@@ -102,8 +102,8 @@ std::expected<std::vector<float>, QString> SpeechConversion::finish() {
   // No more input: drain what the filter still holds.
   while (!error_ && grow(1024)) {
     std::size_t made = 0;
-    if (soxr_error_t error = soxr_process(converter_, nullptr, 0, nullptr, out_.data() + written_,
-                                          out_.size() - written_, &made)) {
+    if (soxr_error_t error = soxr::process(converter_, nullptr, 0, nullptr, out_.data() + written_,
+                                           out_.size() - written_, &made)) {
       error_ = failure(error);
       break;
     }

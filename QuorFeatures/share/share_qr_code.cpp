@@ -2,18 +2,47 @@
 
 #include <qrencode.h>
 
+#include <QLibrary>
+
 #include <memory>
+#include <type_traits>
 
 namespace quor {
 
+namespace {
+
+// libqrencode's calls, resolved when a code is first drawn rather than linked: loading the
+// library with the program would lengthen every start, also of those that never share.
+struct QREncode {
+  decltype(&QRcode_encodeData) encodeData = nullptr;
+  decltype(&QRcode_free) free = nullptr;
+};
+
+// Null when the library or one of its calls is missing.
+const QREncode* qrencode() {
+  static const QREncode* const loaded = []() -> const QREncode* {
+    static QREncode calls;
+    QLibrary library(QStringLiteral("qrencode"), 4);
+    if (!library.load()) return nullptr;
+    calls.encodeData =
+        reinterpret_cast<decltype(calls.encodeData)>(library.resolve("QRcode_encodeData"));
+    calls.free = reinterpret_cast<decltype(calls.free)>(library.resolve("QRcode_free"));
+    return calls.encodeData && calls.free ? &calls : nullptr;
+  }();
+  return loaded;
+}
+
+}  // namespace
+
 std::optional<QImage> makeShareQRCode(const QUrl& url, int size) {
+  const QREncode* api = qrencode();
+  if (api == nullptr) return std::nullopt;
   const QByteArray message = url.toString(QUrl::FullyEncoded).toUtf8();
   // Eight-bit mode over the whole message: the link's bytes exactly as the URL prints them.
-  std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-      QRcode_encodeData(static_cast<int>(message.size()),
-                        reinterpret_cast<const unsigned char*>(message.constData()), 0,
-                        QR_ECLEVEL_M),
-      &QRcode_free);
+  std::unique_ptr<QRcode, decltype(api->free)> code(
+      api->encodeData(static_cast<int>(message.size()),
+                      reinterpret_cast<const unsigned char*>(message.constData()), 0, QR_ECLEVEL_M),
+      api->free);
   if (!code || code->width < 1) return std::nullopt;
   const int n = code->width;
   const int total = n + 2 * kShareQRMargin;

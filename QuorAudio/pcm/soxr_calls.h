@@ -1,0 +1,75 @@
+#pragma once
+
+// libsoxr's calls, resolved when a resampler is first made rather than linked: loading the
+// library with the program would lengthen every start, also of those that never resample.
+// Without the library a resampler cannot be made: `create` fails with an error saying so.
+
+#include <soxr.h>
+
+#include <dlfcn.h>
+
+namespace quor::soxr {
+
+struct Api {
+  decltype(&soxr_create) create = nullptr;
+  decltype(&soxr_process) process = nullptr;
+  decltype(&soxr_clear) clear = nullptr;
+  decltype(&soxr_delete) destroy = nullptr;
+  decltype(&soxr_io_spec) ioSpec = nullptr;
+  decltype(&soxr_quality_spec) qualitySpec = nullptr;
+  decltype(&soxr_runtime_spec) runtimeSpec = nullptr;
+};
+
+inline constexpr const char* kMissing = "the resampler library (libsoxr) could not be loaded";
+
+// The calls, or null when the library or one of them is missing. Thread-safe.
+inline const Api* api() {
+  static const Api* const loaded = []() -> const Api* {
+    void* library = dlopen("libsoxr.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Api calls;
+    const auto resolve = [library](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+      return call != nullptr;
+    };
+    if (!resolve(calls.create, "soxr_create") || !resolve(calls.process, "soxr_process") ||
+        !resolve(calls.clear, "soxr_clear") || !resolve(calls.destroy, "soxr_delete") ||
+        !resolve(calls.ioSpec, "soxr_io_spec") ||
+        !resolve(calls.qualitySpec, "soxr_quality_spec") ||
+        !resolve(calls.runtimeSpec, "soxr_runtime_spec")) {
+      return nullptr;
+    }
+    return &calls;
+  }();
+  return loaded;
+}
+
+inline soxr_io_spec_t ioSpec(soxr_datatype_t input, soxr_datatype_t output) {
+  return api() ? api()->ioSpec(input, output) : soxr_io_spec_t{};
+}
+inline soxr_quality_spec_t qualitySpec(unsigned long recipe, unsigned long flags) {
+  return api() ? api()->qualitySpec(recipe, flags) : soxr_quality_spec_t{};
+}
+inline soxr_runtime_spec_t runtimeSpec(unsigned threads) {
+  return api() ? api()->runtimeSpec(threads) : soxr_runtime_spec_t{};
+}
+inline soxr_t create(double inputRate, double outputRate, unsigned channels, soxr_error_t* error,
+                     const soxr_io_spec_t* io, const soxr_quality_spec_t* quality,
+                     const soxr_runtime_spec_t* runtime) {
+  if (!api()) {
+    if (error != nullptr) *error = kMissing;
+    return nullptr;
+  }
+  return api()->create(inputRate, outputRate, channels, error, io, quality, runtime);
+}
+inline soxr_error_t process(soxr_t resampler, soxr_in_t in, size_t inLength, size_t* used,
+                            soxr_out_t out, size_t outLength, size_t* made) {
+  return api() ? api()->process(resampler, in, inLength, used, out, outLength, made) : kMissing;
+}
+inline soxr_error_t clear(soxr_t resampler) { return api() ? api()->clear(resampler) : kMissing; }
+// A resampler exists only where the library loaded.
+inline void destroy(soxr_t resampler) {
+  if (api()) api()->destroy(resampler);
+}
+
+}  // namespace quor::soxr
