@@ -28,20 +28,28 @@ QFont fontOf(const QString& family, int pixelSize, int weight, bool italic) {
   return font;
 }
 
-bool isText(const QQuickItem* item) {
-  return item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
-         item->inherits("QQuickTextEdit");
+bool isText(const QObject* object) {
+  return object->inherits("QQuickText") || object->inherits("QQuickTextInput") ||
+         object->inherits("QQuickTextEdit");
+}
+
+// Text measured rather than drawn (a TextMetrics or FontMetrics within an item) counts too.
+bool measuresText(const QObject* object) {
+  return object->inherits("QQuickTextMetrics") || object->inherits("QQuickFontMetrics");
+}
+
+void add(const QObject* object, std::set<Key>& seen, QList<QFont>& fonts) {
+  const QFont font = object->property("font").value<QFont>();
+  if (font.pixelSize() <= 0 || font.family().isEmpty()) return;
+  if (seen.insert(keyOf(font)).second) {
+    fonts.append(fontOf(font.family(), font.pixelSize(), font.weight(), font.italic()));
+  }
 }
 
 void collect(const QQuickItem* item, std::set<Key>& seen, QList<QFont>& fonts) {
-  if (isText(item)) {
-    const QFont font = item->property("font").value<QFont>();
-    if (font.pixelSize() > 0 && !font.family().isEmpty()) {
-      const Key key = keyOf(font);
-      if (seen.insert(key).second) {
-        fonts.append(fontOf(font.family(), font.pixelSize(), font.weight(), font.italic()));
-      }
-    }
+  if (isText(item)) add(item, seen, fonts);
+  for (const QObject* child : item->children()) {
+    if (measuresText(child)) add(child, seen, fonts);
   }
   for (const QQuickItem* child : item->childItems()) collect(child, seen, fonts);
 }

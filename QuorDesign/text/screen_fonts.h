@@ -12,8 +12,9 @@ class QQuickItem;
 
 namespace quor::design::ScreenFonts {
 
-// Every distinct font the text items under `root` (it included) are set in, by family, pixel
-// size, weight and slant: what picks a font engine. Fonts sized in points are left out.
+// Every distinct font the text items under `root` (it included) are set in or measure, by
+// family, pixel size, weight and slant: what picks a font engine. Fonts sized in points are left
+// out.
 QList<QFont> fontsUnder(const QQuickItem* root);
 
 // One font a line: family, pixel size, weight and italic (0 or 1), tab-separated.

@@ -23,8 +23,9 @@ QStringList described(const QList<QFont>& fonts) {
   return out;
 }
 
-// Every text item counts, hidden or nested, each font once whatever its spacing; a font sized in
-// points picks its engine through the screen's resolution and is left out.
+// Every text item counts, hidden or nested, and so does text measured; each font once whatever
+// its spacing. A font sized in points picks its engine through the screen's resolution and is
+// left out.
 TEST(ScreenFontsTest, TheFontsUnderAScreenAreItsTextItemsDistinctOnes) {
   QQmlEngine engine;
   QQmlComponent component(&engine);
@@ -39,6 +40,7 @@ TEST(ScreenFontsTest, TheFontsUnderAScreenAreItsTextItemsDistinctOnes) {
         TextInput { font.family: "Inter"; font.pixelSize: 14; font.italic: true }
       }
       TextEdit { font.family: "Material Icons"; font.pixelSize: 24 }
+      Item { TextMetrics { font.family: "Inter"; font.pixelSize: 9; text: "Wide" } }
       Text { font.family: "Inter"; font.pointSize: 12 }
       Rectangle { width: 10; height: 10 }
     })",
@@ -47,7 +49,7 @@ TEST(ScreenFontsTest, TheFontsUnderAScreenAreItsTextItemsDistinctOnes) {
   ASSERT_NE(root, nullptr) << component.errorString().toStdString();
   EXPECT_EQ(described(ScreenFonts::fontsUnder(qobject_cast<QQuickItem*>(root.get()))),
             QStringList({u"Inter 14 400"_qs, u"Inter 11 600"_qs, u"Inter 14 400 italic"_qs,
-                         u"Material Icons 24 400"_qs}));
+                         u"Material Icons 24 400"_qs, u"Inter 9 400"_qs}));
   EXPECT_TRUE(ScreenFonts::fontsUnder(nullptr).isEmpty());
 }
 
