@@ -1,5 +1,6 @@
 #include "QuorUpdate/feed_update_framework.h"
 
+#include "core/library/late_library.h"
 #include "core/log/log.h"
 
 #include <qcoro/qcoronetworkreply.h>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
-#include <QLibrary>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSaveFile>
@@ -37,20 +37,18 @@ bool isLoopback(const QUrl& url) {
 // libsodium's calls, resolved when a signature is first checked rather than linked: loading the
 // library with the program would lengthen every start, also of those that find no update.
 struct Sodium {
-  decltype(&crypto_sign_verify_detached) verifyDetached = nullptr;
+  decltype(crypto_sign_verify_detached)* verifyDetached = nullptr;
 };
 
 // Null when the library, one of its calls or its start is missing: then nothing verifies.
 const Sodium* sodium() {
   static const Sodium* const loaded = []() -> const Sodium* {
+    static const LateLibrary library("libsodium.so.23");
     static Sodium calls;
-    QLibrary library(QStringLiteral("sodium"), 23);
-    if (!library.load()) return nullptr;
-    const auto init = reinterpret_cast<decltype(&sodium_init)>(library.resolve("sodium_init"));
-    calls.verifyDetached = reinterpret_cast<decltype(calls.verifyDetached)>(
-        library.resolve("crypto_sign_verify_detached"));
-    if (!init || !calls.verifyDetached || init() < 0) return nullptr;
-    return &calls;
+    decltype(sodium_init)* init = nullptr;
+    const bool resolved = library.resolve(init, "sodium_init") &&
+                          library.resolve(calls.verifyDetached, "crypto_sign_verify_detached");
+    return resolved && init() >= 0 ? &calls : nullptr;
   }();
   return loaded;
 }

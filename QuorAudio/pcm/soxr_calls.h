@@ -4,20 +4,20 @@
 // library with the program would lengthen every start, also of those that never resample.
 // Without the library a resampler cannot be made: `create` fails with an error saying so.
 
-#include <soxr.h>
+#include "core/library/late_library.h"
 
-#include <dlfcn.h>
+#include <soxr.h>
 
 namespace quor::soxr {
 
 struct Api {
-  decltype(&soxr_create) create = nullptr;
-  decltype(&soxr_process) process = nullptr;
-  decltype(&soxr_clear) clear = nullptr;
-  decltype(&soxr_delete) destroy = nullptr;
-  decltype(&soxr_io_spec) ioSpec = nullptr;
-  decltype(&soxr_quality_spec) qualitySpec = nullptr;
-  decltype(&soxr_runtime_spec) runtimeSpec = nullptr;
+  decltype(soxr_create)* create = nullptr;
+  decltype(soxr_process)* process = nullptr;
+  decltype(soxr_clear)* clear = nullptr;
+  decltype(soxr_delete)* destroy = nullptr;
+  decltype(soxr_io_spec)* ioSpec = nullptr;
+  decltype(soxr_quality_spec)* qualitySpec = nullptr;
+  decltype(soxr_runtime_spec)* runtimeSpec = nullptr;
 };
 
 inline constexpr const char* kMissing = "the resampler library (libsoxr) could not be loaded";
@@ -25,21 +25,16 @@ inline constexpr const char* kMissing = "the resampler library (libsoxr) could n
 // The calls, or null when the library or one of them is missing. Thread-safe.
 inline const Api* api() {
   static const Api* const loaded = []() -> const Api* {
-    void* library = dlopen("libsoxr.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
+    static const LateLibrary library("libsoxr.so.0");
     static Api calls;
-    const auto resolve = [library](auto& call, const char* name) {
-      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
-      return call != nullptr;
-    };
-    if (!resolve(calls.create, "soxr_create") || !resolve(calls.process, "soxr_process") ||
-        !resolve(calls.clear, "soxr_clear") || !resolve(calls.destroy, "soxr_delete") ||
-        !resolve(calls.ioSpec, "soxr_io_spec") ||
-        !resolve(calls.qualitySpec, "soxr_quality_spec") ||
-        !resolve(calls.runtimeSpec, "soxr_runtime_spec")) {
-      return nullptr;
-    }
-    return &calls;
+    const bool resolved = library.resolve(calls.create, "soxr_create") &&
+                          library.resolve(calls.process, "soxr_process") &&
+                          library.resolve(calls.clear, "soxr_clear") &&
+                          library.resolve(calls.destroy, "soxr_delete") &&
+                          library.resolve(calls.ioSpec, "soxr_io_spec") &&
+                          library.resolve(calls.qualitySpec, "soxr_quality_spec") &&
+                          library.resolve(calls.runtimeSpec, "soxr_runtime_spec");
+    return resolved ? &calls : nullptr;
   }();
   return loaded;
 }

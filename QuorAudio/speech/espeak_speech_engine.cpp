@@ -1,16 +1,16 @@
 #include "QuorAudio/speech/espeak_speech_engine.h"
 
+#include "core/library/late_library.h"
+
 #include <espeak-ng/speak_lib.h>
 
 #include <QByteArray>
-#include <QLibrary>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <type_traits>
 
 namespace quor {
 
@@ -19,28 +19,24 @@ namespace {
 // espeak-ng's calls, resolved when the library is first needed rather than linked: loading it
 // with the program would lengthen every start, also of those that never speak.
 struct Api {
-  decltype(&espeak_Initialize) initialize = nullptr;
-  decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
-  decltype(&espeak_ListVoices) listVoices = nullptr;
-  decltype(&espeak_SetVoiceByProperties) setVoiceByProperties = nullptr;
-  decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
-  decltype(&espeak_SetParameter) setParameter = nullptr;
-  decltype(&espeak_Synth) synth = nullptr;
+  decltype(espeak_Initialize)* initialize = nullptr;
+  decltype(espeak_SetSynthCallback)* setSynthCallback = nullptr;
+  decltype(espeak_ListVoices)* listVoices = nullptr;
+  decltype(espeak_SetVoiceByProperties)* setVoiceByProperties = nullptr;
+  decltype(espeak_SetVoiceByName)* setVoiceByName = nullptr;
+  decltype(espeak_SetParameter)* setParameter = nullptr;
+  decltype(espeak_Synth)* synth = nullptr;
 
   // False when the library or one of its calls is missing.
   bool load() {
-    QLibrary library(QStringLiteral("espeak-ng"), 1);
-    if (!library.load()) return false;
-    const auto resolve = [&library](auto& call, const char* name) {
-      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(library.resolve(name));
-      return call != nullptr;
-    };
-    return resolve(initialize, "espeak_Initialize") &&
-           resolve(setSynthCallback, "espeak_SetSynthCallback") &&
-           resolve(listVoices, "espeak_ListVoices") &&
-           resolve(setVoiceByProperties, "espeak_SetVoiceByProperties") &&
-           resolve(setVoiceByName, "espeak_SetVoiceByName") &&
-           resolve(setParameter, "espeak_SetParameter") && resolve(synth, "espeak_Synth");
+    static const LateLibrary library("libespeak-ng.so.1");
+    return library.resolve(initialize, "espeak_Initialize") &&
+           library.resolve(setSynthCallback, "espeak_SetSynthCallback") &&
+           library.resolve(listVoices, "espeak_ListVoices") &&
+           library.resolve(setVoiceByProperties, "espeak_SetVoiceByProperties") &&
+           library.resolve(setVoiceByName, "espeak_SetVoiceByName") &&
+           library.resolve(setParameter, "espeak_SetParameter") &&
+           library.resolve(synth, "espeak_Synth");
   }
 };
 

@@ -1,11 +1,10 @@
 #include "QuorFeatures/share/share_qr_code.h"
 
+#include "core/library/late_library.h"
+
 #include <qrencode.h>
 
-#include <QLibrary>
-
 #include <memory>
-#include <type_traits>
 
 namespace quor {
 
@@ -14,20 +13,18 @@ namespace {
 // libqrencode's calls, resolved when a code is first drawn rather than linked: loading the
 // library with the program would lengthen every start, also of those that never share.
 struct QREncode {
-  decltype(&QRcode_encodeData) encodeData = nullptr;
-  decltype(&QRcode_free) free = nullptr;
+  decltype(QRcode_encodeData)* encodeData = nullptr;
+  decltype(QRcode_free)* free = nullptr;
 };
 
 // Null when the library or one of its calls is missing.
 const QREncode* qrencode() {
   static const QREncode* const loaded = []() -> const QREncode* {
+    static const LateLibrary library("libqrencode.so.4");
     static QREncode calls;
-    QLibrary library(QStringLiteral("qrencode"), 4);
-    if (!library.load()) return nullptr;
-    calls.encodeData =
-        reinterpret_cast<decltype(calls.encodeData)>(library.resolve("QRcode_encodeData"));
-    calls.free = reinterpret_cast<decltype(calls.free)>(library.resolve("QRcode_free"));
-    return calls.encodeData && calls.free ? &calls : nullptr;
+    const bool resolved = library.resolve(calls.encodeData, "QRcode_encodeData") &&
+                          library.resolve(calls.free, "QRcode_free");
+    return resolved ? &calls : nullptr;
   }();
   return loaded;
 }
