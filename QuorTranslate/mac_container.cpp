@@ -197,7 +197,8 @@ void MacContainer::prepareWorkspaceFonts() {
   QFile file(workspaceFontsPath());
   if (!file.open(QIODevice::ReadOnly)) return;
   workspaceFonts_ = file.read(16 * 1024);
-  preparedFonts_ = design::ScreenFonts::prepare(design::ScreenFonts::fromText(workspaceFonts_));
+  preparedFonts_ = design::ScreenFonts::fromText(workspaceFonts_);
+  design::ScreenFonts::prepare(preparedFonts_);
 }
 
 // Only the workspace's: the sign-in screen's types are ready before its build starts, so a

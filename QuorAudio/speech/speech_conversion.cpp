@@ -17,7 +17,7 @@ struct SoxrDeleter {
 struct Converter {
   double inputRate = 0;
   double outputRate = 0;
-  std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter> soxr;
+  std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter> resampler;
 };
 
 Converter& threadConverter() {
@@ -37,24 +37,26 @@ std::expected<SpeechConversion, QString> SpeechConversion::begin(double inputRat
     return std::unexpected(QStringLiteral("speech resampler: unsupported format"));
   }
   Converter& converter = threadConverter();
-  if (!converter.soxr || converter.inputRate != inputRate || converter.outputRate != outputRate) {
+  if (!converter.resampler || converter.inputRate != inputRate ||
+      converter.outputRate != outputRate) {
     const soxr_io_spec_t io = soxr::ioSpec(SOXR_INT16_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr::qualitySpec(SOXR_MQ, 0);
     // One thread: soxr's worker threads cost more than they save on one mono utterance.
     const soxr_runtime_spec_t runtime = soxr::runtimeSpec(1);
     soxr_error_t error = nullptr;
-    converter.soxr.reset(soxr::create(inputRate, outputRate, 1, &error, &io, &quality, &runtime));
-    if (error || !converter.soxr) {
-      converter.soxr.reset();
+    converter.resampler.reset(
+        soxr::create(inputRate, outputRate, 1, &error, &io, &quality, &runtime));
+    if (error || !converter.resampler) {
+      converter.resampler.reset();
       return std::unexpected(QStringLiteral("speech resampler: unsupported format"));
     }
     converter.inputRate = inputRate;
     converter.outputRate = outputRate;
-  } else if (soxr_error_t error = soxr::clear(converter.soxr.get())) {
-    converter.soxr.reset();
+  } else if (soxr_error_t error = soxr::clear(converter.resampler.get())) {
+    converter.resampler.reset();
     return std::unexpected(failure(error));
   }
-  return SpeechConversion(converter.soxr.get(), outputRate / inputRate);
+  return SpeechConversion(converter.resampler.get(), outputRate / inputRate);
 }
 
 bool SpeechConversion::reserve(std::size_t samples) {
@@ -112,7 +114,7 @@ std::expected<std::vector<float>, QString> SpeechConversion::finish() {
   }
   if (error_) {
     // A converter that failed is designed afresh for the next utterance.
-    threadConverter().soxr.reset();
+    threadConverter().resampler.reset();
     return std::unexpected(*error_);
   }
   out_.resize(written_);

@@ -94,10 +94,9 @@ QList<QFont> fromText(const QByteArray& text) {
   return fonts;
 }
 
-QList<QFont> prepare(const QList<QFont>& fonts) {
+void prepare(const QList<QFont>& fonts) {
   // Latin, Common and Inherited text share one engine.
   for (const QFont& font : fonts) (void)QFontMetricsF(font).height();
-  return fonts;
 }
 
 }  // namespace quor::design::ScreenFonts

@@ -24,7 +24,7 @@ QList<QFont> fromText(const QByteArray& text);
 inline constexpr qsizetype kMaxFonts = 64;
 
 // Makes each font's engine for the scripts Latin text uses. The engines stay in the thread's
-// font cache while the fonts returned are kept.
-QList<QFont> prepare(const QList<QFont>& fonts);
+// font cache while the caller keeps the fonts.
+void prepare(const QList<QFont>& fonts);
 
 }  // namespace quor::design::ScreenFonts
