@@ -56,7 +56,14 @@ FocusScope {
         NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
     }
 
+    // Set from showing until hidden: a dialog presented by a binding from the start hears both its
+    // change and its completion, and the second would take its own button for the focus to give back.
+    property bool _showing: false
+
     function _shown() {
+        if (_showing)
+            return
+        _showing = true
         _confirmedOnce = false
         const previous = Window.activeFocusItem
         _previousFocus = previous && !focusTrap.contains(previous) ? previous : null
@@ -69,6 +76,7 @@ FocusScope {
     // control has gone or cannot take the keys yet, once the window has settled, to it or to the
     // control that follows it, else to the one named around the dialog.
     function _hidden() {
+        _showing = false
         if (root.activeFocus && _return && !_return.giveBack()) {
             root.focus = false
             _return.handOn()

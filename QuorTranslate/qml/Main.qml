@@ -124,14 +124,15 @@ Window {
 
     // The virtual microphone's install or update prompt, over the whole content. It belongs to
     // the workspace: a prompt raised at launch waits until the application is ready, so it is
-    // never drawn over the blocked, launching or sign-in screens.
+    // never drawn over the blocked, launching or sign-in screens, and until that first screen
+    // is drawn, which neither its types nor its build hold up.
     Loader {
         objectName: "virtualMicPrompt"
         anchors.fill: shell
         z: 1000
         // Raised by no control: Later leaves the keys on the screen's first one.
         IceFocusSuccessor.next: shell.screen
-        active: window.virtualMic !== null && shell.isReady
+        active: window.virtualMic !== null && shell.isReady && window.firstScreenDrawn
         Component.onCompleted: setSource(window.virtualMicPromptUrl,
                                          { virtualMic: window.virtualMic })
     }

@@ -650,6 +650,8 @@ TEST(VirtualMicPromptUnderAWindowManager, WaitsForTheReadyRoute) {
     EXPECT_FALSE(prompt->property("active").toBool()) << "not over the launching screen";
     QCoro::waitFor(app.launch());
     EXPECT_EQ(app.routeName(), c.route);
+    EXPECT_FALSE(prompt->property("active").toBool()) << "not before the first screen is drawn";
+    commands.setFirstScreenDrawn();
     const auto presented = [&] {
       const auto* shown = prompt->property("item").value<QObject*>();
       return prompt->property("active").toBool() && shown &&

@@ -29,14 +29,22 @@ DockIconButton {
     AccessibilityID.id: AccessibilityIDs.desktop.dockInterpreter
     onClicked: if (interpreter) interpreter.toggleConfigNow()
 
-    // The popover, above the button (the dock sits at the window's bottom).
-    InterpreterPopover {
-        objectName: "interpreterPopover"
-        interpreter: control.interpreter
-        reduceMotion: WorkspaceViewRules.reduceMotion
-        onOpenSystemAudioSettings: {
-            if (control.onOpenSystemAudioSettings)
-                control.onOpenSystemAudioSettings()
+    // The popover, above the button (the dock sits at the window's bottom); made when the model
+    // first presents it, not with the dock, and kept.
+    Loader {
+        readonly property bool presented: !!control.interpreter && control.interpreter.isConfigPresented
+        property bool made: false
+        active: presented || made
+        onLoaded: made = true
+        sourceComponent: InterpreterPopover {
+            objectName: "interpreterPopover"
+            parent: control
+            interpreter: control.interpreter
+            reduceMotion: WorkspaceViewRules.reduceMotion
+            onOpenSystemAudioSettings: {
+                if (control.onOpenSystemAudioSettings)
+                    control.onOpenSystemAudioSettings()
+            }
         }
     }
 }

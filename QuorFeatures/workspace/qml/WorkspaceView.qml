@@ -49,8 +49,9 @@ Item {
     readonly property bool sharePresented: share !== null && share.isSheetPresented
     readonly property alias shareSheetLayer: shareSheetLayer
     readonly property alias assistantColumn: assistantColumn
-    readonly property alias deleteChatDialog: deleteChatDialog
-    readonly property alias deleteAllChatsDialog: deleteAllChatsDialog
+    // Null until first asked.
+    readonly property alias deleteChatDialog: deleteChatLayer.item
+    readonly property alias deleteAllChatsDialog: deleteAllChatsLayer.item
 
     // A transcript row's assistant action shows the panel when it was collapsed.
     function openAssistant() {
@@ -306,42 +307,60 @@ Item {
         }
     }
 
-    // The chat list's two delete confirmations; the panel model says which one is open.
-    IceConfirmDialog {
-        id: deleteChatDialog
-        objectName: "deleteChatDialog"
+    // The chat list's two delete confirmations; the panel model says which one is open. Each is
+    // made when first asked, not with the workspace, and kept for the next.
+    Loader {
+        id: deleteChatLayer
         anchors.fill: parent
-        readonly property var pending: root.assistant ? root.assistant.pendingChatDelete : null
-        title: Texts.tr("desktop.assistant.deleteOneTitle")
-        message: Texts.tr("desktop.assistant.deleteOneBody %@",
-                          [pending && pending.title ? String(pending.title) : ""])
-        cancel: Texts.tr("common.cancel")
-        confirm: Texts.tr("desktop.assistant.deleteConfirm")
-        confirmIsDestructive: true
-        returnConfirms: false
-        keyboardSafeCancel: true
-        onPendingChanged: isPresented = pending !== null && pending !== undefined
-        onConfirmed: root.assistant.confirmChatDelete()
-        // Every other way of closing it is a cancel.
-        onIsPresentedChanged: if (!isPresented && pending && root.assistant) root.assistant.cancelChatDelete()
+        z: 1000
+        readonly property bool asked: !!root.assistant && !!root.assistant.pendingChatDelete
+        property bool made: false
+        active: asked || made
+        onLoaded: made = true
+        sourceComponent: IceConfirmDialog {
+            objectName: "deleteChatDialog"
+            readonly property var pending: root.assistant ? root.assistant.pendingChatDelete : null
+            title: Texts.tr("desktop.assistant.deleteOneTitle")
+            message: Texts.tr("desktop.assistant.deleteOneBody %@",
+                              [pending && pending.title ? String(pending.title) : ""])
+            cancel: Texts.tr("common.cancel")
+            confirm: Texts.tr("desktop.assistant.deleteConfirm")
+            confirmIsDestructive: true
+            returnConfirms: false
+            keyboardSafeCancel: true
+            // Made when first asked: shown from the start (later changes break this binding).
+            isPresented: pending !== null && pending !== undefined
+            onPendingChanged: isPresented = pending !== null && pending !== undefined
+            onConfirmed: root.assistant.confirmChatDelete()
+            // Every other way of closing it is a cancel.
+            onIsPresentedChanged: if (!isPresented && pending && root.assistant) root.assistant.cancelChatDelete()
+        }
     }
-    IceConfirmDialog {
-        id: deleteAllChatsDialog
-        objectName: "deleteAllChatsDialog"
+    Loader {
+        id: deleteAllChatsLayer
         anchors.fill: parent
+        z: 1000
         readonly property bool asked: !!root.assistant && root.assistant.asksToDeleteAllChats
-        readonly property int count: root.assistant && root.assistant.chat
-                                     ? root.assistant.chat.listedConversations.length : 0
-        title: Texts.tr("desktop.assistant.deleteAllTitle")
-        message: Texts.plural("desktop.assistant.deleteAllBody %lld", count)
-        cancel: Texts.tr("common.cancel")
-        confirm: Texts.tr("desktop.assistant.deleteAllConfirm")
-        confirmIsDestructive: true
-        returnConfirms: false
-        keyboardSafeCancel: true
-        onAskedChanged: isPresented = asked
-        onConfirmed: root.assistant.confirmDeleteAllChats()
-        onIsPresentedChanged: if (!isPresented && asked) root.assistant.asksToDeleteAllChats = false
+        property bool made: false
+        active: asked || made
+        onLoaded: made = true
+        sourceComponent: IceConfirmDialog {
+            objectName: "deleteAllChatsDialog"
+            readonly property bool asked: deleteAllChatsLayer.asked
+            readonly property int count: root.assistant && root.assistant.chat
+                                         ? root.assistant.chat.listedConversations.length : 0
+            title: Texts.tr("desktop.assistant.deleteAllTitle")
+            message: Texts.plural("desktop.assistant.deleteAllBody %lld", count)
+            cancel: Texts.tr("common.cancel")
+            confirm: Texts.tr("desktop.assistant.deleteAllConfirm")
+            confirmIsDestructive: true
+            returnConfirms: false
+            keyboardSafeCancel: true
+            isPresented: asked
+            onAskedChanged: isPresented = asked
+            onConfirmed: root.assistant.confirmDeleteAllChats()
+            onIsPresentedChanged: if (!isPresented && asked) root.assistant.asksToDeleteAllChats = false
+        }
     }
 
     Component {

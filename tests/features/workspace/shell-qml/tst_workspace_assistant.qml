@@ -199,11 +199,13 @@ TestCase {
     function test_theDeleteConfirmationsOpenFromTheModelAndGiveTheKeyboardBack() {
         const t = make()
         const panel = panelOf(t.view)
-        const one = find(t.view, "deleteChatDialog")
-        const all = find(t.view, "deleteAllChatsDialog")
+        // Neither is made before it is first asked.
+        compare(findChild(t.view, "deleteChatDialog"), null)
+        compare(findChild(t.view, "deleteAllChatsDialog"), null)
         panel.chatsButton.forceActiveFocus(Qt.TabFocusReason)
 
         t.assistant.askToDelete(t.assistant.chat.listedConversations[0])
+        const one = find(t.view, "deleteChatDialog")
         verify(one.isPresented)
         verify(String(one.message).indexOf("Trip") >= 0, one.message)
         // Cancel takes the keyboard first, so Space does not delete.
@@ -221,6 +223,7 @@ TestCase {
         tryVerify(() => t.assistant.chat.listedConversations.length === 1)
 
         t.assistant.askToDeleteAll()
+        const all = find(t.view, "deleteAllChatsDialog")
         verify(all.isPresented)
         verify(String(all.message).indexOf("1") >= 0, all.message)
         mouseClick(all.confirmButton)
