@@ -138,7 +138,7 @@ Item {
         spacing: 0
         // A chat opened from the list leaves the keys to the composer; a list emptied, to its
         // first control.
-        IceFocusSuccessor.next: root.showsChatList ? chatList : composer
+        IceFocusSuccessor.next: root.showsChatList ? chatListLayer.item : composer
 
         RowLayout {
             id: header
@@ -215,15 +215,21 @@ Item {
             }
         }
 
-        AssistantChatList {
-            id: chatList
-            objectName: "panelChatList"
+        // Made when first shown, then kept: a start shows the conversation's side.
+        Loader {
+            id: chatListLayer
+            property bool made: false
+            active: root.showsChatList || made
             visible: root.showsChatList
             Layout.fillWidth: true
             Layout.fillHeight: true
-            panel: root.panel
-            onDeleteChat: (chat) => root.deleteChat(chat)
-            onDeleteAll: root.deleteAll()
+            onLoaded: made = true
+            sourceComponent: AssistantChatList {
+                objectName: "panelChatList"
+                panel: root.panel
+                onDeleteChat: (chat) => root.deleteChat(chat)
+                onDeleteAll: root.deleteAll()
+            }
         }
 
         Basic.ScrollView {

@@ -136,47 +136,53 @@ Item {
                     color: IceColor.line
                 }
 
-                ColumnLayout {
+                // Made when a notice first shows, then kept: most starts show none.
+                Loader {
                     objectName: "noticeStack"
+                    property bool made: false
+                    active: root.showsNotices || made
                     visible: root.showsNotices
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
-                    spacing: 8
+                    onLoaded: made = true
+                    sourceComponent: ColumnLayout {
+                        spacing: 8
 
-                    IceNoticeCard {
-                        Layout.fillWidth: true
-                        visible: root.workspace.isPausedByUser
-                        tone: "info"
-                        systemImage: "pause.circle"
-                        message: Texts.tr("desktop.pausedNotice")
-                        AccessibilityID.id: AccessibilityIDs.desktop.pausedNotice
-                    }
-                    InterpreterNoticeBand {
-                        Layout.fillWidth: true
-                        visible: root.notices.length > 0
-                        notices: root.notices
-                        languageName: (code) => root.workspace.noticeLanguageName(code)
-                        onOpenSpokenContent: root.workspace.openSpokenContent()
-                        onOpenAudioSettings: root.workspace.openAudioSettings()
-                    }
-                    RowLayout {
-                        objectName: "noAudioHint"
-                        visible: root.session.showNoAudioHint
-                        Layout.fillWidth: true
-                        spacing: 6
-                        IceSymbol {
-                            name: "speaker.slash"
-                            size: 13
-                            color: IceColor.muted
-                        }
-                        Text {
+                        IceNoticeCard {
                             Layout.fillWidth: true
-                            text: Texts.tr("session.noAudio")
-                            textFormat: Text.PlainText
-                            font: IceTextStyle.small
-                            color: IceColor.muted
-                            wrapMode: Text.Wrap
+                            visible: root.workspace.isPausedByUser
+                            tone: "info"
+                            systemImage: "pause.circle"
+                            message: Texts.tr("desktop.pausedNotice")
+                            AccessibilityID.id: AccessibilityIDs.desktop.pausedNotice
+                        }
+                        InterpreterNoticeBand {
+                            Layout.fillWidth: true
+                            visible: root.notices.length > 0
+                            notices: root.notices
+                            languageName: (code) => root.workspace.noticeLanguageName(code)
+                            onOpenSpokenContent: root.workspace.openSpokenContent()
+                            onOpenAudioSettings: root.workspace.openAudioSettings()
+                        }
+                        RowLayout {
+                            objectName: "noAudioHint"
+                            visible: root.session.showNoAudioHint
+                            Layout.fillWidth: true
+                            spacing: 6
+                            IceSymbol {
+                                name: "speaker.slash"
+                                size: 13
+                                color: IceColor.muted
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: Texts.tr("session.noAudio")
+                                textFormat: Text.PlainText
+                                font: IceTextStyle.small
+                                color: IceColor.muted
+                                wrapMode: Text.Wrap
+                            }
                         }
                     }
                 }

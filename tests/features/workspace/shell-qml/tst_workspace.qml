@@ -71,7 +71,9 @@ TestCase {
             testSetup.setSession(c.state, c.segment)
             compare(find(view, "welcome").visible, c.welcome, c.state)
             compare(find(view, "conversation").active, !c.welcome, c.state)
-            compare(find(view, "desktop.pausedNotice").visible, c.paused, c.state)
+            // The notices are made when one first shows.
+            const paused = findChild(view, "desktop.pausedNotice")
+            compare(!!paused && paused.visible, c.paused, c.state)
             compare(find(view, "noticeStack").visible, c.paused, c.state)
         }
     }
