@@ -216,14 +216,12 @@ Item {
         }
 
         // Made when first shown, then kept: a start shows the conversation's side.
-        Loader {
+        IceKeptLoader {
             id: chatListLayer
-            property bool made: false
-            active: root.showsChatList || made
+            wanted: root.showsChatList
             visible: root.showsChatList
             Layout.fillWidth: true
             Layout.fillHeight: true
-            onLoaded: made = true
             sourceComponent: AssistantChatList {
                 objectName: "panelChatList"
                 panel: root.panel

@@ -31,11 +31,8 @@ DockIconButton {
 
     // The popover, above the button (the dock sits at the window's bottom); made when the model
     // first presents it, not with the dock, and kept.
-    Loader {
-        readonly property bool presented: !!control.interpreter && control.interpreter.isConfigPresented
-        property bool made: false
-        active: presented || made
-        onLoaded: made = true
+    IceKeptLoader {
+        wanted: !!control.interpreter && control.interpreter.isConfigPresented
         sourceComponent: InterpreterPopover {
             objectName: "interpreterPopover"
             parent: control

@@ -137,15 +137,13 @@ Item {
                 }
 
                 // Made when a notice first shows, then kept: most starts show none.
-                Loader {
+                IceKeptLoader {
                     objectName: "noticeStack"
-                    property bool made: false
-                    active: root.showsNotices || made
+                    wanted: root.showsNotices
                     visible: root.showsNotices
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
-                    onLoaded: made = true
                     sourceComponent: ColumnLayout {
                         spacing: 8
 
@@ -315,14 +313,11 @@ Item {
 
     // The chat list's two delete confirmations; the panel model says which one is open. Each is
     // made when first asked, not with the workspace, and kept for the next.
-    Loader {
+    IceKeptLoader {
         id: deleteChatLayer
         anchors.fill: parent
         z: 1000
-        readonly property bool asked: !!root.assistant && !!root.assistant.pendingChatDelete
-        property bool made: false
-        active: asked || made
-        onLoaded: made = true
+        wanted: !!root.assistant && !!root.assistant.pendingChatDelete
         sourceComponent: IceConfirmDialog {
             objectName: "deleteChatDialog"
             readonly property var pending: root.assistant ? root.assistant.pendingChatDelete : null
@@ -342,17 +337,14 @@ Item {
             onIsPresentedChanged: if (!isPresented && pending && root.assistant) root.assistant.cancelChatDelete()
         }
     }
-    Loader {
+    IceKeptLoader {
         id: deleteAllChatsLayer
         anchors.fill: parent
         z: 1000
-        readonly property bool asked: !!root.assistant && root.assistant.asksToDeleteAllChats
-        property bool made: false
-        active: asked || made
-        onLoaded: made = true
+        wanted: !!root.assistant && root.assistant.asksToDeleteAllChats
         sourceComponent: IceConfirmDialog {
             objectName: "deleteAllChatsDialog"
-            readonly property bool asked: deleteAllChatsLayer.asked
+            readonly property bool asked: deleteAllChatsLayer.wanted
             readonly property int count: root.assistant && root.assistant.chat
                                          ? root.assistant.chat.listedConversations.length : 0
             title: Texts.tr("desktop.assistant.deleteAllTitle")

@@ -187,6 +187,33 @@ TestCase {
 
     Component { id: focusProbe; Item { width: 10; height: 10; focus: true } }
 
+    // Made already asked for, as a part made when first needed is: shown from its start by a
+    // binding, it still gives the keyboard back to where it was.
+    Component {
+        id: askedComponent
+        IceConfirmDialog {
+            property bool asked: true
+            anchors.fill: parent
+            title: "Delete this chat?"
+            cancel: "Cancel"
+            confirm: "Delete"
+            keyboardSafeCancel: true
+            isPresented: asked
+        }
+    }
+
+    function test_aDialogShownFromItsStartGivesTheFocusBack() {
+        const host = createTemporaryObject(hostComponent, testCase)
+        const before = createTemporaryObject(focusProbe, host)
+        before.forceActiveFocus()
+        const dialog = createTemporaryObject(askedComponent, host)
+        verify(dialog.isPresented)
+        verify(dialog.cancelButton.activeFocus)
+        keyClick(Qt.Key_Escape)
+        verify(!dialog.isPresented)
+        verify(before.activeFocus)
+    }
+
     function test_returnConfirmsOncePerPresentation() {
         const host = makeHost()
         keyClick(Qt.Key_Return)
