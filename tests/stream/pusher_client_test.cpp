@@ -31,11 +31,11 @@ class Recorder final : public Delegate {
     add("failed " + name.toStdString());
   }
 
+  // Notifies under the lock, so a waiter that wakes and ends its test, destroying this, does so
+  // only after the client's thread is done with it.
   void add(std::string line) {
-    {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(std::move(line));
-    }
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
     changed_.notify_all();
   }
   std::vector<std::string> lines() const {
@@ -130,9 +130,10 @@ TEST(PusherClient, ConnectsSubscribesWithAValidSignatureAndDeliversEvents) {
   EXPECT_TRUE(f.client->channels().at(QString::fromLatin1(kChannel))->isSubscribed());
 
   auto channel = f.client->subscribe(QString::fromLatin1(kChannel));
-  channel->bind(QStringLiteral("AssistantTextDelta"), [&](const Event& event) {
-    f.recorder->add("event " + event.channelName.toStdString() + " " +
-                    event.data.value_or(QStringLiteral("<none>")).toStdString());
+  // The callback runs on the client's thread and may outlive the fixture: it holds the recorder.
+  channel->bind(QStringLiteral("AssistantTextDelta"), [recorder = f.recorder](const Event& event) {
+    recorder->add("event " + event.channelName.toStdString() + " " +
+                  event.data.value_or(QStringLiteral("<none>")).toStdString());
   });
   // Subscribing a subscribed channel again is acknowledged again, without a second request.
   ASSERT_TRUE(f.recorder->waitFor(std::string("subscribed ") + kChannel, 2));
@@ -294,8 +295,8 @@ TEST(PusherClient, DropsHostileFramesAndTheConnectionCarriesOn) {
   f.connectAndSubscribe();
   auto channel = f.client->subscribe(QString::fromLatin1(kChannel));
   for (const char* name : {"Marker", "AssistantTextDelta"}) {
-    channel->bind(QString::fromLatin1(name), [&f, name](const Event& event) {
-      f.recorder->add(std::string(name) + " " + event.data.value_or(QString()).toStdString());
+    channel->bind(QString::fromLatin1(name), [recorder = f.recorder, name](const Event& event) {
+      recorder->add(std::string(name) + " " + event.data.value_or(QString()).toStdString());
     });
   }
   const std::string on = std::string(R"("channel":")") + kChannel + R"(")";
