@@ -42,15 +42,11 @@ struct Sodium {
 
 // Null when the library, one of its calls or its start is missing: then nothing verifies.
 const Sodium* sodium() {
-  static const Sodium* const loaded = []() -> const Sodium* {
-    static const LateLibrary library("libsodium.so.23");
-    static Sodium calls;
+  return lateCalls<Sodium>("libsodium.so.23", [](const LateLibrary& library, Sodium& calls) {
     decltype(sodium_init)* init = nullptr;
-    const bool resolved = library.resolve(init, "sodium_init") &&
-                          library.resolve(calls.verifyDetached, "crypto_sign_verify_detached");
-    return resolved && init() >= 0 ? &calls : nullptr;
-  }();
-  return loaded;
+    return library.resolve(init, "sodium_init") &&
+           library.resolve(calls.verifyDetached, "crypto_sign_verify_detached") && init() >= 0;
+  });
 }
 
 bool verifies(const QByteArray& message, const QByteArray& signature, const QByteArray& key) {

@@ -24,19 +24,15 @@ inline constexpr const char* kMissing = "the resampler library (libsoxr) could n
 
 // The calls, or null when the library or one of them is missing. Thread-safe.
 inline const Api* api() {
-  static const Api* const loaded = []() -> const Api* {
-    static const LateLibrary library("libsoxr.so.0");
-    static Api calls;
-    const bool resolved = library.resolve(calls.create, "soxr_create") &&
-                          library.resolve(calls.process, "soxr_process") &&
-                          library.resolve(calls.clear, "soxr_clear") &&
-                          library.resolve(calls.destroy, "soxr_delete") &&
-                          library.resolve(calls.ioSpec, "soxr_io_spec") &&
-                          library.resolve(calls.qualitySpec, "soxr_quality_spec") &&
-                          library.resolve(calls.runtimeSpec, "soxr_runtime_spec");
-    return resolved ? &calls : nullptr;
-  }();
-  return loaded;
+  return lateCalls<Api>("libsoxr.so.0", [](const LateLibrary& library, Api& calls) {
+    return library.resolve(calls.create, "soxr_create") &&
+           library.resolve(calls.process, "soxr_process") &&
+           library.resolve(calls.clear, "soxr_clear") &&
+           library.resolve(calls.destroy, "soxr_delete") &&
+           library.resolve(calls.ioSpec, "soxr_io_spec") &&
+           library.resolve(calls.qualitySpec, "soxr_quality_spec") &&
+           library.resolve(calls.runtimeSpec, "soxr_runtime_spec");
+  });
 }
 
 inline soxr_io_spec_t ioSpec(soxr_datatype_t input, soxr_datatype_t output) {

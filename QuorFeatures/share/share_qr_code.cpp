@@ -19,14 +19,10 @@ struct QREncode {
 
 // Null when the library or one of its calls is missing.
 const QREncode* qrencode() {
-  static const QREncode* const loaded = []() -> const QREncode* {
-    static const LateLibrary library("libqrencode.so.4");
-    static QREncode calls;
-    const bool resolved = library.resolve(calls.encodeData, "QRcode_encodeData") &&
-                          library.resolve(calls.free, "QRcode_free");
-    return resolved ? &calls : nullptr;
-  }();
-  return loaded;
+  return lateCalls<QREncode>("libqrencode.so.4", [](const LateLibrary& library, QREncode& calls) {
+    return library.resolve(calls.encodeData, "QRcode_encodeData") &&
+           library.resolve(calls.free, "QRcode_free");
+  });
 }
 
 }  // namespace

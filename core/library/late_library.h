@@ -27,4 +27,18 @@ class LateLibrary {
   void* handle_;
 };
 
+// A library's calls, a struct `Calls` of function pointers that `resolve(library, calls)` fills
+// and vouches for, opened and resolved once, on the first use from any thread. Null when the
+// library, one of the calls or `resolve`'s own check fails. Each call site keeps its own: its
+// `resolve` is a type of its own.
+template <typename Calls, typename Resolve>
+const Calls* lateCalls(const char* soname, Resolve resolve) {
+  static const Calls* const loaded = [&]() -> const Calls* {
+    static const LateLibrary library(soname);
+    static Calls calls;
+    return resolve(library, calls) ? &calls : nullptr;
+  }();
+  return loaded;
+}
+
 }  // namespace quor
