@@ -6,7 +6,13 @@
 #   bus, a virtual display) and stops it again; TSAN also builds it in the thread-sanitised build;
 #   NO_SANITIZER keeps it out of the address-sanitised one (for tests that replace the allocator).
 #   LABELS name the test's group for `ctest -L` / `-LE` (unit, network, keyring, pipewire, gui); a
-#   test that names none is a unit test.
+#   test that names none is a unit test. A test that skips a case (GTEST_SKIP) and fails none is
+#   reported as skipped (tests/support/skip_report.cpp prints the line its skip pattern matches);
+#   label it `security` as well when that case checks a protection: scripts/test then fails.
+# The line a run prints only when some cases skipped and none failed.
+set(QUOR_GTEST_SKIP_PATTERN "QUOR_SKIPPED [0-9]+:")
+# Qt Test's totals of such a run; each skipped case has a "SKIP   :" line above them.
+set(QUOR_QTEST_SKIP_PATTERN "Totals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped")
 function(quor_add_gtest name)
   cmake_parse_arguments(ARG "TSAN;QT_MAIN;GUI_MAIN;WIDGETS_MAIN;NO_SANITIZER" "TIMEOUT"
                         "SOURCES;LIBS;ENVIRONMENT;LABELS;WRAPPER" ${ARGN})
@@ -16,7 +22,7 @@ function(quor_add_gtest name)
   if(QUOR_ASAN AND ARG_NO_SANITIZER)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/skip_report.cpp)
   if(ARG_WIDGETS_MAIN)
     target_link_libraries(${name} PRIVATE quor_test_support_widgets)
   elseif(ARG_GUI_MAIN)
@@ -43,7 +49,8 @@ function(quor_add_gtest name)
     add_test(NAME ${name} COMMAND ${name})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}"
+                       SKIP_REGULAR_EXPRESSION "${QUOR_GTEST_SKIP_PATTERN}")
 endfunction()
 
 # quor_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [SETUP <file>] [SOURCES ...] [LIBS ...]
@@ -74,5 +81,6 @@ function(quor_add_qml_test name)
   endforeach()
   add_test(NAME ${name} COMMAND ${name} -input ${ARG_DIRECTORY} ${imports})
   set_tests_properties(${name} PROPERTIES TIMEOUT 120 LABELS qml
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software"
+                       SKIP_REGULAR_EXPRESSION "${QUOR_QTEST_SKIP_PATTERN}")
 endfunction()
