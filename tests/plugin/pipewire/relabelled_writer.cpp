@@ -5,7 +5,11 @@
 // connection to us over SCM_RIGHTS and stays alive until we are done. We check from outside that
 // its exe link is PROGRAM's file and its user namespace not ours, then play a tone on it.
 //   quor_virtualmic_relabelled_writer PROGRAM APPLICATION_ID TARGET FREQUENCY AMPLITUDE SECONDS
+//                                     OPEN_TARGET
 //   quor_virtualmic_relabelled_writer PROGRAM     (relabels only, and prints "relabelled")
+// Before the tone, half a second of silence goes to OPEN_TARGET, a node any client may play into,
+// on the same connection: "relabelled, streaming" says that stream ran, so the connection plays,
+// and silence heard from TARGET is TARGET's refusal ("relabelled, never streaming" otherwise).
 // Where the kernel refuses a step, prints "skip: " and why, and exits 77.
 
 #include "tests/plugin/pipewire/tone_stream.h"
@@ -190,13 +194,15 @@ std::string seenFromOutside(pid_t pid, const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 7) {
-    std::fprintf(stderr, "usage: %s PROGRAM [APPLICATION_ID TARGET FREQUENCY AMPLITUDE SECONDS]\n",
+  if (argc != 2 && argc != 8) {
+    std::fprintf(stderr,
+                 "usage: %s PROGRAM [APPLICATION_ID TARGET FREQUENCY AMPLITUDE SECONDS "
+                 "OPEN_TARGET]\n",
                  argv[0]);
     return 2;
   }
   const char* program = argv[1];
-  const bool play = argc == 7;
+  const bool play = argc == 8;
   int channel[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) return 1;
   std::fflush(nullptr);
@@ -211,6 +217,7 @@ int main(int argc, char** argv) {
   std::string why = receive(channel[0], fd);
   if (why == "ok") why = seenFromOutside(pid, program);
   int status = why.empty() ? 0 : why.starts_with("skip: ") ? kSkip : 1;
+  bool streamed = false;
   if (status == 0 && play) {
     pw_init(nullptr, nullptr);
     pw_main_loop* loop = pw_main_loop_new(nullptr);
@@ -223,6 +230,7 @@ int main(int argc, char** argv) {
       why = failed("error: ", "pw_context_connect_fd");
       status = 1;
     } else {
+      streamed = quor::test::playTone(loop, core, argv[7], 440, 0, 0.5);
       quor::test::playTone(loop, core, argv[3], std::atof(argv[4]), std::atof(argv[5]),
                            std::atof(argv[6]));
       pw_core_disconnect(core);
@@ -234,6 +242,11 @@ int main(int argc, char** argv) {
   }
   close(channel[0]);  // lets the child go
   waitpid(pid, nullptr, 0);
-  std::printf("%s\n", why.empty() ? "relabelled" : why.c_str());
+  if (!why.empty())
+    std::printf("%s\n", why.c_str());
+  else if (play)
+    std::printf("relabelled, %s\n", streamed ? "streaming" : "never streaming");
+  else
+    std::printf("relabelled\n");
   return status;
 }

@@ -17,7 +17,12 @@ struct Tone {
   double amplitude = 0.5;
   long long framesLeft = 0;
   long long phase = 0;
+  bool streamed = false;
 };
+
+void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
+  if (state == PW_STREAM_STATE_STREAMING) static_cast<Tone*>(data)->streamed = true;
+}
 
 void onProcess(void* data) {
   auto* w = static_cast<Tone*>(data);
@@ -48,7 +53,7 @@ void onProcess(void* data) {
 const pw_stream_events kEvents = {
     .version = PW_VERSION_STREAM_EVENTS,
     .destroy = nullptr,
-    .state_changed = nullptr,
+    .state_changed = onStateChanged,
     .control_info = nullptr,
     .io_changed = nullptr,
     .param_changed = nullptr,
@@ -77,7 +82,7 @@ void connectStereoF32(pw_stream* stream, pw_direction direction, pw_stream_flags
                     pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | flags), params, 1);
 }
 
-void playTone(pw_main_loop* loop, pw_core* core, const char* target, double frequency,
+bool playTone(pw_main_loop* loop, pw_core* core, const char* target, double frequency,
               double amplitude, double seconds) {
   Tone w;
   w.loop = loop;
@@ -101,6 +106,7 @@ void playTone(pw_main_loop* loop, pw_core* core, const char* target, double freq
   pw_main_loop_run(loop);
   pw_loop_destroy_source(pw_main_loop_get_loop(loop), timer);
   pw_stream_destroy(w.stream);
+  return w.streamed;
 }
 
 }  // namespace quor::test

@@ -9,7 +9,8 @@ namespace quor::test {
 
 // Plays `seconds` of the tone into `target` and returns once it is played, or after the tone's
 // length and two seconds more when nobody consumes it (a refused writer is never scheduled).
-void playTone(pw_main_loop* loop, pw_core* core, const char* target, double frequency,
+// Returns whether the stream reached the streaming state.
+bool playTone(pw_main_loop* loop, pw_core* core, const char* target, double frequency,
               double amplitude, double seconds);
 
 // Connects `stream` for 48 kHz stereo float samples, linked by the session manager.

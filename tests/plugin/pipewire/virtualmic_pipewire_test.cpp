@@ -247,7 +247,13 @@ TEST_F(VirtualMicPipeWire, ProcessThatSetItsExeLinkToThePermittedProgramIsNotHea
   {
     auto recorder = record("relabelled.wav");
     ASSERT_TRUE(recording());
-    ASSERT_EQ(test::runToEnd(with({QUOR_VIRTUALMIC_RELABELLED_WRITER, allowed}, kTone)), 0);
+    std::string command;
+    for (const std::string& arg :
+         with(with({QUOR_VIRTUALMIC_RELABELLED_WRITER, allowed}, kTone), {"quor-test-speakers"}))
+      command += "'" + arg + "' ";
+    // Its connection plays (a stream of it into the speakers ran): the silence below is the
+    // module's refusal, not a writer that never played.
+    ASSERT_EQ(test::commandOutput(command + "2>&1"), "relabelled, streaming\n");
     // Another 100 ms reached the recorder after the writer ended.
     const std::size_t after = test::readWavLeft(recordings.back()).size();
     ASSERT_TRUE(
