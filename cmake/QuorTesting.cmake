@@ -1,10 +1,11 @@
 # quor_add_gtest(<name> SOURCES ... [LIBS ...] [TSAN] [NO_SANITIZER] [QT_MAIN] [ENVIRONMENT ...]
-#                [LABELS ...] [WRAPPER command ...])
+#                [LABELS ...] [WRAPPER command ...] [ARGS ...])
 #   One GoogleTest executable. QT_MAIN gives it a QCoreApplication (tests/support/qt_test_main.cpp)
 #   so that coroutines and event loops run (GUI_MAIN a QGuiApplication, WIDGETS_MAIN a
 #   QApplication); WRAPPER runs the test through a command that starts what it needs (a private
 #   bus, a virtual display) and stops it again; TSAN also builds it in the thread-sanitised build;
-#   NO_SANITIZER keeps it out of the address-sanitised one (for tests that replace the allocator).
+#   NO_SANITIZER keeps it out of the address-sanitised one (for tests that replace the allocator);
+#   ARGS follow the test's own command line.
 #   LABELS name the test's group for `ctest -L` / `-LE` (unit, network, keyring, pipewire, gui); a
 #   test that names none is a unit test. A test that skips a case (GTEST_SKIP) and fails none is
 #   reported as skipped (tests/support/skip_report.cpp prints the line its skip pattern matches);
@@ -15,7 +16,7 @@ set(QUOR_GTEST_SKIP_PATTERN "QUOR_SKIPPED [0-9]+:")
 set(QUOR_QTEST_SKIP_PATTERN "Totals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped")
 function(quor_add_gtest name)
   cmake_parse_arguments(ARG "TSAN;QT_MAIN;GUI_MAIN;WIDGETS_MAIN;NO_SANITIZER" "TIMEOUT"
-                        "SOURCES;LIBS;ENVIRONMENT;LABELS;WRAPPER" ${ARGN})
+                        "SOURCES;LIBS;ENVIRONMENT;LABELS;WRAPPER;ARGS" ${ARGN})
   if(QUOR_TSAN AND NOT ARG_TSAN)
     return()
   endif()
@@ -44,9 +45,9 @@ function(quor_add_gtest name)
     set(ARG_TIMEOUT 120)
   endif()
   if(ARG_WRAPPER)
-    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS})
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}"
