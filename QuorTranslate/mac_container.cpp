@@ -238,13 +238,19 @@ void MacContainer::openMainWindow() {
   mainWindow_->requestActivate();
 }
 
+bool MacContainer::startDetached(const QString& program, const QStringList& arguments) {
+  return QProcess::startDetached(program, arguments);
+}
+
 void MacContainer::restart() {
   // A waiting update install takes over the restart.
   if (workspace_.update && workspace_.update->installIfPending()) return;
   // The new instance must read what this one wrote.
   services_->standardDefaults->flush();
   if (services_->configDefaults) services_->configDefaults->flush();
-  if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) {
+  // The new instance starts as this one did (a transcript export, say), with the arguments Qt
+  // left to the application.
+  if (!relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
     log::error(Log::app(), "relaunch_failed");
     return;
   }

@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -142,6 +144,10 @@ class MacContainer : public QObject, public AppShell {
   void setSession(LiveSessionControls* session);
   // How the process ends; replaceable for tests.
   std::function<void()> terminate = [] { QCoreApplication::quit(); };
+  // How a restart starts the new instance (a detached process); replaceable for tests.
+  static bool startDetached(const QString& program, const QStringList& arguments);
+  std::function<bool(const QString& program, const QStringList& arguments)> relaunch =
+      &MacContainer::startDetached;
 
  private:
   void wireMainWindow();
