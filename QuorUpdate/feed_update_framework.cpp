@@ -40,12 +40,16 @@ struct Sodium {
   decltype(crypto_sign_verify_detached)* verifyDetached = nullptr;
 };
 
-// Null when the library, one of its calls or its start is missing: then nothing verifies.
-const Sodium* sodium() {
-  return lateCalls<Sodium>("libsodium.so.23", [](const LateLibrary& library, Sodium& calls) {
+// Its calls are null when the library, one of its calls or its start is missing: then nothing
+// verifies, and `missing` says why.
+const LateCalls<Sodium>& sodium() {
+  return lateCalls<Sodium>("libsodium.so.23", [](LateLibrary& library, Sodium& calls) {
     decltype(sodium_init)* init = nullptr;
-    return library.resolve(init, "sodium_init") &&
-           library.resolve(calls.verifyDetached, "crypto_sign_verify_detached") && init() >= 0;
+    if (!library.resolve(init, "sodium_init") ||
+        !library.resolve(calls.verifyDetached, "crypto_sign_verify_detached"))
+      return false;
+    if (init() < 0) library.fail("could not be started (sodium_init)");
+    return library.missing().empty();
   });
 }
 
@@ -53,7 +57,7 @@ bool verifies(const QByteArray& message, const QByteArray& signature, const QByt
   if (signature.size() != crypto_sign_BYTES || key.size() != crypto_sign_PUBLICKEYBYTES) {
     return false;
   }
-  const Sodium* api = sodium();
+  const Sodium* api = sodium().calls;
   return api != nullptr &&
          api->verifyDetached(reinterpret_cast<const unsigned char*>(signature.constData()),
                              reinterpret_cast<const unsigned char*>(message.constData()),
@@ -211,6 +215,14 @@ QCoro::Task<FeedUpdateFramework::Download> FeedUpdateFramework::fetch(
 
 QCoro::Task<void> FeedUpdateFramework::runCycle(bool userInitiated) {
   QPointer<FeedUpdateFramework> self(this);
+  // Without the signature checker no feed could be trusted: say so, rather than call every feed
+  // badly signed.
+  if (const auto& checker = sodium(); checker.calls == nullptr) {
+    log::error(Log::update(), "update_library_missing %1", pub(checker.missing));
+    finish(userInitiated, UpdateError{QString::fromLatin1(kErrorDomain), libraryMissing},
+           QString::fromStdString(checker.missing));
+    co_return;
+  }
   const QUrl feedURL = options_.feedURL;
   QUrl signatureURL = feedURL;
   signatureURL.setPath(feedURL.path() + QStringLiteral(".sig"));
@@ -284,12 +296,15 @@ QCoro::Task<void> FeedUpdateFramework::runCycle(bool userInitiated) {
 }
 
 void FeedUpdateFramework::finish(bool userInitiated, std::optional<UpdateError> error,
-                                 const QString& version) {
+                                 const QString& detail) {
   setChecking(false);
   if (userInitiated && options_.notify) {
     if (!error) {
       options_.notify(QStringLiteral("update.ready.title"), QStringLiteral("update.ready.body"),
-                      version);
+                      detail);
+    } else if (error->code == libraryMissing) {
+      options_.notify(QStringLiteral("update.failed.title"),
+                      QStringLiteral("update.failed.library.body"), detail);
     } else if (error->code == kNoUpdateFound) {
       options_.notify(QStringLiteral("update.none.title"), QStringLiteral("update.none.body"),
                       options_.currentVersion);

@@ -42,6 +42,8 @@ class FeedUpdateFramework final : public UpdateFramework {
     badPackageSignature = 6,
     insecureAddress = 7,
     cannotStage = 8,
+    // The signature checker (libsodium) or one of its calls is missing.
+    libraryMissing = 9,
   };
 
   static constexpr qint64 kMaxFeedBytes = 64 * 1024;
@@ -93,7 +95,8 @@ class FeedUpdateFramework final : public UpdateFramework {
   void cycle(bool userInitiated);
   QCoro::Task<void> runCycle(bool userInitiated);
   QCoro::Task<Download> fetch(QUrl url, qint64 maxBytes, std::chrono::milliseconds timeout);
-  void finish(bool userInitiated, std::optional<UpdateError> error, const QString& version = {});
+  // `detail` is the ready version, or what is missing for libraryMissing.
+  void finish(bool userInitiated, std::optional<UpdateError> error, const QString& detail = {});
   void setChecking(bool checking);
 
   Options options_;

@@ -96,7 +96,9 @@ std::expected<std::unique_ptr<PCMConverter>, DspError> PCMConverter::create(
     converter->resampler_ =
         soxr::create(inputFormat.sampleRate, outputSampleRate, 1, &error, &io, &quality, &runtime);
     if (error != nullptr || converter->resampler_ == nullptr) {
-      return std::unexpected(configuration(kCannotConvert));
+      // Without the library, the user reads that it is missing rather than a format fault.
+      const soxr_error_t missing = soxr::missing();
+      return std::unexpected(configuration(missing != nullptr ? missing : kCannotConvert));
     }
     monoFrames = 2 * static_cast<std::size_t>(maxInputFrames);
   }

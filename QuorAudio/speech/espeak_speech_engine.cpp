@@ -1,6 +1,7 @@
 #include "QuorAudio/speech/espeak_speech_engine.h"
 
 #include "core/library/late_library.h"
+#include "core/log/log.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -26,23 +27,23 @@ struct Api {
   decltype(espeak_SetVoiceByName)* setVoiceByName = nullptr;
   decltype(espeak_SetParameter)* setParameter = nullptr;
   decltype(espeak_Synth)* synth = nullptr;
-
-  // False when the library or one of its calls is missing.
-  bool load() {
-    static const LateLibrary library("libespeak-ng.so.1");
-    return library.resolve(initialize, "espeak_Initialize") &&
-           library.resolve(setSynthCallback, "espeak_SetSynthCallback") &&
-           library.resolve(listVoices, "espeak_ListVoices") &&
-           library.resolve(setVoiceByProperties, "espeak_SetVoiceByProperties") &&
-           library.resolve(setVoiceByName, "espeak_SetVoiceByName") &&
-           library.resolve(setParameter, "espeak_SetParameter") &&
-           library.resolve(synth, "espeak_Synth");
-  }
 };
+
+const LateCalls<Api>& espeak() {
+  return lateCalls<Api>("libespeak-ng.so.1", [](LateLibrary& library, Api& calls) {
+    return library.resolve(calls.initialize, "espeak_Initialize") &&
+           library.resolve(calls.setSynthCallback, "espeak_SetSynthCallback") &&
+           library.resolve(calls.listVoices, "espeak_ListVoices") &&
+           library.resolve(calls.setVoiceByProperties, "espeak_SetVoiceByProperties") &&
+           library.resolve(calls.setVoiceByName, "espeak_SetVoiceByName") &&
+           library.resolve(calls.setParameter, "espeak_SetParameter") &&
+           library.resolve(calls.synth, "espeak_Synth");
+  });
+}
 
 struct Library {
   std::mutex mutex;  // one utterance at a time, whichever thread asks
-  Api api;
+  const Api* api = nullptr;
   int sampleRate = 0;
   QStringList languages;
 };
@@ -61,13 +62,17 @@ Library& library() {
     auto* l = new Library;
     // Without the library there are no voices. Without its data files espeak-ng would end the
     // process; here it only leaves no voices.
-    if (!l->api.load()) return l;
+    l->api = espeak().calls;
+    if (l->api == nullptr) {
+      log::error(Log::audio(), "speech_library_missing %1", pub(espeak().missing));
+      return l;
+    }
     const int rate =
-        l->api.initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
+        l->api->initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate > 0) {
       l->sampleRate = rate;
-      l->api.setSynthCallback(synthCallback);
-      const espeak_VOICE** voices = l->api.listVoices(nullptr);
+      l->api->setSynthCallback(synthCallback);
+      const espeak_VOICE** voices = l->api->listVoices(nullptr);
       for (const espeak_VOICE** v = voices; v && *v; ++v) {
         // A list of (priority byte, name, NUL), ended by a zero priority.
         const char* p = (*v)->languages;
@@ -103,6 +108,8 @@ EspeakSpeechEngine::EspeakSpeechEngine() { startLibrary(); }
 
 bool EspeakSpeechEngine::isUsable() const { return library().sampleRate > 0; }
 
+QString EspeakSpeechEngine::missingLibrary() { return QString::fromStdString(espeak().missing); }
+
 double EspeakSpeechEngine::sampleRate() const { return library().sampleRate; }
 
 QStringList EspeakSpeechEngine::voiceLanguages() { return library().languages; }
@@ -130,17 +137,17 @@ bool EspeakSpeechEngine::speak(const QString& text, const LanguageCode& language
   espeak_VOICE wanted{};
   wanted.languages = code.constData();
   // Without a voice for the language the default voice speaks, not the one used last.
-  if (code.isEmpty() || lib.api.setVoiceByProperties(&wanted) != EE_OK) {
-    lib.api.setVoiceByName("en");
+  if (code.isEmpty() || lib.api->setVoiceByProperties(&wanted) != EE_OK) {
+    lib.api->setVoiceByName("en");
   }
-  lib.api.setParameter(espeakRATE, wordsPerMinute(rate), 0);
+  lib.api->setParameter(espeakRATE, wordsPerMinute(rate), 0);
 
   const QByteArray utf8 = text.toUtf8();
   // espeak-ng's callback context is not const.
   auto* context = const_cast<Sink*>(&sink);
   const espeak_ERROR result =
-      lib.api.synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                    espeakCHARS_UTF8, nullptr, context);
+      lib.api->synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8, nullptr, context);
   return result == EE_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include "QuorAudio/speech/speech_engine.h"
 
+#include <QString>
 #include <QStringList>
 
 namespace quor {
@@ -19,6 +20,8 @@ class EspeakSpeechEngine final : public SpeechEngine {
   EspeakSpeechEngine();
 
   bool isUsable() const;
+  // What is missing when the library or one of its calls is ("library missing: ..."), else empty.
+  static QString missingLibrary();
   double sampleRate() const override;
   bool hasVoice(const LanguageCode& language) const override;
   bool speak(const QString& text, const LanguageCode& language, float rate,

@@ -48,6 +48,7 @@ std::expected<SpeechConversion, QString> SpeechConversion::begin(double inputRat
         soxr::create(inputRate, outputRate, 1, &error, &io, &quality, &runtime));
     if (error || !converter.resampler) {
       converter.resampler.reset();
+      if (const soxr_error_t missing = soxr::missing()) return std::unexpected(failure(missing));
       return std::unexpected(QStringLiteral("speech resampler: unsupported format"));
     }
     converter.inputRate = inputRate;

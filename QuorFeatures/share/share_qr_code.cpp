@@ -1,6 +1,7 @@
 #include "QuorFeatures/share/share_qr_code.h"
 
 #include "core/library/late_library.h"
+#include "core/log/log.h"
 
 #include <qrencode.h>
 
@@ -17,12 +18,16 @@ struct QREncode {
   decltype(QRcode_free)* free = nullptr;
 };
 
-// Null when the library or one of its calls is missing.
+// Null when the library or one of its calls is missing; the log says which, once.
 const QREncode* qrencode() {
-  return lateCalls<QREncode>("libqrencode.so.4", [](const LateLibrary& library, QREncode& calls) {
-    return library.resolve(calls.encodeData, "QRcode_encodeData") &&
-           library.resolve(calls.free, "QRcode_free");
-  });
+  const auto& loaded =
+      lateCalls<QREncode>("libqrencode.so.4", [](LateLibrary& library, QREncode& calls) {
+        const bool resolved = library.resolve(calls.encodeData, "QRcode_encodeData") &&
+                              library.resolve(calls.free, "QRcode_free");
+        if (!resolved) log::error(Log::share(), "qr_library_missing %1", pub(library.missing()));
+        return resolved;
+      });
+  return loaded.calls;
 }
 
 }  // namespace
