@@ -1,0 +1,56 @@
+#!/bin/bash
+# The local stack with the identity emulator as scripts/run starts it (scripts/identity-emulator):
+# an account made while it runs signs in again after the stack stopped and started once more.
+#   local_stack_identity_data_test.sh STACK IDENTITY_EMULATOR_PACKAGE SCRIPTS_DIR
+set -eu
+stack=$1
+firebase=$2/node_modules/.bin/firebase
+. "$3/identity-emulator"
+[ -x "$firebase" ] || { echo "firebase-tools is not installed; run scripts/setup" >&2; exit 1; }
+dir=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+set -- $(python3 -c 'import socket
+s=[socket.socket() for _ in range(4)]
+[x.bind(("127.0.0.1",0)) for x in s]
+print(*[x.getsockname()[1] for x in s])')
+cat >"$dir/firebase.json" <<JSON
+{"emulators": {"auth": {"host": "127.0.0.1", "port": $1}, "hub": {"host": "127.0.0.1", "port": $2},
+  "logging": {"host": "127.0.0.1", "port": $3}, "eventarc": {"host": "127.0.0.1", "port": $4},
+  "ui": {"enabled": false}}}
+JSON
+host=127.0.0.1:$1
+api=http://$host/identitytoolkit.googleapis.com/v1
+mkdir -p "$dir/data"
+start_stack() {
+  "$stack" --backend-port 0 --speech-port 0 --channels-port 0 --identity-host "$host" \
+    --identity-emulator "$(identity_emulator_command "$firebase" "$dir" "$dir/firebase.json" "$dir/data")" \
+    >"$dir/stack.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    grep -q '^ready' "$dir/stack.log" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  cat "$dir/stack.log" "$dir/emulator.log" >&2
+  exit 1
+}
+stop_stack() {
+  kill "$pid"
+  wait "$pid" || true
+  pid=""
+}
+account='{"email":"kept@example.test","password":"kept-password","returnSecureToken":true}'
+start_stack
+curl -sf -H 'Content-Type: application/json' "$api/accounts:signUp?key=fake-api-key" -d "$account" |
+  grep -q idToken
+stop_stack
+[ -e "$dir/data/firebase-export-metadata.json" ] || { echo "the emulator kept nothing" >&2; cat "$dir/emulator.log" >&2; exit 1; }
+start_stack
+curl -sf -H 'Content-Type: application/json' "$api/accounts:signInWithPassword?key=fake-api-key" \
+  -d "$account" | grep -q idToken || { echo "the account is gone after the restart" >&2; exit 1; }
+echo "an account made before the stack restarted signs in after it"
