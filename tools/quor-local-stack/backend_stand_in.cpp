@@ -4,8 +4,12 @@
 
 #include "core/session/languages.h"
 
+#include <sodium.h>
+
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QVersionNumber>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <QUuid>
@@ -209,8 +213,53 @@ ScriptedAnswer BackendStandIn::answer(const RecordedRequest& request) {
   return out;
 }
 
+bool BackendStandIn::setUpdateFeed(const QString& version, const QByteArray& seed) {
+  update_.reset();
+  if (seed.size() != crypto_sign_SEEDBYTES || QVersionNumber::fromString(version).isNull() ||
+      sodium_init() < 0)
+    return false;
+  unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_seed_keypair(publicKey, secretKey,
+                           reinterpret_cast<const unsigned char*>(seed.constData()));
+  auto sign = [&](const QByteArray& message) {
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.constData()),
+                         static_cast<unsigned long long>(message.size()), secretKey);
+    return signature;
+  };
+  UpdateFeed feed;
+  // Not a package anyone could install: the application only verifies it and hands it on.
+  feed.package = QByteArray("QuorTranslate ") + version.toLatin1() + " from the local stack\n";
+  feed.packagePath = "/update/quortranslate_" + version.toLatin1() + "_amd64.deb";
+  const Json entry{
+      {"version", version.toStdString()},
+      {"display_version", version.toStdString()},
+      {"package_url", (baseURL().toString().toStdString() + feed.packagePath.toStdString())},
+      {"size", feed.package.size()},
+      {"sha256",
+       QCryptographicHash::hash(feed.package, QCryptographicHash::Sha256).toHex().toStdString()},
+      {"package_signature", sign(feed.package).toBase64().toStdString()}};
+  feed.feed = QByteArray::fromStdString(entry.dump());
+  feed.signature = sign(feed.feed).toBase64();
+  sodium_memzero(secretKey, sizeof(secretKey));
+  update_ = std::move(feed);
+  return true;
+}
+
 ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
   const QByteArray call = request.method + ' ' + request.path;
+  if (update_ && request.method == "GET") {
+    auto bytes = [](const QByteArray& body) {
+      ScriptedAnswer out;
+      out.body = body;
+      return out;
+    };
+    if (request.path == "/update/feed.json") return bytes(update_->feed);
+    if (request.path == "/update/feed.json.sig") return bytes(update_->signature);
+    if (request.path == update_->packagePath) return bytes(update_->package);
+  }
   if (call == "GET /api/v2/app-config") return json(200, appConfig(switches_));
   if (call == "POST /api/device/register") {
     const Json body = request.json();

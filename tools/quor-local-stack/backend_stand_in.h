@@ -61,6 +61,12 @@ class BackendStandIn : public QObject {
   // "vi,vi,ja" as the viewers' languages; none when an entry is not a language of the catalogue.
   static std::optional<std::vector<std::string>> parseViewers(const QString& list);
 
+  // The update feed the local build reads: GET /update/feed.json, its signature
+  // (/update/feed.json.sig) and the package it names, all signed with the Ed25519 key whose
+  // 32-byte seed is `seed` (a test key of the local build). It offers `version`; "0.0.0" offers
+  // nothing newer. False, and no feed, when the seed is not 32 bytes or the version not a version.
+  bool setUpdateFeed(const QString& version, const QByteArray& seed);
+
   bool isListening() const { return server_->isListening(); }
   QString errorString() const { return server_->errorString(); }
   // http://127.0.0.1:<port>
@@ -92,6 +98,10 @@ class BackendStandIn : public QObject {
   test::BackendTestServer* server_;
   int sessions_ = 0;
   Switches switches_;
+  struct UpdateFeed {
+    QByteArray feed, signature, packagePath, package;
+  };
+  std::optional<UpdateFeed> update_;
   std::optional<std::string> deletionScheduledAt_;
   ChannelSigner signer_;
   AssistantStandIn* assistant_ = nullptr;

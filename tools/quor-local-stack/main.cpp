@@ -3,6 +3,7 @@
 //   quor-local-stack [--backend-port N] [--speech-port N] [--channels-port N] [--recording FILE]
 //                    [--identity-emulator CMD] [--identity-host HOST:PORT]
 //                    [--kill-switch MESSAGE] [--minimum-version VERSION] [--pending-deletion]
+//                    [--update-key SEED [--offer-update VERSION]]
 //                    [--assistant-fail refused|channel|stream-error|no-done]
 //                    [--share-viewers LANG,LANG]
 // The default ports are the ones the local build (scripts/run) names.
@@ -180,6 +181,13 @@ int main(int argc, char** argv) {
        QStringLiteral("Make the assistant fail: refused (the question), channel (its "
                       "authorisation), stream-error (half-way) or no-done (never ends)."),
        QStringLiteral("KIND")},
+      {QStringLiteral("update-key"),
+       QStringLiteral("Serve an update feed signed with this Ed25519 key (its 32-byte seed, "
+                      "base64): a test key whose public half the local build trusts."),
+       QStringLiteral("SEED")},
+      {QStringLiteral("offer-update"),
+       QStringLiteral("Offer this version in the update feed (default: nothing newer)."),
+       QStringLiteral("VERSION")},
       {QStringLiteral("share-viewers"),
        QStringLiteral("Simulated viewers of every share, one language code each (vi,vi,ja)."),
        QStringLiteral("LANG,LANG")},
@@ -229,6 +237,21 @@ int main(int argc, char** argv) {
   switches.minimumVersion = parser.value(QStringLiteral("minimum-version"));
   switches.pendingDeletion = parser.isSet(QStringLiteral("pending-deletion"));
   backend.setSwitches(std::move(switches));
+  if (parser.isSet(QStringLiteral("offer-update")) && !parser.isSet(QStringLiteral("update-key"))) {
+    return fail(QStringLiteral("--offer-update needs --update-key"));
+  }
+  if (parser.isSet(QStringLiteral("update-key"))) {
+    const QString offered = parser.isSet(QStringLiteral("offer-update"))
+                                ? parser.value(QStringLiteral("offer-update"))
+                                : QStringLiteral("0.0.0");
+    if (!backend.setUpdateFeed(offered, QByteArray::fromBase64(
+                                            parser.value(QStringLiteral("update-key")).toLatin1()))) {
+      return fail(QStringLiteral("--update-key takes a 32-byte seed in base64 and "
+                                 "--offer-update a version"));
+    }
+    say(QStringLiteral("update   %1/update/feed.json offers %2")
+            .arg(backend.baseURL().toString(), offered));
+  }
   if (parser.isSet(QStringLiteral("share-viewers"))) {
     auto viewers =
         quor::stack::BackendStandIn::parseViewers(parser.value(QStringLiteral("share-viewers")));
