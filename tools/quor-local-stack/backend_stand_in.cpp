@@ -9,10 +9,10 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QVersionNumber>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <QUuid>
+#include <QVersionNumber>
 
 #include <nlohmann/json.hpp>
 

@@ -244,10 +244,12 @@ int main(int argc, char** argv) {
     const QString offered = parser.isSet(QStringLiteral("offer-update"))
                                 ? parser.value(QStringLiteral("offer-update"))
                                 : QStringLiteral("0.0.0");
-    if (!backend.setUpdateFeed(offered, QByteArray::fromBase64(
-                                            parser.value(QStringLiteral("update-key")).toLatin1()))) {
-      return fail(QStringLiteral("--update-key takes a 32-byte seed in base64 and "
-                                 "--offer-update a version"));
+    if (!backend.setUpdateFeed(
+            offered,
+            QByteArray::fromBase64(parser.value(QStringLiteral("update-key")).toLatin1()))) {
+      return fail(
+          QStringLiteral("--update-key takes a 32-byte seed in base64 and "
+                         "--offer-update a version"));
     }
     say(QStringLiteral("update   %1/update/feed.json offers %2")
             .arg(backend.baseURL().toString(), offered));
