@@ -7,23 +7,7 @@ stack=$1
 firebase=$2/node_modules/.bin/firebase
 . "$3/identity-emulator"
 [ -x "$firebase" ] || { echo "firebase-tools is not installed; run scripts/setup" >&2; exit 1; }
-dir=$(mktemp -d)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-set -- $(python3 -c 'import socket
-s=[socket.socket() for _ in range(4)]
-[x.bind(("127.0.0.1",0)) for x in s]
-print(*[x.getsockname()[1] for x in s])')
-cat >"$dir/firebase.json" <<JSON
-{"emulators": {"auth": {"host": "127.0.0.1", "port": $1}, "hub": {"host": "127.0.0.1", "port": $2},
-  "logging": {"host": "127.0.0.1", "port": $3}, "eventarc": {"host": "127.0.0.1", "port": $4},
-  "ui": {"enabled": false}}}
-JSON
-host=127.0.0.1:$1
+. "$(dirname "$0")/emulator_config.sh"
 api=http://$host/identitytoolkit.googleapis.com/v1
 mkdir -p "$dir/data"
 start_stack() {
@@ -31,8 +15,10 @@ start_stack() {
     --identity-emulator "$(identity_emulator_command "$firebase" "$dir" "$dir/firebase.json" "$dir/data")" \
     >"$dir/stack.log" 2>&1 &
   pid=$!
+  # The emulator answers before it has imported what it kept; it says when it is ready.
   for _ in $(seq 600); do
-    grep -q '^ready' "$dir/stack.log" && return 0
+    grep -q '^ready' "$dir/stack.log" 2>/dev/null && grep -q 'All emulators ready' "$dir/emulator.log" &&
+      return 0
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
