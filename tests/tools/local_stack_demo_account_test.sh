@@ -5,23 +5,7 @@ set -eu
 stack=$1
 firebase=$2/node_modules/.bin/firebase
 [ -x "$firebase" ] || { echo "firebase-tools is not installed; run scripts/setup" >&2; exit 1; }
-dir=$(mktemp -d)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-set -- $(python3 -c 'import socket
-s=[socket.socket() for _ in range(4)]
-[x.bind(("127.0.0.1",0)) for x in s]
-print(*[x.getsockname()[1] for x in s])')
-cat >"$dir/firebase.json" <<JSON
-{"emulators": {"auth": {"host": "127.0.0.1", "port": $1}, "hub": {"host": "127.0.0.1", "port": $2},
-  "logging": {"host": "127.0.0.1", "port": $3}, "eventarc": {"host": "127.0.0.1", "port": $4},
-  "ui": {"enabled": false}}}
-JSON
-host=127.0.0.1:$1
+. "$(dirname "$0")/emulator_config.sh"
 "$stack" --backend-port 0 --speech-port 0 --channels-port 0 --identity-host "$host" --identity-emulator \
   "env HOME='$dir' FIREBASE_CLI_DISABLE_UPDATE_CHECK=true '$firebase' emulators:start --only auth --project demo-quor --config '$dir/firebase.json' >'$dir/emulator.log' 2>&1" \
   >"$dir/stack.log" 2>&1 &
