@@ -213,6 +213,13 @@ TEST(BackendStandIn, SwitchesBlockTheApplicationOrMarkTheAccountForDeletion) {
   EXPECT_TRUE(config->killSwitch.enabled);
   EXPECT_EQ(config->killSwitch.message, QStringLiteral("Down for maintenance"));
   EXPECT_TRUE(config->requiresUpdate(QStringLiteral("macos"), QStringLiteral("1.0.0")));
+  // The blocked screen's update button leads to a page once the update feed offers a version.
+  EXPECT_EQ(config->secureUpdateURL(QStringLiteral("macos")), std::nullopt);
+  ASSERT_TRUE(b.backend.setUpdateFeed(QStringLiteral("99.1.0"), QByteArray(32, '\x07')));
+  const auto offering = await(api.send(GetAppConfig()));
+  ASSERT_TRUE(offering);
+  EXPECT_EQ(offering->secureUpdateURL(QStringLiteral("macos")),
+            QUrl(QStringLiteral("https://downloads.example.org/quortranslate/99.1.0")));
   for (const auto& refused :
        {await(api.send(GetMe("UTC"))).error(),
         await(api.send(StartSession("UTC", std::nullopt, LanguageCode("vi")))).error()}) {

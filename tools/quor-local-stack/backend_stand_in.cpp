@@ -45,7 +45,8 @@ std::string iso(std::chrono::system_clock::time_point at) {
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
-Json appConfig(const BackendStandIn::Switches& switches) {
+// `offered`: the version the update feed offers, if any newer.
+Json appConfig(const BackendStandIn::Switches& switches, const QString& offered) {
   Json languages = Json::array();
   for (const auto& code : LanguageCatalog::soniox())
     languages.push_back(code.rawValue.toStdString());
@@ -56,8 +57,14 @@ Json appConfig(const BackendStandIn::Switches& switches) {
   if (switches.killSwitchMessage && !switches.killSwitchMessage->isEmpty()) {
     killSwitch["message"] = switches.killSwitchMessage->toStdString();
   }
+  // Where the blocked screen's update button leads (https only, as the application requires):
+  // a page nothing serves, named after the offered version.
+  Json updatePage = Json::object();
+  if (!offered.isEmpty()) {
+    updatePage["macos"] = "https://downloads.example.org/quortranslate/" + offered.toStdString();
+  }
   return Json{{"min_version", std::move(minimum)},
-              {"update_url", Json::object()},
+              {"update_url", std::move(updatePage)},
               {"kill_switch", std::move(killSwitch)},
               {"realtime",
                {{"model", "stt-rt-v6"},
@@ -244,6 +251,7 @@ bool BackendStandIn::setUpdateFeed(const QString& version, const QByteArray& see
   feed.feed = QByteArray::fromStdString(entry.dump());
   feed.signature = sign(feed.feed).toBase64();
   sodium_memzero(secretKey, sizeof(secretKey));
+  if (QVersionNumber::fromString(version) > QVersionNumber(0)) feed.offered = version;
   update_ = std::move(feed);
   return true;
 }
@@ -260,7 +268,9 @@ ScriptedAnswer BackendStandIn::route(const RecordedRequest& request) {
     if (request.path == "/update/feed.json.sig") return bytes(update_->signature);
     if (request.path == update_->packagePath) return bytes(update_->package);
   }
-  if (call == "GET /api/v2/app-config") return json(200, appConfig(switches_));
+  if (call == "GET /api/v2/app-config") {
+    return json(200, appConfig(switches_, update_ ? update_->offered : QString()));
+  }
   if (call == "POST /api/device/register") {
     const Json body = request.json();
     if (!body.is_object() || !body.contains("platform")) {

@@ -63,8 +63,9 @@ class BackendStandIn : public QObject {
 
   // The update feed the local build reads: GET /update/feed.json, its signature
   // (/update/feed.json.sig) and the package it names, all signed with the Ed25519 key whose
-  // 32-byte seed is `seed` (a test key of the local build). It offers `version`; "0.0.0" offers
-  // nothing newer. False, and no feed, when the seed is not 32 bytes or the version not a version.
+  // 32-byte seed is `seed` (a test key of the local build). It offers `version`, which the app
+  // configuration's update page then names too; "0.0.0" offers nothing newer. False, and no
+  // feed, when the seed is not 32 bytes or the version not a version.
   bool setUpdateFeed(const QString& version, const QByteArray& seed);
 
   bool isListening() const { return server_->isListening(); }
@@ -100,6 +101,7 @@ class BackendStandIn : public QObject {
   Switches switches_;
   struct UpdateFeed {
     QByteArray feed, signature, packagePath, package;
+    QString offered;  // empty for "0.0.0"
   };
   std::optional<UpdateFeed> update_;
   std::optional<std::string> deletionScheduledAt_;
