@@ -79,6 +79,8 @@ ScrollView {
                     color: IceColor.muted
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Item {
                     visible: root.subtitle !== null && root.subtitle !== undefined
