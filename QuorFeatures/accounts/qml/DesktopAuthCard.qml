@@ -12,6 +12,7 @@ ScrollView {
     property var subtitle: null
     default property alias content: body.data
     readonly property alias card: card
+    readonly property int edge: 24
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
@@ -19,7 +20,9 @@ ScrollView {
 
     Item {
         width: root.availableWidth
-        implicitHeight: Math.max(root.availableHeight, card.implicitHeight)
+        // Room above and below a card taller than the space, so that it scrolls clear of the edges
+        // (the title bar above) with its shadow.
+        implicitHeight: Math.max(root.availableHeight, card.implicitHeight + 2 * root.edge)
 
         IceShadowBox {
             anchors.fill: card

@@ -248,6 +248,36 @@ TestCase {
         named(flow.current, "signup.confirm", "desktop.auth.confirm")
     }
 
+    Component {
+        id: smallFlowComponent
+        DesktopAuthFlow { width: 520; height: 646 }
+    }
+
+    // In the smallest window, in the language with the longest texts, each page's card keeps clear
+    // of the edges of the space it is given and scrolls to show all of itself.
+    function test_cardsFitTheSmallestWindow_data() {
+        return [{ tag: "sign in", page: "signIn" }, { tag: "sign up", page: "signUp" }]
+    }
+    function test_cardsFitTheSmallestWindow(data) {
+        fixtures.localizer.language = "vi"
+        try {
+            const flow = createTemporaryObject(smallFlowComponent, test,
+                                               { auth: fixtures.makeAuth(), account: fixtures.makeAccount() })
+            flow.showPage(data.page)
+            const page = flow.current
+            waitForRendering(page)
+            const card = page.card
+            const top = card.mapToItem(page, 0, 0).y
+            verify(top >= 12, "the card's top is at " + top)
+            verify(page.contentHeight >= card.height + 2 * top - 1)
+            page.contentItem.contentY = page.contentHeight - page.height
+            const bottom = card.mapToItem(page, 0, card.height).y
+            verify(bottom <= page.height - 12, "the card's bottom is at " + bottom + " of " + page.height)
+        } finally {
+            fixtures.localizer.language = "en"
+        }
+    }
+
     function test_signUpMismatchShowsOnlyAfterLeaving() {
         const flow = makeFlow()
         flow.showPage("signUp")
