@@ -382,8 +382,8 @@ QString AppRoad::signIn() {
     key(QStringLiteral("Tab"));
     return pumpUntil([&] { return focusedView() == field; }, 5s);
   };
-  // The first Tab reaches the e-mail field.
-  if (!tabTo(QStringLiteral("login.email"))) {
+  // The screen opens with the keyboard on the e-mail field.
+  if (!pumpUntil([&] { return focusedView() == u"login.email"; }, 5s)) {
     return QStringLiteral("Tab did not reach the e-mail field; the focus is on \"%1\"")
         .arg(focusedView());
   }
