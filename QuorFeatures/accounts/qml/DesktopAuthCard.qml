@@ -15,7 +15,9 @@ ScrollView {
     readonly property int edge: 24
 
     contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+    // Shown whenever the card is taller than the space, so that the part below is seen to be there.
+    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                               : ScrollBar.AsNeeded
     clip: true
 
     Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls.Basic
 import QuorDesign
 import QuorFeatures.Accounts
 
@@ -270,6 +271,7 @@ TestCase {
             const top = card.mapToItem(page, 0, 0).y
             verify(top >= 12, "the card's top is at " + top)
             verify(page.contentHeight >= card.height + 2 * top - 1)
+            compare(page.ScrollBar.vertical.policy, ScrollBar.AlwaysOn)
             page.contentItem.contentY = page.contentHeight - page.height
             const bottom = card.mapToItem(page, 0, card.height).y
             verify(bottom <= page.height - 12, "the card's bottom is at " + bottom + " of " + page.height)
