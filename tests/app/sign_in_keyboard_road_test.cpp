@@ -23,17 +23,9 @@
 namespace quor {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::pressKey;
 using testing::pumpUntil;
 using testing::ScreenReader;
-using testing::settleFor;
-
-void type(const QString& text) {
-  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
-                                                  QStringLiteral("20"), text});
-  settleFor(300ms);
-}
 
 // The reader's own connection to the accessibility bus, which ScreenReader::attach opened.
 QDBusMessage readerCall(const QDBusMessage& message) {
@@ -99,10 +91,10 @@ TEST_F(SignInKeyboardRoad, TheSignedOutScreensKeepTheKeyboardWhereAUserTypes) {
   road->shoot(road->mainWindow(), QStringLiteral("01-sign-in.png"));
 
   // A wrong password: the error is said, and the keyboard is back on the password field.
-  type(road->demoEmail());
+  testing::typeText(road->demoEmail());
   pressKey(QStringLiteral("Tab"));
   ASSERT_TRUE(onPassword("desktop.auth.password"));
-  type(QStringLiteral("not-the-password"));
+  testing::typeText(QStringLiteral("not-the-password"));
   pressKey(QStringLiteral("Return"));
   EXPECT_TRUE(shows(text("auth.error.invalidCredentials")));
   EXPECT_TRUE(onPassword("desktop.auth.password"));
@@ -113,15 +105,15 @@ TEST_F(SignInKeyboardRoad, TheSignedOutScreensKeepTheKeyboardWhereAUserTypes) {
   ASSERT_TRUE(tabTo(text("desktop.auth.toSignUp")));
   pressKey(QStringLiteral("space"));
   EXPECT_TRUE(keyboardOn(text("desktop.auth.name")));
-  type(QStringLiteral("Road"));
+  testing::typeText(QStringLiteral("Road"));
   pressKey(QStringLiteral("Tab"));
-  type(QStringLiteral("road-new@example.com"));
+  testing::typeText(QStringLiteral("road-new@example.com"));
   pressKey(QStringLiteral("Tab"));
   ASSERT_TRUE(onPassword("desktop.auth.password"));
-  type(QStringLiteral("secret12"));
+  testing::typeText(QStringLiteral("secret12"));
   pressKey(QStringLiteral("Tab"));
   ASSERT_TRUE(onPassword("desktop.auth.confirm"));
-  type(QStringLiteral("secret12"));
+  testing::typeText(QStringLiteral("secret12"));
   pressKey(QStringLiteral("Return"));
   EXPECT_TRUE(keyboardOn(text("desktop.verify.check")));
   road->shoot(road->mainWindow(), QStringLiteral("03-verify.png"));

@@ -63,13 +63,7 @@ TEST_F(SignOutRoad, TheNextSignInStartsOnAnEmptyTranscript) {
   ASSERT_GT(rows(), 0);
 
   // Signed out from the account page, and in again.
-  pressKey(QStringLiteral("ctrl+comma"));
-  ASSERT_TRUE(tabTo(text("desktop.settings.page.account"), true));
-  pressKey(QStringLiteral("space"));
-  const QString signOut = text("desktop.account.signOut");
-  ASSERT_TRUE(shows(signOut));
-  ASSERT_TRUE(tabTo(signOut));
-  pressKey(QStringLiteral("space"));
+  ASSERT_TRUE(signOutFromAccountPage());
   ASSERT_EQ(road->signInAgain(), QString());
   ASSERT_TRUE(pumpUntil([&] { return road->screen() == u"ready"; }, kShown))
       << road->screen().toStdString();
