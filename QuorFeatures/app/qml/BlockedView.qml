@@ -19,7 +19,12 @@ Rectangle {
 
     color: IceColor.canvas
     // The keyboard starts on the way out when there is one, else on the message.
-    Component.onCompleted: (hasButton ? updateButton : body).forceActiveFocus(Qt.TabFocusReason)
+    Component.onCompleted: {
+        if (hasButton)
+            updateButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            body.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     ColumnLayout {
         id: stack
