@@ -93,9 +93,12 @@ ColumnLayout {
                 selectedTextColor: IceColor.ink
                 verticalAlignment: TextInput.AlignVCenter
                 // Qt hides the name of a password edit (it reports it empty so that nothing of the
-                // field is read out); its description carries the same label.
+                // field is read out); its description carries the same label. The error under the
+                // box is said with the field.
                 Accessible.name: root.placeholder
-                Accessible.description: root.isPassword ? root.placeholder : ""
+                Accessible.description: [root.hasError ? root.error : "",
+                                         root.isPassword ? root.placeholder : ""]
+                                        .filter(part => part.length > 0).join(". ")
                 AccessibilityID.id: root.fieldIdentifier ?? ""
 
                 onActiveFocusChanged: {
@@ -144,6 +147,8 @@ ColumnLayout {
         font: IceTextStyle.small
         color: IceColor.danger
         wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         AccessibilityID.id: root.errorIdentifier ?? ""
     }
 }

@@ -20,6 +20,25 @@ bool AccountRules::showsMismatch(const QString& password, const QString& confirm
   return SignUpForm{{}, {}, password, confirmation, touched}.showsMismatch();
 }
 
+QString AccountRules::emailProblem(const QString& email) {
+  const SignUpForm form{{}, email, {}, {}, false};
+  if (form.trimmedEmail().isEmpty()) return QStringLiteral("auth.forgot.needEmail");
+  return form.isEmailValid() ? QString() : QStringLiteral("auth.invalidEmail");
+}
+
+QString AccountRules::passwordProblem(const QString& password) {
+  return SignUpForm{{}, {}, password, {}, false}.isPasswordValid()
+             ? QString()
+             : QStringLiteral("auth.passwordTooShort");
+}
+
+QString AccountRules::nameProblem(const QString& name) {
+  const SignUpForm form{name, {}, {}, {}, false};
+  if (form.isNameValid()) return {};
+  return form.trimmedName().isEmpty() ? QStringLiteral("auth.nameMissing")
+                                      : QStringLiteral("auth.nameTooLong");
+}
+
 QString AccountRules::trimmed(const QString& text) { return trimmedWhitespace(text); }
 
 bool AccountRules::deleteKeywordMatches(const QString& typed, const QString& keyword, bool isBusy) {

@@ -24,6 +24,10 @@ class AccountRules : public QObject {
                                           bool isBusy);
   Q_INVOKABLE static bool showsMismatch(const QString& password, const QString& confirmation,
                                         bool touched);
+  // Why a field holds a submit back, as the key of its hint; empty when it does not.
+  Q_INVOKABLE static QString emailProblem(const QString& email);
+  Q_INVOKABLE static QString passwordProblem(const QString& password);
+  Q_INVOKABLE static QString nameProblem(const QString& name);
   Q_INVOKABLE static QString trimmed(const QString& text);
   Q_INVOKABLE static bool deleteKeywordMatches(const QString& typed, const QString& keyword,
                                                bool isBusy);

@@ -236,7 +236,9 @@ Item {
         // entry and its separators as lines.
         Instantiator {
             active: !root.commands.trayAvailable
-            model: root.commands.trayAvailable || !root.commands.menu ? [] : root.commands.menu.entries
+            model: root.commands.trayAvailable || !root.commands.menu ? []
+                 : root.commands.blocked ? root.commands.menu.entries.filter(e => e.key === "menu.quit")
+                 : root.commands.menu.entries
             delegate: Entry {
                 id: trayEntry
                 required property var modelData

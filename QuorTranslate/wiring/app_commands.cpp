@@ -64,4 +64,11 @@ void AppCommands::setDrawerOpen(bool on) {
   emit settingsEnabledChanged();
 }
 
+void AppCommands::setBlocked(bool on) {
+  if (on == blocked_) return;
+  blocked_ = on;
+  emit blockedChanged();
+  emit settingsEnabledChanged();
+}
+
 }  // namespace quor

@@ -20,6 +20,8 @@ class AppCommands : public QObject {
   Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY settingsEnabledChanged)
   Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
   Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY trayAvailableChanged)
+  // The remote configuration blocks the application: only quitting and updating work.
+  Q_PROPERTY(bool blocked READ blocked NOTIFY blockedChanged)
   // The main window has drawn the first screen the user can use (or waited long enough for it):
   // what that screen does not need is loaded from then on.
   Q_PROPERTY(bool firstScreenDrawn READ firstScreenDrawn NOTIFY firstScreenDrawnChanged)
@@ -29,7 +31,8 @@ class AppCommands : public QObject {
   explicit AppCommands(AppShell& shell, QObject* parent = nullptr)
       : QObject(parent), shell_(shell) {}
 
-  bool settingsEnabled() const { return !verificationPending_ && !drawerOpen_; }
+  bool settingsEnabled() const { return !verificationPending_ && !drawerOpen_ && !blocked_; }
+  bool blocked() const { return blocked_; }
   bool canCheckForUpdates() const { return canCheck_; }
   // Asked of the desktop the first time it is read, unless set before.
   bool trayAvailable() const;
@@ -50,12 +53,14 @@ class AppCommands : public QObject {
   void setFirstScreenDrawn();
   void setVerificationPending(bool on);
   void setDrawerOpen(bool on);
+  void setBlocked(bool on);
   void setMenu(QObject* menu) { menu_ = menu; }
 
  signals:
   void settingsEnabledChanged();
   void canCheckForUpdatesChanged();
   void trayAvailableChanged();
+  void blockedChanged();
   void firstScreenDrawnChanged();
 
  private:
@@ -64,6 +69,7 @@ class AppCommands : public QObject {
   QPointer<AppUpdateModel> update_;
   bool verificationPending_ = false;
   bool drawerOpen_ = false;
+  bool blocked_ = false;
   bool canCheck_ = false;
   mutable std::optional<bool> trayAvailable_;
   bool firstScreenDrawn_ = false;

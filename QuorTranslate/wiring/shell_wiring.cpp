@@ -24,10 +24,11 @@ void followVerification(MenuBarContent* menu, AppCommands* commands, AuthModel* 
   changed();
 }
 
-void followRoute(MenuBarContent* menu, AppModel* app) {
+void followRoute(MenuBarContent* menu, AppCommands* commands, AppModel* app) {
   QPointer<AppModel> watched = app;
-  auto changed = [menu, watched] {
+  auto changed = [menu, commands, watched] {
     menu->setRouteReady(watched && watched->currentRoute().kind == Route::Kind::ready);
+    commands->setBlocked(watched && watched->currentRoute().kind == Route::Kind::blocked);
   };
   QObject::connect(app, &AppModel::routeChanged, menu, changed);
   changed();
@@ -55,7 +56,7 @@ ShellWiring wireShell(const AppServices& services, AppShell& shell, const SignIn
       [settings] { return settings ? settings->startContext() : std::nullopt; }, services.owner);
   wiring.session->setStartThrough(&interpreter);
   followVerification(wiring.menu, wiring.commands, signIn.auth);
-  followRoute(wiring.menu, signIn.app);
+  followRoute(wiring.menu, wiring.commands, signIn.app);
   return wiring;
 }
 

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace quor {
 
 DesktopSignOutCleanup* wireSignOutCleanup(const AppServices& services, const SignInWiring& signIn,
@@ -25,10 +27,24 @@ DesktopSignOutCleanup* wireSignOutCleanup(const AppServices& services, const Sig
   steps.clearVerification = [auth] {
     if (auth) auth->setVerification(std::nullopt);
   };
-  steps.handleSignedOut = [sessionForCleanup]() -> QCoro::Task<void> {
+  // The transcript belongs to the account that spoke it. A running session stops gracefully and
+  // commits its last words after the sign-out, and none can be cleared while the account's
+  // deletion is pending, so it is cleared once the session can start afresh.
+  auto forgetTranscript = std::make_shared<bool>(false);
+  const auto forgetIfEnded = [sessionForCleanup, forgetTranscript] {
+    if (!*forgetTranscript || !sessionForCleanup || !sessionForCleanup->canStart()) return;
+    *forgetTranscript = false;
+    (void)sessionForCleanup->newSession();
+  };
+  QObject::connect(&session, &LiveSessionModel::stateChanged, services.owner, forgetIfEnded);
+  QObject::connect(&session, &LiveSessionModel::canStartChanged, services.owner, forgetIfEnded);
+  steps.handleSignedOut = [sessionForCleanup, forgetTranscript,
+                           forgetIfEnded]() -> QCoro::Task<void> {
     if (!sessionForCleanup) co_return;
+    *forgetTranscript = true;
     auto signingOut = sessionForCleanup->handleSignedOut();
     co_await std::move(signingOut);
+    forgetIfEnded();
   };
   QPointer<AssistantPanelModel> panel = assistant;
   steps.assistantSignedOut = [panel] {

@@ -375,12 +375,14 @@ TEST(MainWindowUnderAWindowManager, OpensAt1360By880AndStaysAtLeast1024By700) {
   EXPECT_FALSE(pendingDeletion->property("active").toBool());
   settle();
   screenshot(window, QStringLiteral("signed-out"));
-  // Tab reaches the e-mail field first, and what is typed lands in it.
+  // The e-mail field has the keyboard, and what is typed lands in it.
   ASSERT_TRUE(testing::activate(window)) << qPrintable(
       run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW"),
                                     QStringLiteral("_NET_SUPPORTING_WM_CHECK")}));
-  QTest::keyClick(window, Qt::Key_Tab);
-  ASSERT_TRUE(window->activeFocusItem());
+  ASSERT_TRUE(waitFor([&] {
+    return window->activeFocusItem() &&
+           window->activeFocusItem()->objectName() == QStringLiteral("login.email");
+  }));
   for (const char c : std::string_view("ann@example.com")) QTest::keyClick(window, c);
   auto* flow = window->findChild<QObject*>(QStringLiteral("authFlow"));
   ASSERT_TRUE(flow);

@@ -87,6 +87,8 @@ class FakeAuthProvider : public AuthProviding {
   }
   QCoro::Task<AuthResult<void>> sendPasswordReset(QString email) override {
     calls << QStringLiteral("sendPasswordReset %1").arg(email);
+    // The verification mail's hook holds the reset mail too.
+    if (onSendVerification) co_return co_await onSendVerification();
     AuthResult<void> result = voidResult;
     co_return result;
   }

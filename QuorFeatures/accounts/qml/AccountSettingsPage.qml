@@ -44,6 +44,8 @@ SettingsPageScaffold {
                     textFormat: Text.PlainText
                     font: IceTextStyle.smallEmphasis
                     color: IceColor.ink
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Text {
                     objectName: "profileEmail"
@@ -52,6 +54,8 @@ SettingsPageScaffold {
                     textFormat: Text.PlainText
                     font: IceTextStyle.small
                     color: IceColor.muted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             Item {

@@ -65,8 +65,11 @@ Dialog {
             color: IceColor.ink
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Text {
+            objectName: "deleteAccountBody"
             Layout.fillWidth: true
             text: Texts.tr("account.delete.body")
             textFormat: Text.PlainText
@@ -74,8 +77,11 @@ Dialog {
             color: IceColor.muted
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
+            objectName: "deleteAccountBilling"
             Layout.fillWidth: true
             text: Texts.tr("account.delete.billing")
             textFormat: Text.PlainText
@@ -83,6 +89,8 @@ Dialog {
             color: IceColor.muted
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         IceTextField {
             id: field
@@ -102,6 +110,8 @@ Dialog {
             color: root.account.deletionMessageIsInfo ? IceColor.secondaryOnWhite : IceColor.danger
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         GridLayout {
             Layout.fillWidth: true

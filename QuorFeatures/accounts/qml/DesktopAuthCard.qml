@@ -12,14 +12,19 @@ ScrollView {
     property var subtitle: null
     default property alias content: body.data
     readonly property alias card: card
+    readonly property int edge: 24
 
     contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+    // Shown whenever the card is taller than the space, so that the part below is seen to be there.
+    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                               : ScrollBar.AsNeeded
     clip: true
 
     Item {
         width: root.availableWidth
-        implicitHeight: Math.max(root.availableHeight, card.implicitHeight)
+        // Room above and below a card taller than the space, so that it scrolls clear of the edges
+        // (the title bar above) with its shadow.
+        implicitHeight: Math.max(root.availableHeight, card.implicitHeight + 2 * root.edge)
 
         IceShadowBox {
             anchors.fill: card
@@ -79,6 +84,8 @@ ScrollView {
                     color: IceColor.muted
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Item {
                     visible: root.subtitle !== null && root.subtitle !== undefined

@@ -15,12 +15,30 @@ DesktopAuthCard {
     property alias email: emailField.text
     property alias password: passwordField.text
     property bool showsMissingEmail: false
+    // Keys of the hints that say why a submit was held back; each goes with its field's next edit.
+    property string emailProblem: ""
+    property string passwordProblem: ""
     readonly property bool canSubmit: AccountRules.canSubmitLogin(email, password, auth.isBusy)
     readonly property alias focusModel: focusState
 
+    // Shows why the input cannot be sent and puts the keyboard on the first field at fault.
+    function explain() {
+        emailProblem = AccountRules.emailProblem(email)
+        passwordProblem = AccountRules.passwordProblem(password)
+        if (emailProblem.length > 0)
+            focusState.current = "email"
+        else if (passwordProblem.length > 0)
+            focusState.current = "password"
+    }
     function submit() {
-        if (!AccountRules.canSubmitLogin(email, password, auth.isBusy))
+        if (auth.isBusy)
             return
+        if (!AccountRules.canSubmitLogin(email, password, auth.isBusy)
+                || AccountRules.emailProblem(email).length > 0) {
+            explain()
+            return
+        }
+        focusReturn.hold(root.Window.activeFocusItem)
         focusState.current = null
         auth.startSignIn(AccountRules.trimmed(email), password)
     }
@@ -31,6 +49,10 @@ DesktopAuthCard {
             return
         }
         showsMissingEmail = false
+        emailProblem = AccountRules.emailProblem(address)
+        if (emailProblem.length > 0)
+            return
+        focusReturn.hold(root.Window.activeFocusItem)
         auth.startResetPassword(address)
     }
 
@@ -38,6 +60,11 @@ DesktopAuthCard {
     subtitle: Texts.tr("desktop.auth.signin.subtitle")
 
     IceFocusState { id: focusState }
+    Component.onCompleted: focusState.current = "email"
+    DesktopAuthFocusReturn {
+        id: focusReturn
+        auth: root.auth
+    }
 
     ColumnLayout {
         Layout.fillWidth: true
@@ -82,13 +109,18 @@ DesktopAuthCard {
                     focusState: focusState
                     field: "email"
                     fieldIdentifier: "login.email"
-                    error: root.showsMissingEmail ? Texts.tr("auth.forgot.needEmail") : null
+                    error: root.showsMissingEmail ? Texts.tr("auth.forgot.needEmail")
+                         : root.emailProblem.length > 0 ? Texts.tr(root.emailProblem) : null
                     enabled: !root.auth.isBusy
-                    onTextChanged: root.showsMissingEmail = false
+                    onTextChanged: {
+                        root.showsMissingEmail = false
+                        root.emailProblem = ""
+                    }
                 }
             }
             DesktopAuthField {
                 label: Texts.tr("desktop.auth.password")
+                secure: true
                 IceTextField {
                     id: passwordField
                     Layout.fillWidth: true
@@ -98,7 +130,9 @@ DesktopAuthCard {
                     focusState: focusState
                     field: "password"
                     fieldIdentifier: "login.password"
+                    error: root.passwordProblem.length > 0 ? Texts.tr(root.passwordProblem) : null
                     enabled: !root.auth.isBusy
+                    onTextChanged: root.passwordProblem = ""
                 }
             }
             Connections {
@@ -125,13 +159,13 @@ DesktopAuthCard {
                     onClicked: root.forgot()
                 }
             }
-            IcePrimaryButton {
-                Layout.fillWidth: true
+            DesktopAuthSubmitButton {
                 text: Texts.tr("desktop.auth.signin.submit")
-                isLoading: root.auth.isBusy
-                enabled: root.canSubmit
-                AccessibilityID.id: "login.submit"
-                onClicked: root.submit()
+                canSubmit: root.canSubmit
+                isBusy: root.auth.isBusy
+                identifier: "login.submit"
+                onSubmitted: root.submit()
+                onHeldBack: root.explain()
             }
             DesktopAuthDivider { text: Texts.tr("auth.or") }
             IceOutlineButton {
@@ -153,7 +187,10 @@ DesktopAuthCard {
                 }
                 enabled: !root.auth.isBusy
                 AccessibilityID.id: "login.google"
-                onClicked: root.auth.startSignInGoogle()
+                onClicked: {
+                    focusReturn.hold(root.Window.activeFocusItem)
+                    root.auth.startSignInGoogle()
+                }
             }
         }
 

@@ -21,16 +21,44 @@ DesktopAuthCard {
     readonly property bool showsMismatch: AccountRules.showsMismatch(password, confirmation,
                                                                      confirmationTouched)
     readonly property alias focusModel: focusState
+    // Keys of the hints that say why a submit was held back; each goes with its field's next edit.
+    property string nameProblem: ""
+    property string emailProblem: ""
+    property string passwordProblem: ""
 
+    // Shows why the form cannot be sent and puts the keyboard on the first field at fault.
+    function explain() {
+        nameProblem = AccountRules.nameProblem(name)
+        emailProblem = AccountRules.emailProblem(email)
+        passwordProblem = AccountRules.passwordProblem(password)
+        confirmationTouched = true
+        const first = nameProblem.length > 0 ? "name"
+                    : emailProblem.length > 0 ? "email"
+                    : passwordProblem.length > 0 ? "password"
+                    : password !== confirmation ? "confirmation" : null
+        if (first !== null)
+            focusState.current = first
+    }
     function submit() {
-        if (!canSubmit)
+        if (auth.isBusy)
             return
+        if (!canSubmit) {
+            explain()
+            return
+        }
+        focusReturn.hold(root.Window.activeFocusItem)
         focusState.current = null
         auth.startSignUp(AccountRules.trimmed(name), AccountRules.trimmed(email), password)
     }
 
     title: Texts.tr("desktop.auth.signup.title")
     subtitle: Texts.tr("desktop.auth.signup.subtitle")
+
+    Component.onCompleted: focusState.current = "name"
+    DesktopAuthFocusReturn {
+        id: focusReturn
+        auth: root.auth
+    }
 
     IceFocusState {
         id: focusState
@@ -61,7 +89,9 @@ DesktopAuthCard {
                     focusState: focusState
                     field: "name"
                     fieldIdentifier: "signup.name"
+                    error: root.nameProblem.length > 0 ? Texts.tr(root.nameProblem) : null
                     enabled: !root.auth.isBusy
+                    onTextChanged: root.nameProblem = ""
                 }
             }
             DesktopAuthField {
@@ -75,11 +105,14 @@ DesktopAuthCard {
                     focusState: focusState
                     field: "email"
                     fieldIdentifier: "signup.email"
+                    error: root.emailProblem.length > 0 ? Texts.tr(root.emailProblem) : null
                     enabled: !root.auth.isBusy
+                    onTextChanged: root.emailProblem = ""
                 }
             }
             DesktopAuthField {
                 label: Texts.tr("desktop.auth.password")
+                secure: true
                 IceTextField {
                     id: passwordField
                     Layout.fillWidth: true
@@ -89,11 +122,14 @@ DesktopAuthCard {
                     focusState: focusState
                     field: "password"
                     fieldIdentifier: "signup.password"
+                    error: root.passwordProblem.length > 0 ? Texts.tr(root.passwordProblem) : null
                     enabled: !root.auth.isBusy
+                    onTextChanged: root.passwordProblem = ""
                 }
             }
             DesktopAuthField {
                 label: Texts.tr("desktop.auth.confirm")
+                secure: true
                 IceTextField {
                     id: confirmField
                     Layout.fillWidth: true
@@ -120,13 +156,13 @@ DesktopAuthCard {
                 message: root.auth.errorMessage
                 AccessibilityID.id: "signup.error"
             }
-            IcePrimaryButton {
-                Layout.fillWidth: true
+            DesktopAuthSubmitButton {
                 text: Texts.tr("desktop.auth.signup.submit")
-                isLoading: root.auth.isBusy
-                enabled: root.canSubmit
-                AccessibilityID.id: "signup.submit"
-                onClicked: root.submit()
+                canSubmit: root.canSubmit
+                isBusy: root.auth.isBusy
+                identifier: "signup.submit"
+                onSubmitted: root.submit()
+                onHeldBack: root.explain()
             }
             DesktopAuthDivider { text: Texts.tr("auth.or") }
             IceOutlineButton {
@@ -148,7 +184,10 @@ DesktopAuthCard {
                 }
                 enabled: !root.auth.isBusy
                 AccessibilityID.id: "signup.google"
-                onClicked: root.auth.startSignInGoogle()
+                onClicked: {
+                    focusReturn.hold(root.Window.activeFocusItem)
+                    root.auth.startSignInGoogle()
+                }
             }
         }
 

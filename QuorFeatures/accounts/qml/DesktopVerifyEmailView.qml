@@ -33,8 +33,17 @@ DesktopAuthCard {
         if (shownNotice.kind !== undefined)
             announcements = announcements.concat([shownNotice.message])
     }
-    // The keyboard starts on the check, drawn as keyboard focus.
-    Component.onCompleted: check.forceActiveFocus(Qt.TabFocusReason)
+    // The keyboard starts on the check, drawn as keyboard focus. After an account was created the
+    // sign-up still runs as the screen appears, and the check is disabled until it ends: it takes
+    // the keyboard once it can, not the sign-out the window handed it to meanwhile.
+    property bool checkTakesFocus: true
+    function giveCheckFocus() {
+        if (!checkTakesFocus || !check.enabled)
+            return
+        checkTakesFocus = false
+        check.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Component.onCompleted: giveCheckFocus()
     Keys.onReturnPressed: runCheck()
     Keys.onEnterPressed: runCheck()
 
@@ -80,6 +89,7 @@ DesktopAuthCard {
                 enabled: !root.auth.isBusy
                 AccessibilityID.id: "desktop.verify.check"
                 onClicked: root.runCheck()
+                onEnabledChanged: root.giveCheckFocus()
             }
             IceOutlineButton {
                 Layout.fillWidth: true

@@ -60,6 +60,8 @@ Rectangle {
                     color: IceColor.muted
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Loader {
                     Layout.fillWidth: true
@@ -73,6 +75,8 @@ Rectangle {
                                                                   : IceColor.danger
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         AccessibilityID.id: "pendingDeletion.error"
                     }
                 }

@@ -18,6 +18,13 @@ Rectangle {
     readonly property bool hasButton: isUpdate && hasPayload
 
     color: IceColor.canvas
+    // The keyboard starts on the way out when there is one, else on the message.
+    Component.onCompleted: {
+        if (hasButton)
+            updateButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            body.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     ColumnLayout {
         id: stack
@@ -42,8 +49,13 @@ Rectangle {
             font: IceTextStyle.sheetTitle
             color: IceColor.ink
             text: Texts.tr(root.isUpdate ? "blocked.update.title" : "blocked.killSwitch.title")
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
+        // Focusable, so that the keyboard and a screen reader reach why the window is blocked
+        // also when the screen has no button.
         Text {
+            id: body
             objectName: "blockedBody"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -53,8 +65,18 @@ Rectangle {
             color: IceColor.muted
             text: !root.isUpdate && root.hasPayload ? String(root.payload)
                   : Texts.tr(root.isUpdate ? "blocked.update.body" : "blocked.killSwitch.body")
+            activeFocusOnTab: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.focusable: true
+
+            IceFocusRing {
+                shapeRadius: 4
+                shown: body.activeFocus
+            }
         }
         IcePrimaryButton {
+            id: updateButton
             objectName: "blockedUpdateButton"
             visible: root.hasButton
             text: Texts.tr("blocked.update.button")

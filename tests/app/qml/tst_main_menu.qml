@@ -15,6 +15,7 @@ TestCase {
         property bool settingsEnabled: true
         property bool canCheckForUpdates: true
         property bool trayAvailable: false
+        property bool blocked: false
         property var calls: []
         property QtObject menu: QtObject {
             property var entries: [
@@ -111,6 +112,23 @@ TestCase {
         keyRelease(Qt.Key_Control)
         wait(50)
         verify(!bar.menu.opened)
+    }
+
+    // While the remote configuration blocks the application the menu offers what still works:
+    // no session status, start or subtitles, only quitting besides the update check.
+    function test_aBlockedApplicationOffersOnlyWhatWorks() {
+        const host = make({ blocked: true, settingsEnabled: false })
+        const bar = host.bar
+        keyClick(Qt.Key_F10)
+        tryCompare(bar.menu, "opened", true)
+        compare(entry(bar, "menu.status"), null)
+        compare(entry(bar, "menu.menu.start"), null)
+        verify(entry(bar, "menu.menu.quit"))
+        compare(entry(bar, "settingsCommand").enabled, false)
+        verify(entry(bar, "checkForUpdatesCommand").activeFocus)
+        host.commands.blocked = false
+        tryVerify(() => entry(bar, "menu.menu.start") !== null)
+        verify(entry(bar, "menu.status"))
     }
 
     function test_ctrlQQuitsFromAnywhere() {

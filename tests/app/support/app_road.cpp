@@ -195,7 +195,7 @@ void AppRoad::shoot(const QString& window, const QString& name) const {
   runQuietly(QStringLiteral("import"), {QStringLiteral("-window"), window, file(name)});
 }
 
-QString AppRoad::startStack() {
+QString AppRoad::startStack(const QStringList& switches) {
   if (!QFile::exists(programs_.firebase))
     return QStringLiteral("no identity emulator; run scripts/setup");
   ports_ = reserveLoopbackPorts(6);
@@ -226,6 +226,15 @@ QString AppRoad::startStack() {
   if (!writeFile(file(QStringLiteral("identity/firebase.json")), emulatorConfig)) {
     return QStringLiteral("cannot write the emulator's configuration");
   }
+  return launchStack(switches);
+}
+
+QString AppRoad::restartStack(const QStringList& switches) {
+  stopProcess(stack_);
+  return launchStack(switches);
+}
+
+QString AppRoad::launchStack(const QStringList& switches) {
   const QString emulator =
       QStringLiteral(
           "env HOME='%1' FIREBASE_CLI_DISABLE_UPDATE_CHECK=true '%2' emulators:start "
@@ -234,12 +243,14 @@ QString AppRoad::startStack() {
           .arg(file(QStringLiteral("identity")), programs_.firebase);
   stack_.setStandardOutputFile(file(QStringLiteral("stack.log")));
   stack_.setStandardErrorFile(file(QStringLiteral("stack.log")), QIODevice::Append);
-  stack_.start(programs_.stack,
-               {QStringLiteral("--backend-port"), QString::number(ports_[0]),
-                QStringLiteral("--speech-port"), QString::number(ports_[1]),
-                QStringLiteral("--channels-port"), QStringLiteral("0"),
-                QStringLiteral("--identity-host"), QStringLiteral("127.0.0.1:%1").arg(ports_[2]),
-                QStringLiteral("--identity-emulator"), emulator});
+  stack_.start(
+      programs_.stack,
+      QStringList{QStringLiteral("--backend-port"), QString::number(ports_[0]),
+                  QStringLiteral("--speech-port"), QString::number(ports_[1]),
+                  QStringLiteral("--channels-port"), QStringLiteral("0"),
+                  QStringLiteral("--identity-host"), QStringLiteral("127.0.0.1:%1").arg(ports_[2]),
+                  QStringLiteral("--identity-emulator"), emulator} +
+          switches);
   const auto ready = [&] { return log(QStringLiteral("stack.log")).contains(u"\nready"); };
   pumpUntil([&] { return ready() || stack_.state() == QProcess::NotRunning; }, 90s);
   if (!ready())
@@ -382,8 +393,8 @@ QString AppRoad::signIn() {
     key(QStringLiteral("Tab"));
     return pumpUntil([&] { return focusedView() == field; }, 5s);
   };
-  // The first Tab reaches the e-mail field.
-  if (!tabTo(QStringLiteral("login.email"))) {
+  // The screen opens with the keyboard on the e-mail field.
+  if (!pumpUntil([&] { return focusedView() == u"login.email"; }, 5s)) {
     return QStringLiteral("Tab did not reach the e-mail field; the focus is on \"%1\"")
         .arg(focusedView());
   }
@@ -628,6 +639,12 @@ void pressKey(const QString& key) {
   runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
   // The trace looks every tenth of a second.
   settleFor(400ms);
+}
+
+void typeText(const QString& text) {
+  runQuietly(QStringLiteral("xdotool"),
+             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+  settleFor(300ms);
 }
 
 bool pressUntilFocused(const AppRoad& road, const QString& key, const QString& name, int times,

@@ -120,8 +120,11 @@ class AppRoad {
   void shoot(const QString& window, const QString& name) const;
 
   // The tray host, then the local stack with the emulator; waits for its demo account and
-  // reads where its channel server listens.
-  QString startStack();
+  // reads where its channel server listens. `switches` go to the stack (--kill-switch MESSAGE,
+  // --minimum-version VERSION, --pending-deletion).
+  QString startStack(const QStringList& switches = {});
+  // The stack stopped and started again on the same ports, with these switches.
+  QString restartStack(const QStringList& switches = {});
   // The speech (espeak-ng) and a sink whose sound the private microphone hears.
   QString prepareSpeech();
   // The application with `arguments`, until its main window and its menu-bar item are there.
@@ -153,6 +156,7 @@ class AppRoad {
   TrayWatcher watcher_;
   bool watching_ = false;
   QProcess stack_;
+  QString launchStack(const QStringList& switches);
   QProcess app_;
   QProcess player_;
   bool playing_ = false;
@@ -247,6 +251,8 @@ QList<FocusedItem> focusTrace(const AppRoad& road);
 FocusedItem focusedItem(const AppRoad& road);
 // Presses a key (xdotool's name for it) in the focused window and lets the application answer.
 void pressKey(const QString& key);
+// Types `text` into the focused window and lets the application answer.
+void typeText(const QString& text);
 // Presses `key` until an item named `name` has the keyboard, at most `times` times; the names
 // passed on the way go to `passed`. False when it never had.
 bool pressUntilFocused(const AppRoad& road, const QString& key, const QString& name, int times,

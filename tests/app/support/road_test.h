@@ -113,6 +113,18 @@ class ScreenReaderRoadTest : public RoadTest {
            << reader.describeShowing().toStdString();
   }
 
+  // Signs out from the settings' account page, by keyboard.
+  ::testing::AssertionResult signOutFromAccountPage() const {
+    pressKey(QStringLiteral("ctrl+comma"));
+    if (auto on = tabTo(text("desktop.settings.page.account"), true); !on) return on;
+    pressKey(QStringLiteral("space"));
+    const QString signOut = text("desktop.account.signOut");
+    if (auto shown = shows(signOut); !shown) return shown;
+    if (auto on = tabTo(signOut); !on) return on;
+    pressKey(QStringLiteral("space"));
+    return ::testing::AssertionSuccess();
+  }
+
   ScreenReader reader;
   Localizer texts;
 };

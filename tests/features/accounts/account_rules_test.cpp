@@ -1,5 +1,6 @@
 // The forms' input rules, the delete keyword and the account texts.
 
+#include "QuorFeatures/accounts/account_rules.h"
 #include "QuorFeatures/accounts/account_formatting.h"
 #include "QuorFeatures/accounts/auth_forms.h"
 
@@ -50,6 +51,27 @@ TEST(SignUpForm, Rules) {
   EXPECT_FALSE(form.showsMismatch());
   form.password = form.confirmation = "      ";
   EXPECT_TRUE(form.isPasswordValid());
+}
+
+// The hint that says why a submit is held back, per field; none for what may be sent.
+TEST(AccountRules, Problems) {
+  const struct {
+    QString (*rule)(const QString&);
+    QString input;
+    QString key;
+  } cases[] = {
+      {AccountRules::emailProblem, " \u2028", "auth.forgot.needEmail"},
+      {AccountRules::emailProblem, "ann", "auth.invalidEmail"},
+      {AccountRules::emailProblem, "ann@example", "auth.invalidEmail"},
+      {AccountRules::emailProblem, " ann@example.com ", ""},
+      {AccountRules::passwordProblem, "", "auth.passwordTooShort"},
+      {AccountRules::passwordProblem, "secre", "auth.passwordTooShort"},
+      {AccountRules::passwordProblem, "      ", ""},
+      {AccountRules::nameProblem, "  ", "auth.nameMissing"},
+      {AccountRules::nameProblem, QString(81, 'n'), "auth.nameTooLong"},
+      {AccountRules::nameProblem, QString(80, 'n'), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.rule(c.input), c.key) << c.input.toStdString();
 }
 
 TEST(DeleteKeyword, Matches) {

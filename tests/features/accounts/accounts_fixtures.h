@@ -60,7 +60,9 @@ class AccountsFixtures : public QObject {
   Q_INVOKABLE void failNextWith(const QString& kind) {
     fake_->onSignIn = nullptr;
     fake_->signInResult = std::unexpected(
-        kind == "network" ? AuthError::of(AuthError::Kind::network) : AuthError::unknown("x"));
+        kind == "network"              ? AuthError::of(AuthError::Kind::network)
+        : kind == "invalidCredentials" ? AuthError::of(AuthError::Kind::invalidCredentials)
+                                       : AuthError::unknown("x"));
     fake_->voidResult = std::unexpected(fake_->signInResult.error());
   }
   Q_INVOKABLE void returnUnverifiedUser() {

@@ -61,6 +61,58 @@ TestCase {
         tryCompare(auth, "hasVerification", false)
     }
 
+    // After an account was created the screen appears while the sign-up still runs: the check
+    // takes the keyboard once it is enabled, not the sign-out.
+    function test_checkTakesTheKeyboardOnceEnabled() {
+        const auth = fixtures.makeAuth()
+        fixtures.verify(auth, "ann@example.com")
+        fixtures.hold()
+        auth.startResendVerification()
+        tryCompare(auth, "isBusy", true)
+        const view = createTemporaryObject(verifyComponent, test, { auth: auth })
+        const check = child(view, "desktop.verify.check")
+        compare(check.enabled, false)
+        child(view, "desktop.verify.signOut").forceActiveFocus()
+        fixtures.release()
+        tryCompare(check, "activeFocus", true)
+        verify(check.visualFocus)
+        // Only once: a later check leaves the keyboard where the user put it.
+        child(view, "desktop.verify.resend").forceActiveFocus()
+        fixtures.hold()
+        auth.startResendVerification()
+        tryCompare(auth, "isBusy", true)
+        fixtures.release()
+        tryCompare(auth, "isBusy", false)
+        verify(!check.activeFocus)
+    }
+
+    // What a screen reader reads of the screens' texts.
+    function test_textsAreReadable() {
+        const auth = fixtures.makeAuth("  kay@example.com", "kay lee")
+        const account = fixtures.makeAccount(409, '{"error":"ACCOUNT_DELETION_PENDING","message":"m","deletion_scheduled_at":"2025-03-05T14:30:00Z"}')
+        account.startRefresh()
+        tryCompare(account, "hasPendingDeletion", true)
+        const pending = createTemporaryObject(pendingComponent, test, { account: account, auth: auth })
+        const body = child(pending, "pendingDeletionBody")
+        verify(body.text.indexOf("2025") >= 0)
+        compare(body.Accessible.role, Accessible.StaticText)
+        compare(body.Accessible.name, body.text)
+        pending.destroy()
+
+        const page = createTemporaryObject(settingsComponent, test,
+                                           { account: fixtures.makeAccount(), auth: auth })
+        for (const id of ["profileName", "profileEmail"]) {
+            compare(child(page, id).Accessible.role, Accessible.StaticText, id)
+            compare(child(page, id).Accessible.name, child(page, id).text, id)
+        }
+        verify(child(page, "profileEmail").Accessible.name.indexOf("kay@example.com") >= 0)
+        mouseClick(child(page, "desktop.account.delete"))
+        tryCompare(page, "showsDeleteAccount", true)
+        compare(child(page, "deleteAccountBody").Accessible.name, tr("account.delete.body"))
+        compare(child(page, "deleteAccountBilling").Accessible.name, tr("account.delete.billing"))
+        compare(child(page, "deleteAccountBilling").Accessible.role, Accessible.StaticText)
+    }
+
     function test_pendingDeletionBody() {
         const auth = fixtures.makeAuth("ann@example.com")
         const account = fixtures.makeAccount(409, '{"error":"ACCOUNT_DELETION_PENDING","message":"m"}')

@@ -42,6 +42,24 @@ TestCase {
         compare(find(view, "blockedTitle").text, data.title)
     }
 
+    // A screen reader hears the title and the body; the keyboard starts on the button when there
+    // is one, else on the body, and Tab keeps reaching it.
+    function test_readableAndReachable_data() { return test_whatEachReasonShows_data() }
+    function test_readableAndReachable(data) {
+        const view = createTemporaryObject(blocked, testCase, { kind: data.kind, payload: data.payload })
+        const title = find(view, "blockedTitle")
+        const body = find(view, "blockedBody")
+        compare(title.Accessible.role, Accessible.Heading)
+        compare(title.Accessible.name, data.title)
+        compare(body.Accessible.role, Accessible.StaticText)
+        compare(body.Accessible.name, data.body)
+        const first = data.button ? find(view, "blockedUpdateButton") : body
+        tryCompare(first, "activeFocus", true)
+        keyClick(Qt.Key_Tab)
+        verify(body.activeFocus || find(view, "blockedUpdateButton").activeFocus)
+        compare(find(body, "focusRing").shown, body.activeFocus)
+    }
+
     function test_theStackStaysNarrowAndCentred() {
         const view = createTemporaryObject(blocked, testCase, { kind: "forceUpdate", payload: "https://quortech.io" })
         const stack = find(view, "blockedStack")
