@@ -152,4 +152,17 @@ TestCase {
         compare(title.font.pixelSize, IceTextStyle.bodyEmphasis.pixelSize)
         compare(findChild(row, "rowSubtitle").font.family, IceTextStyle.small.family)
     }
+
+    // Where typing goes shows, and goes again with the keyboard.
+    function test_searchFieldShowsItsFocus() {
+        const search = createTemporaryObject(searchComponent, testCase)
+        const ring = findChild(search, "focusRing")
+        verify(ring)
+        compare(ring.opacity, 0)
+        search.input.forceActiveFocus(Qt.TabFocusReason)
+        compare(ring.opacity, 1)
+        verify(ring.width > search.width && ring.height > search.height)
+        search.input.focus = false
+        compare(ring.opacity, 0)
+    }
 }
