@@ -264,13 +264,13 @@ QSGNode* IceShadowBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     delete node;
     return nullptr;
   }
-  if (!node) {
-    node = new ShadowNode;
-    dirty_ = true;
-  }
   const double blur = shadow_.value("radius").toDouble();
-  if (dirty_) {
-    node->clear();
+  if (dirty_ || !node) {
+    // A new node each time, never new pieces under the old one: the software renderer places
+    // pieces added under a node it already holds by the window's origin, not by the item, so a
+    // resized shadow showed at the window's top left as well.
+    delete node;
+    node = new ShadowNode;
     pieces_ = shadowPieces(size(), cornerRadius_, blur);
     int margin = 0;
     const QImage image = renderedShadows().get(pieces_.image, cornerRadius_, color, blur, &margin);

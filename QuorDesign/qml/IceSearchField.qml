@@ -63,4 +63,10 @@ Rectangle {
             }
         }
     }
+
+    // A text field takes the keyboard from a click too; either way it shows where typing goes.
+    IceFocusRing {
+        shown: input.activeFocus
+        shapeRadius: root.radius
+    }
 }

@@ -44,7 +44,8 @@ T.AbstractButton {
                 Layout.fillWidth: true
                 text: control.title
                 textFormat: Text.PlainText
-                font: IceTextStyle.bodyEmphasis
+                // A language's own name may be in a script the interface font cannot set.
+                font: IceTextStyle.forText(IceTextStyle.bodyEmphasis, text)
                 color: control.isDisabled ? control.fadedColor : IceColor.ink
                 wrapMode: Text.Wrap
             }
@@ -56,7 +57,7 @@ T.AbstractButton {
                 visible: control.hasSubtitle
                 text: control.hasSubtitle ? control.subtitle : ""
                 textFormat: Text.PlainText
-                font: IceTextStyle.small
+                font: IceTextStyle.forText(IceTextStyle.small, text)
                 color: control.isDisabled ? control.fadedColor : IceColor.secondaryOnWhite
                 wrapMode: Text.Wrap
             }

@@ -1,5 +1,7 @@
 #include "QuorDesign/tokens/token_singletons.h"
 
+#include "QuorDesign/text/ice_fonts.h"
+
 #include <QFontDatabase>
 
 namespace quor::design {
@@ -75,6 +77,10 @@ QFont IceTextStyleTokens::inheritedOr(QObject* control, const QFont&, const QFon
   if (inherited.underline() != unset.underline()) font.setUnderline(inherited.underline());
   if (inherited.strikeOut() != unset.strikeOut()) font.setStrikeOut(inherited.strikeOut());
   return font;
+}
+
+QFont IceTextStyleTokens::forText(const QFont& font, const QString& text) const {
+  return IceFonts::forText(font, text);
 }
 
 QStringList IceTextStyleTokens::allCases() const {

@@ -153,6 +153,9 @@ class IceTextStyleTokens : public QObject {
   // sets one. `current` is the control's font, passed so that a binding follows its changes.
   Q_INVOKABLE QFont inheritedOr(QObject* control, const QFont& current,
                                 const QFont& fallback) const;
+  // `font` with a family for the script of `text` in front where the interface font cannot set it
+  // (IceFonts::forText).
+  Q_INVOKABLE QFont forText(const QFont& font, const QString& text) const;
 
  signals:
   void textScaleChanged();

@@ -53,9 +53,27 @@ QString folded(const QString& text) {
   return fromIcu(stripped);
 }
 
+// Whether `query` stands in `text` where a word starts: at its beginning, or after a character
+// that is no letter, mark or digit ("Tiếng Nhật", "Chinese (Traditional)").
+bool startsAWord(const QString& text, const QString& query) {
+  for (qsizetype at = text.indexOf(query); at >= 0; at = text.indexOf(query, at + 1)) {
+    if (at == 0 || !(text.at(at - 1).isLetterOrNumber() || text.at(at - 1).isMark())) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QString currentLocale() { return QLocale().name(); }
+
+void followInterfaceLanguage(const QString& language) {
+  const QLocale wanted(language);
+  const QLocale system = QLocale::system();
+  // The C locale of a bare environment reads as English.
+  const QLocale::Language spoken =
+      system.language() == QLocale::C ? QLocale::English : system.language();
+  QLocale::setDefault(spoken == wanted.language() ? system : wanted);
+}
 
 QString localizedName(const LanguageCode& code, const QString& displayLocale) {
   return displayLanguage(code, localeOf(displayLocale));
@@ -143,14 +161,22 @@ QList<LanguageCode> filter(const QString& query, const QList<LanguageCode>& code
   if (query.isEmpty()) return codes;
   const icu::Locale locale = localeOf(displayLocale);
   const QString q = folded(query);
-  QList<LanguageCode> out;
+  QList<LanguageCode> starting;
+  QList<LanguageCode> within;
   for (const LanguageCode& c : codes) {
-    if (folded(displayLanguage(c, locale)).contains(q) || folded(nativeName(c)).contains(q) ||
-        folded(c.rawValue).contains(q)) {
-      out.append(c);
+    const QString names[] = {folded(displayLanguage(c, locale)), folded(nativeName(c))};
+    const QString code = folded(c.rawValue);
+    const bool starts = code.startsWith(q) || std::ranges::any_of(names, [&](const QString& n) {
+                          return startsAWord(n, q);
+                        });
+    if (starts) {
+      starting.append(c);
+    } else if (code.contains(q) ||
+               std::ranges::any_of(names, [&](const QString& n) { return n.contains(q); })) {
+      within.append(c);
     }
   }
-  return out;
+  return starting + within;
 }
 
 }  // namespace quor::LanguageNames

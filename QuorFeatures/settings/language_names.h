@@ -12,6 +12,10 @@ namespace quor::LanguageNames {
 
 // The display locale of the running application (QLocale's default, e.g. "en_US").
 QString currentLocale();
+// Makes the interface language (such as "vi") the default locale, so that languages are named,
+// and lists sorted, in it; a system locale of that language stays, with its region. As an
+// override of the system's languages does, for the launch that reads it.
+void followInterfaceLanguage(const QString& language);
 
 // The language's name in `displayLocale`; the code itself when the locale data has none.
 QString localizedName(const LanguageCode& code, const QString& displayLocale = currentLocale());
@@ -25,7 +29,9 @@ QString nativeName(const LanguageCode& code);
 // By localized name (case ignored, digit runs by value); equal names by code.
 void sortByName(QList<LanguageCode>& codes, const QString& displayLocale = currentLocale());
 // The codes whose localized name, native name or code contains `query`, ignoring case and
-// diacritics, in their order. An empty query keeps every code; blanks are not trimmed.
+// diacritics: first those where it starts the code or a word of either name ("ja" finds
+// Japanese before Azerbaijani), then the others, each in their order. An empty query keeps
+// every code; blanks are not trimmed.
 QList<LanguageCode> filter(const QString& query, const QList<LanguageCode>& codes,
                            const QString& displayLocale = currentLocale());
 

@@ -2,6 +2,7 @@
 
 #include "QuorAudio/pipewire/pipewire_audio_platform.h"
 #include "QuorFeatures/accounts/models/email_verification_gate.h"
+#include "QuorFeatures/settings/language_names.h"
 #include "QuorFeatures/settings/models/context_preset_catalog_store.h"
 #include "QuorFeatures/settings/models/custom_preset_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
@@ -191,6 +192,7 @@ std::unique_ptr<AppServices> makeAppServices(QQmlEngine& engine, QObject& owner,
   // The interface language chosen in the settings, for this launch.
   localizer.setLanguage(InterfaceLanguages::startupLanguage(
       *s.standardDefaults, SettingsStore::systemPreferredLanguages()));
+  LanguageNames::followInterfaceLanguage(localizer.language());
   s.configDefaults = appConfigSuite(*s.standardDefaults);
   auto appConfig =
       std::make_shared<AppConfigService>(api, s.configDefaults, QString::fromLatin1(kAppConfigKey));

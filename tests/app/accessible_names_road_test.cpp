@@ -345,6 +345,14 @@ class AccessibleNamesRoad : public ::testing::Test {
       screens.click(QStringLiteral("desktop.prompt.virtualMic.later"));
     }
     screens.walk(QStringLiteral("idle workspace"));
+    // The language bar names the languages in the interface language.
+    for (const QString& id :
+         {QStringLiteral("desktop.lang.source"), QStringLiteral("desktop.lang.target")}) {
+      if (QQuickItem* select = screens.find(id)) {
+        const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(select);
+        if (accessible) languageBar.append(accessible->text(QAccessible::Description));
+      }
+    }
 
     navigation->setDrawerName(QStringLiteral("display"));
     if (screens.waitFor(QStringLiteral("desktop.display.done"))) {
@@ -492,6 +500,8 @@ class AccessibleNamesRoad : public ::testing::Test {
   QTemporaryDir temporary;
   QString out;
   std::unique_ptr<AppRoad> road;
+  // What the language bar's two selects show, in the run's interface language.
+  QStringList languageBar;
 };
 
 TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfaceLanguage) {
@@ -511,6 +521,7 @@ TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfac
   ASSERT_FALSE(alike.isEmpty()) << "no interface tables in the resources";
 
   QHash<QString, QString> english;
+  QStringList englishLanguageBar;
   QStringList problems;
   QStringList skipped;
   for (const QString& language : {QStringLiteral("en"), QStringLiteral("vi")}) {
@@ -519,6 +530,7 @@ TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfac
     ASSERT_NE(running.window(), nullptr);
     ASSERT_EQ(running.container().localizer().language(), language);
     Road screens(running.window(), road->file(language + u'-'));
+    languageBar.clear();
     visitEveryScreen(running, screens, language == u"en");
     save(language, screens);
     for (const QString& problem : std::as_const(screens.problems))
@@ -527,11 +539,21 @@ TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfac
     if (language == u"en") {
       for (const Heard& h : std::as_const(screens.heard))
         english.insert(h.screen + u'|' + h.path, h.name);
+      englishLanguageBar = languageBar;
       continue;
     }
+    // The target is a language of its own (the source may be automatic detection, a text of the
+    // tables): its name is another one in Vietnamese.
+    EXPECT_EQ(languageBar.size(), 2);
+    EXPECT_EQ(englishLanguageBar.size(), 2);
+    if (languageBar.size() == 2 && englishLanguageBar.size() == 2) {
+      EXPECT_NE(languageBar.back(), englishLanguageBar.back())
+          << "the language bar names the target in English: " << languageBar.back().toStdString();
+    }
     // The same control in the other language: its name is another one, unless both languages'
-    // tables give it alike.
+    // tables give it alike. Controls of one screen told apart in English are told apart here too.
     int compared = 0;
+    QHash<QString, QSet<QString>> englishFor;
     for (const Heard& h : std::as_const(screens.heard)) {
       const auto before = english.constFind(h.screen + u'|' + h.path);
       if (before == english.constEnd()) continue;
@@ -539,6 +561,12 @@ TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfac
       if (*before == h.name && !alike.contains(h.name))
         problems << QStringLiteral("the same in both languages: %1: %2: '%3'")
                         .arg(h.screen, h.path, h.name);
+      englishFor[h.screen + QStringLiteral(": '") + h.name + u'\''].insert(*before);
+    }
+    for (auto it = englishFor.cbegin(); it != englishFor.cend(); ++it) {
+      if (it->size() > 1)
+        problems << QStringLiteral("one name for controls of other names in English: %1 (%2)")
+                        .arg(it.key(), QStringList(it->cbegin(), it->cend()).join(u'/'));
     }
     EXPECT_GT(compared, 50) << "few controls were heard in both languages";
   }

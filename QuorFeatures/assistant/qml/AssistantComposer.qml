@@ -205,6 +205,13 @@ Item {
                     fillsWidth: false
                     onSelected: (id) => root.selectModel(id)
                 }
+                // The composer stands at the panel's foot, where a menu opened below the picker
+                // would be pushed back over it: it opens above, clear of the face.
+                Binding {
+                    target: modelPicker.menu
+                    property: "y"
+                    value: -modelPicker.menu.height - 4
+                }
 
                 Item {
                     Layout.fillWidth: true

@@ -241,6 +241,16 @@ Item {
             Basic.ScrollBar.vertical.policy: Basic.ScrollBar.AsNeeded
             Component.onCompleted: root.requestScroll()
             onVisibleChanged: if (visible) root.requestScroll()
+            // What the view shows at its foot stays there when a notice under it takes or gives
+            // back room: the intro's last line is not left cut off behind the notice.
+            property real shownHeight: availableHeight
+            onAvailableHeightChanged: {
+                const flick = contentItem
+                const shift = shownHeight - availableHeight
+                shownHeight = availableHeight
+                flick.contentY = Math.max(0, Math.min(flick.contentY + shift,
+                                                      flick.contentHeight - availableHeight))
+            }
 
             Connections {
                 target: scrollView.contentItem

@@ -75,6 +75,14 @@ Rectangle {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.bottomMargin: 8
+            // Down leaves the query for the list, on its first row.
+            Keys.onDownPressed: (event) => {
+                const first = rowsRepeater.count > 0 ? rowsRepeater.itemAt(0) : null
+                if (!first)
+                    return
+                list.contentY = list.originY - list.topMargin
+                first.row.forceActiveFocus(Qt.TabFocusReason)
+            }
         }
 
         Flickable {
@@ -85,6 +93,9 @@ Rectangle {
             clip: true
             contentWidth: width
             contentHeight: rows.implicitHeight
+            // Room for the focus rings of the first and last rows, which the clip would cut.
+            topMargin: IceMetrics.focusRingOffset + IceMetrics.focusRingWidth
+            bottomMargin: topMargin
 
             ColumnLayout {
                 id: rows
@@ -92,11 +103,13 @@ Rectangle {
                 spacing: 0
 
                 Repeater {
+                    id: rowsRepeater
                     model: pickerModel.rows
 
                     delegate: ColumnLayout {
                         required property var modelData
                         required property int index
+                        readonly property alias row: selectableRow
                         readonly property bool startsRecent: modelData.kind === "recent"
                             && (index === 0 || pickerModel.rows[index - 1].kind !== "recent")
                         readonly property bool startsAll: modelData.kind === "language"
@@ -121,6 +134,7 @@ Rectangle {
                             implicitHeight: 12
                         }
                         IceSelectableRow {
+                            id: selectableRow
                             objectName: modelData.identifier
                             AccessibilityID.id: modelData.identifier
                             title: modelData.title

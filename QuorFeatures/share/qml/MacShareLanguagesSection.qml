@@ -279,12 +279,22 @@ ColumnLayout {
                             Layout.margins: 10
                             prompt: Texts.trIn(root.language, "languages.search")
                             AccessibilityID.id: "languages.search"
+                            // Down leaves the query for the list, on its first row.
+                            Keys.onDownPressed: (event) => {
+                                candidates.positionViewAtBeginning()
+                                const first = candidates.itemAtIndex(0)
+                                if (first)
+                                    first.forceActiveFocus(Qt.TabFocusReason)
+                            }
                         }
                         ListView {
                             id: candidates
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             clip: true
+                            // Room for the first and last rows' focus rings, which the clip would cut.
+                            topMargin: IceMetrics.focusRingOffset + IceMetrics.focusRingWidth
+                            bottomMargin: topMargin
                             model: picker.visible ? root.texts.candidates(root.share.pickerExcluded,
                                                                           search.text, root.language) : []
                             delegate: IceSelectableRow {

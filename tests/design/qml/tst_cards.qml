@@ -54,6 +54,27 @@ TestCase {
         compare(image.pixel(5, 5), Qt.rgba(1, 1, 1, 1))
     }
 
+    // A shadow that changes size after it was first drawn stays behind its box: none of it lands
+    // at the window's top left, over whatever is drawn there (the title bar, the sidebar).
+    function test_aResizedShadowStaysBehindItsBox() {
+        const host = createTemporaryObject(shadowComponent, testCase)
+        waitForRendering(host)
+        const box = host.children[0]
+        box.width = 140
+        box.height = 80
+        waitForRendering(host)
+        let image = grabImage(host)
+        verify(image.pixel(170, 145).r < 250, "the shadow is drawn below the box")
+        compare(image.pixel(5, 5), Qt.rgba(1, 1, 1, 1))
+        compare(image.pixel(40, 40), Qt.rgba(1, 1, 1, 1))
+        // Back to a size drawn in one piece.
+        box.width = 20
+        box.height = 20
+        waitForRendering(host)
+        image = grabImage(host)
+        compare(image.pixel(30, 30), Qt.rgba(1, 1, 1, 1))
+    }
+
     function test_cardWithoutInsetHugsItsContent() {
         const card = createTemporaryObject(cardComponent, testCase)
         compare(card.width, 80)

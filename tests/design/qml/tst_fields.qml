@@ -42,6 +42,7 @@ TestCase {
     }
 
     Component { id: searchComponent; IceSearchField { width: 300; prompt: "Search languages" } }
+    Component { id: rowComponent; IceSelectableRow { width: 300 } }
 
     function test_revealNeedsPasswordAndBothLabels_data() {
         return [
@@ -130,5 +131,38 @@ TestCase {
         keyClick("v")
         compare(search.text, "v")
         verify(!prompt.visible)
+    }
+
+    // A language's own name in a script the interface font has no shaping for is set in a font
+    // that has; other names keep the interface font.
+    function test_rowSetsEachNameInAFontForItsScript_data() {
+        return [
+            { tag: "Hindi", title: "हिन्दी", own: false },
+            { tag: "Thai", title: "ไทย", own: false },
+            { tag: "Vietnamese", title: "Tiếng Việt", own: true },
+            { tag: "Russian", title: "Русский", own: true },
+        ]
+    }
+
+    function test_rowSetsEachNameInAFontForItsScript(data) {
+        const row = createTemporaryObject(rowComponent, testCase,
+                                          { title: data.title, subtitle: "Hindi" })
+        const title = findChild(row, "rowTitle")
+        compare(title.font.family === IceTextStyle.bodyEmphasis.family, data.own)
+        compare(title.font.pixelSize, IceTextStyle.bodyEmphasis.pixelSize)
+        compare(findChild(row, "rowSubtitle").font.family, IceTextStyle.small.family)
+    }
+
+    // Where typing goes shows, and goes again with the keyboard.
+    function test_searchFieldShowsItsFocus() {
+        const search = createTemporaryObject(searchComponent, testCase)
+        const ring = findChild(search, "focusRing")
+        verify(ring)
+        compare(ring.opacity, 0)
+        search.input.forceActiveFocus(Qt.TabFocusReason)
+        compare(ring.opacity, 1)
+        verify(ring.width > search.width && ring.height > search.height)
+        search.input.focus = false
+        compare(ring.opacity, 0)
     }
 }

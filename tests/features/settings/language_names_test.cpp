@@ -1,5 +1,7 @@
 #include "QuorFeatures/settings/language_names.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace quor {
@@ -44,6 +46,41 @@ TEST(LanguageNames, FilterMatchesAnyNameIgnoringCaseAndDiacritics) {
   EXPECT_EQ(filter("vi", list, "en_US"), codes({"vi"}));
   EXPECT_EQ(filter(" ", list, "en_US"), codes({"vi"})) << "blanks are not trimmed";
   EXPECT_TRUE(filter("zzz", list, "en_US").isEmpty());
+}
+
+// "ja" is inside "Azerbaijani" and starts "Japanese": the list is sorted by name, the search
+// still leads with the language the letters begin.
+TEST(LanguageNames, FilterListsMatchesAtTheStartOfACodeOrWordFirst) {
+  const struct {
+    const char* query;
+    const char* locale;
+    QList<LanguageCode> list;
+    QList<LanguageCode> expected;
+  } cases[] = {
+      {"ja", "en_US", codes({"az", "ja"}), codes({"ja", "az"})},
+      {"ar", "en_US", codes({"bg", "ar", "de"}), codes({"ar", "bg"})},
+      // Every Vietnamese name starts with "Tiếng": a word inside it counts.
+      {"nh", "vi", codes({"en", "ja"}), codes({"ja", "en"})},
+      {"ger", "en_US", codes({"de", "fr"}), codes({"de"})},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(filter(QString::fromUtf8(c.query), c.list, QString::fromLatin1(c.locale)), c.expected)
+        << c.query << " in " << c.locale;
+  }
+}
+
+// The interface language chosen in the settings names the languages, whatever the system's.
+TEST(LanguageNames, TheInterfaceLanguageNamesTheLanguages) {
+  const QLocale before;
+  followInterfaceLanguage(QStringLiteral("vi"));
+  EXPECT_TRUE(currentLocale().startsWith(QLatin1String("vi"))) << currentLocale().toStdString();
+  EXPECT_EQ(localizedName(LanguageCode("en")), "Tiếng Anh");
+  QList<LanguageCode> list = codes({"de", "en"});
+  sortByName(list);
+  EXPECT_EQ(list, codes({"en", "de"}));  // Tiếng Anh < Tiếng Đức, not English < German
+  followInterfaceLanguage(QStringLiteral("en"));
+  EXPECT_EQ(localizedName(LanguageCode("en")), "English");
+  QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whether this machine has fonts for every script the application writes: each listed language's
 // own name laid out as the window lays it out (the bundled font, with fontconfig's fallbacks by
 // script) comes out without a missing glyph, the box a user would see.
+#include "QuorDesign/text/ice_fonts.h"
 #include "QuorDesign/tokens/ice_text_style.h"
 #include "QuorFeatures/settings/language_names.h"
 #include "core/session/languages.h"
@@ -72,6 +73,31 @@ TEST(ScriptFonts, EveryListedLanguageWritesItsOwnNameWithoutMissingGlyphs) {
           << " font: no font on this machine draws " << missing.join(", ").toStdString();
     }
   }
+}
+
+// Qt refuses the interface font for a script it has no shaping tables for, with a warning, each
+// time a new font meets that script: the pick lists' rows set each name in a font for its script.
+QStringList warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) warnings.append(message);
+}
+
+TEST(ScriptFonts, AListedLanguagesOwnNameIsSetWithoutAFontRefusingItsScript) {
+  // A style and size no other test here sets, so no font engine of it is cached yet.
+  const QFont font = design::iceFont(IceTextStyle::bodyEmphasis, 23, FontDesign::standard, false);
+  warnings.clear();
+  const QtMessageHandler before = qInstallMessageHandler(keepWarning);
+  QStringList missing;
+  for (const LanguageCode& code : LanguageCatalog::soniox()) {
+    const QString name = LanguageNames::nativeName(code);
+    const QFont set = design::IceFonts::forText(font, name);
+    if (!uncovered(name, set).isEmpty()) missing.append(code.rawValue);
+  }
+  qInstallMessageHandler(before);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+  // Latin text keeps the interface font alone.
+  EXPECT_EQ(design::IceFonts::forText(font, QStringLiteral("Tiếng Việt")), font);
 }
 
 }  // namespace

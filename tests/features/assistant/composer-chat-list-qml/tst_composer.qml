@@ -246,6 +246,26 @@ Item {
             }
         }
 
+        // At the window's foot, as in the panel, the model menu opens clear of its own face.
+        function test_modelMenuOpensClearOfThePicker() {
+            const t = make({}, { availableModels: ["v/one", "v/two"] })
+            t.composer.y = window.height - t.composer.height
+            waitForRendering(t.composer)
+            const picker = t.composer.modelPicker
+            picker.openMenu()
+            tryVerify(() => picker.menu.opened)
+            waitForRendering(t.composer)
+            const face = picker.mapToItem(null, 0, 0, picker.width, picker.height)
+            const card = picker.menu.contentItem.mapToItem(null, 0, 0,
+                                                           picker.menu.contentItem.width,
+                                                           picker.menu.contentItem.height)
+            verify(card.height > 0)
+            verify(card.y + card.height <= face.y || card.y >= face.y + face.height,
+                   "menu " + card.y + "+" + card.height + ", face " + face.y + "+" + face.height)
+            picker.menu.close()
+            tryVerify(() => !picker.menu.visible)
+        }
+
         function test_pendingDeletionLocksTheCard() {
             const t = make({ draft: "Still here?" })
             compare(t.composer.textField.Accessible.name, testLocalizer.text("desktop.assistant.ask"))

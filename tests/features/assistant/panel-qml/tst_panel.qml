@@ -266,6 +266,27 @@ Item {
             tryVerify(() => find(list, "desktop.assistant.chatsNew").activeFocus)
         }
 
+        // A notice that comes in under the intro takes its room from the view's top: the intro's
+        // last line stays in sight above the notice, and the view returns when it goes.
+        function test_aNoticeLeavesTheIntrosEndInSight() {
+            const view = make({})
+            verify(view.showsIntro)
+            const flick = view.scrollView.contentItem
+            view.height += flick.contentHeight - flick.height + 2
+            waitForRendering(view)
+            const note = find(view, "introContextNote")
+            const bottom = () => note.mapToItem(flick, 0, note.height).y
+            verify(bottom() <= flick.height)
+            view.notice = { tone: "error", title: tr("assistant.chat.error.temporary"), detail: "" }
+            waitForRendering(view)
+            verify(flick.contentHeight > flick.height, "the notice takes room from the view")
+            verify(bottom() <= flick.height, "the last line ends at " + bottom() + " of "
+                                             + flick.height)
+            view.notice = null
+            waitForRendering(view)
+            compare(flick.contentY, 0)
+        }
+
         function test_scrollsToEndWhenKeyChanges() {
             const view = make({ stored: [conversation(1, 1), conversation(2, 3)], open: 1,
                                 view: { height: 420 } })

@@ -81,6 +81,30 @@ TestCase {
         compare(picker.closes, 1)
     }
 
+    // Down from the query lands on the first row, whose focus ring the list's clip leaves whole.
+    function test_downLeavesTheSearchForTheFirstRow_data() {
+        return [
+            { tag: "automatic row", props: { includesAuto: true }, first: "languages.row.auto" },
+            { tag: "a search's first match", props: {}, query: "e", first: "languages.row.en" },
+        ]
+    }
+
+    function test_downLeavesTheSearchForTheFirstRow(data) {
+        const picker = make(data.props)
+        const field = findChild(picker, "searchInput")
+        field.forceActiveFocus(Qt.TabFocusReason)
+        if (data.query)
+            field.text = data.query
+        keyClick(Qt.Key_Down)
+        const first = findChild(picker, data.first)
+        tryVerify(() => first.activeFocus)
+        verify(first.visualFocus)
+        const list = findChild(picker, "languageList")
+        const ring = findChild(first, "focusRing")
+        compare(ring.opacity, 1)
+        verify(ring.mapToItem(list, 0, 0).y >= 0, "the ring's top is inside the list")
+    }
+
     function test_closeButtonDismisses() {
         const picker = make()
         mouseClick(findChild(picker, "closeButton"))

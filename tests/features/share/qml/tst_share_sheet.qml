@@ -245,6 +245,27 @@ Item {
             compare(findChild(section.picker.contentItem, "languages.search").text, "")
         }
 
+        // Down leaves the query for the first match, its focus ring whole inside the list.
+        function test_downGoesFromTheSearchToTheFirstRow() {
+            ready()
+            const section = sheet.languagesSection
+            verify(tabTo("share.languages.add"))
+            keyClick(Qt.Key_Space)
+            tryVerify(() => section.picker.opened)
+            tryVerify(() => focusedId() === "searchInput")
+            keyClick("g")
+            keyClick("e")
+            keyClick(Qt.Key_Down)
+            const first = findChild(section.picker.contentItem, "languages.row.de")
+            tryVerify(() => first.activeFocus)
+            verify(first.visualFocus)
+            const ring = findChild(first, "focusRing")
+            compare(ring.opacity, 1)
+            verify(ring.mapToItem(first.ListView.view, 0, 0).y >= 0, "the ring's top is in the list")
+            section.picker.close()
+            tryVerify(() => !section.picker.opened)
+        }
+
         // The visible texts of the sheet, each with its item.
         function shownTexts(item, into) {
             const found = into ?? []
