@@ -648,8 +648,9 @@ TEST_F(ContainerUnderAWindowManager, QuitGivesUpOnASessionThatDoesNotEnd) {
 }
 
 // Interpreter mode saved as on with a pair it can speak, and no virtual microphone in this
-// session: the tray's start opens the interpreter's popover instead of starting; with the mode
-// off the same entry starts the session. QML reaches both interpreter models by name.
+// session: the tray's start asks to install it, then, once answered, opens the interpreter's
+// popover instead of starting; with the mode off the same entry starts the session. QML reaches
+// both interpreter models by name.
 TEST(InterpreterInTheContainer, TheTrayStartGoesThroughTheInterpretersGate) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
@@ -679,8 +680,11 @@ TEST(InterpreterInTheContainer, TheTrayStartGoesThroughTheInterpretersGate) {
   EXPECT_EQ(interpreter->blockedReason(), InterpreterBlock::virtualMicMissing);
 
   container.menu()->perform(MenuAction::start);
-  ASSERT_TRUE(waitFor([&] { return interpreter->isConfigPresented(); }));
+  ASSERT_TRUE(waitFor([&] { return container.virtualMic()->promptKind() == u"install"; }));
   settle(200ms);
+  EXPECT_FALSE(interpreter->isConfigPresented()) << "one question at a time";
+  container.virtualMic()->dismissPrompt();
+  EXPECT_TRUE(interpreter->isConfigPresented());
   EXPECT_EQ(container.session()->stateName(), QStringLiteral("idle"));
 
   interpreter->setConfigPresented(false);
