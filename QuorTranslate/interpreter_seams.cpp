@@ -3,6 +3,7 @@
 #include "QuorAudio/speech/espeak_speech_engine.h"
 #include "QuorAudio/virtualmic/virtual_mic_test_player.h"
 #include "QuorFeatures/interpreter/interpreter_log.h"
+#include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
 #include "core/log/log.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,8 @@ QString virtualMicPackageFolder() {
 #endif
 }
 
-bool openVirtualMicPackage(bool install, const QString& packageFolder) {
+bool openVirtualMicPackage(bool install, const QString& packageFolder,
+                           std::function<void(VirtualMicPackageOutcome)> finished) {
   const QString folder =
       QDir::isAbsolutePath(packageFolder)
           ? packageFolder
@@ -64,20 +66,47 @@ bool openVirtualMicPackage(bool install, const QString& packageFolder) {
       QDir(folder).filePath(install ? QStringLiteral("QuorVirtualMic-Install")
                                     : QStringLiteral("QuorVirtualMic-Uninstall"));
   const QFileInfo info(program);
+  const QString path = QDir::cleanPath(info.absoluteFilePath());
   if (!info.isFile() || !info.isExecutable()) {
     log::error(Log::interpreter(),
                info.isFile() ? "virtual_mic_package_not_executable path=%1"
                              : "virtual_mic_package_missing path=%1",
-               pub(QDir::cleanPath(info.absoluteFilePath())));
+               pub(path));
     return false;
   }
-  QProcess process;
-  process.setProgram(info.absoluteFilePath());
-  if (!process.startDetached()) {
-    log::error(Log::interpreter(), "virtual_mic_package_failed path=%1 error=%2",
-               pub(QDir::cleanPath(info.absoluteFilePath())), pub(process.errorString()));
+  // Watched to its end, which tells whether the audio server took the change.
+  auto* process = new QProcess(QCoreApplication::instance());
+  process->setProgram(info.absoluteFilePath());
+  process->setProcessChannelMode(QProcess::MergedChannels);
+  process->start();
+  if (!process->waitForStarted(10000)) {
+    log::error(Log::interpreter(), "virtual_mic_package_failed path=%1 error=%2", pub(path),
+               pub(process->errorString()));
+    delete process;
     return false;
   }
+  QObject::connect(
+      process, &QProcess::finished, process,
+      [process, path, finished = std::move(finished)](int code, QProcess::ExitStatus status) {
+        const QString said = QString::fromLocal8Bit(process->readAll()).trimmed();
+        process->deleteLater();
+        const bool exited = status == QProcess::NormalExit;
+        const VirtualMicPackageOutcome outcome =
+            exited && code == 0                      ? VirtualMicPackageOutcome::applied
+            : exited && code == kPackageNeedsRestart ? VirtualMicPackageOutcome::needsRestart
+                                                     : VirtualMicPackageOutcome::failed;
+        if (outcome == VirtualMicPackageOutcome::failed) {
+          log::error(Log::interpreter(), "virtual_mic_package_failed path=%1 exit=%2 output=%3",
+                     pub(path), pub(exited ? QString::number(code) : QStringLiteral("crash")),
+                     pub(said));
+        } else {
+          log::info(Log::interpreter(), "virtual_mic_package_done path=%1 restart_needed=%2",
+                    pub(path),
+                    pub(outcome == VirtualMicPackageOutcome::needsRestart ? QStringLiteral("yes")
+                                                                          : QStringLiteral("no")));
+        }
+        if (finished) finished(outcome);
+      });
   return true;
 }
 

@@ -14,7 +14,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+namespace quor {
+enum class VirtualMicPackageOutcome;
+}
 
 namespace quor::InterpreterSeams {
 
@@ -34,8 +39,12 @@ TestSentence testSentence(const QString& preferredLanguage);
 
 // The shipped install and remove programs of the virtual microphone, beside the application
 // ("QuorVirtualMic-Install" or "QuorVirtualMic-Uninstall" in `packageFolder`, which is relative
-// to the application's folder unless absolute). True when it was found and started.
-bool openVirtualMicPackage(bool install, const QString& packageFolder);
+// to the application's folder unless absolute). True when it was found and started; its end is
+// then reported to `finished`: exit status 0 is applied, kPackageNeedsRestart needs the user to
+// restart the audio server, anything else failed.
+inline constexpr int kPackageNeedsRestart = 3;
+bool openVirtualMicPackage(bool install, const QString& packageFolder,
+                           std::function<void(VirtualMicPackageOutcome)> finished);
 // The folder this build installs them to, as seen from the installed application.
 QString virtualMicPackageFolder();
 

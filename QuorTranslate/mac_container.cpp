@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -136,6 +137,15 @@ void MacContainer::setMainWindow(QQuickWindow* window) {
 
 void MacContainer::wireMainWindow() {
   if (!mainWindow_) return;
+  // The floating subtitles' first place leaves the window's control dock free.
+  if (panel_) {
+    panel_->setKeepClearOf([window = QPointer<QQuickWindow>(mainWindow_)]() -> QRect {
+      if (!window || !window->isVisible()) return {};
+      const auto* dock = window->findChild<QQuickItem*>(QStringLiteral("desktop.dock"));
+      if (!dock || !dock->isVisible()) return {};
+      return QRectF(dock->mapToGlobal(QPointF()), dock->size()).toAlignedRect();
+    });
+  }
   QPointer<AppModel> app = signIn_.app;
   QPointer<MacContainer> self(this);
   auto launch = [self, app] {

@@ -1,12 +1,16 @@
 #include "QuorTranslate/subtitle_panel_controller.h"
 
+#include "QuorFeatures/live/transcript_display.h"
 #include "QuorFeatures/settings/models/desktop_settings_store.h"
 #include "QuorFeatures/settings/models/settings_store.h"
 #include "core/log/log.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -78,6 +82,7 @@ SubtitlePanelController::SubtitlePanelController(QQmlEngine& engine, UserDefault
       relayout();
     });
   }
+  relayout();
 }
 
 QQuickWindow* SubtitlePanelController::window() {
@@ -105,6 +110,7 @@ void SubtitlePanelController::setSession(LiveSessionControls* session) {
   if (session) {
     connect(session, &LiveSessionControls::subtitlesChanged, this,
             &SubtitlePanelController::relayout);
+    connect(session, &LiveSessionControls::stateChanged, this, &SubtitlePanelController::relayout);
   }
   relayout();
 }
@@ -122,6 +128,19 @@ QRect SubtitlePanelController::defaultFrame() {
     const int y = visible.y() + visible.height() - 80 - height;
     return QRect(x, y, width, height);
   }();
+  return frame;
+}
+
+QRect SubtitlePanelController::placedClear(const QRect& frame, const QRect& avoided,
+                                           const QRect& screen) {
+  constexpr int gap = 16;
+  if (avoided.isEmpty() || !frame.intersects(avoided)) return frame;
+  QRect above = frame;
+  above.moveBottom(avoided.top() - 1 - gap);
+  if (screen.isEmpty() || above.top() >= screen.top()) return above;
+  QRect below = frame;
+  below.moveTop(avoided.bottom() + 1 + gap);
+  if (below.bottom() <= screen.bottom()) return below;
   return frame;
 }
 
@@ -193,6 +212,7 @@ void SubtitlePanelController::restoreFrame() {
   std::optional<QRect> frame;
   if (auto saved = defaults_.data(frameKey())) frame = frameFromText(QString::fromUtf8(*saved));
   const QRect applied = frame.value_or(defaultFrame());
+  atFirstFrame_ = !frame;
   settingFrame_ = true;
   window_->setGeometry(applied);
   settingFrame_ = false;
@@ -201,6 +221,7 @@ void SubtitlePanelController::restoreFrame() {
 
 void SubtitlePanelController::saveUserFrame() {
   if (!window_) return;
+  atFirstFrame_ = false;
   const QRect f = window_->geometry();
   // The saved frame keeps the bottom edge and carries the user's height, never a grown one.
   const int height = int(std::lround(userHeight_));
@@ -215,6 +236,17 @@ void SubtitlePanelController::saveUserFrame() {
 
 void SubtitlePanelController::show() {
   if (!window()) return;
+  if (atFirstFrame_ && keepClearOf_) {
+    const QRect f = window_->geometry();
+    const QScreen* screen = window_->screen();
+    const QRect placed =
+        placedClear(f, keepClearOf_(), screen ? screen->availableGeometry() : QRect());
+    if (placed != f) {
+      settingFrame_ = true;
+      window_->setGeometry(placed);
+      settingFrame_ = false;
+    }
+  }
   window_->show();
   const bool visible = window_->isVisible();
   if (visible != isVisible_) {
@@ -224,6 +256,7 @@ void SubtitlePanelController::show() {
 }
 
 void SubtitlePanelController::hide() {
+  if (menuOpen_) emit menuCloseRequested();
   if (window_) window_->hide();
   if (isVisible_) {
     isVisible_ = false;
@@ -237,6 +270,13 @@ void SubtitlePanelController::setClickThrough(bool on) {
     isClickThrough_ = on;
     emit isClickThroughChanged();
   }
+}
+
+bool SubtitlePanelController::sessionRunning() const {
+  if (!session_) return false;
+  const SessionState state = session_->state();
+  return !state.is<SessionState::Idle>() && !state.is<SessionState::Ended>() &&
+         !state.is<SessionState::Failed>();
 }
 
 QVariant SubtitlePanelController::notice() const {
@@ -265,6 +305,9 @@ double SubtitlePanelController::backgroundOpacity() const {
 void SubtitlePanelController::relayout() {
   QList<design::SubtitleLine> source;
   if (session_) source = session_->subtitleLines();
+  // Before a session speaks (as when shown from the settings to judge the style), the sample
+  // captions of the settings' preview.
+  if (source.isEmpty() && !sessionRunning()) source = {TranscriptDisplaySample::subtitleLine()};
   const double frameWidth = window_ ? window_->width() : defaultFrame().width();
   const double width = frameWidth - 2 * SubtitlePanelHeightPolicy::padding;
   QVariantList lines;
@@ -311,7 +354,89 @@ void SubtitlePanelController::endUserResize() {
   saveUserFrame();
 }
 
+void SubtitlePanelController::beginUserMove() {
+  if (!window_) return;
+  drag_ = Drag::move;
+  dragPointer_ = QCursor::pos(window_->screen());
+  dragFrame_ = window_->geometry();
+}
+
+void SubtitlePanelController::beginEdgeResize(int edges) {
+  if (!window_) return;
+  beginUserResize();
+  drag_ = Drag::resize;
+  dragEdges_ = Qt::Edges(edges);
+  dragPointer_ = QCursor::pos(window_->screen());
+  dragFrame_ = window_->geometry();
+}
+
+void SubtitlePanelController::followPointer() {
+  if (!window_ || drag_ == Drag::none) return;
+  const QPoint d = QCursor::pos(window_->screen()) - dragPointer_;
+  if (drag_ == Drag::move) {
+    window_->setPosition(dragFrame_.topLeft() + d);
+    return;
+  }
+  // The edges held follow the pointer; the opposite ones stay.
+  const QRect f = dragFrame_;
+  int x = f.x(), y = f.y(), w = f.width(), h = f.height();
+  if (dragEdges_ & Qt::RightEdge) w = std::max(kMinimumWidth, f.width() + d.x());
+  if (dragEdges_ & Qt::BottomEdge) h = std::max(kMinimumHeight, f.height() + d.y());
+  if (dragEdges_ & Qt::LeftEdge) {
+    w = std::max(kMinimumWidth, f.width() - d.x());
+    x = f.x() + f.width() - w;
+  }
+  if (dragEdges_ & Qt::TopEdge) {
+    h = std::max(kMinimumHeight, f.height() - d.y());
+    y = f.y() + f.height() - h;
+  }
+  resizeTo(x, y, w, h);
+}
+
+void SubtitlePanelController::endUserDrag() {
+  const Drag was = std::exchange(drag_, Drag::none);
+  if (was == Drag::resize) endUserResize();
+  if (was == Drag::move) saveUserFrame();
+}
+
+void SubtitlePanelController::menuOpened() {
+  if (menuOpen_ || !window_) return;
+  menuOpen_ = true;
+  qGuiApp->installEventFilter(this);
+  // Refused while another client holds a grab; presses in our own windows still close it.
+  window_->setKeyboardGrabEnabled(true);
+  window_->setMouseGrabEnabled(true);
+}
+
+void SubtitlePanelController::menuClosed() {
+  if (!menuOpen_) return;
+  menuOpen_ = false;
+  qGuiApp->removeEventFilter(this);
+  if (!window_) return;
+  window_->setKeyboardGrabEnabled(false);
+  window_->setMouseGrabEnabled(false);
+}
+
+bool SubtitlePanelController::closesMenu(QObject* watched, QEvent* event) {
+  if (!menuOpen_ || !window_) return false;
+  if (event->type() == QEvent::KeyPress) {
+    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    // A press inside the panel is the menu's own to judge.
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (watched == window_.data() &&
+        QRect(QPoint(), window_->size()).contains(press->position().toPoint()))
+      return false;
+  } else {
+    return false;
+  }
+  if (!qobject_cast<QWindow*>(watched)) return false;
+  emit menuCloseRequested();
+  return true;
+}
+
 bool SubtitlePanelController::eventFilter(QObject* watched, QEvent* event) {
+  if (closesMenu(watched, event)) return true;
   if (watched == window_ && event->type() == QEvent::Expose && !hintsApplied_ &&
       window_->isExposed()) {
     hintsApplied_ = true;

@@ -18,6 +18,7 @@
 #include <QRect>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class QQmlEngine;
@@ -81,6 +82,12 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
 
   // The first frame: 900 x 160, centred, 80 above the bottom of the usable area.
   static QRect defaultFrame();
+  // Where a panel still at its first frame goes when shown: clear of `avoided` (the main window's
+  // dock), above it where the screen has room, else below it, else where it is.
+  static QRect placedClear(const QRect& frame, const QRect& avoided, const QRect& screen);
+  // The screen area, in global coordinates, the panel's first place keeps clear of; empty for
+  // none. Read each time the panel is shown until the user has placed it.
+  void setKeepClearOf(std::function<QRect()> area) { keepClearOf_ = std::move(area); }
   static QString frameText(const QRect& frame);
   static std::optional<QRect> frameFromText(const QString& text);
 
@@ -89,6 +96,16 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   Q_INVOKABLE void beginUserResize();
   Q_INVOKABLE void resizeTo(int x, int y, int width, int height);
   Q_INVOKABLE void endUserResize();
+  // A press on the background or an edge: until endUserDrag() the panel follows the pointer,
+  // read from the display itself, so that the panel's own motion cannot feed back.
+  Q_INVOKABLE void beginUserMove();
+  Q_INVOKABLE void beginEdgeResize(int edges);
+  Q_INVOKABLE void followPointer();
+  Q_INVOKABLE void endUserDrag();
+  // The context menu: while open it holds the keyboard and the pointer, and Escape or a press
+  // outside it, in any window, asks it to close.
+  Q_INVOKABLE void menuOpened();
+  Q_INVOKABLE void menuClosed();
 
  signals:
   void isVisibleChanged();
@@ -96,14 +113,17 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   void linesChanged();
   void styleChanged();
   void localizerChanged();
+  void menuCloseRequested();
 
  private:
   void buildWindow();
   void restoreFrame();
   void saveUserFrame();
   void relayout();
+  bool sessionRunning() const;
   void applyWindowManagerHints();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool closesMenu(QObject* watched, QEvent* event);
 
   QPointer<QQmlEngine> engine_;
   QPointer<Localizer> localizer_;
@@ -116,8 +136,17 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   bool isVisible_ = false;
   bool isClickThrough_ = false;
   bool inUserResize_ = false;
+  enum class Drag { none, move, resize };
+  Drag drag_ = Drag::none;
+  Qt::Edges dragEdges_;
+  QPoint dragPointer_;
+  QRect dragFrame_;
+  bool menuOpen_ = false;
   bool settingFrame_ = false;
   bool hintsApplied_ = false;
+  // Until the user moves or resizes it, or a saved frame is restored.
+  bool atFirstFrame_ = false;
+  std::function<QRect()> keepClearOf_;
   double userHeight_ = 160;
   double lastContentHeight_ = 0;
   QVariantList lines_;

@@ -28,6 +28,8 @@ class VirtualMicDriver {
   virtual VirtualMicStateCase state() const = 0;
   // Install for notInstalled, update for outdated, nothing for needsRestart.
   virtual void requestPrompt() = 0;
+  // The install or update prompt is waiting for the user's answer.
+  virtual bool hasPrompt() const = 0;
 };
 
 // paused, reconnecting, preparing, connecting, live or rotating.

@@ -39,9 +39,11 @@ VirtualMicModel* wireVirtualMic(const AppServices& services, InterpreterWiring& 
   const Localizer* texts = services.localizer;
   VirtualMicModel::Seams seams;
   seams.installedVersion = [probe] { return probe.installedVersion(); };
-  seams.openPackage = [](VirtualMicPackage package) {
+  seams.openPackage = [](VirtualMicPackage package,
+                         std::function<void(VirtualMicPackageOutcome)> finished) {
     return InterpreterSeams::openVirtualMicPackage(package == VirtualMicPackage::install,
-                                                   InterpreterSeams::virtualMicPackageFolder());
+                                                   InterpreterSeams::virtualMicPackageFolder(),
+                                                   std::move(finished));
   };
   seams.playTest = [synthesizer, probe, texts] {
     return InterpreterSeams::playVirtualMicTest(*synthesizer, probe, texts->language());
@@ -159,6 +161,8 @@ InterpreterWiring wireInterpreter(const AppServices& services, LiveSessionModel&
                    &InterpreterModel::controlInputsChanged);
   QObject::connect(wiring.microphone, &MicrophoneSwitchModel::isOnChanged, wiring.interpreter,
                    &InterpreterModel::controlInputsChanged);
+  QObject::connect(wiring.virtualMic, &VirtualMicModel::promptChanged, wiring.interpreter,
+                   &InterpreterModel::driverPromptChanged);
 
   wireCaptureSide(hub, wiring, desktop, cleanup);
   wireSessionEvents(session, wiring.interpreter, wiring.virtualMic);

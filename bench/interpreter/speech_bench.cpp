@@ -188,6 +188,7 @@ class Driver final : public VirtualMicDriver {
  public:
   VirtualMicStateCase state() const override { return VirtualMicStateCase::installed; }
   void requestPrompt() override {}
+  bool hasPrompt() const override { return false; }
 };
 // Notes when the first speech is handed over; plays at once.
 class Output final : public InterpreterAudioOutput {

@@ -1,5 +1,8 @@
 #include "QuorTranslate/interpreter_seams.h"
 
+#include "QuorFeatures/virtualmic/models/virtual_mic_model.h"
+#include "tests/support/event_loop.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <thread>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -78,25 +81,28 @@ void captureInterpreter(QtMsgType, const QMessageLogContext& context, const QStr
 }
 
 // The shipped programs are started from the package folder; anything missing, not executable or
-// not startable opens nothing, and says so in the log with the path it looked at.
+// not startable opens nothing, and says so in the log with the path it looked at. One that starts
+// reports its end by its exit status: applied, waiting for the audio server's restart, or failed.
 TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   QTemporaryDir dir;
   const QString folder = dir.path();
+  std::optional<VirtualMicPackageOutcome> ended;
+  const auto finished = [&ended](VirtualMicPackageOutcome outcome) { ended = outcome; };
   interpreterLines.clear();
   const QtMessageHandler previous = qInstallMessageHandler(captureInterpreter);
-  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(true, folder));
+  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(true, folder, finished));
   QFile install(dir.filePath(QStringLiteral("QuorVirtualMic-Install")));
   ASSERT_TRUE(install.open(QIODevice::WriteOnly));
-  install.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/installed\"\n");
+  install.write("#!/bin/sh\nexit \"$(cat \"$(dirname \"$0\")/status\")\"\n");
   install.close();
-  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(true, folder)) << "not executable";
+  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(true, folder, finished)) << "not executable";
   // Executable but no program the system can start.
   QFile remove(dir.filePath(QStringLiteral("QuorVirtualMic-Uninstall")));
   ASSERT_TRUE(remove.open(QIODevice::WriteOnly));
   remove.write("#!/nonexistent/interpreter\n");
   remove.close();
   remove.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(false, folder));
+  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(false, folder, finished));
   qInstallMessageHandler(previous);
   const QString missing = QStringLiteral("virtual_mic_package_missing path=") + install.fileName();
   ASSERT_EQ(interpreterLines.size(), 3) << interpreterLines.join(u'\n').toStdString();
@@ -106,17 +112,30 @@ TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   EXPECT_TRUE(interpreterLines[2].startsWith(QStringLiteral("virtual_mic_package_failed path=") +
                                              remove.fileName() + QStringLiteral(" error=")))
       << interpreterLines[2].toStdString();
+  EXPECT_FALSE(ended) << "nothing started, so nothing ends";
   ASSERT_TRUE(remove.remove());
   install.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  EXPECT_TRUE(InterpreterSeams::openVirtualMicPackage(true, folder));
-  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(false, folder));
-  const QString marker = dir.filePath(QStringLiteral("installed"));
-  // The detached program runs when the machine gets to it; only one that never runs hits 30 s.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!QFile::exists(marker) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const struct {
+    const char* status;
+    VirtualMicPackageOutcome outcome;
+  } cases[] = {
+      {"0", VirtualMicPackageOutcome::applied},
+      {"3", VirtualMicPackageOutcome::needsRestart},
+      {"1", VirtualMicPackageOutcome::failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    QFile status(dir.filePath(QStringLiteral("status")));
+    ASSERT_TRUE(status.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    status.write(c.status);
+    status.close();
+    ended.reset();
+    ASSERT_TRUE(InterpreterSeams::openVirtualMicPackage(true, folder, finished));
+    // The program runs when the machine gets to it; only one that never ends hits the limit.
+    ASSERT_TRUE(testing::pumpUntil([&] { return ended.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(*ended, c.outcome);
   }
-  EXPECT_TRUE(QFile::exists(marker));
+  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(false, folder, finished));
   // The installed application finds them beside its own folder.
   EXPECT_TRUE(InterpreterSeams::virtualMicPackageFolder().endsWith(
       QStringLiteral("/quortranslate/virtualmic")));

@@ -26,6 +26,7 @@ class FakeDriver final : public VirtualMicDriver {
  public:
   VirtualMicStateCase state() const override { return VirtualMicStateCase::installed; }
   void requestPrompt() override {}
+  bool hasPrompt() const override { return false; }
 };
 
 // One second of a steady level for every text.

@@ -26,6 +26,7 @@
 #include "tests/support/window_system.h"
 #include "tools/loopback-servers/backend_test_server.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -104,10 +105,13 @@ class FakeSession final : public LiveSessionControls {
  public:
   SessionState current{SessionState::Live{}};
   int stops = 0;
+  // Nothing said yet.
+  bool silent = false;
   SessionState state() const override { return current; }
   bool canStart() const override { return false; }
   QString stateText() const override { return QStringLiteral("Live"); }
   QList<design::SubtitleLine> subtitleLines() const override {
+    if (silent) return {};
     design::SubtitleLine first;
     first.id = QStringLiteral("1");
     first.original = {QStringLiteral("Chào mọi người, hôm nay chúng ta bàn về kế hoạch quý tới."),
@@ -283,6 +287,173 @@ TEST_F(PanelUnderAWindowManager, ClicksReachTheWindowBelowOnlyWhenClickThrough) 
   clickAtCentre();
   settle();
   EXPECT_EQ(below.presses, 1);
+}
+
+void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
+
+QStringList pointerAt(const QPoint& p) {
+  return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+}
+
+// A press, a move of the pointer by `by` in a few steps, and the release.
+void dragBy(const QPoint& from, const QPoint& by) {
+  xdotool(pointerAt(from) << QStringLiteral("mousedown") << QStringLiteral("1"));
+  settle(100ms);
+  for (int step = 1; step <= 4; ++step) {
+    xdotool(pointerAt(from + by * step / 4));
+    settle(50ms);
+  }
+  xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+  settle();
+}
+
+// The panel follows the pointer while its background is held and stops at the release; later
+// clicks and pointer moves leave it where it is; its edges resize it. Under openbox, which keeps
+// a system move's release to itself.
+TEST_F(PanelUnderAWindowManager, AMoveEndsOnReleaseAndAnEdgeResizes) {
+  SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  ASSERT_TRUE(waitFor([&] {
+    return xprop(panel.window(), QStringLiteral("_NET_FRAME_EXTENTS")).contains(u" = ");
+  }));
+  settle();
+  const QRect start = panel.window()->geometry();
+  dragBy(start.topLeft() + QPoint(200, 60), QPoint(120, -50));
+  ASSERT_TRUE(waitFor([&] {
+    return panel.window()->position() == start.topLeft() + QPoint(120, -50);
+  })) << panel.window()->position().x()
+      << "," << panel.window()->position().y();
+  const QRect moved = panel.window()->geometry();
+  // The pointer travels on, then clicks inside the panel and beside it.
+  xdotool(pointerAt(moved.topLeft() + QPoint(400, 80)));
+  settle();
+  xdotool(pointerAt(moved.topLeft() + QPoint(300, 40))
+          << QStringLiteral("click") << QStringLiteral("1"));
+  settle();
+  xdotool(pointerAt(moved.topLeft() + QPoint(-60, -30))
+          << QStringLiteral("click") << QStringLiteral("1"));
+  settle();
+  EXPECT_EQ(panel.window()->geometry(), moved);
+  // The right edge and the bottom-left corner resize; the other sides stay.
+  dragBy(QPoint(moved.right() - 2, moved.center().y()), QPoint(80, 0));
+  EXPECT_TRUE(waitFor([&] { return panel.window()->width() == moved.width() + 80; }));
+  EXPECT_EQ(panel.window()->position(), moved.topLeft());
+  const QRect wider = panel.window()->geometry();
+  dragBy(QPoint(wider.left() + 2, wider.bottom() - 2), QPoint(-40, 30));
+  EXPECT_TRUE(waitFor([&] { return panel.window()->height() == wider.height() + 30; }));
+  EXPECT_EQ(panel.window()->geometry(), wider.adjusted(-40, 0, 0, 30));
+  EXPECT_EQ(panel.userHeight(), wider.height() + 30);
+}
+
+// The menu opens on a right click, and Escape or a press outside the panel closes it, though the
+// panel never has the keyboard focus.
+TEST_F(PanelUnderAWindowManager, TheMenuClosesOnEscapeAndOnAPressOutside) {
+  Target beside;
+  SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  beside.setGeometry(panel.window()->geometry().translated(0, -300));
+  beside.show();
+  ASSERT_TRUE(waitFor([&] { return beside.isExposed(); }));
+  ASSERT_TRUE(testing::activate(&beside));
+  settle();
+  auto* menu = panel.window()->property("contextMenu").value<QObject*>();
+  ASSERT_TRUE(menu);
+  const QPoint inside = panel.window()->geometry().topLeft() + QPoint(60, 40);
+  const auto openMenu = [&] {
+    xdotool(pointerAt(inside) << QStringLiteral("click") << QStringLiteral("3"));
+    return waitFor([&] { return menu->property("opened").toBool(); });
+  };
+  ASSERT_TRUE(openMenu());
+  screenshot(panel.window(), QStringLiteral("subtitle-panel-menu-open"));
+  xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+  EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+  ASSERT_TRUE(openMenu());
+  xdotool(pointerAt(beside.geometry().center()) << QStringLiteral("click") << QStringLiteral("1"));
+  EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+  // The panel let go of the pointer: the next click reaches the window beside it.
+  settle();
+  const int presses = beside.presses;
+  xdotool({QStringLiteral("click"), QStringLiteral("1")});
+  EXPECT_TRUE(waitFor([&] { return beside.presses > presses; }));
+  EXPECT_TRUE(openMenu()) << "the menu opens again";
+  panel.hide();
+}
+
+// A panel at its first frame leaves the main window's dock free; one the user placed stays.
+TEST_F(PanelUnderAWindowManager, TheFirstPlaceLeavesTheDockFree) {
+  SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+  const QRect first = SubtitlePanelController::defaultFrame();
+  const QRect dock(first.x() - 100, first.bottom() - 40, first.width() + 200, 70);
+  panel.setKeepClearOf([dock] { return dock; });
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  settle();
+  const QRect placed = panel.window()->geometry();
+  EXPECT_FALSE(placed.intersects(dock)) << placed.y() << " " << placed.height();
+  EXPECT_EQ(placed.size(), first.size());
+  EXPECT_EQ(placed.x(), first.x());
+  EXPECT_GE(placed.top(), panel.window()->screen()->availableGeometry().top());
+  // Where above has no room, below; where neither has, it stays.
+  const QRect screen(0, 0, 1400, 1000);
+  EXPECT_EQ(SubtitlePanelController::placedClear(QRect(250, 100, 900, 160), QRect(0, 80, 1400, 60),
+                                                 screen)
+                .top(),
+            80 + 60 + 16);
+  EXPECT_EQ(SubtitlePanelController::placedClear(QRect(250, 100, 900, 160), QRect(0, 50, 1400, 900),
+                                                 screen),
+            QRect(250, 100, 900, 160));
+  // Moved by the user, it is where the user left it next time too, over the dock or not.
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("windowmove"), QString::number(panel.window()->winId()),
+       QString::number(first.x()), QString::number(first.y())});
+  ASSERT_TRUE(waitFor([&] { return panel.window()->position() == first.topLeft(); }));
+  ASSERT_TRUE(waitFor([&] {
+    return defaults
+        .data(QStringLiteral("windowFrame.") +
+              QString::fromLatin1(SubtitlePanelController::kFrameName))
+        .has_value();
+  }));
+  panel.hide();
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  settle();
+  EXPECT_EQ(panel.window()->position(), first.topLeft());
+  panel.hide();
+}
+
+// Shown with nothing said yet, the panel draws the preview's sample captions; a running session
+// draws its own.
+TEST_F(PanelUnderAWindowManager, SampleCaptionsUntilASessionSpeaks) {
+  SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+  Localizer localizer;
+  panel.setLocalizer(&localizer);
+  ASSERT_EQ(panel.lines().size(), 1);
+  const QVariantMap sample = panel.lines().constFirst().toMap();
+  EXPECT_FALSE(sample.value(QStringLiteral("translation"))
+                   .toMap()
+                   .value(QStringLiteral("text"))
+                   .toString()
+                   .isEmpty());
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  settle();
+  screenshot(panel.window(), QStringLiteral("subtitle-panel-sample"));
+  // Heard by a person's name for it, not the identifier.
+  auto* content = panel.window()->findChild<QQuickItem*>(QStringLiteral("mac.subtitlePanel"));
+  ASSERT_TRUE(content);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(content);
+  ASSERT_TRUE(accessible);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Subtitles"));
+  FakeSession live;
+  live.silent = true;
+  panel.setSession(&live);
+  EXPECT_TRUE(panel.lines().isEmpty()) << "a live session that has said nothing yet";
+  live.end();
+  EXPECT_EQ(panel.lines().size(), 1) << "the session is over";
+  panel.setSession(nullptr);
+  panel.hide();
 }
 
 TEST_F(PanelUnderAWindowManager, TheSavedFrameCarriesTheUsersHeightAcrossARestart) {
@@ -479,8 +650,9 @@ TEST_F(ContainerUnderAWindowManager, QuitGivesUpOnASessionThatDoesNotEnd) {
 }
 
 // Interpreter mode saved as on with a pair it can speak, and no virtual microphone in this
-// session: the tray's start opens the interpreter's popover instead of starting; with the mode
-// off the same entry starts the session. QML reaches both interpreter models by name.
+// session: the tray's start asks to install it, then, once answered, opens the interpreter's
+// popover instead of starting; with the mode off the same entry starts the session. QML reaches
+// both interpreter models by name.
 TEST(InterpreterInTheContainer, TheTrayStartGoesThroughTheInterpretersGate) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
@@ -510,8 +682,11 @@ TEST(InterpreterInTheContainer, TheTrayStartGoesThroughTheInterpretersGate) {
   EXPECT_EQ(interpreter->blockedReason(), InterpreterBlock::virtualMicMissing);
 
   container.menu()->perform(MenuAction::start);
-  ASSERT_TRUE(waitFor([&] { return interpreter->isConfigPresented(); }));
+  ASSERT_TRUE(waitFor([&] { return container.virtualMic()->promptKind() == u"install"; }));
   settle(200ms);
+  EXPECT_FALSE(interpreter->isConfigPresented()) << "one question at a time";
+  container.virtualMic()->dismissPrompt();
+  EXPECT_TRUE(interpreter->isConfigPresented());
   EXPECT_EQ(container.session()->stateName(), QStringLiteral("idle"));
 
   interpreter->setConfigPresented(false);
@@ -627,7 +802,7 @@ TEST(VirtualMicPromptUnderAWindowManager, WaitsForTheReadyRoute) {
                                  AppSettings{});
     VirtualMicModel::Seams seams;
     seams.installedVersion = [] { return std::optional<std::int64_t>(); };
-    seams.openPackage = [](VirtualMicPackage) { return true; };
+    seams.openPackage = [](VirtualMicPackage, auto) { return true; };
     seams.playTest = []() -> QCoro::Task<void> { co_return; };
     seams.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
     VirtualMicModel virtualMic(1, QStringLiteral("1.0"), desktop, std::move(seams));

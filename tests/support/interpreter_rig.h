@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -71,7 +72,8 @@ class InterpreterRig : public QObject {
                                                       settings_->settings());
     VirtualMicModel::Seams seams;
     seams.installedVersion = [this] { return installed_; };
-    seams.openPackage = [this](VirtualMicPackage package) {
+    seams.openPackage = [this](VirtualMicPackage package, auto finished) {
+      finished_ = std::move(finished);
       packages_.append(package == VirtualMicPackage::install ? QStringLiteral("install")
                                                              : QStringLiteral("uninstall"));
       return packagesStart_;
@@ -84,6 +86,8 @@ class InterpreterRig : public QObject {
         session_, *settings_, *desktop_, *virtualMic_, [this] { return microphoneOn_; }, voices_,
         [] { return std::shared_ptr<InterpreterAudioOutput>(); },
         [this] { return desktop_->settings().lastSystemAudioPermission; }, clock_);
+    QObject::connect(virtualMic_.get(), &VirtualMicModel::promptChanged, interpreter_.get(),
+                     &InterpreterModel::driverPromptChanged);
   }
   ~InterpreterRig() override {
     emit release_->released();
@@ -138,6 +142,13 @@ class InterpreterRig : public QObject {
   Q_INVOKABLE void setPackagesStart(bool start) { packagesStart_ = start; }
   // The packages opened since the last reset, in order.
   Q_INVOKABLE QStringList packages() const { return packages_; }
+  // The last package started ends: "applied", "needsRestart" or "failed".
+  Q_INVOKABLE void finishPackage(const QString& outcome) {
+    if (!finished_) return;
+    finished_(outcome == u"applied"        ? VirtualMicPackageOutcome::applied
+              : outcome == u"needsRestart" ? VirtualMicPackageOutcome::needsRestart
+                                           : VirtualMicPackageOutcome::failed);
+  }
   // A test phrase started from now on plays until release().
   Q_INVOKABLE void holdTest() { holdsTest_ = true; }
   Q_INVOKABLE void release() { emit release_->released(); }
@@ -208,6 +219,7 @@ class InterpreterRig : public QObject {
   bool holdsTest_ = false;
   bool microphoneOn_ = false;
   QStringList packages_;
+  std::function<void(VirtualMicPackageOutcome)> finished_;
   std::unique_ptr<VirtualMicModel> virtualMic_;
   std::unique_ptr<InterpreterModel> interpreter_;
 };

@@ -630,10 +630,16 @@ QCoro::Task<void> InterpreterModel::setOriginalLevel(InterpreterOriginalLevel le
 QCoro::Task<void> InterpreterModel::startSession(std::optional<SonioxContext> context) {
   if (isEnabled()) {
     if (const auto block = blockedReason()) {
-      setConfigPresented(true);
       if (*block == InterpreterBlock::virtualMicMissing ||
           *block == InterpreterBlock::virtualMicOutdated) {
         virtualMic_.requestPrompt();
+      }
+      // One question at a time: the driver's prompt first, then the popover saying why the
+      // session did not start.
+      if (virtualMic_.hasPrompt()) {
+        configAfterPrompt_ = true;
+      } else {
+        setConfigPresented(true);
       }
       co_return;
     }
@@ -675,6 +681,12 @@ std::function<void(AudioSourceKind)> InterpreterModel::recordingPrivacyPane(
 }
 
 void InterpreterModel::controlInputsChanged() { emit settingsChanged(); }
+
+void InterpreterModel::driverPromptChanged() {
+  if (!configAfterPrompt_ || virtualMic_.hasPrompt()) return;
+  configAfterPrompt_ = false;
+  setConfigPresented(true);
+}
 
 void InterpreterModel::sessionLiveChanged(bool live) {
   if (live == wasLive_) return;

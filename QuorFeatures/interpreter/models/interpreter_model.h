@@ -151,6 +151,8 @@ class InterpreterModel : public QObject, public InterpreterControls {
   // The virtual microphone's state or the microphone switch changed: the block and the
   // microphone note are read again.
   void controlInputsChanged();
+  // The driver's prompt was raised or answered: a popover held back by it opens once answered.
+  void driverPromptChanged();
 
   // Capture hub reports.
   void outputKindChanged(OutputKind kind);
@@ -241,6 +243,8 @@ class InterpreterModel : public QObject, public InterpreterControls {
   std::set<InterpreterRoute> speakingRoutes_;
   std::vector<InterpreterNotice> notices_;
   bool isConfigPresented_ = false;
+  // A blocked session start opens the popover once the driver's prompt is answered.
+  bool configAfterPrompt_ = false;
   std::list<TaskHandle> chores_;
 };
 

@@ -36,6 +36,8 @@ Dialog {
     padding: 0
     modal: false
     focus: true
+    // Above the tooltips of the controls it covers.
+    z: 1
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onInterpreterChanged: sync()

@@ -62,10 +62,8 @@ qint64 VirtualMicModel::promptInstalled() const {
 void VirtualMicModel::setState(const VirtualMicState& state) {
   if (state == state_) return;
   state_ = state;
-  if (!failedPackage_.isEmpty()) {
-    failedPackage_.clear();
-    emit failedPackageChanged();
-  }
+  setFailedPackage({});
+  setRestartPending({});
   interpreterLog({InterpreterEvent::VirtualMicState{state_.stateCase()}});
   emit stateChanged();
 }
@@ -74,6 +72,18 @@ void VirtualMicModel::setPrompt(std::optional<VirtualMicPrompt> prompt) {
   if (prompt == prompt_) return;
   prompt_ = std::move(prompt);
   emit promptChanged();
+}
+
+void VirtualMicModel::setFailedPackage(const QString& failed) {
+  if (failed == failedPackage_) return;
+  failedPackage_ = failed;
+  emit failedPackageChanged();
+}
+
+void VirtualMicModel::setRestartPending(const QString& package) {
+  if (package == restartPending_) return;
+  restartPending_ = package;
+  emit restartPendingChanged();
 }
 
 void VirtualMicModel::setInstallPending(bool pending) {
@@ -123,16 +133,44 @@ void VirtualMicModel::confirmPrompt() {
   dismissPrompt();
 }
 
+namespace {
+
+QString packageName(VirtualMicPackage package) {
+  return package == VirtualMicPackage::install ? QStringLiteral("install")
+                                               : QStringLiteral("uninstall");
+}
+
+}  // namespace
+
 bool VirtualMicModel::open(VirtualMicPackage package) {
-  const bool opened = seams_.openPackage && seams_.openPackage(package);
-  const QString failed = opened                                  ? QString()
-                         : package == VirtualMicPackage::install ? QStringLiteral("install")
-                                                                 : QStringLiteral("uninstall");
-  if (failed != failedPackage_) {
-    failedPackage_ = failed;
-    emit failedPackageChanged();
-  }
+  QPointer<VirtualMicModel> self(this);
+  const bool opened =
+      seams_.openPackage &&
+      seams_.openPackage(package, [self, package](VirtualMicPackageOutcome outcome) {
+        if (self) self->packageFinished(package, outcome);
+      });
+  setFailedPackage(opened ? QString() : packageName(package));
+  if (opened) setRestartPending({});
   return opened;
+}
+
+void VirtualMicModel::packageFinished(VirtualMicPackage package, VirtualMicPackageOutcome outcome) {
+  switch (outcome) {
+    case VirtualMicPackageOutcome::applied:
+      // The restarted server publishes the change; the device list tells of it.
+      return;
+    case VirtualMicPackageOutcome::failed:
+      if (package == VirtualMicPackage::install) setInstallPending(false);
+      setFailedPackage(packageName(package));
+      return;
+    case VirtualMicPackageOutcome::needsRestart:
+      // Known at once: no need to wait and see whether the server loads the driver.
+      if (package == VirtualMicPackage::install && !isReady()) {
+        setState({VirtualMicState::NeedsRestart{}});
+      }
+      setRestartPending(packageName(package));
+      return;
+  }
 }
 
 void VirtualMicModel::install() { setInstallPending(open(VirtualMicPackage::install)); }

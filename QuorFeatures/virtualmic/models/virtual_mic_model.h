@@ -62,6 +62,11 @@ struct VirtualMicPrompt {
 
 enum class VirtualMicPackage { install, uninstall };
 
+// How a package that started ended: its change is in effect (the audio server was restarted),
+// its files are in place or gone but the audio server must be restarted by the user, or it
+// failed.
+enum class VirtualMicPackageOutcome { applied, needsRestart, failed };
+
 class VirtualMicModel : public QObject, public VirtualMicDriver {
   Q_OBJECT
   QML_ELEMENT
@@ -81,11 +86,17 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   // "install" or "uninstall" while the last package asked for could not be started; "" once one
   // was, or the driver changed.
   Q_PROPERTY(QString failedPackage READ failedPackage NOTIFY failedPackageChanged)
+  // "install" or "uninstall" while that package has done its part and waits for the audio
+  // server to be restarted; "" once the driver changed.
+  Q_PROPERTY(QString restartPending READ restartPending NOTIFY restartPendingChanged)
 
  public:
   struct Seams {
     std::function<std::optional<std::int64_t>()> installedVersion;
-    std::function<bool(VirtualMicPackage)> openPackage;
+    // True when the package started; it reports its end to the function it is given, on the
+    // main thread, unless it never started.
+    std::function<bool(VirtualMicPackage, std::function<void(VirtualMicPackageOutcome)>)>
+        openPackage;
     std::function<QCoro::Task<void>()> playTest;
     // Throws nothing; a cancelled sleep simply returns early.
     std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
@@ -109,13 +120,17 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   QString promptKind() const;
   qint64 promptInstalled() const;
   QString failedPackage() const { return failedPackage_; }
+  QString restartPending() const { return restartPending_; }
 
   // VirtualMicDriver
   VirtualMicStateCase state() const override { return state_.stateCase(); }
   Q_INVOKABLE void requestPrompt() override;
+  bool hasPrompt() const override { return prompt_.has_value(); }
 
   void appLaunched();
   void deviceChanged(std::optional<std::int64_t> installedVersion);
+  // A started package ended.
+  void packageFinished(VirtualMicPackage package, VirtualMicPackageOutcome outcome);
   QCoro::Task<void> appBecameActive();
   QCoro::Task<void> testPlayback();
 
@@ -134,6 +149,7 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   void isTestPlayingChanged();
   void promptChanged();
   void failedPackageChanged();
+  void restartPendingChanged();
 
  private:
   VirtualMicState stateFor(std::optional<std::int64_t> version) const;
@@ -141,6 +157,8 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   void setPrompt(std::optional<VirtualMicPrompt> prompt);
   void setInstallPending(bool pending);
   void setTestPlaying(bool playing);
+  void setFailedPackage(const QString& failed);
+  void setRestartPending(const QString& package);
   bool open(VirtualMicPackage package);
   template <TaskBody Body>
   void keep(Body body) {
@@ -157,6 +175,7 @@ class VirtualMicModel : public QObject, public VirtualMicDriver {
   std::optional<VirtualMicPrompt> prompt_;
   bool isTestPlaying_ = false;
   QString failedPackage_;
+  QString restartPending_;
   std::vector<TaskHandle> tasks_;
 };
 

@@ -21,24 +21,30 @@ SettingsSection {
     property DesktopSettingsStore desktop: null
 
     readonly property string stateName: virtualMic.stateName
+    // The remover took the driver's files away; the audio server still has it until restarted.
+    readonly property bool removalWaits: virtualMic.restartPending === "uninstall"
     readonly property bool removalLocked: interpreter.isEnabled
         && ["paused", "reconnecting", "preparing", "connecting", "live", "rotating"]
                .indexOf(session.stateName) >= 0
     // "installed", "outdated" or "missing".
-    readonly property string availability: stateName === "installed" ? "installed"
+    readonly property string availability: removalWaits ? "missing"
+        : stateName === "installed" ? "installed"
         : stateName === "outdated" ? "outdated" : "missing"
     readonly property bool testEnabled: stateName === "installed" && !virtualMic.isTestPlaying
     readonly property bool removeEnabled: stateName !== "notInstalled" && !removalLocked
+                                          && !removalWaits
+    // What the status shows: the driver's state, or the restart a removal waits for.
+    readonly property string shownState: removalWaits ? "needsRestart" : stateName
     readonly property string pillKey: ({
         installed: "desktop.audio.virtualMic.pill.installed %lld",
         outdated: "desktop.audio.virtualMic.pill.outdated",
         needsRestart: "desktop.audio.virtualMic.pill.needsRestart",
         notInstalled: "desktop.audio.virtualMic.pill.notInstalled"
-    })[stateName] ?? "desktop.audio.virtualMic.pill.notInstalled"
-    readonly property string pillText: stateName === "installed"
+    })[shownState] ?? "desktop.audio.virtualMic.pill.notInstalled"
+    readonly property string pillText: shownState === "installed"
         ? Texts.tr(pillKey, [String(virtualMic.installedVersion)]) : Texts.tr(pillKey)
     // "warning" or "unknown" while not installed and current.
-    readonly property string pillTone: stateName === "notInstalled" ? "unknown" : "warning"
+    readonly property string pillTone: shownState === "notInstalled" ? "unknown" : "warning"
     readonly property string failedPackage: virtualMic.failedPackage ?? ""
     readonly property string hintText: {
         if (removalLocked)
@@ -52,6 +58,8 @@ SettingsSection {
             return plain + " " + Texts.tr("desktop.audio.virtualMic.hint.outdated %1$@ %2$lld %3$lld",
                                     [virtualMic.appVersion, String(virtualMic.installedVersion),
                                      String(virtualMic.bundledVersion)])
+        if (removalWaits)
+            return plain + " " + Texts.tr("desktop.audio.virtualMic.hint.removeNeedsRestart")
         if (stateName === "needsRestart")
             return plain + " " + Texts.tr("desktop.audio.virtualMic.hint.needsRestart")
         return plain
@@ -104,8 +112,8 @@ SettingsSection {
 
             Item {
                 id: status
-                implicitWidth: root.stateName === "installed" ? check.implicitWidth : pill.implicitWidth
-                implicitHeight: root.stateName === "installed" ? check.implicitHeight : pill.implicitHeight
+                implicitWidth: root.shownState === "installed" ? check.implicitWidth : pill.implicitWidth
+                implicitHeight: root.shownState === "installed" ? check.implicitHeight : pill.implicitHeight
                 AccessibilityID.id: "desktop.audio.virtualMic.status"
                 Accessible.role: Accessible.StaticText
                 Accessible.name: root.pillText
@@ -113,7 +121,7 @@ SettingsSection {
                 IceSymbol {
                     id: check
                     anchors.centerIn: parent
-                    visible: root.stateName === "installed"
+                    visible: root.shownState === "installed"
                     name: "checkmark.circle.fill"
                     size: IceTextStyle.smallEmphasis.pixelSize
                     color: IceColor.brandText
@@ -122,9 +130,9 @@ SettingsSection {
                     id: pill
                     objectName: "statusPill"
                     anchors.centerIn: parent
-                    visible: root.stateName !== "installed"
+                    visible: root.shownState !== "installed"
                     text: root.pillKey
-                    args: root.stateName === "installed" ? [String(root.virtualMic.installedVersion)] : []
+                    args: root.shownState === "installed" ? [String(root.virtualMic.installedVersion)] : []
                     tone: root.pillTone
                     Accessible.ignored: true
                 }

@@ -33,12 +33,20 @@ class FakeSession final : public InterpreterSession {
   }
 };
 
+// Raises a prompt as the driver model does: install or update, none while a restart is awaited.
 class FakeDriver final : public VirtualMicDriver {
  public:
   VirtualMicStateCase current = VirtualMicStateCase::installed;
   int prompts = 0;
+  bool prompting = false;
   VirtualMicStateCase state() const override { return current; }
-  void requestPrompt() override { ++prompts; }
+  void requestPrompt() override {
+    ++prompts;
+    if (current == VirtualMicStateCase::notInstalled || current == VirtualMicStateCase::outdated) {
+      prompting = true;
+    }
+  }
+  bool hasPrompt() const override { return prompting; }
 };
 
 // Synthesis that the test finishes by hand (held) or at once; "fail" in a text fails it.
@@ -425,6 +433,8 @@ TEST(InterpreterModel, BlocksInOrder) {
     std::function<void(Rig&)> setUp;
     std::optional<InterpreterBlock> block;
     int prompts;
+    // The popover waits for the driver's prompt to be answered.
+    bool asks = false;
   } cases[] = {
       {"none", {}, std::nullopt, 0},
       {"auto", [](Rig& r) { r.setPair(SourceLanguage::automatic(), "en"); },
@@ -440,11 +450,11 @@ TEST(InterpreterModel, BlocksInOrder) {
        },
        InterpreterBlock::noDirection, 0},
       {"not installed", [](Rig& r) { r.driver.current = VirtualMicStateCase::notInstalled; },
-       InterpreterBlock::virtualMicMissing, 1},
+       InterpreterBlock::virtualMicMissing, 1, true},
       {"needs restart", [](Rig& r) { r.driver.current = VirtualMicStateCase::needsRestart; },
        InterpreterBlock::virtualMicMissing, 1},
       {"outdated", [](Rig& r) { r.driver.current = VirtualMicStateCase::outdated; },
-       InterpreterBlock::virtualMicOutdated, 1},
+       InterpreterBlock::virtualMicOutdated, 1, true},
       {"denied", [](Rig& r) { r.permission = SystemAudioPermission::denied; },
        InterpreterBlock::systemAudioDenied, 0},
   };
@@ -457,11 +467,26 @@ TEST(InterpreterModel, BlocksInOrder) {
     rig.run(rig.model->start());
     EXPECT_EQ(rig.model->isEnabled(), !c.block.has_value());
     EXPECT_EQ(rig.driver.prompts, c.prompts);
-    // With the mode on, a blocked session start opens the popover instead.
+    // With the mode on, a blocked session start opens the popover instead, after the driver's
+    // prompt when one asks: never both at once.
+    rig.driver.prompting = false;
     rig.desktop.update([](DesktopSettings& d) { d.interpreterEnabled = true; });
     rig.run(rig.model->startSession(std::nullopt));
     EXPECT_EQ(rig.session.starts, c.block ? 0 : 1);
+    EXPECT_EQ(rig.driver.prompting, c.asks);
+    EXPECT_EQ(rig.model->isConfigPresented(), c.block.has_value() && !c.asks);
+    rig.model->driverPromptChanged();
+    EXPECT_EQ(rig.model->isConfigPresented(), c.block.has_value() && !c.asks);
+    rig.driver.prompting = false;
+    rig.model->driverPromptChanged();
     EXPECT_EQ(rig.model->isConfigPresented(), c.block.has_value());
+    // Answered once: a later prompt opens nothing by itself.
+    rig.model->setConfigPresented(false);
+    rig.driver.prompting = true;
+    rig.model->driverPromptChanged();
+    rig.driver.prompting = false;
+    rig.model->driverPromptChanged();
+    EXPECT_FALSE(rig.model->isConfigPresented());
   }
 }
 

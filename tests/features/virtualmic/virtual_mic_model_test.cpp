@@ -40,14 +40,18 @@ struct Rig {
   std::optional<std::int64_t> installed;
   bool packageOpens = true;
   std::vector<VirtualMicPackage> opened;
+  // The end of the last package started.
+  std::function<void(VirtualMicPackageOutcome)> finish;
   int tests = 0;
   std::unique_ptr<VirtualMicModel> model;
 
   explicit Rig(std::optional<std::int64_t> version, std::int64_t bundled = 3) : installed(version) {
     VirtualMicModel::Seams seams;
     seams.installedVersion = [this] { return installed; };
-    seams.openPackage = [this](VirtualMicPackage package) {
+    seams.openPackage = [this](VirtualMicPackage package,
+                               std::function<void(VirtualMicPackageOutcome)> finished) {
       opened.push_back(package);
+      finish = std::move(finished);
       return packageOpens;
     };
     Clock* c = &clock;
@@ -165,6 +169,48 @@ TEST_F(VirtualMicModelTest, APackageThatCouldNotStartIsReported) {
   rig.model->deviceChanged(3);
   EXPECT_EQ(rig.model->failedPackage(), "") << "the driver arrived by other means";
   EXPECT_EQ(changes, 5);
+}
+
+// How a started package ended is known at once: a change left for the user to finish by
+// restarting the audio server, or a failure; a change the server took shows as the device does.
+TEST_F(VirtualMicModelTest, APackagesEndIsToldAtOnce) {
+  {
+    Rig rig(std::nullopt);
+    rig.model->install();
+    ASSERT_TRUE(rig.finish);
+    rig.finish(VirtualMicPackageOutcome::needsRestart);
+    EXPECT_EQ(rig.model->stateName(), "needsRestart") << "no activation and no wait needed";
+    EXPECT_EQ(rig.model->restartPending(), "install");
+    EXPECT_TRUE(rig.model->installPending());
+    rig.model->deviceChanged(3);
+    EXPECT_EQ(rig.model->stateName(), "installed");
+    EXPECT_EQ(rig.model->restartPending(), "");
+  }
+  {
+    Rig rig(3);
+    rig.model->uninstall();
+    rig.finish(VirtualMicPackageOutcome::needsRestart);
+    // The device stays until the server restarts; the card says what is left to do.
+    EXPECT_EQ(rig.model->stateName(), "installed");
+    EXPECT_EQ(rig.model->restartPending(), "uninstall");
+    rig.model->deviceChanged(std::nullopt);
+    EXPECT_EQ(rig.model->stateName(), "notInstalled");
+    EXPECT_EQ(rig.model->restartPending(), "");
+  }
+  {
+    Rig rig(std::nullopt);
+    rig.model->install();
+    rig.finish(VirtualMicPackageOutcome::failed);
+    EXPECT_EQ(rig.model->failedPackage(), "install");
+    EXPECT_FALSE(rig.model->installPending());
+    EXPECT_EQ(rig.model->stateName(), "notInstalled");
+    rig.model->install();
+    rig.finish(VirtualMicPackageOutcome::applied);
+    EXPECT_EQ(rig.model->failedPackage(), "");
+    EXPECT_EQ(rig.model->restartPending(), "");
+    EXPECT_TRUE(rig.model->installPending());
+    EXPECT_EQ(rig.model->stateName(), "notInstalled") << "until the device is seen";
+  }
 }
 
 TEST_F(VirtualMicModelTest, AnInstallTheServerHasNotLoadedNeedsARestart) {

@@ -17,9 +17,11 @@
 #include "tests/support/offline_live_session.h"
 #include "tests/support/qml_test_setup.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QStringList>
 
 #include <memory>
@@ -86,7 +88,7 @@ class SettingsPagesFixtures : public QObject {
     session_ = testing::makeOfflineLiveSession(settings_, clock_, &localizer_);
     VirtualMicModel::Seams seams;
     seams.installedVersion = [] { return std::optional<std::int64_t>(); };
-    seams.openPackage = [](VirtualMicPackage) { return false; };
+    seams.openPackage = [](VirtualMicPackage, auto) { return false; };
     seams.playTest = []() -> QCoro::Task<void> { co_return; };
     seams.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
     virtualMic_ =
@@ -140,6 +142,13 @@ class SettingsPagesFixtures : public QObject {
     }
   }
   Q_INVOKABLE QStringList takePanes() { return std::exchange(panes_, {}); }
+  // The range and value a screen reader is told of the item, as [minimum, maximum, current].
+  Q_INVOKABLE QVariantList accessibleValue(QQuickItem* item) const {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    QAccessibleValueInterface* value = accessible ? accessible->valueInterface() : nullptr;
+    if (!value) return {};
+    return {value->minimumValue(), value->maximumValue(), value->currentValue()};
+  }
   // The application comes back to the front, as after a visit to the system's settings.
   Q_INVOKABLE void becomeActive() {
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);

@@ -48,18 +48,21 @@ TEST(VirtualMicInstall, InstallLoadsTheModuleAfterARestartAndRemoveTakesItOut) {
   }
   ASSERT_FALSE(test::waitForNode(kSource, true, std::chrono::milliseconds(0)));
 
-  ASSERT_EQ(test::runToEnd({install.string()}), 0);
+  // The private PipeWire runs as no user service: each script says the restart is left to the
+  // user, by its exit status.
+  constexpr int kNeedsRestart = 3;
+  ASSERT_EQ(test::runToEnd({install.string()}), kNeedsRestart);
   const fs::path config = std::getenv("XDG_CONFIG_HOME");
   EXPECT_TRUE(fs::exists(config / "pipewire/pipewire.conf.d/60-quor-virtualmic.conf"));
   ASSERT_TRUE(test::restartPipeWire());
   EXPECT_TRUE(test::waitForNode(kSource, true));
 
-  ASSERT_EQ(test::runToEnd({remove.string()}), 0);
+  ASSERT_EQ(test::runToEnd({remove.string()}), kNeedsRestart);
   EXPECT_FALSE(fs::exists(config / "pipewire/pipewire.conf.d/60-quor-virtualmic.conf"));
   ASSERT_TRUE(test::restartPipeWire());
   EXPECT_TRUE(test::waitForNode(kSource, false));
   // A drop-in left behind without its module does not keep the server from starting.
-  ASSERT_EQ(test::runToEnd({install.string()}), 0);
+  ASSERT_EQ(test::runToEnd({install.string()}), kNeedsRestart);
   fs::remove(Find(std::getenv("XDG_DATA_HOME"), "libpipewire-module-quor-virtualmic.so"));
   EXPECT_TRUE(test::restartPipeWire());
   EXPECT_TRUE(test::waitForNode(kSource, false));

@@ -119,6 +119,9 @@ SettingsPageScaffold {
                     value: form.opacity
                     focusPolicy: Qt.StrongFocus
                     onMoved: form.setOpacity(value)
+                    // What a screen reader reads as the range; Qt looks for these names.
+                    readonly property real minimumValue: from
+                    readonly property real maximumValue: to
                     Accessible.name: Texts.tr("desktop.subtitles.opacity")
                     Accessible.description: form.opacityText
                     AccessibilityID.id: "desktop.subtitles.opacity"

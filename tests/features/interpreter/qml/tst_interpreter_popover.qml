@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls.Basic as Basic
 import QtQuick.Templates as T
 import QuorDesign
 import QuorFeatures.Interpreter
@@ -21,6 +22,19 @@ Item {
     readonly property InterpreterModel model: testRig.interpreter
 
     property int systemAudioOpened: 0
+
+    // A control whose tooltip would show where the popover hangs.
+    Item {
+        id: tipped
+        x: 200
+        y: 560
+        width: 240
+        height: 20
+        property bool tipShown: false
+        Basic.ToolTip.visible: tipShown
+        Basic.ToolTip.text: "A tooltip under the popover"
+        Basic.ToolTip.delay: 0
+    }
 
     T.AbstractButton {
         id: opener
@@ -109,6 +123,26 @@ Item {
             }
             verify(seen[0].length >= 3, seen[0])
             compare(seen[1].slice().sort(), seen[0].slice().sort())
+        }
+
+        // A tooltip that shows while the popover is open stays under it: where both lie, nothing
+        // of the tooltip's box is drawn.
+        function test_tooltipsStayUnderThePopover() {
+            present()
+            tipped.tipShown = true
+            const tip = tipped.Basic.ToolTip.toolTip
+            tryVerify(() => tip.opened)
+            const root = window.Window.contentItem
+            // Inside the tooltip's box, in its padding, where only its fill is drawn.
+            const inBox = tip.background.mapToItem(root, 2, tip.background.height / 2)
+            const popupItem = popover.contentItem.parent
+            verify(popupItem.contains(popupItem.mapFromItem(root, inBox.x, inBox.y)),
+                   "the tooltip does not overlap the popover")
+            waitForRendering(window)
+            const seen = grabImage(root).pixel(Math.round(inBox.x), Math.round(inBox.y))
+            verify(!Qt.colorEqual(seen, tip.background.color),
+                   "the tooltip's box is drawn over the popover")
+            tipped.tipShown = false
         }
 
         function test_theModelClosesIt() {

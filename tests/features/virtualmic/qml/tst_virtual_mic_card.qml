@@ -234,4 +234,36 @@ TestCase {
         compare(hint.text, "desktop.audio.virtualMic.hint")
         verify(!toast.toast.showing)
     }
+
+    // A package that did its part but needs the audio server restarted says so at once, in the
+    // card and over the window, with what to do.
+    function test_aPackageWaitingForARestartSaysSoAtOnce() {
+        const card = make("notInstalled")
+        const toast = createTemporaryObject(toastComponent, testCase, { virtualMic: card.virtualMic })
+        const hint = child(card, "desktop.audio.virtualMic.hint")
+        const status = child(card, "desktop.audio.virtualMic.status")
+        card.virtualMic.install()
+        testRig.finishPackage("needsRestart")
+        compare(status.Accessible.name, "desktop.audio.virtualMic.pill.needsRestart")
+        compare(hint.text, "desktop.audio.virtualMic.hint desktop.audio.virtualMic.hint.needsRestart")
+        verify(toast.toast.showing)
+        compare(toast.toast.message, "desktop.audio.virtualMic.hint.needsRestart")
+
+        testRig.setDriver("installed")
+        compare(status.Accessible.name, "desktop.audio.virtualMic.pill.installed %lld[3]")
+        card.virtualMic.uninstall()
+        testRig.finishPackage("needsRestart")
+        // The device is still there until the restart, but its files are gone.
+        compare(card.virtualMic.stateName, "installed")
+        compare(status.Accessible.name, "desktop.audio.virtualMic.pill.needsRestart")
+        verify(child(card, "statusPill").visible)
+        compare(hint.text,
+                "desktop.audio.virtualMic.hint desktop.audio.virtualMic.hint.removeNeedsRestart")
+        verify(!child(card, "desktop.audio.virtualMic.remove").enabled)
+        verify(child(card, "desktop.audio.virtualMic.install").visible)
+        compare(toast.toast.message, "desktop.audio.virtualMic.hint.removeNeedsRestart")
+        testRig.setDriver("notInstalled")
+        compare(status.Accessible.name, "desktop.audio.virtualMic.pill.notInstalled")
+        compare(hint.text, "desktop.audio.virtualMic.hint")
+    }
 }

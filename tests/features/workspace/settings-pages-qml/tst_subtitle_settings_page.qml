@@ -93,6 +93,12 @@ TestCase {
         compare(fixtures.storedOpacity(), 0.33)
         compare(percent.text, "33 %")
         compare(slider.Accessible.description, "33 %")
+        // A screen reader hears the range with the value.
+        const heard = fixtures.accessibleValue(slider)
+        compare(heard.length, 3)
+        fuzzyCompare(heard[0], 0.3, 1e-9)
+        fuzzyCompare(heard[1], 1.0, 1e-9)
+        fuzzyCompare(heard[2], 0.33, 1e-9)
         // A drag to the far end.
         mousePress(slider, 2, slider.height / 2)
         mouseMove(slider, slider.width - 1, slider.height / 2)
