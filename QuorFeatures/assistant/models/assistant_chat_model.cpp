@@ -450,7 +450,11 @@ QCoro::Task<void> AssistantChatModel::open(QString id) {
   setConversations(std::move(listed));
 }
 
-void AssistantChatModel::newConversation() { setCurrent(emptyChat()); }
+void AssistantChatModel::newConversation() {
+  // The last turn's failure was about the chat left behind; the new one has nothing to retry.
+  setLastFailure(std::nullopt);
+  setCurrent(emptyChat());
+}
 
 QCoro::Task<void> AssistantChatModel::deleteConversation(QString id) {
   deletedConversationIDs_.insert(id);
