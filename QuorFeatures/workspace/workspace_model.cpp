@@ -175,11 +175,15 @@ WorkspaceModel::WorkspaceModel(LiveSessionModel* session, DesktopSettingsStore* 
 
 DockPresentation WorkspaceModel::presentation() const {
   if (!session_) return DockPresentation::make(SessionState{}, false, false);
-  return DockPresentation::make(session_->state(), !session_->segments().isEmpty(),
+  const SessionState state = session_->state();
+  // After New session the ended session is behind the user: the dock reads as ready.
+  const bool fresh = freshFrom_ && *freshFrom_ == state;
+  return DockPresentation::make(fresh ? SessionState{} : state, !session_->segments().isEmpty(),
                                 session_->canStart());
 }
 
 void WorkspaceModel::updatePresentation() {
+  if (freshFrom_ && !(session_ && *freshFrom_ == session_->state())) freshFrom_.reset();
   DockPresentation next = presentation();
   if (next == shown_) return;
   shown_ = std::move(next);
@@ -292,11 +296,16 @@ void WorkspaceModel::start() {
 
 void WorkspaceModel::newSession() {
   QPointer<LiveSessionModel> session = session_;
+  QPointer<WorkspaceModel> self(this);
   auto newChat = actions_.newSession;
-  keep(TaskHandle::start([session, newChat](CancellationToken) -> QCoro::Task<void> {
+  keep(TaskHandle::start([session, self, newChat](CancellationToken) -> QCoro::Task<void> {
     if (!session || !session->canStart()) co_return;
     auto clearing = session->newSession();
     co_await std::move(clearing);
+    if (self && session) {
+      self->freshFrom_ = session->state();
+      self->updatePresentation();
+    }
     if (newChat) newChat();
   }));
 }

@@ -27,6 +27,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <optional>
 #include <vector>
 
 namespace quor {
@@ -168,6 +169,8 @@ class WorkspaceModel : public QObject {
   SubtitlePresenting* presenter_ = nullptr;
   MicrophonePermission microphoneStatus_;
   DockPresentation shown_;
+  // The state a New session left behind, until the state changes.
+  std::optional<SessionState> freshFrom_;
   bool isRequestingMicrophone_ = false;
   std::vector<TaskHandle> tasks_;
 };

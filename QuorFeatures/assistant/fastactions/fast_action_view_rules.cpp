@@ -28,8 +28,10 @@ QString FastActionViewRules::newActionIcon() { return FastActionEditing::kNewAct
 QVariantList FastActionViewRules::icons() {
   QVariantList out;
   for (const FastActionIcon::Entry& entry : FastActionIcon::table()) {
-    out.append(QVariantMap{{QStringLiteral("key"), QString(entry.material)},
-                           {QStringLiteral("symbol"), QString(entry.symbol)}});
+    out.append(QVariantMap{
+        {QStringLiteral("key"), QString(entry.material)},
+        {QStringLiteral("symbol"), QString(entry.symbol)},
+        {QStringLiteral("nameKey"), QStringLiteral("desktop.ai.icon.") + entry.material}});
   }
   return out;
 }

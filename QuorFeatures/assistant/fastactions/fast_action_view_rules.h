@@ -24,7 +24,8 @@ class FastActionViewRules : public QObject {
   Q_PROPERTY(int promptLimit READ promptLimit CONSTANT)
   Q_PROPERTY(int maxActions READ maxActions CONSTANT)
   Q_PROPERTY(QString newActionIcon READ newActionIcon CONSTANT)
-  // [{key, symbol}] in the order the icon picker shows them.
+  // [{key, symbol, nameKey}] in the order the icon picker shows them; nameKey names what the
+  // icon shows.
   Q_PROPERTY(QVariantList icons READ icons CONSTANT)
   // The placeholders the editor lists, in their order.
   Q_PROPERTY(QStringList placeholders READ placeholders CONSTANT)

@@ -80,6 +80,7 @@ void AssistantChatModel::setConversations(QList<ConversationSummary> value) {
 
 void AssistantChatModel::setCurrent(StoredConversation value) {
   if (current_ == value) return;
+  if (current_.id != value.id) ++currentChoice_;
   current_ = std::move(value);
   emit currentChanged();
 }
@@ -430,6 +431,7 @@ QCoro::Task<void> AssistantChatModel::accountGone(QString uid) {
 
 QCoro::Task<void> AssistantChatModel::open(QString id) {
   if (current_.id == id) co_return;
+  const std::int64_t choice = ++currentChoice_;
   if (streamingConversationID_ == id && streamingConversation_) {
     setCurrent(*streamingConversation_);
     co_return;
@@ -440,6 +442,9 @@ QCoro::Task<void> AssistantChatModel::open(QString id) {
   auto loading = store->load(id);
   std::optional<StoredConversation> found = co_await std::move(loading);
   if (!self || generation != accountGeneration_) co_return;
+  // The user chose something else while it loaded: that choice stands (a chat deleted meanwhile
+  // would come back).
+  if (choice != currentChoice_) co_return;
   if (found) {
     setCurrent(std::move(*found));
     co_return;
@@ -450,7 +455,11 @@ QCoro::Task<void> AssistantChatModel::open(QString id) {
   setConversations(std::move(listed));
 }
 
-void AssistantChatModel::newConversation() { setCurrent(emptyChat()); }
+void AssistantChatModel::newConversation() {
+  // The last turn's failure was about the chat left behind; the new one has nothing to retry.
+  setLastFailure(std::nullopt);
+  setCurrent(emptyChat());
+}
 
 QCoro::Task<void> AssistantChatModel::deleteConversation(QString id) {
   deletedConversationIDs_.insert(id);

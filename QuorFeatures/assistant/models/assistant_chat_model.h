@@ -385,6 +385,9 @@ class AssistantChatModel : public QObject {
   std::optional<QString> purgedUID_;
   // Conversations the user deleted; photos of their questions are not kept.
   QSet<QString> deletedConversationIDs_;
+  // Raised by every open and whenever another conversation becomes the open one: a load that
+  // finds it raised since it began was overtaken (another chat, a new one, a deletion).
+  std::int64_t currentChoice_ = 0;
   std::optional<QString> activeRequestId_;
   // The request of the turn that endTurn ended last: a question whose answer ended before its
   // acceptance arrived still has its photos kept.

@@ -2,6 +2,7 @@
 
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/assistant/markdown/assistant_markdown_text.h"
+#include "QuorFeatures/assistant/models/conversation_view_messages.h"
 #include "QuorFeatures/assistant/rules/assistant_failures.h"
 #include "QuorFeatures/assistant/rules/assistant_notices.h"
 #include "QuorFeatures/settings/language_names.h"
@@ -192,7 +193,9 @@ QCoro::Task<void> AssistantPanelModel::open(QString id) {
 }
 
 QCoro::Task<void> AssistantPanelModel::send() {
-  auto sending = sendAboutFocus();
+  // The line goes with the question only while the conversation shows it waiting; once a question
+  // has quoted it, the next one is typed without it.
+  auto sending = sendAbout(AssistantConversationView::pendingFocus(focus_, chat_->current()));
   co_await std::move(sending);
 }
 
@@ -206,11 +209,10 @@ QCoro::Task<void> AssistantPanelModel::retry() {
   co_await std::move(refreshing);
 }
 
-QCoro::Task<void> AssistantPanelModel::sendAboutFocus() {
+QCoro::Task<void> AssistantPanelModel::sendAbout(std::optional<AssistantFocus> focus) {
   if (deletionPending()) co_return;
   QPointer self(this);
-  const std::optional<AssistantFocus> focus = focus_;
-  auto sending = chat_->send(focus);
+  auto sending = chat_->send(std::move(focus));
   co_await std::move(sending);
   if (!self) co_return;
   auto refreshing = refreshAccountIfPending();
@@ -245,7 +247,7 @@ QCoro::Task<void> AssistantPanelModel::run(FastAction action, TranscriptSegment 
   const std::pair<QString, QString> names = languageNames();
   const QString input = segment.translation ? segment.translation->text : segment.original.text;
   chat_->setDraft(FastActionRules::buildMessage(action.prompt, input, names.first, names.second));
-  auto sending = sendAboutFocus();
+  auto sending = sendAbout(focus_);
   co_await std::move(sending);
 }
 

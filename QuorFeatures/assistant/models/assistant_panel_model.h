@@ -235,7 +235,7 @@ class AssistantPanelModel : public QObject {
   void setLostConnection(bool lost);
   AssistantFocus makeFocus(const TranscriptSegment& segment) const;
   bool deletionPending() const;
-  QCoro::Task<void> sendAboutFocus();
+  QCoro::Task<void> sendAbout(std::optional<AssistantFocus> focus);
   QCoro::Task<void> refreshAccountIfPending();
   Derived derived() const;
   // Tells observers of every derived value whose result changed.

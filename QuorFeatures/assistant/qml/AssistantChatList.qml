@@ -134,6 +134,8 @@ Item {
                         font: IceTextStyle.smallEmphasis
                         color: IceColor.ink
                         AccessibilityID.id: AccessibilityIDs.desktop.assistantChatEmpty
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
 
                     Item { width: 1; height: 6 }
@@ -146,6 +148,8 @@ Item {
                         wrapMode: Text.Wrap
                         font: IceTextStyle.small
                         color: IceColor.muted
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }

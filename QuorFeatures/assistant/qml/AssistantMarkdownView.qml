@@ -109,11 +109,13 @@ Column {
             Component {
                 id: textBlock
 
+                // The loader gives the column the block's full width: a list's indent is
+                // padding inside it, so that its lines end at the paragraphs' margin.
                 Column {
+                    id: lines
                     readonly property bool isList: block.kind !== "paragraph"
 
-                    x: isList ? 18 : 0
-                    width: block.width - x
+                    leftPadding: isList ? 18 : 0
                     spacing: 4
 
                     Repeater {
@@ -123,7 +125,7 @@ Column {
                             required property string modelData
                             required property int index
 
-                            width: parent.width
+                            width: lines.width - lines.leftPadding
                             richText: modelData
                             marker: block.kind === "bulletList" ? "\u2022"
                                   : block.kind === "numberedList" ? (index + 1) + "." : ""

@@ -182,10 +182,17 @@ Item {
                 Accessible.name: root.showsChatList ? Texts.tr("desktop.assistant.chatsClose")
                                                     : Texts.tr("desktop.assistant.chatsOpen")
                 AccessibilityID.id: AccessibilityIDs.desktop.assistantChats
-                Basic.ToolTip.visible: hovered
+                // Its tip goes with a press, which turns the button into its other self; the
+                // pointer leaving and coming back shows it again.
+                property bool tipDismissed: false
+                Basic.ToolTip.visible: hovered && !tipDismissed
                 Basic.ToolTip.delay: 600
                 Basic.ToolTip.text: Texts.tr("desktop.assistant.chats")
-                onClicked: root.toggleChatList()
+                onHoveredChanged: if (!hovered) tipDismissed = false
+                onClicked: {
+                    tipDismissed = true
+                    root.toggleChatList()
+                }
                 contentItem: Item {
                     IceSymbol {
                         anchors.centerIn: parent

@@ -61,7 +61,12 @@ QString title(QStringView firstQuestion) {
   qsizetype count = 0;
   while (graphemes.toNextBoundary() >= 0) {
     if (++count == kTitleLength) {
-      return joined.left(graphemes.position());
+      const qsizetype end = graphemes.position();
+      if (end == joined.size() || joined[end] == QLatin1Char(' ')) return joined.left(end);
+      // A cut word reads as another word ("gramm"): the title ends with the last whole one,
+      // unless the first word alone is longer than a title.
+      const qsizetype space = joined.lastIndexOf(QLatin1Char(' '), end - 1);
+      return joined.left(space > 0 ? space : end);
     }
   }
   return joined;

@@ -25,7 +25,8 @@ inline constexpr auto kMeetingTitleKey = "assistant.meeting.title %@";
 inline constexpr auto kMeetingTitleFallback = "Face-to-face · %@";
 
 // Whitespace runs (Unicode White_Space, line breaks included) become one space, the ends are
-// dropped, and the result is cut after 60 characters without an ellipsis.
+// dropped, and a longer result ends with its last word that fits in 60 characters (a first word
+// longer than that is cut after 60), without an ellipsis.
 QString title(QStringView firstQuestion);
 
 // "vi…" languages get the fixed "dd/MM/yyyy HH:mm" date, every other language the English short

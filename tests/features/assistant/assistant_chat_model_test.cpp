@@ -247,6 +247,46 @@ TEST_F(ChatModel, AccountsOpenTheirNewestConversationAndSigningOutLeavesAnEmptyC
   EXPECT_EQ(chat.conversations().first().title, QStringLiteral("First"));
 }
 
+// A chat still loading when the user chooses something else (another chat, a new one, deleting
+// every chat) does not come back when it arrives.
+TEST_F(ChatModel, AnOpenOvertakenByTheUsersNextChoiceIsDropped) {
+  auto& chat = started();
+  ask(QStringLiteral("First"));
+  done();
+  const QString first = chat.current().id;
+  chat.newConversation();
+  ask(QStringLiteral("Second"));
+  done();
+  const QString second = chat.current().id;
+  chat.newConversation();
+
+  auto overtaken = chat.open(first);
+  auto latest = chat.open(second);
+  wait(std::move(overtaken));
+  wait(std::move(latest));
+  EXPECT_EQ(chat.current().id, second);
+
+  auto opening = chat.open(first);
+  chat.newConversation();
+  const QString fresh = chat.current().id;
+  wait(std::move(opening));
+  EXPECT_EQ(chat.current().id, fresh);
+
+  auto reopening = chat.open(first);
+  wait(chat.deleteAll());
+  wait(std::move(reopening));
+  EXPECT_TRUE(chat.current().messages.isEmpty());
+  EXPECT_TRUE(chat.listedConversations().isEmpty());
+
+  // Nothing overtakes a lone open.
+  ask(QStringLiteral("Third"));
+  done();
+  const QString third = chat.current().id;
+  chat.newConversation();
+  wait(chat.open(third));
+  EXPECT_EQ(chat.current().id, third);
+}
+
 TEST_F(ChatModel, TheStreamingConversationLivesInMemoryUntilItEndsOrIsDeleted) {
   auto& chat = started();
   ask(QStringLiteral("Question"));

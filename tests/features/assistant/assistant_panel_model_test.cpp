@@ -216,6 +216,21 @@ TEST_F(Panel, AskQuotesTheLineAndFastActionsSendAboutIt) {
   ASSERT_TRUE(chat->current().messages.first().quote.has_value());
   EXPECT_EQ(chat->current().messages.first().quote->original, QStringLiteral("Wie geht's?"));
 
+  // A question typed after it goes without the line, which no longer shows as waiting; a line
+  // asked about again shows, and goes with the next question.
+  done();
+  chat->setDraft(QStringLiteral("And in French?"));
+  wait(p.send());
+  EXPECT_EQ(p.focus(), expected);
+  ASSERT_EQ(chat->current().messages.size(), 4);
+  EXPECT_FALSE(chat->current().messages[2].quote.has_value());
+  done();
+  p.ask(line);
+  wait(p.send());
+  ASSERT_EQ(chat->current().messages.size(), 6);
+  ASSERT_TRUE(chat->current().messages[4].quote.has_value());
+  EXPECT_EQ(chat->current().messages[4].quote->original, QStringLiteral("Guten Morgen"));
+
   // A new chat or an opened one drops the quote and the list.
   done();
   const QString answered = chat->current().id;
@@ -308,6 +323,11 @@ TEST_F(Panel, TheNoticeFollowsTheFailureAndTheAccount) {
   EXPECT_EQ(notices.size(), 1);
   block();
   EXPECT_EQ(notices.size(), 1);  // the failure still comes first
+
+  // The failure was the last chat's: a new one shows only the account.
+  p.newChat();
+  EXPECT_FALSE(chat->lastFailure().has_value());
+  EXPECT_EQ(p.notice().toMap().value(QStringLiteral("tone")), QStringLiteral("info"));
 }
 
 TEST_F(Panel, AFastActionWaitsUntilTheChatCanSend) {

@@ -10,6 +10,7 @@ namespace quor {
 namespace {
 
 using namespace AssistantPolicy;
+using namespace Qt::StringLiterals;
 
 qsizetype graphemes(const QString& text) {
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -45,8 +46,26 @@ TEST(AssistantPolicyTitle, CutsAfterSixtyUserPerceivedCharacters) {
   EXPECT_TRUE(cut.endsWith(QStringLiteral("e\u0301")));
 
   // Whitespace is collapsed before counting: the space between words counts once.
-  EXPECT_EQ(title(QString(30, u'a') + QStringLiteral("    ") + QString(40, u'b')),
+  EXPECT_EQ(title(QString(30, u'a') + QStringLiteral("    ") + QString(29, u'b')),
             QString(30, u'a') + QLatin1Char(' ') + QString(29, u'b'));
+}
+
+TEST(AssistantPolicyTitle, EndsWithTheLastWholeWord) {
+  struct Case {
+    QString question;
+    QString expected;
+  };
+  const QString thirty(30, u'a');
+  const Case cases[] = {
+      // A word that runs past the 60th character goes whole.
+      {u"Rewrite the input below to make it clear, natural, and grammatically correct."_s,
+       u"Rewrite the input below to make it clear, natural, and"_s},
+      {thirty + u"    "_s + QString(40, u'b'), thirty},
+      // The 60th character ends a word, or is the space after one.
+      {thirty + u' ' + QString(29, u'b') + u" c"_s, thirty + u' ' + QString(29, u'b')},
+      {thirty + u' ' + QString(28, u'b') + u" c"_s, thirty + u' ' + QString(28, u'b')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(title(c.question), c.expected) << c.question.toStdString();
 }
 
 TEST(AssistantPolicyDisplayName, TakesTheTextAfterTheLastSlash) {

@@ -1,5 +1,8 @@
 #include "QuorFeatures/workspace/workspace_model.h"
 
+#include "tests/features/workspace/workspace_view_rig.h"
+#include "tests/support/event_loop.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -235,6 +238,38 @@ TEST(WorkspaceModel, WithoutASessionTheWorkspaceRestsAndTheDockOnlyOffersAStart)
   w.model->perform(QStringLiteral("share"));
   w.model->toggleMicrophone();
   w.model->toggleSubtitles();
+}
+
+// New session clears an ended session's transcript; the dock then reads as ready, until the
+// session moves on and ends again.
+TEST(WorkspaceModel, ANewSessionLeavesTheEndedOneBehindInTheDock) {
+  testing::WorkspaceViewRig rig;
+  DesktopPermissionNotice notice;
+  DesktopNavigation navigation;
+  int newChats = 0;
+  DesktopActions hooks;
+  hooks.microphoneStatus = [] { return MicrophonePermission::authorized; };
+  hooks.newSession = [&] { ++newChats; };
+  WorkspaceModel model(rig.session.get(), nullptr, &notice, &navigation, std::move(hooks),
+                       rig.clock);
+  const auto ended = [&] {
+    rig.session->apply(SessionUpdate::state(SessionState{SessionState::Ended{EndReason::user}}));
+  };
+  rig.commit(2);
+  ended();
+  EXPECT_EQ(model.dock().value("statusKey").toString(), "desktop.dock.ended");
+  EXPECT_EQ(actions(model.dock().value("trailing")), QStringList{"newSession*"});
+
+  model.perform(QStringLiteral("newSession"));
+  ASSERT_TRUE(testing::pumpUntil([&] { return newChats == 1; }));
+  EXPECT_EQ(model.dock().value("statusKey").toString(), "desktop.dock.ready");
+  EXPECT_EQ(model.dock().value("secondLineKey").toString(), "");
+  EXPECT_EQ(actions(model.dock().value("trailing")), QStringList{"start*"});
+
+  rig.session->apply(SessionUpdate::state(SessionState{SessionState::Live{}}));
+  ended();
+  EXPECT_EQ(model.dock().value("statusKey").toString(), "desktop.dock.ended");
+  EXPECT_EQ(model.dock().value("secondLineKey").toString(), "desktop.dock.ended.user");
 }
 
 // A backend that fails every call at once.

@@ -210,7 +210,7 @@ FocusScope {
                     anchors.topMargin: 10
                     anchors.bottomMargin: 10
                     contentWidth: width
-                    contentHeight: promptField.implicitHeight
+                    contentHeight: promptField.height
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     interactive: contentHeight > height
@@ -218,6 +218,9 @@ FocusScope {
                     T.TextArea {
                         id: promptField
                         width: promptFlick.width
+                        // The template's implicit height stays one line: the field is as tall as
+                        // its laid-out text, and the flickable scrolls it.
+                        height: Math.max(promptFlick.height, contentHeight + topPadding + bottomPadding)
                         padding: 0
                         font: IceTextStyle.small
                         color: IceColor.ink

@@ -40,7 +40,9 @@ Item {
                 padding: 0
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.Button
-                Accessible.name: Texts.tr("desktop.ai.editor.iconOption %@", [cell.modelData.key])
+                // Named by what it shows, as a person would say it, not by its stored key.
+                Accessible.name: Texts.tr("desktop.ai.editor.iconOption %@",
+                                          [Texts.tr(cell.modelData.nameKey)])
                 Accessible.selectable: true
                 Accessible.selected: cell.selected
                 onClicked: if (!cell.selected) root.picked(cell.modelData.key)

@@ -131,7 +131,7 @@ FocusScope {
             id: editButton
             Layout.alignment: Qt.AlignVCenter
             symbol: "pencil"
-            accessibilityLabel: Texts.tr("desktop.ai.edit")
+            accessibilityLabel: Texts.tr("desktop.ai.editAction %@", [root.displayName])
             AccessibilityID.id: "desktop.ai.edit"
             onClicked: root.edit()
         }

@@ -91,8 +91,13 @@ Item {
             verify(child(header, "chatsHeader").visible)
             verify(child(header, "desktop.assistant.chatsNew").visible)
             verify(child(header, "emptyState").visible)
-            compare(child(header, "desktop.assistant.chatEmpty").text,
-                    testLocalizer.text("desktop.assistant.chatsEmptyTitle"))
+            const emptyTitle = child(header, "desktop.assistant.chatEmpty")
+            compare(emptyTitle.text, testLocalizer.text("desktop.assistant.chatsEmptyTitle"))
+            // A screen reader hears the empty state, title and body.
+            compare(emptyTitle.Accessible.role, Accessible.StaticText)
+            compare(emptyTitle.Accessible.name, emptyTitle.text)
+            compare(child(header, "emptyBody").Accessible.name,
+                    testLocalizer.text("desktop.assistant.chatsEmptyBody"))
             verify(child(header, "emptyBody").width <= 240)
             compare(t.list.list.count, 0)
             verify(!t.list.footer.visible)

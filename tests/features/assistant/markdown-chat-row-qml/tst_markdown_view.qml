@@ -143,6 +143,23 @@ Item {
             compare(text.mapToItem(view, 0, 0).x, 18 + named(view, "marker")[0].width + 8)
         }
 
+        // A long item wraps at the paragraphs' margin, not past it.
+        function test_listLinesEndAtTheParagraphsMargin() {
+            const wrapping = "word ".repeat(60)
+            const view = make(wrapping + "\n\n- " + wrapping + "\n\n1. " + wrapping, false)
+            const paragraph = all(named(view, "block_paragraph")[0],
+                                  (item) => item.objectName === "styledText")[0]
+            const end = paragraph.mapToItem(view, paragraph.width, 0).x
+            verify(end <= view.width && end > view.width - 40, end)
+            for (const kind of ["block_bulletList", "block_numberedList"]) {
+                const text = all(named(view, kind)[0],
+                                 (item) => item.objectName === "styledText")[0]
+                const right = text.mapToItem(view, text.width, 0).x
+                verify(right <= view.width, kind + " ends at " + right)
+                verify(text.height > 2 * IceTextStyle.body.pixelSize, kind)
+            }
+        }
+
         function test_blocksStackWithTheirSpacing() {
             const wrapping = "word ".repeat(80)
             const view = make(wrapping + "\n\n```\ncode\n```", false)

@@ -137,11 +137,21 @@ Item {
             compare(button.objectName, "desktop.assistant.chats")
             compare(button.Accessible.name, tr("desktop.assistant.chatsOpen"))
             compare(button.ToolTip.text, tr("desktop.assistant.chats"))
+            // The offscreen platform turns hover off; desktops have it on.
+            button.hoverEnabled = true
+            mouseMove(button)
+            tryVerify(() => button.hovered && button.ToolTip.toolTip.visible)
             mouseClick(button)
             verify(view.panel.showsChatList)
             compare(button.Accessible.name, tr("desktop.assistant.chatsClose"))
             compare(button.objectName, "desktop.assistant.chats")
             compare(button.ToolTip.text, tr("desktop.assistant.chats"))
+            // The tip of what the button was goes with the press, and comes back on a new hover.
+            tryVerify(() => !button.ToolTip.toolTip.visible)
+            mouseMove(view, 1, view.height - 1)
+            mouseMove(button)
+            tryVerify(() => button.ToolTip.toolTip.visible)
+            mouseMove(view, 1, view.height - 1)
             shot(view, "panel-chat-list")
 
             // One toggle per key press, for both keys.

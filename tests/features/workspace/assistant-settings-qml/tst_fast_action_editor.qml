@@ -127,6 +127,44 @@ TestCase {
         compare(saved.icon, "translate")
     }
 
+    // The prompt shows four to eight lines, wraps, and scrolls to the caret as it moves or types.
+    function test_thePromptBoxShowsSeveralLinesAndFollowsTheCaret() {
+        const editor = make()
+        const box = findChild(editor, "promptBox")
+        const field = editor.promptField
+        const line = box.lineHeight
+        const shown = () => box.height - 20
+        field.forceActiveFocus()
+        keyClick("a")
+        keyClick(Qt.Key_Return)
+        keyClick("b")
+        keyClick(Qt.Key_Return)
+        keyClick("c")
+        compare(editor.prompt.split("\n").length, 3)
+        tryVerify(() => field.height >= 3 * line, 1000, "three lines are drawn: " + field.height)
+        tryVerify(() => shown() >= 4 * line - 1, 1000, "at least four lines: " + box.height)
+
+        // Thirteen lines and a long one that wraps: eight are shown, the rest scroll.
+        field.text = Array.from({ length: 13 }, (_, i) => "line " + (i + 1)).join("\n")
+                     + "\n" + "wrapping words ".repeat(40)
+        tryVerify(() => field.height > 16 * line, 1000, "every line is laid out: " + field.height)
+        tryVerify(() => Math.abs(shown() - 8 * line) <= 1, 1000, "eight lines: " + box.height)
+        const flick = field.parent.parent
+        field.cursorPosition = 0
+        compare(flick.contentY, 0)
+        keySequence("ctrl+end")
+        const caretShown = () => {
+            const r = field.cursorRectangle
+            return r.y >= flick.contentY - 0.5 && r.y + r.height <= flick.contentY + flick.height + 0.5
+        }
+        tryVerify(() => flick.contentY > 0 && caretShown(), 1000, "the end scrolls into view")
+        keyClick("z")
+        verify(editor.prompt.endsWith("z"))
+        verify(caretShown(), "what is typed stays in view")
+        keySequence("ctrl+home")
+        tryCompare(flick, "contentY", 0)
+    }
+
     function test_aNewActionHasNoIdAndStartsOn() {
         const editor = make()
         editor.nameField.text = "Mine"
@@ -181,10 +219,19 @@ TestCase {
         compare(saveSpy.count, 0)
     }
 
-    function test_iconCellsAreNamedByTheirKeys() {
+    // A cell is named by what it shows, not by the key it stores.
+    function test_iconCellsAreNamedByWhatTheyShow() {
         const editor = make()
         compare(findChild(editor, "iconCell.edit_note").Accessible.name,
-                testSetup.text("desktop.ai.editor.iconOption %@", ["edit_note"]))
+                testSetup.text("desktop.ai.editor.iconOption %@",
+                               [testSetup.text("desktop.ai.icon.edit_note")]))
+        const names = FastActionViewRules.icons.map(
+            (icon) => findChild(editor, "iconCell." + icon.key).Accessible.name)
+        for (let i = 0; i < names.length; ++i) {
+            verify(!/[_.]/.test(names[i]) && !names[i].includes(FastActionViewRules.icons[i].key),
+                   names[i])
+            compare(names.indexOf(names[i]), i, "two cells are named " + names[i])
+        }
         compare(findChild(editor, "placeholderRow").Accessible.name, testSetup.text("desktop.ai.tokenHint"))
     }
 }

@@ -73,6 +73,8 @@ TestCase {
         compare(row.Accessible.name, "", "a name with # leaves the row unlabelled")
         compare(row.toggle.Accessible.name, "Use Issue #4 <b>bold</b>")
         compare(row.deleteButton.Accessible.name, "Delete Issue #4 <b>bold</b>")
+        // Each row's edit button names its own action.
+        compare(row.editButton.Accessible.name, "Edit Issue #4 <b>bold</b>")
         const name = findChild(row, "rowName")
         compare(name.textFormat, Text.PlainText)
         compare(name.text, "Issue #4 <b>bold</b>")
