@@ -1,7 +1,11 @@
 #include "QuorDesign/components/ice_pressable.h"
 
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+
+#include <QAccessible>
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QQuickItem>
 
 namespace quor::design {
@@ -11,10 +15,42 @@ void IcePressableAttached::setReturnKeys(bool on) {
   returnKeys_ = on;
   if (on) {
     parent()->installEventFilter(this);
+    auto* accessible = qobject_cast<QQuickAccessibleAttached*>(
+        qmlAttachedPropertiesObject<QQuickAccessibleAttached>(parent(), true));
+    if (accessible) {
+      // A connected action is one the item offers; Qt's own answer to Press does nothing.
+      pressAction_ = connect(accessible, &QQuickAccessibleAttached::pressAction, this,
+                             [this] { press(); });
+      checkable_ = connect(accessible, &QQuickAccessibleAttached::checkableChanged, this,
+                           &IcePressableAttached::followCheckable);
+      followCheckable();
+    }
   } else {
     parent()->removeEventFilter(this);
+    disconnect(pressAction_);
+    disconnect(toggleAction_);
+    disconnect(checkable_);
   }
   emit returnKeysChanged();
+}
+
+// Only a control that can be on or off offers Toggle.
+void IcePressableAttached::followCheckable() {
+  auto* accessible = QQuickAccessibleAttached::attachedProperties(parent());
+  const bool checkable = accessible && accessible->checkable();
+  if (checkable && !toggleAction_) {
+    toggleAction_ = connect(accessible, &QQuickAccessibleAttached::toggleAction, this,
+                            [this] { press(); });
+  } else if (!checkable && toggleAction_) {
+    disconnect(toggleAction_);
+  }
+}
+
+bool IcePressableAttached::press() {
+  auto* item = qobject_cast<QQuickItem*>(parent());
+  if (item && !item->isEnabled()) return false;
+  QMetaObject::invokeMethod(parent(), "clicked");
+  return true;
 }
 
 bool IcePressableAttached::eventFilter(QObject* watched, QEvent* event) {
@@ -25,8 +61,50 @@ bool IcePressableAttached::eventFilter(QObject* watched, QEvent* event) {
   auto* item = qobject_cast<QQuickItem*>(watched);
   if (item && !item->isEnabled()) return false;
   key->accept();
-  if (!key->isAutoRepeat()) QMetaObject::invokeMethod(watched, "clicked");
+  if (!key->isAutoRepeat()) press();
   return true;
 }
+
+namespace {
+
+// Qt Quick's accessible item, heard as disabled while the item is, and telling the screen reader
+// when that changes.
+class IceAccessibleItem : public QAccessibleQuickItem {
+ public:
+  explicit IceAccessibleItem(QQuickItem* item) : QAccessibleQuickItem(item) {
+    QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
+      QAccessible::State changed;
+      changed.disabled = true;
+      changed.focusable = true;
+      QAccessibleStateChangeEvent event(item, changed);
+      QAccessible::updateAccessibility(&event);
+    });
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleQuickItem::state();
+    if (!item()->isEnabled()) {
+      state.disabled = true;
+      state.focusable = false;
+    }
+    return state;
+  }
+};
+
+// Asked before Qt Quick's own factory, which it stands in for on every item but the window and
+// Qt Quick Controls' pages (whose own interfaces they keep).
+QAccessibleInterface* accessibleItem(const QString&, QObject* object) {
+  if (!object || !object->isQuickItemType() || object->inherits("QQuickPage")) return nullptr;
+  auto* item = static_cast<QQuickItem*>(object);
+  if (!QQuickItemPrivate::get(item)->isAccessible) return nullptr;
+  return new IceAccessibleItem(item);
+}
+
+// Before main: Qt Quick installs its factory when its module is first imported, and the first
+// factory that answers makes an object's interface.
+void installAccessibleItem() { QAccessible::installFactory(accessibleItem); }
+Q_CONSTRUCTOR_FUNCTION(installAccessibleItem)
+
+}  // namespace
 
 }  // namespace quor::design

@@ -1,9 +1,10 @@
 // The design system's QML tests: key presses as a window delivers them, with the autorepeat flag
 // Qt Quick Test cannot set, telling whether the item with the keyboard (or one of its parents)
-// took them.
+// took them; and an item as a screen reader sees it, through Qt's accessibility interface.
 
 #include "tests/support/qml_test_setup.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlContext>
@@ -19,6 +20,7 @@ class DesignQmlSetup : public QObject {
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty(QStringLiteral("keys"), this);
+    engine->rootContext()->setContextProperty(QStringLiteral("reader"), this);
   }
 
  public:
@@ -29,6 +31,32 @@ class DesignQmlSetup : public QObject {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
     QGuiApplication::sendEvent(window, &event);
     return event.isAccepted();
+  }
+
+  // Does the accessible action `name` ("Press", "Toggle") on `item`, as a screen reader does;
+  // false when the item offers no such action.
+  Q_INVOKABLE bool act(QQuickItem* item, const QString& name) const {
+    QAccessibleActionInterface* actions = actionsOf(item);
+    if (!actions || !actions->actionNames().contains(name)) return false;
+    actions->doAction(name);
+    return true;
+  }
+
+  Q_INVOKABLE QStringList actions(QQuickItem* item) const {
+    QAccessibleActionInterface* actions = actionsOf(item);
+    return actions ? actions->actionNames() : QStringList();
+  }
+
+  // Whether a screen reader hears the item as enabled.
+  Q_INVOKABLE bool heardEnabled(QQuickItem* item) const {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible && !accessible->state().disabled;
+  }
+
+ private:
+  static QAccessibleActionInterface* actionsOf(QQuickItem* item) {
+    QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return accessible ? accessible->actionInterface() : nullptr;
   }
 };
 
