@@ -19,8 +19,8 @@ void IcePressableAttached::setReturnKeys(bool on) {
         qmlAttachedPropertiesObject<QQuickAccessibleAttached>(parent(), true));
     if (accessible) {
       // A connected action is one the item offers; Qt's own answer to Press does nothing.
-      pressAction_ = connect(accessible, &QQuickAccessibleAttached::pressAction, this,
-                             [this] { press(); });
+      pressAction_ =
+          connect(accessible, &QQuickAccessibleAttached::pressAction, this, [this] { press(); });
       checkable_ = connect(accessible, &QQuickAccessibleAttached::checkableChanged, this,
                            &IcePressableAttached::followCheckable);
       followCheckable();
@@ -39,8 +39,8 @@ void IcePressableAttached::followCheckable() {
   auto* accessible = QQuickAccessibleAttached::attachedProperties(parent());
   const bool checkable = accessible && accessible->checkable();
   if (checkable && !toggleAction_) {
-    toggleAction_ = connect(accessible, &QQuickAccessibleAttached::toggleAction, this,
-                            [this] { press(); });
+    toggleAction_ =
+        connect(accessible, &QQuickAccessibleAttached::toggleAction, this, [this] { press(); });
   } else if (!checkable && toggleAction_) {
     disconnect(toggleAction_);
   }
