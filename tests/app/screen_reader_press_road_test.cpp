@@ -1,0 +1,76 @@
+// A screen reader's Press on the application as it ships its window (tests/app/support/app_road.h),
+// read and driven over AT-SPI as a reader (and voice control) drives it: the dock's subtitles
+// toggle turns on, the title bar's Settings opens the settings, and a button drawn dimmed is
+// heard as disabled.
+//
+// The programs' paths are compiled in (tests/app/CMakeLists.txt); screenshots and logs go to the
+// folder QUOR_E2E_OUT names (default: a temporary folder, kept when the test fails).
+
+#include "tests/app/support/app_road.h"
+#include "tests/app/support/road_test.h"
+#include "tests/support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+namespace quor {
+namespace {
+
+using testing::pumpUntil;
+using testing::ScreenReader;
+
+class ScreenReaderPressRoad : public testing::ScreenReaderRoadTest {
+ protected:
+  // The showing node named `name`, once it shows.
+  std::optional<ScreenReader::Node> node(const QString& name) const {
+    std::optional<ScreenReader::Node> found;
+    pumpUntil([&] { return (found = reader.find(name)).has_value(); }, kShown);
+    return found;
+  }
+
+  ::testing::AssertionResult turnsOn(const ScreenReader::Node& toggle) const {
+    if (pumpUntil(
+            [&] {
+              const auto now = reader.reread(toggle);
+              return now && now->has(ScreenReader::kChecked);
+            },
+            kShown)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << toggle.describe().toStdString() << " stayed off";
+  }
+};
+
+TEST_F(ScreenReaderPressRoad, PressActsAndADimmedButtonIsHeardDisabled) {
+  ASSERT_EQ(road->startStack(), QString());
+  ASSERT_EQ(road->startApp({}), QString());
+  ASSERT_EQ(reader.attach(road->app().processId()), QString());
+  ASSERT_EQ(road->signIn(), QString());
+  const testing::TrayMenu& menu = road->menu();
+  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(text("menu.start")); }, kShown))
+      << menu.describe().toStdString();
+
+  // Nothing typed yet, and the spoken language detected: Send and Swap are drawn dimmed, and
+  // heard so.
+  for (const char* dimmed : {"desktop.assistant.send", "desktop.swap"}) {
+    const auto button = node(text(dimmed));
+    ASSERT_TRUE(button) << dimmed << " among\n" << reader.describeShowing().toStdString();
+    EXPECT_FALSE(button->has(ScreenReader::kEnabled)) << button->describe().toStdString();
+  }
+
+  const auto subtitles = node(text("desktop.floatingSubtitles"));
+  ASSERT_TRUE(subtitles) << reader.describeShowing().toStdString();
+  EXPECT_TRUE(subtitles->has(ScreenReader::kEnabled));
+  EXPECT_FALSE(subtitles->has(ScreenReader::kChecked));
+  ASSERT_EQ(reader.press(*subtitles), QString());
+  EXPECT_TRUE(turnsOn(*subtitles));
+  road->shoot(road->mainWindow(), QStringLiteral("01-subtitles-pressed.png"));
+
+  const auto settings = node(text("desktop.settings"));
+  ASSERT_TRUE(settings) << reader.describeShowing().toStdString();
+  ASSERT_EQ(reader.press(*settings), QString());
+  EXPECT_TRUE(shows(text("desktop.settings.back")));
+  road->shoot(road->mainWindow(), QStringLiteral("02-settings-pressed.png"));
+}
+
+}  // namespace
+}  // namespace quor
