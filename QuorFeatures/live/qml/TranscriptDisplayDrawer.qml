@@ -296,6 +296,15 @@ DesktopDrawer {
                         color: swatch.modelData.fill
                         border.width: 3
                         border.color: IceColor.surface
+                        // The chosen colour is ticked, so a focus ring never passes for it.
+                        IceSymbol {
+                            objectName: "selectionTick"
+                            anchors.centerIn: parent
+                            visible: swatch.selected
+                            name: "checkmark"
+                            size: 12
+                            color: IceColor.surface
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent

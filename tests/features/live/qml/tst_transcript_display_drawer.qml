@@ -149,7 +149,8 @@ TestCase {
     }
 
     // The keyboard's ring around a swatch is not its selection mark: a focused swatch that is not
-    // chosen keeps its thin unselected mark, and the chosen one shows no ring until it is focused.
+    // chosen keeps its thin unselected mark and no tick, and the chosen one, ticked, shows no
+    // focus ring until it is focused.
     function test_aFocusedSwatchDoesNotLookChosen() {
         const host = make()
         host.drawer.display.selectColour("ink")
@@ -161,9 +162,15 @@ TestCase {
         compare(tealMark.border.width, 1)
         compare(tealMark.border.color, IceColor.line)
         compare(inkMark.border.width, 2)
+        verify(findChild(ink, "selectionTick").visible)
+        verify(!findChild(teal, "selectionTick").visible)
         compare(findChild(teal, "focusRing").opacity, 1)
         compare(findChild(ink, "focusRing").opacity, 0)
         verify(findChild(teal, "focusRing").width > tealMark.width, "the ring lies outside the mark")
+        if (testShotDir !== "") {
+            wait(100)
+            grabImage(host).save(testShotDir + "/display-focused-swatch.png")
+        }
     }
 
     function test_zzPicture() {
