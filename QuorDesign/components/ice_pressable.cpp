@@ -67,18 +67,36 @@ bool IcePressableAttached::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
-// Qt Quick's accessible item, heard as disabled while the item is, and telling the screen reader
-// when that changes.
+// Tells a screen reader that an item's disabled state changed.
+class DisabledStateWatch : public QObject {
+  Q_OBJECT
+ public:
+  explicit DisabledStateWatch(QQuickItem* item) : QObject(item) {}
+
+ public slots:
+  void changed() {
+    QAccessible::State state;
+    state.disabled = true;
+    state.focusable = true;
+    QAccessibleStateChangeEvent event(parent(), state);
+    QAccessible::updateAccessibility(&event);
+  }
+};
+
+// Qt Quick's accessible item, heard as disabled while the item is, or while it draws itself
+// dimmed though it still takes clicks (`looksDisabled`, as IceIconButton has), and telling the
+// screen reader when that changes.
 class IceAccessibleItem : public QAccessibleQuickItem {
  public:
   explicit IceAccessibleItem(QQuickItem* item) : QAccessibleQuickItem(item) {
-    QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
-      QAccessible::State changed;
-      changed.disabled = true;
-      changed.focusable = true;
-      QAccessibleStateChangeEvent event(item, changed);
-      QAccessible::updateAccessibility(&event);
-    });
+    auto* watch = new DisabledStateWatch(item);
+    QObject::connect(item, &QQuickItem::enabledChanged, watch, &DisabledStateWatch::changed);
+    const QMetaObject* type = item->metaObject();
+    const int looks = type->indexOfProperty("looksDisabled");
+    if (looks >= 0 && type->property(looks).hasNotifySignal()) {
+      QObject::connect(item, type->property(looks).notifySignal(), watch,
+                       watch->metaObject()->method(watch->metaObject()->indexOfSlot("changed()")));
+    }
   }
 
   QAccessible::State state() const override {
@@ -86,6 +104,8 @@ class IceAccessibleItem : public QAccessibleQuickItem {
     if (!item()->isEnabled()) {
       state.disabled = true;
       state.focusable = false;
+    } else if (item()->property("looksDisabled").toBool()) {
+      state.disabled = true;
     }
     return state;
   }
@@ -108,3 +128,5 @@ Q_CONSTRUCTOR_FUNCTION(installAccessibleItem)
 }  // namespace
 
 }  // namespace quor::design
+
+#include "ice_pressable.moc"

@@ -8,8 +8,9 @@
 // are taken without a click. An action a control takes that is not a click goes through
 // `clicked()` too, so that the pointer, the keys and the screen reader all reach it.
 //
-// The design system also makes a disabled Qt Quick item heard as disabled (Qt 6.4's own
-// accessibility of an item reports every item enabled).
+// The design system also makes a disabled Qt Quick item heard as disabled, and one drawn dimmed
+// while it still takes clicks (`looksDisabled`) heard so too: Qt 6.4's own accessibility of an
+// item reports every item enabled.
 
 #include <QtQml/qqmlregistration.h>
 #include <QMetaObject>

@@ -200,6 +200,13 @@ TestCase {
         return pressables().concat([{ tag: "select", component: select }])
     }
 
+    function test_dimmedIconButtonHeardAsDisabled() {
+        const control = createTemporaryObject(iconButton, testCase, { looksDisabled: true })
+        verify(!reader.heardEnabled(control))
+        control.looksDisabled = false
+        verify(reader.heardEnabled(control))
+    }
+
     function test_disabledHeardAsDisabled(data) {
         const control = createTemporaryObject(data.component, testCase, { enabled: false })
         verify(!reader.heardEnabled(control))
