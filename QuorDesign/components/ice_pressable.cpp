@@ -10,6 +10,23 @@
 
 namespace quor::design {
 
+namespace {
+
+// What a click does, when the item is enabled: a checkable button turns first, as a click turns
+// it. False when the item is disabled.
+bool click(QObject* control) {
+  auto* item = qobject_cast<QQuickItem*>(control);
+  if (item && !item->isEnabled()) return false;
+  if (control->inherits("QQuickAbstractButton") && control->property("checkable").toBool()) {
+    QMetaObject::invokeMethod(control, "toggle");
+    QMetaObject::invokeMethod(control, "toggled");
+  }
+  QMetaObject::invokeMethod(control, "clicked");
+  return true;
+}
+
+}  // namespace
+
 void IcePressableAttached::setReturnKeys(bool on) {
   if (on == returnKeys_) return;
   returnKeys_ = on;
@@ -46,12 +63,7 @@ void IcePressableAttached::followCheckable() {
   }
 }
 
-bool IcePressableAttached::press() {
-  auto* item = qobject_cast<QQuickItem*>(parent());
-  if (item && !item->isEnabled()) return false;
-  QMetaObject::invokeMethod(parent(), "clicked");
-  return true;
-}
+bool IcePressableAttached::press() { return click(parent()); }
 
 bool IcePressableAttached::eventFilter(QObject* watched, QEvent* event) {
   if (watched != parent() || event->type() != QEvent::KeyPress) return false;
@@ -97,6 +109,19 @@ class IceAccessibleItem : public QAccessibleQuickItem {
       QObject::connect(item, type->property(looks).notifySignal(), watch,
                        watch->metaObject()->method(watch->metaObject()->indexOfSlot("changed()")));
     }
+  }
+
+  // A button whose own item does not answer Press (or Toggle) is pressed as a click presses it:
+  // Qt's own Press does nothing, and its Toggle flips `checked` without the button's toggled().
+  void doAction(const QString& name) override {
+    const bool pressing = name == QAccessibleActionInterface::pressAction() ||
+                          name == QAccessibleActionInterface::toggleAction();
+    if (pressing && object()->inherits("QQuickAbstractButton")) {
+      auto* accessible = QQuickAccessibleAttached::attachedProperties(item());
+      if (!accessible || !accessible->doAction(name)) click(object());
+      return;
+    }
+    QAccessibleQuickItem::doAction(name);
   }
 
   QAccessible::State state() const override {

@@ -8,9 +8,11 @@
 // are taken without a click. An action a control takes that is not a click goes through
 // `clicked()` too, so that the pointer, the keys and the screen reader all reach it.
 //
-// The design system also makes a disabled Qt Quick item heard as disabled, and one drawn dimmed
-// while it still takes clicks (`looksDisabled`) heard so too: Qt 6.4's own accessibility of an
-// item reports every item enabled.
+// The design system also stands in for Qt Quick's accessibility of an item (Qt 6.4's reports
+// every item enabled and its Press does nothing): a disabled item is heard as disabled, as is one
+// drawn dimmed while it still takes clicks (`looksDisabled`); and any button (a Qt Quick
+// Templates AbstractButton: switches, check boxes, plain buttons) that does not answer Press
+// itself is pressed as a click presses it.
 
 #include <QtQml/qqmlregistration.h>
 #include <QMetaObject>

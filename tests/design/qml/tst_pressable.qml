@@ -226,6 +226,48 @@ TestCase {
         compare(control.on, false)
     }
 
+    // Any button, also one that is not the design system's, and a switch: pressed as clicked.
+    Component {
+        id: plainButton
+        T.AbstractButton {
+            property int clicks: 0
+            width: 40
+            height: 40
+            Accessible.name: "Retry"
+            onClicked: ++clicks
+        }
+    }
+    Component {
+        id: plainSwitch
+        T.Switch {
+            property int toggles: 0
+            width: 40
+            height: 40
+            Accessible.name: "Show the original"
+            onToggled: ++toggles
+        }
+    }
+
+    function test_screenReaderPressesAnyButton() {
+        const button = createTemporaryObject(plainButton, testCase)
+        verify(reader.act(button, "Press"), "offers Press: " + reader.actions(button))
+        compare(button.clicks, 1)
+    }
+
+    function test_screenReaderTurnsASwitch_data() {
+        return [{ tag: "Press", action: "Press" }, { tag: "Toggle", action: "Toggle" }]
+    }
+
+    function test_screenReaderTurnsASwitch(data) {
+        const control = createTemporaryObject(plainSwitch, testCase)
+        verify(reader.act(control, data.action), "offers " + data.action + ": " + reader.actions(control))
+        compare(control.checked, true)
+        compare(control.toggles, 1, "as a click, it tells it turned")
+        control.enabled = false
+        reader.act(control, data.action)
+        compare(control.checked, true)
+    }
+
     function test_screenReaderChoosesASizeTile() {
         const row = createTemporaryObject(tiles, testCase)
         verify(reader.act(findChild(row, "tile.l"), "Press"))
