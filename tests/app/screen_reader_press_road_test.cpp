@@ -1,7 +1,7 @@
 // A screen reader's Press on the application as it ships its window (tests/app/support/app_road.h),
 // read and driven over AT-SPI as a reader (and voice control) drives it: the dock's subtitles
-// toggle turns on, the title bar's Settings opens the settings, and a button drawn dimmed is
-// heard as disabled.
+// toggle turns on, the display drawer opens, takes a colour and closes, the title bar's Settings
+// opens the settings, and a button drawn dimmed is heard as disabled.
 //
 // The programs' paths are compiled in (tests/app/CMakeLists.txt); screenshots and logs go to the
 // folder QUOR_E2E_OUT names (default: a temporary folder, kept when the test fails).
@@ -27,16 +27,18 @@ class ScreenReaderPressRoad : public testing::ScreenReaderRoadTest {
     return found;
   }
 
-  ::testing::AssertionResult turnsOn(const ScreenReader::Node& toggle) const {
+  // The node comes to have the AT-SPI state `state` (checked, selected).
+  ::testing::AssertionResult comesTo(const ScreenReader::Node& node, int state) const {
     if (pumpUntil(
             [&] {
-              const auto now = reader.reread(toggle);
-              return now && now->has(ScreenReader::kChecked);
+              const auto now = reader.reread(node);
+              return now && now->has(state);
             },
             kShown)) {
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << toggle.describe().toStdString() << " stayed off";
+    return ::testing::AssertionFailure()
+           << node.describe().toStdString() << " never came to state " << state;
   }
 };
 
@@ -62,14 +64,38 @@ TEST_F(ScreenReaderPressRoad, PressActsAndADimmedButtonIsHeardDisabled) {
   EXPECT_TRUE(subtitles->has(ScreenReader::kEnabled));
   EXPECT_FALSE(subtitles->has(ScreenReader::kChecked));
   ASSERT_EQ(reader.press(*subtitles), QString());
-  EXPECT_TRUE(turnsOn(*subtitles));
+  EXPECT_TRUE(comesTo(*subtitles, ScreenReader::kChecked));
   road->shoot(road->mainWindow(), QStringLiteral("01-subtitles-pressed.png"));
+
+  // The display drawer, from the rail of the assistant hidden by Press: opened, a colour chosen
+  // and the drawer closed, each by Press; a swatch the keyboard is on is not heard, nor drawn, as
+  // chosen.
+  const auto hide = node(text("desktop.assistant.collapse"));
+  ASSERT_TRUE(hide) << reader.describeShowing().toStdString();
+  ASSERT_EQ(reader.press(*hide), QString());
+  const auto display = node(text("desktop.display"));
+  ASSERT_TRUE(display) << reader.describeShowing().toStdString();
+  ASSERT_EQ(reader.press(*display), QString());
+  ASSERT_TRUE(shows(text("desktop.display.title")));
+  const auto teal = node(text("desktop.display.colour.teal"));
+  ASSERT_TRUE(teal) << reader.describeShowing().toStdString();
+  ASSERT_EQ(reader.press(*teal), QString());
+  EXPECT_TRUE(comesTo(*teal, ScreenReader::kSelected));
+  ASSERT_TRUE(tabTo(text("desktop.display.colour.blue")));
+  const auto blue = reader.focused();
+  ASSERT_TRUE(blue);
+  EXPECT_FALSE(blue->has(ScreenReader::kSelected));
+  road->shoot(road->mainWindow(), QStringLiteral("02-display-swatch-focused.png"));
+  const auto close = node(text("desktop.drawer.close"));
+  ASSERT_TRUE(close) << reader.describeShowing().toStdString();
+  ASSERT_EQ(reader.press(*close), QString());
+  EXPECT_TRUE(gone(text("desktop.display.title")));
 
   const auto settings = node(text("desktop.settings"));
   ASSERT_TRUE(settings) << reader.describeShowing().toStdString();
   ASSERT_EQ(reader.press(*settings), QString());
   EXPECT_TRUE(shows(text("desktop.settings.back")));
-  road->shoot(road->mainWindow(), QStringLiteral("02-settings-pressed.png"));
+  road->shoot(road->mainWindow(), QStringLiteral("03-settings-pressed.png"));
 }
 
 }  // namespace
