@@ -27,6 +27,23 @@ class ScreenReaderPressRoad : public testing::ScreenReaderRoadTest {
     return found;
   }
 
+  // Presses the showing node named `name` over AT-SPI, once it shows.
+  ::testing::AssertionResult press(const QString& name) const {
+    const auto found = node(name);
+    if (!found) {
+      return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" never showed in:\n"
+                                           << reader.describeShowing().toStdString();
+    }
+    return press(*found);
+  }
+
+  ::testing::AssertionResult press(const ScreenReader::Node& found) const {
+    if (const QString error = reader.press(found); !error.isEmpty()) {
+      return ::testing::AssertionFailure() << error.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   // The node comes to have the AT-SPI state `state` (checked, selected).
   ::testing::AssertionResult comesTo(const ScreenReader::Node& node, int state) const {
     if (pumpUntil(
@@ -63,37 +80,29 @@ TEST_F(ScreenReaderPressRoad, PressActsAndADimmedButtonIsHeardDisabled) {
   ASSERT_TRUE(subtitles) << reader.describeShowing().toStdString();
   EXPECT_TRUE(subtitles->has(ScreenReader::kEnabled));
   EXPECT_FALSE(subtitles->has(ScreenReader::kChecked));
-  ASSERT_EQ(reader.press(*subtitles), QString());
+  ASSERT_TRUE(press(*subtitles));
   EXPECT_TRUE(comesTo(*subtitles, ScreenReader::kChecked));
   road->shoot(road->mainWindow(), QStringLiteral("01-subtitles-pressed.png"));
 
   // The display drawer, from the rail of the assistant hidden by Press: opened, a colour chosen
   // and the drawer closed, each by Press; a swatch the keyboard is on is not heard, nor drawn, as
   // chosen.
-  const auto hide = node(text("desktop.assistant.collapse"));
-  ASSERT_TRUE(hide) << reader.describeShowing().toStdString();
-  ASSERT_EQ(reader.press(*hide), QString());
-  const auto display = node(text("desktop.display"));
-  ASSERT_TRUE(display) << reader.describeShowing().toStdString();
-  ASSERT_EQ(reader.press(*display), QString());
+  ASSERT_TRUE(press(text("desktop.assistant.collapse")));
+  ASSERT_TRUE(press(text("desktop.display")));
   ASSERT_TRUE(shows(text("desktop.display.title")));
   const auto teal = node(text("desktop.display.colour.teal"));
   ASSERT_TRUE(teal) << reader.describeShowing().toStdString();
-  ASSERT_EQ(reader.press(*teal), QString());
+  ASSERT_TRUE(press(*teal));
   EXPECT_TRUE(comesTo(*teal, ScreenReader::kSelected));
   ASSERT_TRUE(tabTo(text("desktop.display.colour.blue")));
   const auto blue = reader.focused();
   ASSERT_TRUE(blue);
   EXPECT_FALSE(blue->has(ScreenReader::kSelected));
   road->shoot(road->mainWindow(), QStringLiteral("02-display-swatch-focused.png"));
-  const auto close = node(text("desktop.drawer.close"));
-  ASSERT_TRUE(close) << reader.describeShowing().toStdString();
-  ASSERT_EQ(reader.press(*close), QString());
+  ASSERT_TRUE(press(text("desktop.drawer.close")));
   EXPECT_TRUE(gone(text("desktop.display.title")));
 
-  const auto settings = node(text("desktop.settings"));
-  ASSERT_TRUE(settings) << reader.describeShowing().toStdString();
-  ASSERT_EQ(reader.press(*settings), QString());
+  ASSERT_TRUE(press(text("desktop.settings")));
   EXPECT_TRUE(shows(text("desktop.settings.back")));
   road->shoot(road->mainWindow(), QStringLiteral("03-settings-pressed.png"));
 }
