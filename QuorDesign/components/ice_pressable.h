@@ -1,11 +1,21 @@
 #pragma once
 
-// Return and Enter press a focused control as Space does: `IcePressable.returnKeys: true` on any
-// item with a `clicked()` signal (the buttons, rows and tiles). The press is taken before the
-// item's own key handlers and before any enclosing dialog's default, and only while the item is
-// enabled; a held key's repeats are taken without a click.
+// One way for every control to be pressed: `IcePressable.returnKeys: true` on any item with a
+// `clicked()` signal (the buttons, rows, tiles, chips and swatches) makes its `clicked()` the
+// answer to Return and Enter, as Space is, and to a screen reader's Press (and Toggle, while
+// `Accessible.checkable` is set). A key press is taken before the item's own key handlers and
+// before any enclosing dialog's default, and only while the item is enabled; a held key's repeats
+// are taken without a click. An action a control takes that is not a click goes through
+// `clicked()` too, so that the pointer, the keys and the screen reader all reach it.
+//
+// The design system also stands in for Qt Quick's accessibility of an item (Qt 6.4's reports
+// every item enabled and its Press does nothing): a disabled item is heard as disabled, as is one
+// drawn dimmed while it still takes clicks (`looksDisabled`); and any button (a Qt Quick
+// Templates AbstractButton: switches, check boxes, plain buttons) that does not answer Press
+// itself is pressed as a click presses it.
 
 #include <QtQml/qqmlregistration.h>
+#include <QMetaObject>
 #include <QObject>
 
 namespace quor::design {
@@ -26,7 +36,14 @@ class IcePressableAttached : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Emits the control's clicked() when it is enabled; false when it is not.
+  bool press();
+  void followCheckable();
+
   bool returnKeys_ = false;
+  QMetaObject::Connection pressAction_;
+  QMetaObject::Connection toggleAction_;
+  QMetaObject::Connection checkable_;
 };
 
 class IcePressable : public QObject {

@@ -46,6 +46,8 @@ T.AbstractButton {
     Accessible.name: label
     Accessible.description: logic.title
     AccessibilityID.id: identifier
+    // Return, Enter and a screen reader's Press open it as a click does.
+    IcePressable.returnKeys: true
 
     // What held keyboard focus when the menu opened, and how it got it: the open menu takes the
     // keyboard, and it goes back there when the menu closes, picked or not.
@@ -145,8 +147,7 @@ T.AbstractButton {
 
     onClicked: openMenu()
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                || event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
             event.accepted = true
             openMenu()
         }
@@ -305,6 +306,7 @@ T.AbstractButton {
                 font: control.textStyle
                 leftPadding: 30
                 onTriggered: control._pickFromMenu(index)
+                IcePressable.returnKeys: true
 
                 indicator: IceSymbol {
                     x: 10

@@ -25,6 +25,7 @@ T.AbstractButton {
     focusPolicy: Qt.TabFocus
     Accessible.role: Accessible.Button
     Accessible.name: accessibilityLabel
+    IcePressable.returnKeys: true
 
     containmentMask: QtObject {
         function contains(point: point): bool {

@@ -1,15 +1,12 @@
 // The design system's QML tests: key presses as a window delivers them, with the autorepeat flag
 // Qt Quick Test cannot set, telling whether the item with the keyboard (or one of its parents)
-// took them.
+// took them (`keys`); and an item as a screen reader reaches it (`reader`).
 
+#include "tests/support/qml_input.h"
 #include "tests/support/qml_test_setup.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 namespace quor {
 
@@ -19,17 +16,22 @@ class DesignQmlSetup : public QObject {
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty(QStringLiteral("keys"), this);
+    engine->rootContext()->setContextProperty(QStringLiteral("reader"), this);
   }
 
  public:
   // Whether the press was accepted; false when `item` is in no window.
   Q_INVOKABLE bool press(QQuickItem* item, int key, bool autoRepeat) const {
-    QQuickWindow* window = item ? item->window() : nullptr;
-    if (!window) return false;
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
-    QGuiApplication::sendEvent(window, &event);
-    return event.isAccepted();
+    return testing::pressKeyInWindow(item, key, autoRepeat);
   }
+  // The screen reader's Press or Toggle; false when the item does not offer it.
+  Q_INVOKABLE bool act(QQuickItem* item, const QString& name) const {
+    return testing::doAccessibleAction(item, name);
+  }
+  Q_INVOKABLE QStringList actions(QQuickItem* item) const {
+    return testing::accessibleActions(item);
+  }
+  Q_INVOKABLE bool heardEnabled(QQuickItem* item) const { return testing::heardEnabled(item); }
 };
 
 }  // namespace quor

@@ -19,6 +19,7 @@ T.Button {
     opacity: enabled ? 1 : 0.5
     Accessible.name: accessibilityLabel
     AccessibilityID.id: accessibilityIdentifier
+    IcePressable.returnKeys: true
 
     background: Rectangle {
         radius: 14

@@ -49,18 +49,17 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: Texts.tr("desktop.assistant.deleteAll")
             AccessibilityID.id: AccessibilityIDs.desktop.assistantChatsDeleteAll
+            IcePressable.returnKeys: true
             onClicked: root.deleteAll()
             Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                        || event.key === Qt.Key_Enter) {
+                if (event.key === Qt.Key_Space) {
                     event.accepted = true
                     if (!event.isAutoRepeat)
                         deleteAllButton.clicked()
                 }
             }
             Keys.onReleased: (event) => {
-                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                        || event.key === Qt.Key_Enter)
+                if (event.key === Qt.Key_Space)
                     event.accepted = true
             }
 

@@ -40,17 +40,16 @@ Item {
         padding: 0
         background: Item {}
         Accessible.role: Accessible.Button
+        IcePressable.returnKeys: true
         Keys.onPressed: (event) => {
-            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                    || event.key === Qt.Key_Enter) {
+            if (event.key === Qt.Key_Space) {
                 event.accepted = true
                 if (!event.isAutoRepeat)
                     button.clicked()
             }
         }
         Keys.onReleased: (event) => {
-            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                    || event.key === Qt.Key_Enter)
+            if (event.key === Qt.Key_Space)
                 event.accepted = true
         }
     }

@@ -235,6 +235,7 @@ Item {
                     AccessibilityID.id: isStop ? AccessibilityIDs.desktop.assistantStop
                                                : AccessibilityIDs.desktop.assistantSend
                     onClicked: isStop ? root.stop() : root.submit()
+                    IcePressable.returnKeys: true
                     onActiveFocusChanged: {
                         if (activeFocus)
                             root.focusField = "send"
@@ -242,16 +243,14 @@ Item {
                             root.focusField = ""
                     }
                     Keys.onPressed: (event) => {
-                        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                                || event.key === Qt.Key_Enter) {
+                        if (event.key === Qt.Key_Space) {
                             event.accepted = true
                             if (!event.isAutoRepeat)
                                 sendButton.clicked()
                         }
                     }
                     Keys.onReleased: (event) => {
-                        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                                || event.key === Qt.Key_Enter)
+                        if (event.key === Qt.Key_Space)
                             event.accepted = true
                     }
 

@@ -243,6 +243,7 @@ FocusScope {
             Accessible.role: Accessible.Button
             Accessible.name: text
             AccessibilityID.id: "desktop.interpreter.footer"
+            IcePressable.returnKeys: true
             onClicked: root.performFooter()
 
             contentItem: Item {}

@@ -37,7 +37,9 @@ DesktopDrawer {
         property bool selected: false
         property string symbol
         signal activated()
+        signal clicked()
 
+        onClicked: activated()
         activeFocusOnTab: true
         implicitWidth: chipRow.implicitWidth + 20
         implicitHeight: Math.max(30, chipRow.implicitHeight + 10)
@@ -49,9 +51,8 @@ DesktopDrawer {
         Accessible.name: label
         Accessible.selectable: true
         Accessible.selected: selected
-        Accessible.onPressAction: chip.activated()
-        Keys.onSpacePressed: chip.activated()
-        Keys.onReturnPressed: chip.activated()
+        IcePressable.returnKeys: true
+        Keys.onSpacePressed: chip.clicked()
 
         Row {
             id: chipRow
@@ -73,7 +74,7 @@ DesktopDrawer {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: chip.activated()
+            onClicked: chip.clicked()
         }
     }
 

@@ -118,8 +118,7 @@ FocusScope {
                         Accessible.role: Accessible.Button
                         Accessible.name: Texts.tr("desktop.drawer.close")
                         onClicked: root.closeRequested()
-                        Keys.onReturnPressed: root.closeRequested()
-                        Keys.onSpacePressed: root.closeRequested()
+                        IcePressable.returnKeys: true
                         contentItem: Item {
                             Rectangle {
                                 anchors.centerIn: parent

@@ -160,9 +160,10 @@ DesktopDrawer {
             Accessible.name: Texts.tr("desktop.display.contentLabel")
             Accessible.description: display.showOriginal ? Texts.tr("desktop.display.content.both")
                                                          : Texts.tr("desktop.display.content.translation")
-            Accessible.onPressAction: display.toggleShowOriginal()
-            Keys.onSpacePressed: display.toggleShowOriginal()
-            Keys.onReturnPressed: display.toggleShowOriginal()
+            signal clicked()
+            onClicked: display.toggleShowOriginal()
+            IcePressable.returnKeys: true
+            Keys.onSpacePressed: clicked()
             RowLayout {
                 id: contentRow
                 x: 4
@@ -174,7 +175,7 @@ DesktopDrawer {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: display.toggleShowOriginal()
+                onClicked: contentTrack.clicked()
             }
         }
     }
@@ -234,11 +235,13 @@ DesktopDrawer {
                         Accessible.name: label
                         Accessible.selectable: true
                         Accessible.selected: selected
-                        Accessible.onPressAction: display.selectFont(modelData[0])
-                        Keys.onSpacePressed: display.selectFont(modelData[0])
+                        signal clicked()
+                        onClicked: display.selectFont(modelData[0])
+                        IcePressable.returnKeys: true
+                        Keys.onSpacePressed: clicked()
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: display.selectFont(fontChip.modelData[0])
+                            onClicked: fontChip.clicked()
                         }
                     }
                 }
@@ -264,16 +267,26 @@ DesktopDrawer {
                     Accessible.name: Texts.tr(modelData.nameKey)
                     Accessible.selectable: true
                     Accessible.selected: selected
-                    Accessible.onPressAction: display.selectColour(modelData.id)
-                    Keys.onSpacePressed: display.selectColour(modelData.id)
+                    signal clicked()
+                    onClicked: display.selectColour(modelData.id)
+                    IcePressable.returnKeys: true
+                    Keys.onSpacePressed: clicked()
+                    // The selection mark; the keyboard's focus draws its own ring around it.
                     Rectangle {
+                        id: selectionRing
+                        objectName: "selectionRing"
                         anchors.centerIn: parent
                         width: 34
                         height: 34
                         radius: 17
                         color: "transparent"
-                        border.width: swatch.selected || swatch.activeFocus ? 2 : 1
-                        border.color: swatch.selected || swatch.activeFocus ? IceColor.accent : IceColor.line
+                        border.width: swatch.selected ? 2 : 1
+                        border.color: swatch.selected ? IceColor.accent : IceColor.line
+                    }
+                    IceFocusRing {
+                        target: selectionRing
+                        shapeRadius: selectionRing.radius
+                        shown: swatch.activeFocus
                     }
                     Rectangle {
                         anchors.centerIn: parent
@@ -283,10 +296,19 @@ DesktopDrawer {
                         color: swatch.modelData.fill
                         border.width: 3
                         border.color: IceColor.surface
+                        // The chosen colour is ticked, so a focus ring never passes for it.
+                        IceSymbol {
+                            objectName: "selectionTick"
+                            anchors.centerIn: parent
+                            visible: swatch.selected
+                            name: "checkmark"
+                            size: 12
+                            color: IceColor.surface
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: display.selectColour(swatch.modelData.id)
+                        onClicked: swatch.clicked()
                     }
                 }
             }

@@ -21,6 +21,7 @@ T.Button {
     opacity: !enabled ? 0.6 : down ? 0.75 : 1
     font: IceTextStyle.smallEmphasis
     Accessible.name: text
+    IcePressable.returnKeys: true
 
     contentItem: Row {
         spacing: 6

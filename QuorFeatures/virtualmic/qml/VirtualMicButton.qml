@@ -22,6 +22,7 @@ T.Button {
     implicitHeight: Math.max(44, implicitContentHeight)
     font: IceTextStyle.smallEmphasis
     Accessible.name: text
+    IcePressable.returnKeys: true
 
     contentItem: Row {
         spacing: 6

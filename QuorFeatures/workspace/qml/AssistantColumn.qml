@@ -163,8 +163,7 @@ Item {
         opacity: down ? 0.75 : 1
         Accessible.role: Accessible.Button
         Accessible.name: name
-        Keys.onReturnPressed: railButton.clicked()
-        Keys.onEnterPressed: railButton.clicked()
+        IcePressable.returnKeys: true
         onClicked: if (run) run()
 
         HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -238,8 +237,7 @@ Item {
                     AccessibilityID.id: AccessibilityIDs.desktop.railExpand
                     Accessible.role: Accessible.Button
                     Accessible.name: Texts.tr("desktop.assistant.expand")
-                    Keys.onReturnPressed: root.expand()
-                    Keys.onEnterPressed: root.expand()
+                    IcePressable.returnKeys: true
                     onClicked: root.expand()
 
                     HoverHandler { cursorShape: Qt.PointingHandCursor }

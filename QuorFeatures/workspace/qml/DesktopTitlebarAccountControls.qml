@@ -33,7 +33,7 @@ RowLayout {
         Accessible.description: controls.titlebar.initial
         AccessibilityID.id: AccessibilityIDs.desktop.avatar
         onClicked: controls.titlebar.openAccountSettings()
-        Keys.onReturnPressed: controls.titlebar.openAccountSettings()
+        IcePressable.returnKeys: true
 
         background: Rectangle {
             radius: 10

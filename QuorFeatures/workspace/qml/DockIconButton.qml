@@ -53,8 +53,7 @@ T.AbstractButton {
     ToolTip.delay: 600
     ToolTip.text: tooltip
 
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
+    IcePressable.returnKeys: true
 
     HoverHandler {
         id: hoverHandler

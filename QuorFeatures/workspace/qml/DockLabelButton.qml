@@ -23,8 +23,7 @@ T.Button {
     Accessible.role: Accessible.Button
     Accessible.name: text
 
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
+    IcePressable.returnKeys: true
 
     readonly property color labelColor: isPrimary ? IceColor.onAccent : IceColor.ink
     readonly property real shapeRadius: isPrimary ? 14 : 12

@@ -14,6 +14,7 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     AccessibilityID.id: "desktop.jumpToLatest"
+    IcePressable.returnKeys: true
 
     contentItem: Item {}
     background: Item {

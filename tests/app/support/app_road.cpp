@@ -658,6 +658,44 @@ bool pressUntilFocused(const AppRoad& road, const QString& key, const QString& n
   return false;
 }
 
+QString ScreenReader::press(const Node& node) const {
+  constexpr auto kAction = "org.a11y.atspi.Action";
+  const QDBusMessage actions = readerCall(QDBusMessage::createMethodCall(
+      node.service, node.path, QString::fromLatin1(kAction), QStringLiteral("GetActions")));
+  if (actions.type() != QDBusMessage::ReplyMessage || actions.arguments().isEmpty()) {
+    return QStringLiteral("no actions on ") + node.describe() + u' ' + actions.errorMessage();
+  }
+  const QDBusArgument argument = qvariant_cast<QDBusArgument>(actions.arguments().at(0));
+  QStringList names;
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    QString name, description, keys;
+    argument.beginStructure();
+    argument >> name >> description >> keys;
+    argument.endStructure();
+    names << name;
+  }
+  argument.endArray();
+  const qsizetype index = names.indexOf(QStringLiteral("Press"), 0);
+  if (index < 0) return node.describe() + QStringLiteral(" offers no Press: ") + names.join(u',');
+  QDBusMessage doAction = QDBusMessage::createMethodCall(
+      node.service, node.path, QString::fromLatin1(kAction), QStringLiteral("DoAction"));
+  doAction << int(index);
+  const QDBusMessage reply = readerCall(doAction);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+      !reply.arguments().at(0).toBool()) {
+    return QStringLiteral("Press failed on ") + node.describe() + u' ' + reply.errorMessage();
+  }
+  return {};
+}
+
+std::optional<ScreenReader::Node> ScreenReader::reread(const Node& node) const {
+  Node now = node;
+  now.states = statesOf(node.service, node.path);
+  if (now.states == 0) return std::nullopt;
+  return now;
+}
+
 QString ScreenReader::describeShowing() const {
   QStringList lines;
   for (const Node& node : showing()) lines << node.describe();

@@ -201,13 +201,15 @@ class ScreenReader {
     QString role;
     quint64 states = 0;
 
-    // AT-SPI's state numbers: 12 focused, 23 selected, 25 showing.
+    // AT-SPI's state numbers: 4 checked, 8 enabled, 12 focused, 23 selected, 25 showing.
     bool has(int state) const { return (states >> state) & 1U; }
     bool operator==(const Node& other) const {
       return service == other.service && path == other.path;
     }
     QString describe() const;
   };
+  static constexpr int kChecked = 4;
+  static constexpr int kEnabled = 8;
   static constexpr int kFocused = 12;
   static constexpr int kSelected = 23;
   static constexpr int kShowing = 25;
@@ -223,6 +225,10 @@ class ScreenReader {
   // Presses Tab (Shift+Tab backwards) until the keyboard is on a node named `name`, at most
   // `presses` times; false when it never got there.
   bool tabTo(const QString& name, int presses = 40, bool backwards = false) const;
+  // Does the node's Press action as a screen reader's "activate" does; what went wrong, or nothing.
+  QString press(const Node& node) const;
+  // The node as it is now (its states read again); none once it is gone.
+  std::optional<Node> reread(const Node& node) const;
   // Every showing node, in the tree's order.
   QList<Node> showing() const;
   // Every showing node, for failure messages.

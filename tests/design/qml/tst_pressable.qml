@@ -4,7 +4,9 @@ import QtTest
 import QuorDesign
 
 // Return and Enter on a focused pressable control click it as Space does, once a press, taken
-// before anything around it sees the key; a disabled control leaves the key to its parents.
+// before anything around it sees the key; a disabled control leaves the key to its parents. A
+// screen reader's Press clicks every pressable control once, and a disabled one is heard as
+// disabled and clicks nothing.
 TestCase {
     id: testCase
     name: "Pressable"
@@ -42,6 +44,33 @@ TestCase {
     Component { id: iconButton; IceIconButton { systemImage: "xmark"; accessibilityLabel: "Close" } }
     Component { id: row; IceSelectableRow { title: "English" } }
     Component { id: menuRow; IceMenuRow { title: "Settings" } }
+    Component { id: outline; IceOutlineButton { text: "Reset" } }
+    Component { id: secondary; IceSecondaryButton { text: "Cancel" } }
+    Component { id: tall; IceTallButton { text: "Continue" } }
+    Component { id: textButton; IceTextButton { text: "Forgot password" } }
+    Component { id: confirm; IceDialogConfirmButton { text: "Delete" } }
+    Component { id: language; IceLanguageButton { title: "English"; accessibilityLabel: "They speak" } }
+    Component { id: mic; MicButton { accessibilityLabel: "Start" } }
+    // A toggle: on or off, told through the accessible checkable state.
+    Component {
+        id: toggle
+        IceIconButton {
+            property bool on: false
+            systemImage: "captions.bubble"
+            accessibilityLabel: "Subtitles"
+            Accessible.checkable: true
+            Accessible.checked: on
+            onClicked: on = !on
+        }
+    }
+    Component {
+        id: select
+        IceSelect {
+            label: "They speak"
+            options: [{ id: "en", title: "English" }, { id: "vi", title: "Vietnamese" }]
+            selectedID: "en"
+        }
+    }
     Component {
         id: tiles
         IceSizeTiles {
@@ -131,5 +160,144 @@ TestCase {
         large.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Return)
         compare(row.selection, "l")
+    }
+
+    function pressables() {
+        return [
+            { tag: "primary button", component: primary },
+            { tag: "outline button", component: outline },
+            { tag: "secondary button", component: secondary },
+            { tag: "tall button", component: tall },
+            { tag: "text button", component: textButton },
+            { tag: "dialog confirm button", component: confirm },
+            { tag: "icon button", component: iconButton },
+            { tag: "language button", component: language },
+            { tag: "selectable row", component: row },
+            { tag: "menu row", component: menuRow },
+            { tag: "microphone button", component: mic },
+        ]
+    }
+
+    function test_screenReaderPressClicksOnce_data() {
+        return pressables()
+    }
+
+    function test_screenReaderPressClicksOnce(data) {
+        const control = createTemporaryObject(data.component, testCase)
+        clicked.clear()
+        clicked.target = control
+        verify(reader.act(control, "Press"), "offers Press: " + reader.actions(control))
+        compare(clicked.count, 1)
+        verify(reader.heardEnabled(control))
+        verify(!reader.actions(control).includes("Toggle"), "a plain button has no Toggle")
+        control.enabled = false
+        reader.act(control, "Press")
+        compare(clicked.count, 1, "a disabled control's Press clicks nothing")
+    }
+
+    // Drawn dimmed, heard as disabled; and heard again as enabled once it is.
+    function test_disabledHeardAsDisabled_data() {
+        return pressables().concat([{ tag: "select", component: select }])
+    }
+
+    function test_dimmedIconButtonHeardAsDisabled() {
+        const control = createTemporaryObject(iconButton, testCase, { looksDisabled: true })
+        verify(!reader.heardEnabled(control))
+        control.looksDisabled = false
+        verify(reader.heardEnabled(control))
+    }
+
+    function test_disabledHeardAsDisabled(data) {
+        const control = createTemporaryObject(data.component, testCase, { enabled: false })
+        verify(!reader.heardEnabled(control))
+        control.enabled = true
+        verify(reader.heardEnabled(control))
+    }
+
+    function test_screenReaderTogglesAToggle_data() {
+        return [{ tag: "Press", action: "Press" }, { tag: "Toggle", action: "Toggle" }]
+    }
+
+    function test_screenReaderTogglesAToggle(data) {
+        const control = createTemporaryObject(toggle, testCase)
+        verify(reader.act(control, data.action), "offers " + data.action + ": " + reader.actions(control))
+        compare(control.on, true)
+        reader.act(control, data.action)
+        compare(control.on, false)
+    }
+
+    // Any button, also one that is not the design system's, and a switch: pressed as clicked.
+    Component {
+        id: plainButton
+        T.AbstractButton {
+            property int clicks: 0
+            width: 40
+            height: 40
+            Accessible.name: "Retry"
+            onClicked: ++clicks
+        }
+    }
+    Component {
+        id: plainSwitch
+        T.Switch {
+            property int toggles: 0
+            width: 40
+            height: 40
+            Accessible.name: "Show the original"
+            onToggled: ++toggles
+        }
+    }
+
+    function test_screenReaderPressesAnyButton() {
+        const button = createTemporaryObject(plainButton, testCase)
+        verify(reader.act(button, "Press"), "offers Press: " + reader.actions(button))
+        compare(button.clicks, 1)
+    }
+
+    function test_screenReaderTurnsASwitch_data() {
+        return [{ tag: "Press", action: "Press" }, { tag: "Toggle", action: "Toggle" }]
+    }
+
+    function test_screenReaderTurnsASwitch(data) {
+        const control = createTemporaryObject(plainSwitch, testCase)
+        verify(reader.act(control, data.action), "offers " + data.action + ": " + reader.actions(control))
+        compare(control.checked, true)
+        compare(control.toggles, 1, "as a click, it tells it turned")
+        control.enabled = false
+        reader.act(control, data.action)
+        compare(control.checked, true)
+    }
+
+    function test_screenReaderChoosesASizeTile() {
+        const row = createTemporaryObject(tiles, testCase)
+        verify(reader.act(findChild(row, "tile.l"), "Press"))
+        compare(row.selection, "l")
+    }
+
+    function test_screenReaderOpensASelect() {
+        const control = createTemporaryObject(select, testCase)
+        verify(reader.act(control, "Press"), "offers Press: " + reader.actions(control))
+        tryCompare(control, "isOpen", true)
+    }
+
+    function test_selectOpensOnReturnAndEnter_data() {
+        return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter }]
+    }
+
+    function test_selectOpensOnReturnAndEnter(data) {
+        const control = focused(select)
+        verify(keys.press(control, data.key, false))
+        tryCompare(control, "isOpen", true)
+    }
+
+    function test_menuRowOfASelectChosenByScreenReader() {
+        const control = createTemporaryObject(select, testCase)
+        let picked = ""
+        control.selected.connect((id) => picked = id)
+        control.openMenu()
+        tryCompare(control, "isOpen", true)
+        verify(reader.act(control.menu.itemAt(1), "Press"), "offers Press: " + reader.actions(control.menu.itemAt(1)))
+        tryCompare(control, "isOpen", false)
+        tryVerify(() => picked === "vi")
     }
 }

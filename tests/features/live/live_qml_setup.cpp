@@ -11,6 +11,7 @@
 #include "core/localization/localizer.h"
 #include "core/secure/secure_store.h"
 #include "tests/support/offline_live_session.h"
+#include "tests/support/qml_input.h"
 #include "tests/support/qml_test_setup.h"
 
 #include <QQmlContext>
@@ -78,6 +79,14 @@ class LiveViewsSetup : public QObject {
     custom->removeAll();
   }
   Q_INVOKABLE int templateCount() const { return custom->count(); }
+  // A key press with the autorepeat flag (a held key); whether it was taken.
+  Q_INVOKABLE bool pressKey(QQuickItem* item, int key, bool autoRepeat) const {
+    return testing::pressKeyInWindow(item, key, autoRepeat);
+  }
+  // A screen reader's Press or Toggle on `item`; false when it does not offer it.
+  Q_INVOKABLE bool act(QQuickItem* item, const QString& name) const {
+    return testing::doAccessibleAction(item, name);
+  }
 
  public:
   QTemporaryDir dir;

@@ -20,6 +20,7 @@
 #include "tests/features/assistant/assistant_panel_rig.h"
 #include "tests/support/app_model_rig.h"
 #include "tests/support/offline_live_session.h"
+#include "tests/support/qml_input.h"
 #include "tests/support/qml_test_setup.h"
 
 #include <QQmlContext>
@@ -133,6 +134,15 @@ class WorkspaceViewsSetup : public QObject {
   }
 
  public:
+  // A key press with the autorepeat flag (a held key); whether it was taken.
+  Q_INVOKABLE bool pressKey(QQuickItem* item, int key, bool autoRepeat) const {
+    return testing::pressKeyInWindow(item, key, autoRepeat);
+  }
+  // A screen reader's Press or Toggle on `item`; false when it does not offer it.
+  Q_INVOKABLE bool act(QQuickItem* item, const QString& name) const {
+    return testing::doAccessibleAction(item, name);
+  }
+
   // A ready update, the session idle or live, nothing installed yet.
   Q_INVOKABLE void reset(bool sessionRunning) {
     update->setConfirmingInstall(false);

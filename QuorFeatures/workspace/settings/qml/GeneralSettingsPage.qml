@@ -124,6 +124,7 @@ SettingsPageScaffold {
         padding: 0
         text: Texts.tr(titleKey)
         Accessible.name: text
+        IcePressable.returnKeys: true
 
         contentItem: RowLayout {
             spacing: 16

@@ -73,6 +73,7 @@ Rectangle {
             font: IceTextStyle.smallEmphasis
             Accessible.name: text
             AccessibilityID.id: "desktop.settings.back"
+            IcePressable.returnKeys: true
             onClicked: root.navigation.backToSessionOpening("")
 
             contentItem: Row {
@@ -142,6 +143,7 @@ Rectangle {
                     Accessible.selectable: true
                     Accessible.selected: entry.isSelected
                     AccessibilityID.id: "desktop.settings.nav." + entry.modelData.page
+                    IcePressable.returnKeys: true
                     onClicked: root.navigation.openPage(entry.modelData.page)
 
                     contentItem: Row {

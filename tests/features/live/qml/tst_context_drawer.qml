@@ -95,6 +95,27 @@ TestCase {
         verify(find(host, "desktop.context.noneChip").selected)
     }
 
+    // A chip is chosen by a click, by Space, Return or Enter, and by a screen reader's Press,
+    // each once; a held key's repeats choose nothing more.
+    function test_everyWayChoosesAChip_data() {
+        return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter },
+                { tag: "Space", key: Qt.Key_Space }, { tag: "Press" }]
+    }
+
+    function test_everyWayChoosesAChip(data) {
+        const host = make()
+        const add = find(host, "desktop.context.addTemplate")
+        host.drawer.draft.domain = "Medicine"
+        if (data.key === undefined) {
+            verify(testSetup.act(add, "Press"))
+        } else {
+            add.forceActiveFocus(Qt.TabFocusReason)
+            verify(testSetup.pressKey(add, data.key, false))
+            keyRelease(data.key)
+        }
+        compare(host.drawer.draft.domain, "")
+    }
+
     function test_theNameTakesSixtyLetters() {
         const host = make()
         host.drawer.nameField.forceActiveFocus()

@@ -116,6 +116,63 @@ TestCase {
         compare(host.drawer.display.opacityText, "30 %")
     }
 
+    // Every control of the drawer answers Return, Enter and a screen reader's Press as a click.
+    function test_returnEnterAndPressActAsAClick_data() {
+        const rows = []
+        for (const way of ["Return", "Enter", "Press"]) {
+            rows.push({ tag: "content, " + way, way: way, name: "desktop.display.content",
+                        done: (host) => !host.drawer.display.showOriginal })
+            rows.push({ tag: "font, " + way, way: way, name: "desktop.display.font.serif",
+                        done: (host) => host.drawer.display.fontKey === "serif" })
+            rows.push({ tag: "colour, " + way, way: way, name: "desktop.display.colour.teal",
+                        done: (host) => host.drawer.display.colour === "teal" })
+            rows.push({ tag: "close, " + way, way: way, name: "desktop.drawer.close",
+                        done: (host) => host.closes === 1 })
+        }
+        return rows
+    }
+
+    function test_returnEnterAndPressActAsAClick(data) {
+        const host = make()
+        const control = find(host, data.name)
+        if (data.way === "Press") {
+            verify(testSetup.act(control, "Press"))
+        } else {
+            const key = data.way === "Return" ? Qt.Key_Return : Qt.Key_Enter
+            control.forceActiveFocus(Qt.TabFocusReason)
+            verify(testSetup.pressKey(control, key, false))
+            // A held key's repeats do nothing more: the content control would flip back.
+            verify(testSetup.pressKey(control, key, true))
+            keyRelease(key)
+        }
+        verify(data.done(host), data.name)
+    }
+
+    // The keyboard's ring around a swatch is not its selection mark: a focused swatch that is not
+    // chosen keeps its thin unselected mark and no tick, and the chosen one, ticked, shows no
+    // focus ring until it is focused.
+    function test_aFocusedSwatchDoesNotLookChosen() {
+        const host = make()
+        host.drawer.display.selectColour("ink")
+        const teal = find(host, "desktop.display.colour.teal")
+        const ink = find(host, "desktop.display.colour.ink")
+        teal.forceActiveFocus(Qt.TabFocusReason)
+        const tealMark = findChild(teal, "selectionRing")
+        const inkMark = findChild(ink, "selectionRing")
+        compare(tealMark.border.width, 1)
+        compare(tealMark.border.color, IceColor.line)
+        compare(inkMark.border.width, 2)
+        verify(findChild(ink, "selectionTick").visible)
+        verify(!findChild(teal, "selectionTick").visible)
+        compare(findChild(teal, "focusRing").opacity, 1)
+        compare(findChild(ink, "focusRing").opacity, 0)
+        verify(findChild(teal, "focusRing").width > tealMark.width, "the ring lies outside the mark")
+        if (testShotDir !== "") {
+            wait(100)
+            grabImage(host).save(testShotDir + "/display-focused-swatch.png")
+        }
+    }
+
     function test_zzPicture() {
         if (testShotDir === "")
             skip("QUOR_SHOT_DIR not set")

@@ -176,6 +176,20 @@ Item {
             list.observer.ended.disconnect(onEnded)
         }
 
+        function test_returnAndEnterJumpAsSpaceDoes_data() {
+            return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter }]
+        }
+
+        function test_returnAndEnterJumpAsSpaceDoes(data) {
+            testSetup.commit(30)
+            mouseWheel(list.list, 100, 100, 0, 240)
+            tryVerify(() => list.jumpButton.visible, 10000)
+            list.jumpButton.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            verify(!list.jumpButton.visible)
+            verify(list.listState.followsNewest)
+        }
+
         function test_jumpGivesTheKeyboardBackToTheTranscript() {
             testSetup.commit(30)
             mouseWheel(list.list, 100, 100, 0, 240)

@@ -201,4 +201,33 @@ TestCase {
         wait(20)
         verify(find(dock, "desktop.dock.microphone").activeFocus, "the user's own move stands")
     }
+
+    // A held Return or Enter clicks a dock button once: its repeats toggle nothing more. A screen
+    // reader's Press acts as a click does.
+    function test_aHeldKeyTogglesOnce_data() {
+        return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter }]
+    }
+
+    function test_aHeldKeyTogglesOnce(data) {
+        const dock = make(testSetup.dockView("live", true, false, true))
+        const toggle = find(dock, "desktop.dock.subtitles")
+        let toggles = 0
+        dock.toggleSubtitles.connect(() => ++toggles)
+        toggle.forceActiveFocus(Qt.TabFocusReason)
+        verify(testSetup.pressKey(toggle, data.key, false))
+        for (let i = 0; i < 5; ++i)
+            verify(testSetup.pressKey(toggle, data.key, true), "repeat " + i)
+        keyRelease(data.key)
+        compare(toggles, 1)
+    }
+
+    function test_screenReaderPressesTheButtons() {
+        const dock = make(testSetup.dockView("live", true, false, true))
+        let toggles = 0
+        dock.toggleSubtitles.connect(() => ++toggles)
+        verify(testSetup.act(find(dock, "desktop.dock.subtitles"), "Press"))
+        compare(toggles, 1)
+        verify(testSetup.act(find(dock, "desktop.dock.pause"), "Press"))
+        compare(dock.performed, ["pause"])
+    }
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+// What a QML test's setup offers its test files to drive a view as a person does: a key press as
+// a window delivers it, with the autorepeat flag that Qt Quick Test cannot set (a held key), and
+// an item as a screen reader reaches it, through Qt's accessibility interface.
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+
+namespace quor::testing {
+
+// Whether the item with the keyboard in `item`'s window (or one of its parents) took the press;
+// false when `item` is in no window.
+inline bool pressKeyInWindow(QQuickItem* item, int key, bool autoRepeat) {
+  QQuickWindow* window = item ? item->window() : nullptr;
+  if (!window) return false;
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
+  QGuiApplication::sendEvent(window, &event);
+  return event.isAccepted();
+}
+
+inline QAccessibleActionInterface* accessibleActionsOf(QQuickItem* item) {
+  QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+  return accessible ? accessible->actionInterface() : nullptr;
+}
+
+// The actions a screen reader is offered on `item` ("Press", "Toggle", "SetFocus", ...).
+inline QStringList accessibleActions(QQuickItem* item) {
+  QAccessibleActionInterface* actions = accessibleActionsOf(item);
+  return actions ? actions->actionNames() : QStringList();
+}
+
+// Does the accessible action `name` on `item` as a screen reader does; false when the item
+// offers no such action.
+inline bool doAccessibleAction(QQuickItem* item, const QString& name) {
+  QAccessibleActionInterface* actions = accessibleActionsOf(item);
+  if (!actions || !actions->actionNames().contains(name)) return false;
+  actions->doAction(name);
+  return true;
+}
+
+// Whether a screen reader hears `item` as enabled.
+inline bool heardEnabled(QQuickItem* item) {
+  QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+  return accessible && !accessible->state().disabled;
+}
+
+}  // namespace quor::testing
