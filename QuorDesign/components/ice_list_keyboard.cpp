@@ -1,5 +1,7 @@
 #include "QuorDesign/components/ice_list_keyboard.h"
 
+#include "QuorDesign/components/ice_focus_items.h"
+
 #include <QtQml/qqml.h>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -279,8 +281,11 @@ QQuickItem* IceListKeyboard::entryRow() {
 
 bool IceListKeyboard::enterRows() {
   QQuickItem* row = entryRow();
-  if (row) give(row, Qt::TabFocusReason);
-  return row != nullptr;
+  if (!row) return false;
+  // A row partly out of view would take the keyboard with its actions out of sight.
+  focus::scrollIntoView(row, view_);
+  give(row, Qt::TabFocusReason);
+  return true;
 }
 
 bool IceListKeyboard::focusEdgeRow(bool first) {
@@ -377,20 +382,8 @@ bool IceListKeyboard::moveRow(bool down) {
   }
   if (!next) return false;
   give(next, Qt::TabFocusReason);
-  scrollIntoView(next);
+  focus::scrollIntoView(next, view_);
   return true;
-}
-
-void IceListKeyboard::scrollIntoView(QQuickItem* row) {
-  const QRectF at = row->mapRectToItem(view_, QRectF(0, 0, row->width(), row->height()));
-  qreal step = 0;
-  if (at.top() < 0 || at.height() > view_->height()) {
-    step = at.top();
-  } else if (at.bottom() > view_->height()) {
-    step = at.bottom() - view_->height();
-  }
-  if (step == 0) return;
-  view_->setProperty("contentY", view_->property("contentY").toReal() + step);
 }
 
 bool IceListKeyboard::eventFilter(QObject* watched, QEvent* event) {

@@ -15,14 +15,14 @@
 //
 // The rows and their actions say what they are through the attached `role`; nothing else inside
 // the view holds the keyboard. Tab or Shift+Tab onto the view, or the keyboard left on the view or
-// on anything undeclared inside it (a row or an action that went away), goes to a row in view:
-// the one that had it last, else the one that took the place of a row removed under it, else
-// the newest wholly in view. Shift+Tab from what follows enters on that row's last action. From a
-// row Tab goes through its actions in order and on to what follows the view in the window's
-// Tab order; Shift+Tab goes back through them and out to what precedes the view. Up and Down
-// move to the row before or after, scrolled into view. A row scrolled out of view hands the
-// keyboard to the nearest row in view. Without a row in view the view keeps the keyboard, as it
-// does after `holdOnView()`.
+// on anything undeclared inside it (a row or an action that went away), goes to a row in view,
+// which scrolls wholly into view: the one that had it last, else the one that took the place of
+// a row removed under it, else the newest wholly in view. Shift+Tab from what follows enters on
+// that row's last action. From a row Tab goes through its actions in order and on to what follows
+// the view in the window's Tab order; Shift+Tab goes back through them and out to what precedes the
+// view. Up and Down move to the row before or after, scrolled into view. A row scrolled out of view
+// hands the keyboard to the nearest row in view. Without a row in view the view keeps the keyboard,
+// as it does after `holdOnView()`.
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -98,7 +98,6 @@ class IceListKeyboard : public QObject {
   bool moveTab(bool forward);
   bool moveRow(bool down);
   void tabOut(bool forward);
-  void scrollIntoView(QQuickItem* row);
   void give(QQuickItem* item, Qt::FocusReason reason);
   // Clears the focus of the items from `item` up to the view, so the view (a focus scope) does
   // not hand the keyboard straight back to them.
