@@ -136,8 +136,10 @@ bool TrayMenu::clickUntil(const QString& label, const std::function<bool()>& don
   do {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         limit - std::chrono::steady_clock::now());
-    if (!click(label, std::min(first, left))) return done();
-    if (pumpUntil(done, std::clamp(left, 0ms, each))) return true;
+    // A click whose entry went away meanwhile, or that the application did not answer in
+    // time, is tried again as long as there is time.
+    const bool clicked = click(label, std::min(first, left));
+    if (pumpUntil(done, clicked ? std::clamp(left, 0ms, each) : 0ms)) return true;
     first = each;
   } while (std::chrono::steady_clock::now() < limit);
   return false;
