@@ -44,14 +44,15 @@ bool isViewport(const QQuickItem* item) {
          item->metaObject()->indexOfProperty("contentY") >= 0;
 }
 
-void scrollIntoView(const QQuickItem* item, QQuickItem* viewport, qreal margin) {
+void scrollIntoView(const QQuickItem* item, QQuickItem* viewport, qreal margin, qreal covered) {
   const QRectF shown = item->mapRectToItem(viewport, QRectF(0, 0, item->width(), item->height()));
   const qreal y = viewport->property("contentY").toReal();
+  const qreal height = viewport->height() - covered;
   qreal wanted = y;
-  if (shown.top() - margin < 0 || shown.height() + 2 * margin > viewport->height()) {
+  if (shown.top() - margin < 0 || shown.height() + 2 * margin > height) {
     wanted = y + shown.top() - margin;
-  } else if (shown.bottom() + margin > viewport->height()) {
-    wanted = y + shown.bottom() + margin - viewport->height();
+  } else if (shown.bottom() + margin > height) {
+    wanted = y + shown.bottom() + margin - height;
   }
   const qreal lowest = viewport->property("originY").toReal();
   const qreal highest =

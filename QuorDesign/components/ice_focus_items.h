@@ -27,8 +27,10 @@ Qt::FocusReason focusReasonOf(const QQuickItem* item);
 // A scrolling area: Flickable and everything built on it mark themselves as viewports.
 bool isViewport(const QQuickItem* item);
 // Scrolls the viewport the least that brings the item wholly into it, with `margin` to spare
-// on either side (room for a focus ring); an item taller than the viewport shows its top.
-void scrollIntoView(const QQuickItem* item, QQuickItem* viewport, qreal margin = 0);
+// on either side (room for a focus ring) and clear of the `covered` height at its bottom (what is
+// drawn over it there); an item taller than that shows its top.
+void scrollIntoView(const QQuickItem* item, QQuickItem* viewport, qreal margin = 0,
+                    qreal covered = 0);
 // Scrolls every scrolling area that holds the item, up to (not past) `outermost`, so it shows.
 void scrollIntoViews(const QQuickItem* item, const QQuickItem* outermost, qreal margin);
 

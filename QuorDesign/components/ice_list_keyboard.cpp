@@ -73,6 +73,12 @@ void IceListKeyboard::setView(QQuickItem* view) {
   emit viewChanged();
 }
 
+void IceListKeyboard::setCoveredBelow(qreal covered) {
+  if (qFuzzyCompare(coveredBelow_, covered)) return;
+  coveredBelow_ = covered;
+  emit coveredBelowChanged();
+}
+
 void IceListKeyboard::watchWindow() {
   QQuickWindow* wanted = view_ ? view_->window() : nullptr;
   if (window_ == wanted) return;
@@ -274,7 +280,7 @@ QQuickItem* IceListKeyboard::entryRow() {
   }
   for (QQuickItem* row : std::views::reverse(rows)) {
     const QRectF at = row->mapRectToItem(view_, QRectF(0, 0, row->width(), row->height()));
-    if (at.top() >= -0.5 && at.bottom() <= view_->height() + 0.5) return row;
+    if (at.top() >= -0.5 && at.bottom() <= view_->height() - coveredBelow_ + 0.5) return row;
   }
   return rows.last();
 }
@@ -283,7 +289,7 @@ bool IceListKeyboard::enterRows() {
   QQuickItem* row = entryRow();
   if (!row) return false;
   // A row partly out of view would take the keyboard with its actions out of sight.
-  focus::scrollIntoView(row, view_);
+  focus::scrollIntoView(row, view_, 0, coveredBelow_);
   give(row, Qt::TabFocusReason);
   return true;
 }
@@ -382,7 +388,7 @@ bool IceListKeyboard::moveRow(bool down) {
   }
   if (!next) return false;
   give(next, Qt::TabFocusReason);
-  focus::scrollIntoView(next, view_);
+  focus::scrollIntoView(next, view_, 0, coveredBelow_);
   return true;
 }
 

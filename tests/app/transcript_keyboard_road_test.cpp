@@ -93,10 +93,15 @@ class TranscriptKeyboardRoad : public testing::RoadTest {
 
   // The item with the keyboard lies wholly inside the transcript as it shows in the window.
   ::testing::AssertionResult shownWhole(const testing::FocusedItem& item) const {
-    if (list.adjusted(-1, -1, 1, 1).contains(item.rect)) return ::testing::AssertionSuccess();
+    // Clear of the jump button drawn over the transcript, too.
+    const QRect jump = road->rect(kJump);
+    if (list.adjusted(-1, -1, 1, 1).contains(item.rect) && !jump.intersects(item.rect)) {
+      return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure()
            << item.name.toStdString() << " at " << item.rect.y() << "-" << item.rect.bottom()
-           << " is not wholly in the transcript, which shows " << list.y() << "-" << list.bottom();
+           << " is not wholly in the transcript, which shows " << list.y() << "-" << list.bottom()
+           << ", or lies under the jump button at " << jump.y() << "-" << jump.bottom();
   }
 
   // Where the transcript is in the window.

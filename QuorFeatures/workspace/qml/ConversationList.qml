@@ -86,6 +86,8 @@ FocusScope {
     IceListKeyboard {
         id: keyboard
         view: list
+        // A row that takes the keyboard shows its actions clear of the jump button.
+        coveredBelow: jumpButton.visible ? jumpButton.height + jumpButton.anchors.margins : 0
         onRowHasKeyboardChanged: if (rowHasKeyboard) root.keyboardHoldsPlace = true
     }
     onActiveFocusChanged: if (!activeFocus) keyboardHoldsPlace = false

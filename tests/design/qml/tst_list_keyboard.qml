@@ -231,12 +231,13 @@ Item {
         }
 
         // Tab back onto a row that had the keyboard and has since gone partly out of view
-        // scrolls it wholly into view, so its actions show with it.
+        // scrolls it wholly into view, clear of the pill, so its actions show with it.
         function test_tabBringsTheRowItEntersOnWhollyIntoView_data() {
             return [{ tag: "below", row: "row17", contentY: -150 },
                     { tag: "above", row: "row1", contentY: 90 }]
         }
         function test_tabBringsTheRowItEntersOnWhollyIntoView(data) {
+            keyboard.coveredBelow = pill.height
             if (data.tag === "above") {
                 list.contentY = 0
                 waitForRendering(list)
@@ -255,7 +256,8 @@ Item {
             enter()
             compare(focusedName(), data.row, "back on the row it left")
             verify(wholeInView(focused()))
-            verify(wholeInView(findChild(focused(), data.row + ".second")))
+            verify(focused().mapToItem(list, 0, 0).y + focused().height <= list.height - pill.height + 0.5,
+                   "clear of the pill drawn over the list")
         }
 
         // Rows arriving leave the keyboard where it is; a row removed under it hands it to the
