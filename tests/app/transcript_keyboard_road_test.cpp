@@ -93,8 +93,8 @@ class TranscriptKeyboardRoad : public testing::RoadTest {
 
   // The item with the keyboard lies wholly inside the transcript as it shows in the window.
   ::testing::AssertionResult shownWhole(const testing::FocusedItem& item) const {
-    // Clear of the jump button drawn over the transcript, too.
-    const QRect jump = road->rect(kJump);
+    // A row's actions clear of the jump button drawn over the transcript, too.
+    const QRect jump = isRowAction(item.name) ? road->rect(kJump) : QRect();
     if (list.adjusted(-1, -1, 1, 1).contains(item.rect) && !jump.intersects(item.rect)) {
       return ::testing::AssertionSuccess();
     }

@@ -52,7 +52,7 @@ QDBusMessage call(const QDBusMessage& message) {
 }
 
 // What stopping the programs (AppRoad's destructor) and printing the failure may take.
-constexpr std::chrono::seconds kStopReserve{45};
+constexpr std::chrono::seconds kStopReserve{60};
 
 std::optional<std::chrono::steady_clock::time_point>& roadEnd() {
   static std::optional<std::chrono::steady_clock::time_point> end;
