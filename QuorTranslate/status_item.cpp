@@ -52,9 +52,28 @@ StatusItem::~StatusItem() = default;
 bool StatusItem::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void StatusItem::rebuild() {
+  const QList<MenuEntry> entries = content_ ? content_->entries() : QList<MenuEntry>();
+  const auto kinds = [](const QList<MenuEntry>& list) {
+    QList<MenuEntry::Kind> found;
+    for (const MenuEntry& entry : list) found << entry.kind;
+    return found;
+  };
+  const QList<QAction*> items = menu_->actions();
+  if (kinds(entries) == kinds(shown_) && items.size() == entries.size()) {
+    shown_ = entries;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+      const MenuEntry& entry = entries[i];
+      if (entry.kind == MenuEntry::Kind::separator) continue;
+      items[i]->setText(entry.kind == MenuEntry::Kind::status ? entry.title
+                                                              : content_->title(entry));
+      items[i]->setEnabled(entry.kind == MenuEntry::Kind::button && entry.enabled);
+    }
+    return;
+  }
   menu_->clear();
-  if (!content_) return;
-  for (const MenuEntry& entry : content_->entries()) {
+  shown_ = entries;
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const MenuEntry& entry = entries[i];
     switch (entry.kind) {
       case MenuEntry::Kind::separator:
         menu_->addSeparator();
@@ -67,10 +86,9 @@ void StatusItem::rebuild() {
       case MenuEntry::Kind::button: {
         QAction* action = menu_->addAction(content_->title(entry));
         action->setEnabled(entry.enabled);
-        const MenuAction what = entry.action;
-        QPointer<MenuBarContent> content = content_;
-        connect(action, &QAction::triggered, this, [content, what] {
-          if (content) content->perform(what);
+        // What the entry does when chosen, as it shows then.
+        connect(action, &QAction::triggered, this, [this, i] {
+          if (content_ && i < shown_.size()) content_->perform(shown_[i].action);
         });
         break;
       }

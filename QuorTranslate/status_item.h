@@ -1,9 +1,14 @@
 #pragma once
 
 // The menu-bar item as a tray icon (StatusNotifierItem where the desktop hosts one), its menu
-// drawn from MenuBarContent and redrawn whenever the content changes. Where no tray host runs,
-// available() is false and the main window carries the same commands.
+// drawn from MenuBarContent and redrawn whenever the content changes. A redraw of the same entries
+// keeps their items (a host clicks an entry by the identifier it read earlier) and only retitles
+// and enables them. Where no tray host runs, available() is false and the main window carries the
+// same commands.
 
+#include "QuorTranslate/menu_bar_content.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -13,8 +18,6 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace quor {
-
-class MenuBarContent;
 
 class StatusItem : public QObject {
   Q_OBJECT
@@ -33,6 +36,8 @@ class StatusItem : public QObject {
   void rebuild();
 
   QPointer<MenuBarContent> content_;
+  // The entries the menu shows, in its order.
+  QList<MenuEntry> shown_;
   std::unique_ptr<QMenu> menu_;
   QSystemTrayIcon* tray_ = nullptr;
 };

@@ -1,9 +1,10 @@
 #include "QuorDesign/components/ice_focus_successor.h"
 
+#include "QuorDesign/components/ice_focus_items.h"
+
 #include <QMetaObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QVariant>
 
 #include <optional>
 #include <utility>
@@ -18,46 +19,11 @@ bool usable(const QQuickItem* item, const QQuickWindow* window) {
          item->activeFocusOnTab();
 }
 
-// The item a popup's root item hangs from, or null when `item` is no popup's root (Qt Quick
-// names it in the popup's `parent` property only).
-QQuickItem* popupAnchor(const QQuickItem* item) {
-  const QObject* owner = item->parent();
-  if (!owner || qobject_cast<const QQuickItem*>(owner) || !owner->inherits("QQuickPopup")) {
-    return nullptr;
-  }
-  return owner->property("parent").value<QQuickItem*>();
-}
-
-QQuickItem* outer(const QQuickItem* item) {
-  if (QQuickItem* anchor = popupAnchor(item)) return anchor;
-  return item->parentItem();
-}
-
-bool inPopup(const QQuickItem* item) {
-  for (const QQuickItem* at = item; at; at = at->parentItem()) {
-    if (popupAnchor(at)) return true;
-  }
-  return false;
-}
-
-bool isInside(const QQuickItem* item, const QQuickItem* container) {
-  for (const QQuickItem* at = item; at; at = outer(at)) {
-    if (at == container) return true;
-  }
-  return false;
-}
-
-Qt::FocusReason focusReasonOf(const QQuickItem* item) {
-  // Controls keep how they got the keys; plain items do not.
-  const QVariant reason = item ? item->property("focusReason") : QVariant();
-  return reason.isValid() ? static_cast<Qt::FocusReason>(reason.toInt()) : Qt::OtherFocusReason;
-}
-
 IceFocusPoint pointOf(QQuickItem* item) {
   IceFocusPoint point;
   point.item = item;
-  point.reason = focusReasonOf(item);
-  for (QQuickItem* at = item; at; at = outer(at)) {
+  point.reason = focus::focusReasonOf(item);
+  for (QQuickItem* at = item; at; at = focus::holder(at)) {
     if (auto* attached = qobject_cast<IceFocusSuccessorAttached*>(
             qmlAttachedPropertiesObject<IceFocusSuccessor>(at, false))) {
       point.around.append(attached);
@@ -75,7 +41,7 @@ QQuickItem* firstControl(QQuickItem* container) {
   for (QQuickItem* at = container->nextItemInFocusChain(true); at && at != container && at != first;
        at = at->nextItemInFocusChain(true)) {
     if (!first) first = at;
-    if (usable(at, window) && isInside(at, container)) return at;
+    if (usable(at, window) && focus::isInside(at, container)) return at;
   }
   return nullptr;
 }
@@ -107,7 +73,7 @@ class FocusKeeper : public QObject {
 
   void focusChanged() {
     QQuickItem* item = window_->activeFocusItem();
-    if (inPopup(item)) return;
+    if (focus::inPopup(item)) return;
     if (!usable(item, window_)) {
       schedule();
       return;
@@ -142,7 +108,7 @@ class FocusKeeper : public QObject {
   void settle() {
     scheduled_ = false;
     QQuickItem* item = window_->activeFocusItem();
-    if (usable(item, window_) || inPopup(item)) {
+    if (usable(item, window_) || focus::inPopup(item)) {
       given_.reset();
       return;
     }

@@ -1,8 +1,9 @@
 #include "QuorDesign/components/ice_focus_trap.h"
 
+#include "QuorDesign/components/ice_focus_items.h"
+
 #include <QKeyEvent>
 #include <QMetaObject>
-#include <QVariant>
 #include <algorithm>
 #include <vector>
 
@@ -19,34 +20,6 @@ std::vector<IceFocusTrap*>& allTraps() {
 quint64 nextActivation() {
   static quint64 counter = 0;
   return ++counter;
-}
-
-// The item a popup hangs from, when `item` is the root item of a popup; null otherwise. Qt Quick
-// offers no C++ interface for popups: a popup is the QObject parent of its root item, and it names
-// the item it hangs from in its `parent` property, as Popup does in QML.
-QQuickItem* popupAnchor(const QQuickItem* item) {
-  const QObject* owner = item->parent();
-  if (!owner || qobject_cast<const QQuickItem*>(owner) || !owner->inherits("QQuickPopup")) {
-    return nullptr;
-  }
-  return owner->property("parent").value<QQuickItem*>();
-}
-
-bool isPopupRoot(const QQuickItem* item) {
-  const QObject* owner = item->parent();
-  return owner && !qobject_cast<const QQuickItem*>(owner) && owner->inherits("QQuickPopup");
-}
-
-Qt::FocusReason focusReasonOf(const QQuickItem* item) {
-  // Controls keep how they got the keys; plain items do not.
-  const QVariant reason = item->property("focusReason");
-  return reason.isValid() ? static_cast<Qt::FocusReason>(reason.toInt()) : Qt::OtherFocusReason;
-}
-
-// A scrolling area: Flickable and everything built on it mark themselves as viewports.
-bool isViewport(const QQuickItem* item) {
-  return (item->flags() & QQuickItem::ItemIsViewport) != 0 &&
-         item->metaObject()->indexOfProperty("contentY") >= 0;
 }
 
 }  // namespace
@@ -114,12 +87,8 @@ IceFocusTrap::Place IceFocusTrap::place(const QQuickItem* item) const {
     if (at == scope_) return throughPopup ? Place::inPopup : Place::inside;
     // A popup's item lives in the window's overlay, away from the item the popup hangs from; the
     // walk goes on from that item.
-    if (isPopupRoot(at)) {
-      at = popupAnchor(at);
-      throughPopup = true;
-    } else {
-      at = at->parentItem();
-    }
+    throughPopup = throughPopup || focus::isPopupRoot(at);
+    at = focus::holder(at);
   }
   return Place::outside;
 }
@@ -210,7 +179,7 @@ void IceFocusTrap::focusChanged() {
     preceder_ = before && before != neighbour(scope_, false) ? before : nullptr;
     last_ = item;
     ordinal_ = controls().indexOf(item);
-    lastReason_ = focusReasonOf(item);
+    lastReason_ = focus::focusReasonOf(item);
     visibleConnection_ = connect(item, &QQuickItem::visibleChanged, this, [this, item] {
       if (!item->isVisible()) scheduleSettle();
     });
@@ -250,7 +219,7 @@ void IceFocusTrap::settle() {
   const Place where = place(item);
   if (where == Place::inPopup || takesKeys(item)) {
     // The control the modal opened on shows its ring, however it got the keys.
-    const Qt::FocusReason reason = item ? focusReasonOf(item) : Qt::OtherFocusReason;
+    const Qt::FocusReason reason = item ? focus::focusReasonOf(item) : Qt::OtherFocusReason;
     if (opening_ && where == Place::inside && reason != Qt::TabFocusReason &&
         reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason &&
         item->metaObject()->indexOfProperty("focusReason") >= 0) {
@@ -287,23 +256,7 @@ void IceFocusTrap::settle() {
 
 void IceFocusTrap::keepInView(QQuickItem* item) const {
   constexpr qreal margin = 8;  // room for the focus ring
-  for (QQuickItem* at = item->parentItem(); at && at != scope_->parentItem();
-       at = at->parentItem()) {
-    if (!isViewport(at)) continue;
-    const QRectF shown = item->mapRectToItem(at, QRectF(0, 0, item->width(), item->height()));
-    const qreal y = at->property("contentY").toReal();
-    qreal wanted = y;
-    if (shown.top() - margin < 0) {
-      wanted = y + shown.top() - margin;
-    } else if (shown.bottom() + margin > at->height()) {
-      wanted = y + std::min(shown.bottom() + margin - at->height(), shown.top() - margin);
-    }
-    const qreal lowest = at->property("originY").toReal();
-    const qreal highest =
-        std::max(lowest, lowest + at->property("contentHeight").toReal() - at->height());
-    wanted = std::clamp(wanted, lowest, highest);
-    if (wanted != y) at->setProperty("contentY", wanted);
-  }
+  focus::scrollIntoViews(item, scope_, margin);
 }
 
 bool IceFocusTrap::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,7 @@
 #include "QuorDesign/components/ice_list_keyboard.h"
 
+#include "QuorDesign/components/ice_focus_items.h"
+
 #include <QtQml/qqml.h>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -69,6 +71,12 @@ void IceListKeyboard::setView(QQuickItem* view) {
   }
   watchWindow();
   emit viewChanged();
+}
+
+void IceListKeyboard::setCoveredBelow(qreal covered) {
+  if (qFuzzyCompare(coveredBelow_, covered)) return;
+  coveredBelow_ = covered;
+  emit coveredBelowChanged();
 }
 
 void IceListKeyboard::watchWindow() {
@@ -272,15 +280,18 @@ QQuickItem* IceListKeyboard::entryRow() {
   }
   for (QQuickItem* row : std::views::reverse(rows)) {
     const QRectF at = row->mapRectToItem(view_, QRectF(0, 0, row->width(), row->height()));
-    if (at.top() >= -0.5 && at.bottom() <= view_->height() + 0.5) return row;
+    if (at.top() >= -0.5 && at.bottom() <= view_->height() - coveredBelow_ + 0.5) return row;
   }
   return rows.last();
 }
 
 bool IceListKeyboard::enterRows() {
   QQuickItem* row = entryRow();
-  if (row) give(row, Qt::TabFocusReason);
-  return row != nullptr;
+  if (!row) return false;
+  // A row partly out of view would take the keyboard with its actions out of sight.
+  focus::scrollIntoView(row, view_, 0, coveredBelow_);
+  give(row, Qt::TabFocusReason);
+  return true;
 }
 
 bool IceListKeyboard::focusEdgeRow(bool first) {
@@ -377,20 +388,8 @@ bool IceListKeyboard::moveRow(bool down) {
   }
   if (!next) return false;
   give(next, Qt::TabFocusReason);
-  scrollIntoView(next);
+  focus::scrollIntoView(next, view_, 0, coveredBelow_);
   return true;
-}
-
-void IceListKeyboard::scrollIntoView(QQuickItem* row) {
-  const QRectF at = row->mapRectToItem(view_, QRectF(0, 0, row->width(), row->height()));
-  qreal step = 0;
-  if (at.top() < 0 || at.height() > view_->height()) {
-    step = at.top();
-  } else if (at.bottom() > view_->height()) {
-    step = at.bottom() - view_->height();
-  }
-  if (step == 0) return;
-  view_->setProperty("contentY", view_->property("contentY").toReal() + step);
 }
 
 bool IceListKeyboard::eventFilter(QObject* watched, QEvent* event) {

@@ -15,14 +15,14 @@
 //
 // The rows and their actions say what they are through the attached `role`; nothing else inside
 // the view holds the keyboard. Tab or Shift+Tab onto the view, or the keyboard left on the view or
-// on anything undeclared inside it (a row or an action that went away), goes to a row in view:
-// the one that had it last, else the one that took the place of a row removed under it, else
-// the newest wholly in view. Shift+Tab from what follows enters on that row's last action. From a
-// row Tab goes through its actions in order and on to what follows the view in the window's
-// Tab order; Shift+Tab goes back through them and out to what precedes the view. Up and Down
-// move to the row before or after, scrolled into view. A row scrolled out of view hands the
-// keyboard to the nearest row in view. Without a row in view the view keeps the keyboard, as it
-// does after `holdOnView()`.
+// on anything undeclared inside it (a row or an action that went away), goes to a row in view,
+// which scrolls wholly into view (clear of `coveredBelow`): the one that had it last, else the one
+// that took the place of a row removed under it, else the newest wholly in view. Shift+Tab from
+// what follows enters on that row's last action. From a row Tab goes through its actions in order
+// and on to what follows the view in the window's Tab order; Shift+Tab goes back through them and
+// out to what precedes the view. Up and Down move to the row before or after, scrolled into view. A
+// row scrolled out of view hands the keyboard to the nearest row in view. Without a row in view the
+// view keeps the keyboard, as it does after `holdOnView()`.
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -46,6 +46,9 @@ class IceListKeyboard : public QObject {
   Q_PROPERTY(QQuickItem* keyRow READ keyRow NOTIFY keyRowChanged)
   // A row has the keyboard, itself or through one of its actions.
   Q_PROPERTY(bool rowHasKeyboard READ rowHasKeyboard NOTIFY keyRowChanged)
+  // The height at the bottom of the view that something drawn over it covers (a pill): a row the
+  // keyboard reaches is scrolled clear of it.
+  Q_PROPERTY(qreal coveredBelow READ coveredBelow WRITE setCoveredBelow NOTIFY coveredBelowChanged)
 
  public:
   enum Role { None, Row, Action };
@@ -60,6 +63,8 @@ class IceListKeyboard : public QObject {
   void setView(QQuickItem* view);
   QQuickItem* keyRow() const { return keyRow_; }
   bool rowHasKeyboard() const { return keyRow_ != nullptr; }
+  qreal coveredBelow() const { return coveredBelow_; }
+  void setCoveredBelow(qreal covered);
 
   // The keyboard to a row in view (see above); false when there is none.
   Q_INVOKABLE bool enterRows();
@@ -71,6 +76,7 @@ class IceListKeyboard : public QObject {
  signals:
   void viewChanged();
   void keyRowChanged();
+  void coveredBelowChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,7 +104,6 @@ class IceListKeyboard : public QObject {
   bool moveTab(bool forward);
   bool moveRow(bool down);
   void tabOut(bool forward);
-  void scrollIntoView(QQuickItem* row);
   void give(QQuickItem* item, Qt::FocusReason reason);
   // Clears the focus of the items from `item` up to the view, so the view (a focus scope) does
   // not hand the keyboard straight back to them.
@@ -121,6 +126,7 @@ class IceListKeyboard : public QObject {
   bool hasLast_ = false;
   Entry entry_ = Entry::forward;
   bool holding_ = false;
+  qreal coveredBelow_ = 0;
   // The row that had the keyboard went off the top (else off the bottom) of the view.
   bool keepAbove_ = false;
   bool handOverPending_ = false;

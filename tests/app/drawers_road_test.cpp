@@ -36,7 +36,7 @@ class DrawersRoad : public testing::ScreenReaderRoadTest {
               const auto node = reader.find(name);
               return node && node->has(ScreenReader::kSelected);
             },
-            kShown)) {
+            testing::within(kShown))) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" is not selected in:\n"
@@ -54,7 +54,7 @@ class DrawersRoad : public testing::ScreenReaderRoadTest {
               after = reader.focused();
               return after && before && !(*after == *before);
             },
-            kShown)) {
+            testing::within(kShown))) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
@@ -64,15 +64,13 @@ class DrawersRoad : public testing::ScreenReaderRoadTest {
 };
 
 TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose) {
-  ASSERT_EQ(road->startStack(), QString());
   // A build that offers sharing; its viewers' page is only named, never reached.
   road->setInfo(QStringLiteral("QUOR_SHARE_JOIN_BASE_URL"),
                 QStringLiteral("https://join.quor.test/"));
-  ASSERT_EQ(road->startApp({}), QString());
-  ASSERT_EQ(reader.attach(road->app().processId()), QString());
-  ASSERT_EQ(road->signIn(), QString());
+  ASSERT_NO_FATAL_FAILURE(openWorkspace());
   const testing::TrayMenu& menu = road->menu();
-  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(text("menu.start")); }, kShown))
+  ASSERT_TRUE(
+      pumpUntil([&] { return menu.isEnabled(text("menu.start")); }, testing::within(kShown)))
       << menu.describe().toStdString();
 
   const QString close = text("desktop.drawer.close");
@@ -162,13 +160,11 @@ TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose)
   ASSERT_TRUE(shows(add));
   ASSERT_TRUE(tabTo(add));
   pressKey(QStringLiteral("space"));
-  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
-                                                  QStringLiteral("20"), QStringLiteral("French")});
-  settleFor(300ms);
+  testing::typeText(QStringLiteral("French"));
   // From the search to its one answer.
   pressKey(QStringLiteral("Tab"));
   pressKey(QStringLiteral("Return"));
-  ASSERT_TRUE(pumpUntil(french, kShown)) << reader.describeShowing().toStdString();
+  ASSERT_TRUE(pumpUntil(french, testing::within(kShown))) << reader.describeShowing().toStdString();
   road->shoot(road->mainWindow(), QStringLiteral("03-share-sheet.png"));
   ASSERT_TRUE(tabTo(text("shareLanguages.apply")));
   pressKey(QStringLiteral("space"));
@@ -177,7 +173,7 @@ TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose)
         return road->log(QStringLiteral("stack.log"))
             .contains(u"POST /api/v2/session/share/languages -> 200");
       },
-      kShown))
+      testing::within(kShown)))
       << road->log(QStringLiteral("stack.log")).toStdString();
   pressKey(QStringLiteral("Escape"));
   ASSERT_TRUE(gone(shareTitle));
@@ -185,7 +181,7 @@ TEST_F(DrawersRoad, ContextAndDisplayDrawersAndTheShareSheetTakeAChangeAndClose)
   ASSERT_TRUE(tabTo(shareButton, true));
   pressKey(QStringLiteral("space"));
   ASSERT_TRUE(shows(shareTitle));
-  EXPECT_TRUE(pumpUntil(french, kShown)) << reader.describeShowing().toStdString();
+  EXPECT_TRUE(pumpUntil(french, testing::within(kShown))) << reader.describeShowing().toStdString();
   ASSERT_TRUE(tabTo(text("common.close")));
   pressKey(QStringLiteral("space"));
   ASSERT_TRUE(gone(shareTitle));

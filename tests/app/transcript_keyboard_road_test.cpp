@@ -2,9 +2,11 @@
 // keyboard read from its focus trace: during a live session a row that has the keyboard keeps it
 // and stays where it is while lines arrive; Tab goes from the row through its actions, the "Jump
 // to latest" button and on to the dock, and Shift+Tab back, whether the button shows because the
-// row holds the list's place or because the list was scrolled up; the button and End go back to
-// following the newest line with the keyboard on the list. The exported transcript keeps a space
-// between sentences.
+// row holds the list's place or because the list was scrolled up; once the keyboard left the
+// transcript the list follows the newest line again, unless the user scrolled it; a row the
+// keyboard reaches lies wholly in the list; the button and End go back to following the newest
+// line with the keyboard on the list; the pointer resting on a row's Ask button holds the list's
+// place. The exported transcript keeps a space between sentences.
 
 #include "core/localization/localizer.h"
 #include "tests/app/support/app_road.h"
@@ -20,6 +22,9 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
+
+// Names in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 
 namespace quor {
 namespace testing {
@@ -70,17 +75,37 @@ class TranscriptKeyboardRoad : public testing::RoadTest {
     return lines.join(u'\n');
   }
 
-  // Moves the pointer over the transcript (at the given window point) and turns the wheel up.
-  void wheelUpAt(QPoint at) const {
+  void pointAt(QPoint at) const {
     testing::runQuietly(QStringLiteral("xdotool"),
                         {QStringLiteral("mousemove"), QStringLiteral("--window"),
                          road->mainWindow(), QString::number(at.x()), QString::number(at.y())});
-    for (int i = 0; i < 6; ++i) {
+  }
+
+  // Moves the pointer over the transcript (at the given window point) and turns the wheel up.
+  void wheelUpAt(QPoint at, int notches = 6) const {
+    pointAt(at);
+    for (int i = 0; i < notches; ++i) {
       testing::runQuietly(QStringLiteral("xdotool"),
                           {QStringLiteral("click"), QStringLiteral("4")});
     }
     settleFor(1s);
   }
+
+  // The item with the keyboard lies wholly inside the transcript as it shows in the window.
+  ::testing::AssertionResult shownWhole(const testing::FocusedItem& item) const {
+    // A row's actions clear of the jump button drawn over the transcript, too.
+    const QRect jump = isRowAction(item.name) ? road->rect(kJump) : QRect();
+    if (list.adjusted(-1, -1, 1, 1).contains(item.rect) && !jump.intersects(item.rect)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << item.name.toStdString() << " at " << item.rect.y() << "-" << item.rect.bottom()
+           << " is not wholly in the transcript, which shows " << list.y() << "-" << list.bottom()
+           << ", or lies under the jump button at " << jump.y() << "-" << jump.bottom();
+  }
+
+  // Where the transcript is in the window.
+  QRect list;
 };
 
 TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButton) {
@@ -95,10 +120,11 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
   const QString start = texts.text(QStringLiteral("menu.start"));
   const QString stop = texts.text(QStringLiteral("menu.stop"));
   const QString pause = texts.text(QStringLiteral("menu.pause"));
-  ASSERT_TRUE(pumpUntil([&] { return menu.entry(start).has_value(); }, kWindowSystemWait))
+  ASSERT_TRUE(
+      pumpUntil([&] { return menu.entry(start).has_value(); }, testing::within(kWindowSystemWait)))
       << menu.describe().toStdString();
   ASSERT_EQ(road->signIn(), QString());
-  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(start); }, kWindowSystemWait))
+  ASSERT_TRUE(pumpUntil([&] { return menu.isEnabled(start); }, testing::within(kWindowSystemWait)))
       << menu.describe().toStdString();
 
   // A live session with lines coming in, the window in front.
@@ -113,18 +139,21 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
 
   // Tab reaches a row of the transcript; while lines arrive it keeps the keyboard and stays
   // where it is.
+  list = road->rect(kList);
+  ASSERT_FALSE(list.isEmpty());
   ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("Tab"), kRow, 30))
       << traceSince(0).toStdString();
   const qsizetype entered = focusTrace(*road).size() - 1;
   const testing::FocusedItem row = focusedItem(*road);
+  EXPECT_TRUE(shownWhole(row));
   settleFor(8s);
   road->shoot(road->mainWindow(), QStringLiteral("01-row-keeps-the-keyboard.png"));
   EXPECT_EQ(focusTrace(*road).size() - 1, entered) << "the keyboard moved while lines arrived:\n"
                                                    << traceSince(entered).toStdString();
   EXPECT_EQ(focusedItem(*road), row);
 
-  // Tab: the row's actions, the jump button (the list holds its place), the dock; Shift+Tab
-  // back the same way to the row, and out of the transcript.
+  // Tab: the row's actions, the jump button (the list holds its place), the dock. Having left
+  // the transcript, the keyboard lets the list follow the newest line again: the button goes.
   QStringList actions;
   ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("Tab"), kJump, 8, &actions))
       << "never reached the jump button:\n"
@@ -134,14 +163,19 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
   pressKey(QStringLiteral("Tab"));
   const QString dock = focusedItem(*road).name;
   EXPECT_TRUE(isDock(dock)) << traceSince(entered).toStdString();
-  pressKey(QStringLiteral("shift+Tab"));
-  EXPECT_EQ(focusedItem(*road).name, kJump);
+  EXPECT_TRUE(pumpUntil([&] { return !road->shows(kJump); }, testing::within(20s)))
+      << "the list does not follow the newest line again";
+
+  // Shift+Tab comes back on the newest row's last action, wholly in view, back through the
+  // actions to the row, and out of the transcript.
   for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
     pressKey(QStringLiteral("shift+Tab"));
     EXPECT_EQ(focusedItem(*road).name, *it) << traceSince(entered).toStdString();
+    EXPECT_TRUE(shownWhole(focusedItem(*road)));
   }
   pressKey(QStringLiteral("shift+Tab"));
-  EXPECT_EQ(focusedItem(*road), row) << "back on the row it left";
+  EXPECT_EQ(focusedItem(*road).name, kRow);
+  EXPECT_TRUE(shownWhole(focusedItem(*road)));
   pressKey(QStringLiteral("shift+Tab"));
   const QString before = focusedItem(*road).name;
   EXPECT_TRUE(before != kRow && !isRowAction(before) && before != kList && before != kJump)
@@ -160,7 +194,7 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
 
   // Scrolled up by the wheel, the jump button shows inside the list: Shift+Tab from the dock
   // goes back to it, into the transcript on a row's last action and to the row, and Tab the
-  // same way to the dock again.
+  // same way to the dock again, where the list, scrolled by the user, stays where it is.
   wheelUpAt(row.rect.center());
   road->shoot(road->mainWindow(), QStringLiteral("02-scrolled-up.png"));
   pressKey(QStringLiteral("shift+Tab"));
@@ -169,6 +203,7 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
   ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("shift+Tab"), kRow, 8, &back))
       << traceSince(jumped).toStdString();
   EXPECT_EQ(back.size(), actions.size()) << back.join(u' ').toStdString();
+  EXPECT_TRUE(shownWhole(focusedItem(*road)));
   road->shoot(road->mainWindow(), QStringLiteral("03-focused-row-scrolled-up.png"));
   QStringList forward;
   ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("Tab"), kJump, 8, &forward))
@@ -177,14 +212,50 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
   EXPECT_EQ(forward.size(), actions.size());
   pressKey(QStringLiteral("Tab"));
   EXPECT_EQ(focusedItem(*road).name, dock);
+  settleFor(1s);
+  EXPECT_TRUE(road->shows(kJump)) << "the list followed again though the user scrolled it";
 
-  // End on a row goes back to following too.
+  // A row the wheel moved partly out of view under the keyboard comes back wholly in view when
+  // Tab enters the transcript again.
   pressKey(QStringLiteral("shift+Tab"));
   ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("shift+Tab"), kRow, 8));
+  const auto partlyOut = [&] {
+    const testing::FocusedItem now = focusedItem(*road);
+    return now.name == kRow && now.rect.top() < list.bottom() && now.rect.bottom() > list.bottom();
+  };
+  for (int notch = 0; notch < 12 && !partlyOut(); ++notch) wheelUpAt(list.center(), 1);
+  ASSERT_TRUE(partlyOut()) << traceSince(jumped).toStdString();
+  road->shoot(road->mainWindow(), QStringLiteral("04-row-partly-out-of-view.png"));
+  pressKey(QStringLiteral("shift+Tab"));
+  ASSERT_EQ(focusedItem(*road).name, before);
+  pressKey(QStringLiteral("Tab"));
+  EXPECT_EQ(focusedItem(*road).name, kRow);
+  EXPECT_TRUE(shownWhole(focusedItem(*road)));
+  road->shoot(road->mainWindow(), QStringLiteral("05-row-back-in-view.png"));
+
+  // End on a row goes back to following too.
   pressKey(QStringLiteral("End"));
   EXPECT_EQ(focusedItem(*road).name, kList);
   pressKey(QStringLiteral("Tab"));
   EXPECT_EQ(focusedItem(*road).name, dock) << "the jump button still shows";
+
+  // The pointer resting on a row's Ask button holds the list's place while lines arrive: the
+  // button stays under it; off the row's actions, the list follows again.
+  const QString askName = QStringLiteral("desktop.row.ask");
+  for (int attempt = 0; attempt < 3 && !road->shows(kJump); ++attempt) {
+    pointAt({list.right() - 40, list.center().y()});
+    settleFor(500ms);
+    if (const QRect ask = road->rect(askName); !ask.isEmpty()) pointAt(ask.center());
+    pumpUntil([&] { return road->shows(kJump); }, testing::within(3s));
+  }
+  ASSERT_TRUE(road->shows(kJump)) << "the pointer on a row's actions does not hold the list";
+  const QRect ask = road->rect(askName);
+  road->shoot(road->mainWindow(), QStringLiteral("06-pointer-holds-the-list.png"));
+  settleFor(4s);
+  EXPECT_EQ(road->rect(askName), ask) << "the button moved";
+  pointAt({list.left() + 40, list.center().y()});
+  EXPECT_TRUE(pumpUntil([&] { return !road->shows(kJump); }, testing::within(20s)))
+      << "the list does not follow again once the pointer left the row's actions";
   road->stopSpeech();
 
   // Stopped, the transcript is written: no sentence runs into the next one.
@@ -198,7 +269,7 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
         transcript = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         return !transcript.isEmpty();
       },
-      kWindowSystemWait));
+      testing::within(kWindowSystemWait)));
   static const QRegularExpression glued(QStringLiteral("\\p{Ll}{2}[.!?]\\p{Lu}"));
   EXPECT_FALSE(glued.match(transcript).hasMatch()) << transcript.toStdString();
 }

@@ -30,12 +30,6 @@ using testing::pumpUntil;
 using testing::ScreenReader;
 using testing::settleFor;
 
-void type(const QString& text) {
-  testing::runQuietly(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
-                                                  QStringLiteral("20"), text});
-  settleFor(300ms);
-}
-
 class WindowFocusRoad : public testing::ScreenReaderRoadTest {
  protected:
   // Tabs from a confirmation's Cancel to its confirm button and presses it.
@@ -67,12 +61,9 @@ class WindowFocusRoad : public testing::ScreenReaderRoadTest {
 };
 
 TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway) {
-  ASSERT_EQ(road->startStack(), QString());
-  ASSERT_EQ(road->startApp({}), QString());
-  ASSERT_EQ(reader.attach(road->app().processId()), QString());
   // Signed in, the first launch asks to install the virtual microphone, raised by no control;
   // Escape answers Later and leaves the keyboard on the workspace's first control.
-  ASSERT_EQ(road->signIn(), QString());
+  ASSERT_NO_FATAL_FAILURE(openWorkspace());
   const QString sourceLanguage = text("desktop.theySpeak");
   EXPECT_TRUE(keyboardOn(sourceLanguage));
 
@@ -90,7 +81,7 @@ TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway
   const QString ask = text("desktop.assistant.ask");
   ASSERT_TRUE(tabTo(ask));
   const QString question = QStringLiteral("Hello there");
-  type(question);
+  testing::typeText(question);
   pressKey(QStringLiteral("Return"));
   const QString chats = text("desktop.assistant.chatsOpen");
   const auto openChats = [&] {
@@ -105,7 +96,7 @@ TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway
     }
     return QString();
   };
-  ASSERT_TRUE(pumpUntil([&] { return !row().isEmpty(); }, kShown))
+  ASSERT_TRUE(pumpUntil([&] { return !row().isEmpty(); }, testing::within(kShown)))
       << reader.describeShowing().toStdString();
   ASSERT_TRUE(tabTo(row()));
   pressKey(QStringLiteral("space"));
@@ -131,7 +122,7 @@ TEST_F(WindowFocusRoad, TheKeyboardGoesToTheControlThatFollowsWhenItsOwnGoesAway
         deletes = named("desktop.ai.deleteAction %@");
         return deletes.size() >= 3;
       },
-      kShown))
+      testing::within(kShown)))
       << reader.describeShowing().toStdString();
   const QString confirmDelete = text("desktop.ai.delete.confirm");
   const auto deleteAction = [&](const QString& button) {

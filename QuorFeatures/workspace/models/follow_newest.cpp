@@ -24,13 +24,21 @@ void FollowNewest::segmentCountChanged(std::size_t count) {
 }
 
 void FollowNewest::jumpToLatest() {
+  resumes_ = true;
   setFollows(true);
   if (scrollToBottom_) scrollToBottom_();
 }
 
 void FollowNewest::setHolding(bool holding) {
+  if (holding == holding_) return;
   holding_ = holding;
-  if (holding_) setFollows(false);
+  if (holding_) {
+    resumes_ = follows_;
+    setFollows(false);
+  } else if (resumes_) {
+    setFollows(true);
+    scrollIfFollowing();
+  }
 }
 
 void FollowNewest::began() { ++scrolling_; }
@@ -42,11 +50,13 @@ void FollowNewest::scrolled(const ScrollMetrics& previous, const ScrollMetrics& 
   const double before = std::clamp(previous.offset, 0.0, limit);
   const double after = std::clamp(current.offset, 0.0, limit);
   // A step that stays inside the rubber band beyond either end changes nothing.
+  // While the list holds its place, the user's scrolling decides what letting go does.
   if (after < before) {
+    resumes_ = false;
     setFollows(false);
-  } else if (!holding_ && after > before &&
-             current.offset >= std::max(0.0, currentMax) - kNearBottom) {
-    setFollows(true);
+  } else if (after > before && current.offset >= std::max(0.0, currentMax) - kNearBottom) {
+    resumes_ = true;
+    if (!holding_) setFollows(true);
   }
 }
 

@@ -4,8 +4,10 @@
 // scrolling back to within 28 points of the bottom, the jump button or a cleared transcript
 // resumes it. While user scrolls are in progress no automatic scroll happens; reports may
 // overlap (a live scroll and wheel follow-ups), so they are counted and the last to end
-// performs the deferred scroll. While the list holds its place (a row of it has the keyboard)
-// it does not follow, and only the jump button resumes following.
+// performs the deferred scroll. While the list holds its place (a row of it has the keyboard,
+// the pointer rests on a row's actions) it does not follow; letting go follows again when the
+// list followed as it began holding, or the user scrolled back to the bottom meanwhile, unless
+// the user scrolled up since. The jump button resumes following at any time.
 
 #include "QuorFeatures/workspace/models/scroll_metrics.h"
 
@@ -30,7 +32,8 @@ class FollowNewest {
   void contentChanged();
   void segmentCountChanged(std::size_t count);
   void jumpToLatest();
-  // Holding stops following at once; scrolling down to the bottom meanwhile does not resume it.
+  // Holding stops following at once; scrolling down to the bottom meanwhile does not resume it
+  // before letting go.
   void setHolding(bool holding);
   bool holding() const { return holding_; }
 
@@ -46,6 +49,8 @@ class FollowNewest {
   std::function<void()> scrollToBottom_;
   bool follows_ = true;
   bool holding_ = false;
+  // Whether letting go of the place follows again.
+  bool resumes_ = false;
   std::size_t scrolling_ = 0;
 };
 

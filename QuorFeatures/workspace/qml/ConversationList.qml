@@ -75,25 +75,62 @@ FocusScope {
 
     // The keyboard in the transcript: one stop of the window's Tab order, which the list hands
     // to a row in view, drawn with its ring and its actions as a hovered row is; Tab goes on
-    // through the row's actions, the jump button when it shows, and out. While a row has the
-    // keyboard the list keeps its place, so the row stays in view as lines arrive; the jump
-    // button or End leave the keyboard on the list itself and follow the newest line again.
-    // Without a row to ask about, the list keeps the keyboard itself.
+    // through the row's actions, the jump button when it shows, and out. Once a row has the
+    // keyboard the list keeps its place, so the row stays in view as lines arrive, until the
+    // keyboard leaves the transcript; the jump button or End leave the keyboard on the list
+    // itself and follow the newest line again. Without a row to ask about, the list keeps the
+    // keyboard itself.
     readonly property alias keyboard: keyboard
+    property bool keyboardHoldsPlace: false
 
     IceListKeyboard {
         id: keyboard
         view: list
+        // A row that takes the keyboard shows its actions clear of the jump button.
+        coveredBelow: jumpButton.visible ? jumpButton.height + jumpButton.anchors.margins : 0
+        onRowHasKeyboardChanged: if (rowHasKeyboard) root.keyboardHoldsPlace = true
+    }
+    onActiveFocusChanged: if (!activeFocus) keyboardHoldsPlace = false
+
+    // The pointer resting on a row's actions holds the list's place too, so the button it aims
+    // at stays under it while lines arrive. The jump button the held list shows may come up
+    // under the pointer: resting on it changes nothing.
+    property bool pointerHoldsPlace: false
+
+    function pointerMoved() {
+        if (!pointer.hovered)
+            pointerHoldsPlace = false
+        else if (!jumpButton.visible
+                 || !jumpButton.contains(jumpButton.mapFromItem(root, pointer.point.position)))
+            pointerHoldsPlace = actionsAt(pointer.point.position)
+    }
+    // The position is in the list's coordinates, which the list, filling this item, shares.
+    function actionsAt(position) {
+        const row = list.itemAt(position.x + list.contentX, position.y + list.contentY)
+        const cluster = row ? row.cluster : null
+        if (!cluster || !cluster.visible)
+            return false
+        const at = cluster.mapFromItem(list, position.x, position.y)
+        return at.x >= 0 && at.y >= 0 && at.x < cluster.width && at.y < cluster.height
+    }
+
+    // Once the row under the pointer has built its actions.
+    HoverHandler {
+        id: pointer
+        onHoveredChanged: Qt.callLater(root.pointerMoved)
+        onPointChanged: Qt.callLater(root.pointerMoved)
     }
 
     function jumpToLatest() {
         if (keyboard.rowHasKeyboard || jumpButton.activeFocus)
             keyboard.holdOnView()
+        keyboardHoldsPlace = false
         listState.jumpToLatest()
     }
 
-    // The keyboard's scrolling: a page, the first row, or back to the newest line, told to the
-    // list's state as the user's own scrolling. Up and Down move between the rows.
+    // The keyboard's scrolling: a line, a page, the first row, or back to the newest line, told
+    // to the list's state as the user's own scrolling. On a row, Up and Down move between the
+    // rows instead.
     function scrollByKey(key) {
         if (key === Qt.Key_End) {
             root.jumpToLatest()
@@ -101,7 +138,8 @@ FocusScope {
         }
         const line = 40
         const page = Math.max(line, list.height - line)
-        const steps = { [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page }
+        const steps = { [Qt.Key_Up]: -line, [Qt.Key_Down]: line,
+                        [Qt.Key_PageUp]: -page, [Qt.Key_PageDown]: page }
         if (key !== Qt.Key_Home && steps[key] === undefined)
             return false
         // The scroll may release the row that has the keyboard.
@@ -131,7 +169,7 @@ FocusScope {
         session: root.session
         showOriginal: root.showOriginal
         localizer: Texts.localizer
-        holdsPlace: keyboard.rowHasKeyboard
+        holdsPlace: root.keyboardHoldsPlace || root.pointerHoldsPlace
         onScrollToBottom: root.scrollToEnd()
     }
 
@@ -156,6 +194,8 @@ FocusScope {
         Accessible.name: Texts.tr("desktop.list.label")
         AccessibilityID.id: "desktop.list"
 
+        // The user's scrolling moves other rows under a resting pointer.
+        onContentYChanged: if (pointer.hovered) Qt.callLater(root.pointerMoved)
         onContentHeightChanged: listState.contentChanged()
         onOriginYChanged: listState.contentChanged()
         onHeightChanged: listState.contentChanged()

@@ -41,8 +41,8 @@ class ConversationListState : public QObject {
   Q_PROPERTY(QString target READ target NOTIFY targetChanged)
   Q_PROPERTY(bool followsNewest READ followsNewest NOTIFY followsNewestChanged)
   Q_PROPERTY(bool userScrolling READ userScrolling NOTIFY userScrollingChanged)
-  // The list keeps its place: true stops following (a row has the keyboard); only the jump
-  // resumes it.
+  // The list keeps its place: true stops following (a row has the keyboard, the pointer rests on
+  // a row's actions); false follows again when the list followed as it began holding.
   Q_PROPERTY(bool holdsPlace READ holdsPlace WRITE setHoldsPlace NOTIFY holdsPlaceChanged)
 
  public:

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quor::testing {
@@ -48,6 +49,14 @@ MenuNode readNode(const QDBusArgument& argument) {
 // while it waits.
 QDBusMessage call(const QDBusMessage& message) {
   return QDBusConnection::sessionBus().call(message, QDBus::BlockWithGui, 5000);
+}
+
+// What stopping the programs (AppRoad's destructor) and printing the failure may take.
+constexpr std::chrono::seconds kStopReserve{60};
+
+std::optional<std::chrono::steady_clock::time_point>& roadEnd() {
+  static std::optional<std::chrono::steady_clock::time_point> end;
+  return end;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -110,7 +119,7 @@ QString TrayMenu::describe() const {
 }
 
 bool TrayMenu::click(const QString& label, std::chrono::milliseconds within) const {
-  if (!pumpUntil([&] { return isEnabled(label); }, within)) return false;
+  if (!pumpUntil([&] { return isEnabled(label); }, testing::within(within))) return false;
   QDBusMessage event = QDBusMessage::createMethodCall(
       service_, path_, QString::fromLatin1(kMenuInterface), QStringLiteral("Event"));
   event << entry(label)->id << QStringLiteral("clicked")
@@ -120,26 +129,42 @@ bool TrayMenu::click(const QString& label, std::chrono::milliseconds within) con
 
 bool TrayMenu::clickUntil(const QString& label, const std::function<bool()>& done,
                           std::chrono::milliseconds each) const {
-  const auto limit = std::chrono::steady_clock::now() + std::max(kWindowSystemWait, 3 * each);
+  const auto limit =
+      std::chrono::steady_clock::now() + testing::within(std::max(kWindowSystemWait, 3 * each));
   // The entry may take its time to come the first time; after a click it may be gone for good.
-  auto within = kWindowSystemWait;
+  auto first = kWindowSystemWait;
   do {
-    if (!click(label, within)) return done();
-    if (pumpUntil(done, each)) return true;
-    within = each;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit - std::chrono::steady_clock::now());
+    // A click whose entry went away meanwhile, or that the application did not answer in
+    // time, is tried again as long as there is time.
+    const bool clicked = click(label, std::min(first, left));
+    if (pumpUntil(done, clicked ? std::clamp(left, 0ms, each) : 0ms)) return true;
+    first = each;
   } while (std::chrono::steady_clock::now() < limit);
   return false;
 }
 
+void startRoadClock(std::chrono::seconds timeout) {
+  roadEnd() = std::chrono::steady_clock::now() + timeout - kStopReserve;
+}
+
+std::chrono::milliseconds within(std::chrono::milliseconds wanted) {
+  if (!roadEnd()) return wanted;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      *roadEnd() - std::chrono::steady_clock::now());
+  return std::clamp(left, 0ms, wanted);
+}
+
 void settleFor(std::chrono::milliseconds time) {
-  pumpUntil([] { return false; }, time);
+  pumpUntil([] { return false; }, within(time));
 }
 
 QString runQuietly(const QString& program, const QStringList& args,
                    std::chrono::milliseconds atMost) {
   QProcess process;
   process.start(program, args);
-  if (!process.waitForFinished(int(atMost.count()))) {
+  if (!process.waitForFinished(int(within(atMost).count()))) {
     process.kill();
     process.waitForFinished();
   }
@@ -252,7 +277,7 @@ QString AppRoad::launchStack(const QStringList& switches) {
                   QStringLiteral("--identity-emulator"), emulator} +
           switches);
   const auto ready = [&] { return log(QStringLiteral("stack.log")).contains(u"\nready"); };
-  pumpUntil([&] { return ready() || stack_.state() == QProcess::NotRunning; }, 90s);
+  pumpUntil([&] { return ready() || stack_.state() == QProcess::NotRunning; }, within(90s));
   if (!ready())
     return QStringLiteral("the local stack did not start:\n") + log(QStringLiteral("stack.log"));
   static const QRegularExpression account(
@@ -290,7 +315,7 @@ QString AppRoad::prepareSpeech() {
             return runQuietly(QStringLiteral("pw-link"), {QStringLiteral("-o")})
                 .contains(QStringLiteral("quor-road-feed:monitor_FR"));
           },
-          kWindowSystemWait)) {
+          within(kWindowSystemWait))) {
     return QStringLiteral("the speech sink did not appear; is this a private PipeWire?");
   }
   for (const char* channel : {"FL", "FR"}) {
@@ -330,7 +355,7 @@ QString AppRoad::startApp(const QStringList& arguments) {
         mainWindow_ = findWindow(QStringLiteral("QuorTranslate"));
         return !mainWindow_.isEmpty() || app_.state() == QProcess::NotRunning;
       },
-      kWindowSystemWait);
+      within(kWindowSystemWait));
   if (mainWindow_.isEmpty()) {
     const bool ended = app_.state() == QProcess::NotRunning;
     return QStringLiteral("no main window (the application %1):\n")
@@ -338,7 +363,7 @@ QString AppRoad::startApp(const QStringList& arguments) {
                           : QStringLiteral("runs")) +
            log(QStringLiteral("app.log"));
   }
-  if (!pumpUntil([&] { return !watcher_.itemService().isEmpty(); }, kWindowSystemWait)) {
+  if (!pumpUntil([&] { return !watcher_.itemService().isEmpty(); }, within(kWindowSystemWait))) {
     return QStringLiteral("the menu-bar item did not register with the tray host");
   }
   // The item may register before its menu is exported: ask until the menu answers.
@@ -358,7 +383,7 @@ QString AppRoad::startApp(const QStringList& arguments) {
         menu_ = TrayMenu(watcher_.itemService(), path);
         return !menu_.entries().isEmpty();
       },
-      kWindowSystemWait);
+      within(kWindowSystemWait));
   if (!answered) return QStringLiteral("the menu-bar item's menu did not answer: ") + why;
   return {};
 }
@@ -375,35 +400,31 @@ QString AppRoad::signIn() {
         return !shown.isEmpty() && shown != u"launching" &&
                (shown != u"signedOut" || shows(QStringLiteral("login.email")));
       },
-      kWindowSystemWait);
+      within(kWindowSystemWait));
   if (shown != u"signedOut" || !shows(QStringLiteral("login.email"))) {
     return QStringLiteral("not on the sign-in screen: the main window shows \"%1\"%2")
         .arg(shown, shown == u"ready" ? QStringLiteral(" (a session was left in the keyring)")
                                       : QString());
   }
   settleFor(500ms);
-  const auto type = [](const QString& text) {
-    runQuietly(QStringLiteral("xdotool"),
-               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-  };
   const auto key = [](const QString& name) {
     runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
   };
   const auto tabTo = [&](const QString& field) {
     key(QStringLiteral("Tab"));
-    return pumpUntil([&] { return focusedView() == field; }, 5s);
+    return pumpUntil([&] { return focusedView() == field; }, within(5s));
   };
   // The screen opens with the keyboard on the e-mail field.
   if (!pumpUntil([&] { return focusedView() == u"login.email"; }, 5s)) {
     return QStringLiteral("Tab did not reach the e-mail field; the focus is on \"%1\"")
         .arg(focusedView());
   }
-  type(email_);
+  typeText(email_);
   if (!tabTo(QStringLiteral("login.password"))) {
     return QStringLiteral("Tab did not reach the password field; the focus is on \"%1\"")
         .arg(focusedView());
   }
-  type(password_);
+  typeText(password_);
   key(QStringLiteral("Return"));
   // Signed in, the account is read from the backend: the ready route.
   if (!pumpUntil(
@@ -411,7 +432,7 @@ QString AppRoad::signIn() {
             return log(QStringLiteral("stack.log")).contains(u"GET /api/v2/me -> 200") &&
                    screen() == u"ready";
           },
-          kWindowSystemWait)) {
+          within(kWindowSystemWait))) {
     return QStringLiteral("not signed in (the main window shows \"%1\"):\n").arg(screen()) +
            log(QStringLiteral("app.log"));
   }
@@ -428,6 +449,13 @@ QString AppRoad::screen() const {
 
 bool AppRoad::shows(const QString& name) const {
   return askProbe(app_.processId(), QStringLiteral("Shows"), {name}).toBool();
+}
+
+QRect AppRoad::rect(const QString& name) const {
+  const QStringList at =
+      askProbe(app_.processId(), QStringLiteral("Rect"), {name}).toString().split(u' ');
+  if (at.size() != 4) return {};
+  return {at[0].toInt(), at[1].toInt(), at[2].toInt(), at[3].toInt()};
 }
 
 QString AppRoad::focusedView() const {
@@ -555,7 +583,7 @@ QString ScreenReader::attach(qint64 pid) {
     }
     return false;
   };
-  if (!pumpUntil(joined, kWindowSystemWait)) {
+  if (!pumpUntil(joined, within(kWindowSystemWait))) {
     return QStringLiteral("the application did not join the accessibility bus");
   }
   return {};
@@ -602,7 +630,7 @@ bool ScreenReader::tabTo(const QString& name, int presses, bool backwards) const
   for (int i = 0; i <= presses; ++i) {
     const auto now = focused();
     if (now && now->name == name) return true;
-    if (i == presses) break;
+    if (i == presses || within(1s) == 0ms) break;
     runQuietly(
         QStringLiteral("xdotool"),
         {QStringLiteral("key"), backwards ? QStringLiteral("shift+Tab") : QStringLiteral("Tab")});
@@ -633,6 +661,12 @@ QList<FocusedItem> focusTrace(const AppRoad& road) {
 FocusedItem focusedItem(const AppRoad& road) {
   const auto trace = focusTrace(road);
   return trace.isEmpty() ? FocusedItem{} : trace.last();
+}
+
+void typeText(const QString& text) {
+  runQuietly(QStringLiteral("xdotool"),
+             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+  settleFor(300ms);
 }
 
 void pressKey(const QString& key) {
@@ -731,27 +765,23 @@ QString AppRoad::signInAgain() {
     return log(QStringLiteral("stack.log")).count(QStringLiteral("GET /api/v2/me -> 200"));
   };
   const qsizetype before = accountsRead();
-  const auto type = [](const QString& text) {
-    runQuietly(QStringLiteral("xdotool"),
-               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-  };
   // Signed out, the keyboard is on the e-mail field; type only there.
   if (!pumpUntil([&] { return screen() == u"signedOut" && focusedView() == u"login.email"; },
-                 kWindowSystemWait)) {
+                 within(kWindowSystemWait))) {
     return QStringLiteral(
                "not on the sign-in screen's e-mail field: the window shows \"%1\", "
                "the focus is on \"%2\"")
         .arg(screen(), focusedView());
   }
-  type(email_);
+  typeText(email_);
   runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
-  if (!pumpUntil([&] { return focusedView() == u"login.password"; }, 5s)) {
+  if (!pumpUntil([&] { return focusedView() == u"login.password"; }, within(5s))) {
     return QStringLiteral("Tab did not reach the password field; the focus is on \"%1\"")
         .arg(focusedView());
   }
-  type(password_);
+  typeText(password_);
   runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  if (!pumpUntil([&] { return accountsRead() > before; }, kWindowSystemWait)) {
+  if (!pumpUntil([&] { return accountsRead() > before; }, within(kWindowSystemWait))) {
     return QStringLiteral("not signed in again:\n") + log(QStringLiteral("app.log"));
   }
   return {};

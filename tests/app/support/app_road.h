@@ -92,7 +92,15 @@ class TrayMenu {
   QString path_;
 };
 
-// Runs the calling thread's event loop for `time`.
+// --- the test's time ------------------------------------------------------------------------
+// CTest ends a test that outlives its timeout without a word, so the road's waits are cut to what
+// is left of the test's time, less a reserve in which the failure is printed and the programs
+// stop. RoadTest starts the clock with the test's CTest timeout; without it nothing is cut.
+void startRoadClock(std::chrono::seconds timeout);
+// `wanted`, or what is left of the test's time when that is less (never below zero).
+std::chrono::milliseconds within(std::chrono::milliseconds wanted);
+
+// Runs the calling thread's event loop for `time` (what is left of it).
 void settleFor(std::chrono::milliseconds time);
 // A program's standard output, trimmed, once it ended (killed after `atMost`).
 QString runQuietly(const QString& program, const QStringList& args,
@@ -138,6 +146,8 @@ class AppRoad {
   // Empty (false) when the application does not answer.
   QString screen() const;
   bool shows(const QString& name) const;
+  // Where the first visible view of that name is in the main window; empty when none is.
+  QRect rect(const QString& name) const;
   QString focusedView() const;
   // Plays the speech over and over until stopSpeech().
   void playSpeech();
@@ -255,6 +265,8 @@ struct FocusedItem {
 QList<FocusedItem> focusTrace(const AppRoad& road);
 // The last of them; empty (no name) before the first.
 FocusedItem focusedItem(const AppRoad& road);
+// Types the text into the focused window and lets the application answer.
+void typeText(const QString& text);
 // Presses a key (xdotool's name for it) in the focused window and lets the application answer.
 void pressKey(const QString& key);
 // Types `text` into the focused window and lets the application answer.

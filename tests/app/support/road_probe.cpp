@@ -1,8 +1,8 @@
 // A Qt plug-in the road loads into the application it starts (QT_QPA_GENERIC_PLUGINS), and only
 // there: as io.quortech.translate.RoadProbe-PID on the session bus, at /RoadProbe, it answers
-// which screen the main window shows and which view has the keyboard focus, read from the views'
-// object names. So the road looks at the screen before it types, as a user would. It does
-// nothing until asked.
+// which screen the main window shows, where a view is and which view has the keyboard focus,
+// read from the views' object names. So the road looks at the screen before it types, as a user
+// would. It does nothing until asked.
 
 #include <QDBusConnection>
 #include <QGenericPlugin>
@@ -62,6 +62,24 @@ class RoadProbe : public QObject {
         window ? window->findChildren<QQuickItem*>(name) : QList<QQuickItem*>();
     return std::any_of(items.begin(), items.end(),
                        [](const QQuickItem* item) { return item->isVisible(); });
+  }
+
+  // Where the first visible view named `name` is in the main window, as "x y width height"
+  // (rounded); empty when none is.
+  QString Rect(const QString& name) const {
+    QQuickWindow* window = mainWindow();
+    const QList<QQuickItem*> items =
+        window ? window->findChildren<QQuickItem*>(name) : QList<QQuickItem*>();
+    for (const QQuickItem* item : items) {
+      if (!item->isVisible()) continue;
+      const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      return QStringLiteral("%1 %2 %3 %4")
+          .arg(qRound(at.x()))
+          .arg(qRound(at.y()))
+          .arg(qRound(at.width()))
+          .arg(qRound(at.height()));
+    }
+    return {};
   }
 
   // The object name of the view that has the keyboard focus in the main window.

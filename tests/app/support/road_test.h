@@ -2,7 +2,8 @@
 
 // The fixture of a test on the road: the programs' paths come from the test's target
 // (quor_add_app_road_test), screenshots and logs go to the folder QUOR_E2E_OUT names (default: a
-// temporary folder, kept when the test fails).
+// temporary folder, kept when the test fails). The road's waits end in time for a failure to be
+// told before the test's CTest timeout (QUOR_ROAD_TIMEOUT, in seconds) ends it.
 
 #include "core/localization/localizer.h"
 #include "tests/app/support/app_road.h"
@@ -24,6 +25,9 @@ namespace quor::testing {
 class RoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef QUOR_ROAD_TIMEOUT
+    startRoadClock(std::chrono::seconds(QUOR_ROAD_TIMEOUT));
+#endif
     ASSERT_TRUE(temporary.isValid());
     out = qEnvironmentVariable("QUOR_E2E_OUT", temporary.path());
     std::printf("screenshots and logs: %s\n", qPrintable(out));
@@ -72,9 +76,18 @@ class ScreenReaderRoadTest : public RoadTest {
 
   QString text(const char* key) const { return texts.text(QString::fromLatin1(key)); }
 
+  // The road to the workspace: the local stack, the application, the reader on its
+  // accessibility tree, and the demo account signed in.
+  void openWorkspace() {
+    ASSERT_EQ(road->startStack(), QString());
+    ASSERT_EQ(road->startApp({}), QString());
+    ASSERT_EQ(reader.attach(road->app().processId()), QString());
+    ASSERT_EQ(road->signIn(), QString());
+  }
+
   // A showing node named `name` turns up.
   ::testing::AssertionResult shows(const QString& name) const {
-    if (pumpUntil([&] { return reader.find(name).has_value(); }, kShown)) {
+    if (pumpUntil([&] { return reader.find(name).has_value(); }, within(kShown))) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" never showed in:\n"
@@ -82,7 +95,7 @@ class ScreenReaderRoadTest : public RoadTest {
   }
 
   ::testing::AssertionResult gone(const QString& name) const {
-    if (pumpUntil([&] { return !reader.find(name).has_value(); }, kShown)) {
+    if (pumpUntil([&] { return !reader.find(name).has_value(); }, within(kShown))) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "\"" << name.toStdString() << "\" still shows";
@@ -95,7 +108,7 @@ class ScreenReaderRoadTest : public RoadTest {
               now = reader.focused();
               return now && now->name == name;
             },
-            kShown)) {
+            within(kShown))) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()

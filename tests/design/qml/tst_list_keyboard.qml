@@ -230,6 +230,36 @@ Item {
             verify(wholeInView(focused()))
         }
 
+        // Tab back onto a row that had the keyboard and has since gone partly out of view
+        // scrolls it wholly into view, clear of the pill, so its actions show with it.
+        function test_tabBringsTheRowItEntersOnWhollyIntoView_data() {
+            return [{ tag: "below", row: "row17", contentY: -150 },
+                    { tag: "above", row: "row1", contentY: 90 }]
+        }
+        function test_tabBringsTheRowItEntersOnWhollyIntoView(data) {
+            keyboard.coveredBelow = pill.height
+            if (data.tag === "above") {
+                list.contentY = 0
+                waitForRendering(list)
+            }
+            enter()
+            while (focusedName() !== data.row) {
+                const before = focusedName()
+                keyClick(Qt.Key_Up)
+                verify(focusedName() !== before, "Up reached " + data.row)
+            }
+            after.forceActiveFocus(Qt.TabFocusReason)
+            list.contentY = data.tag === "above" ? data.contentY : list.contentY + data.contentY
+            waitForRendering(list)
+            verify(inView(row(data.row)) && !wholeInView(row(data.row)), "partly out of view")
+            before.forceActiveFocus(Qt.TabFocusReason)
+            enter()
+            compare(focusedName(), data.row, "back on the row it left")
+            verify(wholeInView(focused()))
+            verify(focused().mapToItem(list, 0, 0).y + focused().height <= list.height - pill.height + 0.5,
+                   "clear of the pill drawn over the list")
+        }
+
         // Rows arriving leave the keyboard where it is; a row removed under it hands it to the
         // row that takes its place, the last row's to the one before it.
         function test_rowsAddedAndRemovedUnderTheKeyboard() {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 namespace quor {
 namespace {
 
@@ -88,21 +91,47 @@ TEST(FollowNewest, JumpAndAClearedTranscriptResumeFollowing) {
   EXPECT_EQ(changes, 4);
 }
 
-// A row with the keyboard holds the list's place: new lines do not move it, scrolling back to the
-// bottom does not resume following, and the jump does.
-TEST(FollowNewest, HoldingStopsFollowingUntilTheJump) {
+// A row with the keyboard holds the list's place: new lines do not move it and scrolling back to
+// the bottom does not resume following; letting go follows again as the user's own scrolling
+// would have it, and the jump resumes following at any time.
+TEST(FollowNewest, HoldingKeepsThePlaceUntilLetGo) {
+  struct Case {
+    const char* name;
+    bool followsBefore;
+    // The user's scroll while holding, if any.
+    std::optional<std::pair<ScrollMetrics, ScrollMetrics>> scroll;
+    bool followsAfter;
+  };
+  const Case cases[] = {
+      {"following before follows again", true, std::nullopt, true},
+      {"scrolled away before stays away", false, std::nullopt, false},
+      {"scrolled up meanwhile stays away", true, std::pair{at(600), at(400)}, false},
+      {"scrolled to the bottom meanwhile follows", false, std::pair{at(500), at(600)}, true},
+  };
+  for (const auto& c : cases) {
+    List list;
+    if (!c.followsBefore) list.follow.scrolled(at(600), at(100));
+    list.follow.setHolding(true);
+    EXPECT_FALSE(list.follow.followsNewest()) << c.name;
+    list.follow.contentChanged();
+    if (c.scroll) list.follow.scrolled(c.scroll->first, c.scroll->second);
+    EXPECT_FALSE(list.follow.followsNewest()) << c.name;
+    EXPECT_EQ(list.scrolls, 0) << c.name;
+    list.follow.setHolding(false);
+    EXPECT_EQ(list.follow.followsNewest(), c.followsAfter) << c.name;
+    EXPECT_EQ(list.scrolls, c.followsAfter ? 1 : 0) << c.name << ": letting go scrolls to the end";
+  }
+}
+
+TEST(FollowNewest, TheJumpResumesFollowingWhileHolding) {
   List list;
+  list.follow.scrolled(at(600), at(100));
   list.follow.setHolding(true);
-  EXPECT_FALSE(list.follow.followsNewest());
-  list.follow.contentChanged();
-  list.follow.scrolled(at(500), at(600));
-  EXPECT_FALSE(list.follow.followsNewest());
-  EXPECT_EQ(list.scrolls, 0);
-  list.follow.setHolding(false);
-  EXPECT_FALSE(list.follow.followsNewest()) << "letting go resumes nothing by itself";
   list.follow.jumpToLatest();
   EXPECT_TRUE(list.follow.followsNewest());
   EXPECT_EQ(list.scrolls, 1);
+  list.follow.setHolding(false);
+  EXPECT_TRUE(list.follow.followsNewest());
 }
 
 }  // namespace

@@ -277,8 +277,77 @@ Item {
             compare(window.Window.activeFocusItem, list.list)
             compare(findChild(list, "listFocusRing").opacity, 1)
             verify(list.listState.followsNewest)
-            keyClick(Qt.Key_PageUp)
+            const contentY = list.list.contentY
+            keyClick(Qt.Key_Up)
             verify(!list.listState.followsNewest)
+            verify(list.list.contentY < contentY, "Up scrolls by a line")
+            keyClick(Qt.Key_Down)
+            compare(list.list.contentY, contentY, "and Down back")
+            compare(window.Window.activeFocusItem, list.list)
+        }
+
+        // Once a row has had the keyboard, the list follows again when the keyboard leaves the
+        // transcript, if it followed when the row took it; scrolled away by the user, it stays.
+        function test_theListFollowsAgainOnceTheKeyboardLeaves_data() {
+            return [{ tag: "on by Tab", keys: 3, scrolled: false },
+                    { tag: "back by Shift+Tab", keys: -1, scrolled: false },
+                    { tag: "scrolled up first", keys: 3, scrolled: true }]
+        }
+        function test_theListFollowsAgainOnceTheKeyboardLeaves(data) {
+            testSetup.setState("live")
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 10000)
+            if (data.scrolled) {
+                mouseWheel(list.list, 100, 100, 0, 240)
+                tryVerify(() => !list.listState.userScrolling, 10000)
+            }
+            enterFromBefore()
+            testSetup.commit(3)
+            verify(!list.listState.followsNewest)
+            // Through the row's actions and the jump button, the list still holding its place.
+            for (let i = 0; i < Math.abs(data.keys); ++i) {
+                verify(!list.listState.followsNewest)
+                keyClick(data.keys > 0 ? Qt.Key_Tab : Qt.Key_Backtab)
+            }
+            verify(data.keys > 0 ? after.activeFocus : before.activeFocus)
+            compare(list.listState.followsNewest, !data.scrolled)
+            if (!data.scrolled) {
+                tryVerify(() => atBottom(list.list), 10000)
+                verify(!list.jumpButton.visible)
+                testSetup.commit(2)
+                tryVerify(() => atBottom(list.list), 10000)
+            } else {
+                verify(!atBottom(list.list))
+            }
+        }
+
+        // The pointer resting on a row's actions holds the list's place, so the button it aims
+        // at stays under it while lines arrive; once it moves off them the list follows again.
+        function test_thePointerOnARowsActionsHoldsThePlace() {
+            testSetup.setState("live")
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 10000)
+            const row = list.list.itemAtIndex(28)
+            const centre = row.mapToItem(list, row.width / 2, row.height / 2)
+            mouseMove(list, centre.x, centre.y)
+            tryVerify(() => row.cluster !== null && row.cluster.visible)
+            verify(list.listState.followsNewest, "hovering the row's text does not hold")
+            const ask = findChild(row, "desktop.row.ask")
+            verify(ask)
+            const onAsk = ask.mapToItem(list, ask.width / 2, ask.height / 2)
+            mouseMove(list, onAsk.x, onAsk.y)
+            tryVerify(() => !list.listState.followsNewest)
+            const top = row.mapToItem(list, 0, 0).y
+            for (let i = 0; i < 4; ++i)
+                testSetup.commit(1)
+            wait(100)
+            compare(row.mapToItem(list, 0, 0).y, top, "the row stays under the pointer")
+            mouseClick(list, onAsk.x, onAsk.y)
+            compare(window.asked.length, 1)
+            compare(window.asked[0].id, row.rowID)
+            mouseMove(list, 20, 20)
+            tryVerify(() => list.listState.followsNewest)
+            tryVerify(() => atBottom(list.list), 10000)
         }
 
         // While a row has the keyboard the list stops following: new lines neither move the row

@@ -130,7 +130,8 @@ TestCase {
     // (entered on its newest row, with its ring and actions), the jump button, which shows once a
     // row has the keyboard and the list holds its place, the dock, the assistant's column down to
     // its composer's model picker and send button, and round again; lines that arrive meanwhile
-    // neither take the keyboard nor drop it, and move no row that has it.
+    // neither take the keyboard nor drop it, and move no row that has it. Once the keyboard left
+    // the transcript, the list follows the newest line again and the jump button goes.
     function test_tabGoesRoundTheWorkspaceBothWaysWhileLinesArrive() {
         testSetup.setSession("live", true)
         for (let i = 0; i < 12; ++i)
@@ -140,11 +141,12 @@ TestCase {
         t.assistant.chat.draft = "What did she mean?"
         const list = find(t.view, "conversation").item.list
         tryVerify(() => list.count === 13)
-        const cycle = ["row", "desktop.row.ask", "desktop.jumpToLatest", "desktop.dock.pause",
-                       "desktop.dock.stop", "desktop.assistant.chats",
-                       "desktop.assistant.collapse", "desktop.assistant.copy",
-                       "desktop.assistant.composer", "desktop.assistant.model",
-                       "desktop.assistant.send"]
+        const inTranscript = ["row", "desktop.row.ask", "desktop.jumpToLatest"]
+        const cycle = inTranscript.concat(["desktop.dock.pause", "desktop.dock.stop",
+                                           "desktop.assistant.chats",
+                                           "desktop.assistant.collapse", "desktop.assistant.copy",
+                                           "desktop.assistant.composer",
+                                           "desktop.assistant.model", "desktop.assistant.send"])
         panel.composer.sendButton.forceActiveFocus(Qt.TabFocusReason)
         const atEnd = () => Math.abs(list.originY + list.contentHeight - list.height
                                      - list.contentY) < 2
@@ -152,6 +154,15 @@ TestCase {
         let first = null
         let contentY = 0
         const unmoved = () => Math.abs(list.contentY - contentY) < 0.5
+        // Held while the keyboard is in the transcript; following once it is not.
+        const checkPlace = (name, what) => {
+            if (inTranscript.includes(name)) {
+                verify(unmoved(), what + ": the list holds its place")
+            } else {
+                tryVerify(atEnd, 5000, what + ": the list follows again")
+                verify(!find(t.view, "conversation").item.jumpButton.visible)
+            }
+        }
         for (let round = 0; round < 2; ++round) {
             for (let i = 0; i < cycle.length; ++i) {
                 keyClick(Qt.Key_Tab)
@@ -160,10 +171,9 @@ TestCase {
                 if (cycle[i] === "row") {
                     // The newest row first; then the row it was on, still in view.
                     const row = t.view.Window.activeFocusItem
-                    if (round === 0) {
+                    if (round === 0)
                         first = row
-                        contentY = list.contentY
-                    }
+                    contentY = list.contentY
                     verify(row === (round === 0 ? list.itemAtIndex(12) : first),
                            "round " + round + ": row " + row.index + " of " + list.count)
                     compare(findChild(row, "rowFocusRing").opacity, 1)
@@ -173,16 +183,20 @@ TestCase {
                 if (i === 1 || i === 4)
                     testSetup.commitLine()
                 wait(20)
-                verify(unmoved(), "the list holds its place")
+                checkPlace(cycle[i], "forward " + round + ": " + i)
             }
         }
-        for (let i = cycle.length - 2; i >= 0; --i) {
+        // Back into the following transcript, where the jump button does not show, on the
+        // newest row's last action, then the row.
+        const backward = cycle.slice(0, cycle.length - 1).filter(name => name !== "desktop.jumpToLatest")
+        for (let i = backward.length - 1; i >= 0; --i) {
             keyClick(Qt.Key_Backtab)
-            // Back into the transcript on the row's last action, then the row.
-            tryCompare(testCase, "lastName", cycle[i], 2000, "back " + i, focusName(t.view))
+            tryCompare(testCase, "lastName", backward[i], 2000, "back " + i, focusName(t.view))
+            if (backward[i] === "desktop.row.ask")
+                contentY = list.contentY
             testSetup.commitLine()
             wait(20)
-            verify(unmoved(), "the list holds its place")
+            checkPlace(backward[i], "back " + i)
         }
         keyClick(Qt.Key_Backtab)
         compare(focusName(t.view), "desktop.assistant.send")
