@@ -675,12 +675,6 @@ void pressKey(const QString& key) {
   settleFor(400ms);
 }
 
-void typeText(const QString& text) {
-  runQuietly(QStringLiteral("xdotool"),
-             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-  settleFor(300ms);
-}
-
 bool pressUntilFocused(const AppRoad& road, const QString& key, const QString& name, int times,
                        QStringList* passed) {
   for (int i = 0; i < times; ++i) {

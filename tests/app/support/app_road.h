@@ -269,8 +269,6 @@ FocusedItem focusedItem(const AppRoad& road);
 void typeText(const QString& text);
 // Presses a key (xdotool's name for it) in the focused window and lets the application answer.
 void pressKey(const QString& key);
-// Types `text` into the focused window and lets the application answer.
-void typeText(const QString& text);
 // Presses `key` until an item named `name` has the keyboard, at most `times` times; the names
 // passed on the way go to `passed`. False when it never had.
 bool pressUntilFocused(const AppRoad& road, const QString& key, const QString& name, int times,
