@@ -174,6 +174,8 @@ Item {
             const card = child(t.list, "blockedCard")
             verify(card.visible)
             compare(card.notice.title, testLocalizer.text("desktop.ai.error.accountBlocked"))
+            // The column places the card that just showed when the window next polishes it.
+            verify(waitForItemPolished(card.parent))
             verify(card.y < t.list.footer.y)
             verify(card.y >= t.list.list.y + t.list.list.height)
             // The list itself disables nothing.
