@@ -207,25 +207,36 @@ Item {
             mouseClick(t.list.footer.deleteAllButton)
             compare(window.deleteAlls, 2)
         }
+    }
+
+    // Not a check: runs only when QUOR_SHOT_DIR asks for pictures, and after the checks, so that
+    // nothing a picture leaves behind (objects, the pointer) reaches them.
+    TestCase {
+        id: pictureCase
+        name: "AssistantChatListShots"
+        when: windowShown && testShotDir !== "" && checksEnded
+        optional: testShotDir === ""
+
+        // A turn after the checks end, so that their last report is out before this case starts.
+        property bool checksEnded: false
+        Timer { interval: 0; running: testCase.completed; onTriggered: pictureCase.checksEnded = true }
 
         // Pictures for a look by eye: QUOR_SHOT_DIR=/tmp/shots under xvfb-run.
         function test_zz_shots() {
-            if (testShotDir === "")
-                skip("no QUOR_SHOT_DIR")
-            const empty = make([])
+            const empty = testCase.make([])
             grabImage(empty.list).save(testShotDir + "/chatlist-empty.png")
             empty.list.destroy()
             wait(0)
-            const full = make(["b", "c", "d"])
+            const full = testCase.make(["b", "c", "d"])
             full.panel.newChat()
             testPanel.ask("New question")
-            testPanel.open(idOf("b"))
+            testPanel.open(testCase.idOf("b"))
             testPanel.schedulesDeletion(true)
             waitForRendering(full.list)
             grabImage(full.list).save(testShotDir + "/chatlist-blocked.png")
             full.list.destroy()
             wait(0)
-            const many = make(["1", "2", "3", "4", "5", "6", "7", "8", "9", "10"])
+            const many = testCase.make(["1", "2", "3", "4", "5", "6", "7", "8", "9", "10"])
             many.list.list.contentY = 200
             waitForRendering(many.list)
             grabImage(many.list).save(testShotDir + "/chatlist-many.png")

@@ -299,11 +299,22 @@ Item {
             compare(scroll.height, six)
             compare(t.composer.textField.lineCount, 9)
         }
+    }
+
+    // Not a check: runs only when QUOR_SHOT_DIR asks for pictures, and after the checks, so that
+    // nothing a picture leaves behind (objects, the pointer) reaches them.
+    TestCase {
+        id: pictureCase
+        name: "AssistantComposerShots"
+        when: windowShown && testShotDir !== "" && checksEnded
+        optional: testShotDir === ""
+
+        // A turn after the checks end, so that their last report is out before this case starts.
+        property bool checksEnded: false
+        Timer { interval: 0; running: testCase.completed; onTriggered: pictureCase.checksEnded = true }
 
         // Pictures for a look by eye: QUOR_SHOT_DIR=/tmp/shots under xvfb-run.
         function test_zz_shots() {
-            if (testShotDir === "")
-                skip("no QUOR_SHOT_DIR")
             const cases = [
                 { chat: {}, file: "composer-empty" },
                 { chat: { draft: "What did she mean by the second point?" },
@@ -312,13 +323,13 @@ Item {
                 { chat: { draft: "1\n2\n3\n4\n5\n6\n7\n8" }, file: "composer-long" },
             ]
             for (const c of cases) {
-                const t = make(c.chat)
+                const t = testCase.make(c.chat)
                 waitForRendering(t.composer)
                 grabImage(t.composer).save(testShotDir + "/" + c.file + ".png")
                 t.composer.destroy()
                 wait(0)
             }
-            const locked = make({ draft: "Locked" })
+            const locked = testCase.make({ draft: "Locked" })
             testPanel.schedulesDeletion(true)
             waitForRendering(locked.composer)
             grabImage(locked.composer).save(testShotDir + "/composer-locked.png")

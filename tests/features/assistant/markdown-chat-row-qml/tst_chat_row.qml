@@ -35,6 +35,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "AssistantChatRow"
         when: windowShown
 
@@ -165,10 +166,21 @@ Item {
             compare(AssistantChatRowText.timeText(before.getTime(), now, testLocalizer), "04/03/"
                     + before.getFullYear())
         }
+    }
+
+    // Not a check: runs only when QUOR_SHOT_DIR asks for pictures, and after the checks, so that
+    // nothing a picture leaves behind (objects, the pointer) reaches them.
+    TestCase {
+        id: pictureCase
+        name: "AssistantChatRowShots"
+        when: windowShown && testShotDir !== "" && checksEnded
+        optional: testShotDir === ""
+
+        // A turn after the checks end, so that their last report is out before this case starts.
+        property bool checksEnded: false
+        Timer { interval: 0; running: testCase.completed; onTriggered: pictureCase.checksEnded = true }
 
         function test_zz_pictures() {
-            if (!testShotDir)
-                skip("QUOR_SHOT_DIR not set")
             const states = {
                 "idle": {},
                 "open": { isOpen: true },

@@ -27,6 +27,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "AssistantMarkdownView"
         when: windowShown
 
@@ -203,10 +204,21 @@ Item {
             const view = make("a", true, { reduceMotion: true })
             compare(shownCarets(view)[0].reduceMotion, true)
         }
+    }
+
+    // Not a check: runs only when QUOR_SHOT_DIR asks for pictures, and after the checks, so that
+    // nothing a picture leaves behind (objects, the pointer) reaches them.
+    TestCase {
+        id: pictureCase
+        name: "AssistantMarkdownViewShots"
+        when: windowShown && testShotDir !== "" && checksEnded
+        optional: testShotDir === ""
+
+        // A turn after the checks end, so that their last report is out before this case starts.
+        property bool checksEnded: false
+        Timer { interval: 0; running: testCase.completed; onTriggered: pictureCase.checksEnded = true }
 
         function test_zz_pictures() {
-            if (!testShotDir)
-                skip("QUOR_SHOT_DIR not set")
             const answers = {
                 "paragraph": "Hello **bold**, *italic*, ~~gone~~ and `code <b>`.\nSecond   line kept.\n\n<img src=x> &amp; [site](https://example.com)",
                 "lists": "Steps:\n\n1. first step that is long enough to wrap onto a second line here\n2. second\n\n- bullet a\n- bullet **b**",

@@ -176,25 +176,38 @@ TestCase {
         compare(count, 1)
     }
 
-    // Pictures for a look by eye: QUOR_SHOT_DIR=/tmp/shots under xvfb-run.
-    function test_zz_shots() {
-        if (testShotDir === "")
-            skip("no QUOR_SHOT_DIR")
-        const intro = make()
-        intro.height = intro.implicitHeight
-        hints(intro)[1].forceActiveFocus(Qt.TabFocusReason)
-        waitForRendering(intro)
-        grabImage(intro).save(testShotDir + "/intro.png")
-        testSetup.setActions([])
-        waitForRendering(intro)
-        intro.height = intro.implicitHeight
-        waitForRendering(intro)
-        grabImage(intro).save(testShotDir + "/intro-empty.png")
-        testSetup.setActions([{ id: "long", icon: "quiz",
-                                name: "A hint with a name far too long for one line of the panel" }])
-        waitForRendering(intro)
-        intro.height = intro.implicitHeight
-        waitForRendering(intro)
-        grabImage(intro).save(testShotDir + "/intro-long.png")
+    // Not a check: runs only when QUOR_SHOT_DIR asks for pictures, and after the checks, so that
+    // nothing a picture leaves behind (objects, the pointer) reaches them.
+    TestCase {
+        id: pictureCase
+        name: "AssistantIntroShots"
+        when: windowShown && testShotDir !== "" && checksEnded
+        optional: testShotDir === ""
+
+        // A turn after the checks end, so that their last report is out before this case starts.
+        property bool checksEnded: false
+        Timer { interval: 0; running: testCase.completed; onTriggered: pictureCase.checksEnded = true }
+
+        function init() { testCase.init() }
+
+        // Pictures for a look by eye: QUOR_SHOT_DIR=/tmp/shots under xvfb-run.
+        function test_zz_shots() {
+            const intro = testCase.make()
+            intro.height = intro.implicitHeight
+            testCase.hints(intro)[1].forceActiveFocus(Qt.TabFocusReason)
+            waitForRendering(intro)
+            grabImage(intro).save(testShotDir + "/intro.png")
+            testSetup.setActions([])
+            waitForRendering(intro)
+            intro.height = intro.implicitHeight
+            waitForRendering(intro)
+            grabImage(intro).save(testShotDir + "/intro-empty.png")
+            testSetup.setActions([{ id: "long", icon: "quiz",
+                                    name: "A hint with a name far too long for one line of the panel" }])
+            waitForRendering(intro)
+            intro.height = intro.implicitHeight
+            waitForRendering(intro)
+            grabImage(intro).save(testShotDir + "/intro-long.png")
+        }
     }
 }

@@ -145,22 +145,33 @@ TestCase {
         compare(Announcer.count, before + 1)
     }
 
-    // Pictures for a look by eye: QUOR_SHOT_DIR=/tmp/shots under xvfb-run.
-    function test_zz_shots() {
-        if (testShotDir === "")
-            skip("no QUOR_SHOT_DIR")
-        const cases = [
-            { inputs: { lostConnection: true, streaming: true }, file: "notice-reconnecting" },
-            { inputs: { lastFailure: "network" }, file: "notice-error" },
-            { inputs: { currentUnsaved: true }, file: "notice-unsaved" },
-            { inputs: { pendingDeletion: true }, file: "notice-blocked" },
-        ]
-        for (const c of cases) {
-            const area = createTemporaryObject(areaComponent, testCase,
-                                               { notice: testSetup.notice(c.inputs), width: 300 })
-            area.height = area.implicitHeight
-            waitForRendering(area)
-            grabImage(area).save(testShotDir + "/" + c.file + ".png")
+    // Not a check: runs only when QUOR_SHOT_DIR asks for pictures, and after the checks, so that
+    // nothing a picture leaves behind (objects, the pointer) reaches them.
+    TestCase {
+        id: pictureCase
+        name: "AssistantNoticeViewShots"
+        when: windowShown && testShotDir !== "" && checksEnded
+        optional: testShotDir === ""
+
+        // A turn after the checks end, so that their last report is out before this case starts.
+        property bool checksEnded: false
+        Timer { interval: 0; running: testCase.completed; onTriggered: pictureCase.checksEnded = true }
+
+        // Pictures for a look by eye: QUOR_SHOT_DIR=/tmp/shots under xvfb-run.
+        function test_zz_shots() {
+            const cases = [
+                { inputs: { lostConnection: true, streaming: true }, file: "notice-reconnecting" },
+                { inputs: { lastFailure: "network" }, file: "notice-error" },
+                { inputs: { currentUnsaved: true }, file: "notice-unsaved" },
+                { inputs: { pendingDeletion: true }, file: "notice-blocked" },
+            ]
+            for (const c of cases) {
+                const area = createTemporaryObject(areaComponent, testCase,
+                                                   { notice: testSetup.notice(c.inputs), width: 300 })
+                area.height = area.implicitHeight
+                waitForRendering(area)
+                grabImage(area).save(testShotDir + "/" + c.file + ".png")
+            }
         }
     }
 }

@@ -124,11 +124,24 @@ TestCase {
         compare(host.drawer.draft.name.length, 60)
     }
 
-    function test_zzPicture() {
-        if (testShotDir === "")
-            skip("QUOR_SHOT_DIR not set")
-        const host = make()
-        wait(200)
-        grabImage(host).save(testShotDir + "/context.png")
+    // Not a check: runs only when QUOR_SHOT_DIR asks for pictures, and after the checks, so that
+    // nothing a picture leaves behind (objects, the pointer) reaches them.
+    TestCase {
+        id: pictureCase
+        name: "ContextDrawerShots"
+        when: windowShown && testShotDir !== "" && checksEnded
+        optional: testShotDir === ""
+
+        // A turn after the checks end, so that their last report is out before this case starts.
+        property bool checksEnded: false
+        Timer { interval: 0; running: testCase.completed; onTriggered: pictureCase.checksEnded = true }
+
+        function init() { testCase.init() }
+
+        function test_zzPicture() {
+            const host = testCase.make()
+            wait(200)
+            grabImage(host).save(testShotDir + "/context.png")
+        }
     }
 }

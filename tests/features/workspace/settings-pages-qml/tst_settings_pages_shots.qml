@@ -10,7 +10,10 @@ import QuorFeatures.Workspace
 TestCase {
     id: test
     name: "SettingsPagesShots"
-    when: windowShown
+    when: windowShown && fixtures.shotDir.length > 0
+    optional: fixtures.shotDir.length === 0
+    // An optional case alone in its file would hold the run open; with nothing to draw, end it.
+    Component.onCompleted: if (optional) Qt.quit()
     visible: true
     width: 1140
     height: 826
@@ -56,8 +59,6 @@ TestCase {
     }
 
     function test_shots() {
-        if (fixtures.shotDir.length === 0)
-            skip("QUOR_SHOT_DIR is not set")
         fixtures.reset()
         fixtures.setMicrophone("denied")
         fixtures.setSystemAudio("granted")
