@@ -41,6 +41,13 @@ TestCase {
         return out
     }
     function addButton(row) { return findChild(row, "desktop.ai.library.add") }
+    // The rows, once the list is shown and its column has placed them. Until that polish, which
+    // comes before the next frame, every row lies at the top and a click there reaches the last.
+    function placedRows(sheet) {
+        tryCompare(sheet, "state_", "list", 5000)
+        verify(waitForItemPolished(sheet.itemArea.contentItem.children[0]), "the rows are placed")
+        return rows(sheet)
+    }
 
     function init() {
         testSetup.setActions([])
@@ -124,8 +131,7 @@ TestCase {
         testSetup.answerLibrary(200, body([item(7, "Seven"), item(8, "Eight"), item(9, "Nine")]))
         const model = testSetup.makeModel()
         const sheet = make(model)
-        tryCompare(sheet, "state_", "list", 5000)
-        const shown = rows(sheet)
+        const shown = placedRows(sheet)
         mouseClick(addButton(shown[0]))
         compare(model.count, 49)
         compare(addButton(shown[0]).text, testSetup.text("desktop.ai.library.added"))
