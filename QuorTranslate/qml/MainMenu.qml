@@ -14,6 +14,8 @@ Item {
 
     readonly property alias button: button
     readonly property alias menu: menu
+    // While a dialog, sheet or drawer is open the menu stays shut: nothing behind it may act.
+    readonly property bool modalOpen: IceFocusTrap.modalOpen
 
     property bool _fromKeyboard: false
     property bool _closedByAlt: false
@@ -45,12 +47,12 @@ Item {
 
     Shortcut {
         sequence: "F10"
-        enabled: !menu.visible
+        enabled: !menu.visible && !root.modalOpen
         onActivated: root.toggle(true)
     }
     Shortcut {
         sequence: "Ctrl+Q"
-        enabled: !menu.visible
+        enabled: !menu.visible && !root.modalOpen
         onActivated: root.commands.quit()
     }
     AltTapWatcher {
@@ -59,7 +61,7 @@ Item {
         onTapped: {
             if (root._closedByAlt)
                 root._closedByAlt = false
-            else
+            else if (!root.modalOpen)
                 root.toggle(true)
         }
         onArmedChanged: if (!armed) Qt.callLater(() => { root._closedByAlt = false })
@@ -76,6 +78,7 @@ Item {
         Accessible.role: Accessible.ButtonMenu
         // As a menu bar, no stop of the Tab chain: F10 and Alt reach it.
         focusPolicy: Qt.NoFocus
+        enabled: !root.modalOpen
         onClicked: root.toggle(false)
     }
 

@@ -19,6 +19,13 @@ Item {
     readonly property bool showsReady: route === "ready" && !verificationPending
     readonly property alias readyItem: readyLoader.item
 
+    // A screen that comes while no control has had the keys yet (at launch, after a restart)
+    // gives them to its first control, so that a screen reader starts on it. Once one has had
+    // them, where they go when it goes is the focus successor's business.
+    function keysToFirstControl(screen) {
+        Qt.callLater(() => root.IceFocusSuccessor.giveFirstKeys(screen))
+    }
+
     Rectangle {
         anchors.fill: parent
         color: IceColor.canvas
@@ -45,6 +52,7 @@ Item {
     Loader {
         objectName: "blocked"
         anchors.fill: parent
+        onLoaded: root.keysToFirstControl(item)
         active: root.route === "blocked"
         Component.onCompleted: setSource(root.blockedUrl, { view: root })
     }
@@ -52,6 +60,7 @@ Item {
     Loader {
         objectName: "signedOut"
         anchors.fill: parent
+        onLoaded: root.keysToFirstControl(item)
         active: root.route === "signedOut" && root.auth !== null && !root.verificationPending
         Component.onCompleted: setSource(root.signedOutUrl, { view: root })
     }
@@ -59,6 +68,7 @@ Item {
     Loader {
         objectName: "verifyEmail"
         anchors.fill: parent
+        onLoaded: root.keysToFirstControl(item)
         active: (root.route === "signedOut" || root.route === "ready") && root.verificationPending
         Component.onCompleted: setSource(root.verifyEmailUrl, { view: root })
     }
@@ -66,6 +76,7 @@ Item {
     Loader {
         objectName: "pendingDeletion"
         anchors.fill: parent
+        onLoaded: root.keysToFirstControl(item)
         active: root.route === "pendingDeletion" && root.auth !== null
         Component.onCompleted: setSource(root.pendingDeletionUrl, { view: root })
     }
@@ -77,5 +88,6 @@ Item {
         anchors.fill: parent
         active: root.showsReady && root.ready !== null
         sourceComponent: root.ready
+        onLoaded: root.keysToFirstControl(item)
     }
 }
