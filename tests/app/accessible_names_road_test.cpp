@@ -343,6 +343,8 @@ class Road {
 
   void checkText(QQuickItem* item, const QString& path) {
     if (!drawn(item) || ignoredByAccessibility(item)) return;
+    // Behind an open modal a screen reader reads the modal alone.
+    if (modal_ && !inside(item, modal_)) return;
     static const QRegularExpression letters(QStringLiteral("\\p{L}"));
     const QString text = drawnText(item);
     if (!letters.match(text).hasMatch()) return;
@@ -620,7 +622,8 @@ class AccessibleNamesRoad : public ::testing::Test {
       screens.walk(QStringLiteral("share sheet"), QStringLiteral("share.close"));
       if (screens.click(QStringLiteral("share.languages.add")) &&
           screens.waitFor(QStringLiteral("languages.search"))) {
-        screens.walk(QStringLiteral("share language picker"), QStringLiteral("languages.search"));
+        screens.walk(QStringLiteral("share language picker"));
+        pressKey(QStringLiteral("Escape"));
       }
       c.share()->setProperty("isSheetPresented", false);
     }
