@@ -251,6 +251,9 @@ Item {
                 shortcutText: modelData.key === "menu.quit" ? quitKeys.nativeText : ""
                 enabled: modelData.kind === "button" && modelData.enabled
                 height: isSeparator ? 9 : implicitHeight
+                // A line is heard as one, not as an entry without a name. Set once made: the
+                // control gives itself its role as it completes.
+                Component.onCompleted: if (isSeparator) Accessible.role = Accessible.Separator
                 // The menu closes first and the command runs after the entry's own handling:
                 // a command changes the entries, and so rebuilds this one.
                 onTriggered: {

@@ -276,7 +276,12 @@ class Road {
     return false;
   }
 
-  static QString normalized(QString text) { return text.replace(QChar(0x00A0), u' ').simplified(); }
+  // Spaces as one, and without the symbols drawn beside words ("✓ Done"), which a name leaves
+  // out.
+  static QString normalized(QString text) {
+    static const QRegularExpression symbols(QStringLiteral("\\p{S}"));
+    return text.replace(QChar(0x00A0), u' ').remove(symbols).simplified();
+  }
 
   // What the accessibility tree says, showing nodes only: every name, description and value,
   // and for each dialog what is said inside it.
@@ -368,9 +373,10 @@ class Road {
     QString path = parentPath.isEmpty() ? step : parentPath + u'/' + step;
     if (const int n = seen[path]++; n > 0) path += u'#' + QString::number(n);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
-    const bool isControl = item->activeFocusOnTab() ||
-                           (accessible && isControlRole(accessible->role())) ||
-                           item->objectName() == u"desktop.row";
+    const bool isControl =
+        (item->activeFocusOnTab() || (accessible && isControlRole(accessible->role())) ||
+         item->objectName() == u"desktop.row") &&
+        !(accessible && accessible->role() == QAccessible::Separator);
     if (isControl) {
       if (item->isEnabled() && drawn(item)) ++controls;
       check(item, accessible, path);
@@ -598,6 +604,12 @@ class AccessibleNamesRoad : public ::testing::Test {
             if (!screens.find(QStringLiteral("dialog.cancel")))
               screens.problems << QStringLiteral("a key behind the dialog closed it");
             screens.click(QStringLiteral("dialog.cancel"));
+            // Without the dialog the same key opens the menu: the keys did reach the window.
+            settleFor(300ms);
+            pressKey(QStringLiteral("F10"));
+            if (!screens.waitFor(QStringLiteral("appMenuCard"), 5s))
+              screens.problems << QStringLiteral("F10 did not open the window menu");
+            pressKey(QStringLiteral("Escape"));
           }
           break;
         default:
