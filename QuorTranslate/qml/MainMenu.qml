@@ -246,14 +246,22 @@ Item {
                 required property int index
                 readonly property int trayIndex: index
                 readonly property bool isSeparator: modelData.kind === "separator"
+                // A line of the tray's is drawn above the entry after it: as an entry of its own
+                // a screen reader would land on an entry without a name.
+                readonly property bool afterLine: {
+                    const entries = root.commands.menu ? root.commands.menu.entries : []
+                    return index > 0 && entries[index - 1] !== undefined
+                           && entries[index - 1].kind === "separator"
+                }
+                readonly property int lineSpace: afterLine ? 9 : 0
                 objectName: "menu." + modelData.key
                 text: isSeparator ? "" : modelData.title
                 shortcutText: modelData.key === "menu.quit" ? quitKeys.nativeText : ""
                 enabled: modelData.kind === "button" && modelData.enabled
-                height: isSeparator ? 9 : implicitHeight
-                // A line is heard as one, not as an entry without a name. Set once made: the
-                // control gives itself its role as it completes.
-                Component.onCompleted: if (isSeparator) Accessible.role = Accessible.Separator
+                visible: !isSeparator
+                height: isSeparator ? 0 : implicitHeight
+                topInset: lineSpace
+                topPadding: padding + lineSpace
                 // The menu closes first and the command runs after the entry's own handling:
                 // a command changes the entries, and so rebuilds this one.
                 onTriggered: {
@@ -268,8 +276,8 @@ Item {
                     color: trayEntry.highlighted && trayEntry.enabled ? IceColor.accentTint
                                                                       : "transparent"
                     Rectangle {
-                        visible: trayEntry.isSeparator
-                        anchors.verticalCenter: parent.verticalCenter
+                        visible: trayEntry.afterLine
+                        y: -5
                         x: 2
                         width: parent.width - 4
                         height: 1

@@ -224,6 +224,9 @@ class Road {
                                  QStringLiteral(".png"));
   }
 
+  // Whether the last screen heard said the text, in a name, description or value.
+  bool said(const QString& text) const { return saidIn(heardTexts_, normalized(text)); }
+
   QList<Heard> heard;
   QStringList problems;
   QStringList skipped;
@@ -776,6 +779,43 @@ TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfac
   EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
   if (!skipped.isEmpty())
     std::printf("skipped: %s\n", qPrintable(skipped.join(QStringLiteral(", "))));
+}
+
+// The screens that block the application: a screen reader hears what they say (their title,
+// body and the server's message) and Tab reaches their control.
+TEST_F(AccessibleNamesRoad, TheBlockingScreensAreHeard) {
+  const QList<std::pair<QString, QStringList>> cases{
+      {QStringLiteral("blocked by the kill switch"),
+       {QStringLiteral("--kill-switch"), QStringLiteral("Paused for planned maintenance.")}},
+      {QStringLiteral("update required"),
+       {QStringLiteral("--minimum-version"), QStringLiteral("999.0")}},
+  };
+  QStringList problems;
+  for (const auto& [screen, switches] : cases) {
+    SCOPED_TRACE(screen.toStdString());
+    road = std::make_unique<AppRoad>(AppRoad::Programs{QString(), QStringLiteral(QUOR_E2E_STACK),
+                                                       QStringLiteral(QUOR_E2E_FIREBASE)},
+                                     out);
+    ASSERT_EQ(road->startStack(switches), QString());
+    const QString folder = road->writeConfiguration();
+    ASSERT_FALSE(folder.isEmpty());
+    QFile info(QDir(folder).filePath(QStringLiteral("Info.json")));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    MacContainer::BuildConfiguration configuration;
+    configuration.infoOverrides = infoDictionaryFromJson(info.readAll());
+    configuration.identityFolder = folder;
+    RunningApp running(configuration);
+    ASSERT_NE(running.window(), nullptr);
+    ASSERT_TRUE(
+        pumpUntil([&] { return running.container().app()->routeName() == u"blocked"; }, 60s))
+        << running.container().app()->routeName().toStdString();
+    Road screens(running.window(), road->file(running.container().localizer().language() + u'-'));
+    screens.walk(screen);
+    if (switches.constFirst() == u"--kill-switch" && !screens.said(switches.constLast()))
+      problems << screen + QStringLiteral(": the server's message is not heard");
+    for (const QString& problem : std::as_const(screens.problems)) problems << problem;
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ void AppRoad::shoot(const QString& window, const QString& name) const {
   runQuietly(QStringLiteral("import"), {QStringLiteral("-window"), window, file(name)});
 }
 
-QString AppRoad::startStack() {
+QString AppRoad::startStack(const QStringList& switches) {
   if (!QFile::exists(programs_.firebase))
     return QStringLiteral("no identity emulator; run scripts/setup");
   ports_ = reserveLoopbackPorts(6);
@@ -234,12 +234,13 @@ QString AppRoad::startStack() {
           .arg(file(QStringLiteral("identity")), programs_.firebase);
   stack_.setStandardOutputFile(file(QStringLiteral("stack.log")));
   stack_.setStandardErrorFile(file(QStringLiteral("stack.log")), QIODevice::Append);
-  stack_.start(programs_.stack,
-               {QStringLiteral("--backend-port"), QString::number(ports_[0]),
-                QStringLiteral("--speech-port"), QString::number(ports_[1]),
-                QStringLiteral("--channels-port"), QStringLiteral("0"),
-                QStringLiteral("--identity-host"), QStringLiteral("127.0.0.1:%1").arg(ports_[2]),
-                QStringLiteral("--identity-emulator"), emulator});
+  QStringList arguments{
+      QStringLiteral("--backend-port"),      QString::number(ports_[0]),
+      QStringLiteral("--speech-port"),       QString::number(ports_[1]),
+      QStringLiteral("--channels-port"),     QStringLiteral("0"),
+      QStringLiteral("--identity-host"),     QStringLiteral("127.0.0.1:%1").arg(ports_[2]),
+      QStringLiteral("--identity-emulator"), emulator};
+  stack_.start(programs_.stack, arguments + switches);
   const auto ready = [&] { return log(QStringLiteral("stack.log")).contains(u"\nready"); };
   pumpUntil([&] { return ready() || stack_.state() == QProcess::NotRunning; }, 90s);
   if (!ready())

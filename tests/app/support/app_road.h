@@ -119,9 +119,10 @@ class AppRoad {
   QString log(const QString& name) const;
   void shoot(const QString& window, const QString& name) const;
 
-  // The tray host, then the local stack with the emulator; waits for its demo account and
-  // reads where its channel server listens.
-  QString startStack();
+  // The tray host, then the local stack with the emulator and the stack's own `switches`
+  // ("--kill-switch", "--minimum-version", ...); waits for its demo account and reads where its
+  // channel server listens.
+  QString startStack(const QStringList& switches = {});
   // The speech (espeak-ng) and a sink whose sound the private microphone hears.
   QString prepareSpeech();
   // The application with `arguments`, until its main window and its menu-bar item are there.
