@@ -19,9 +19,10 @@ Item {
     readonly property bool showsReady: route === "ready" && !verificationPending
     readonly property alias readyItem: readyLoader.item
 
-    // A screen that comes while no control has had the keys yet (at launch, after a restart)
-    // gives them to its first control, so that a screen reader starts on it. Once one has had
-    // them, where they go when it goes is the focus successor's business.
+    // The ready content, come while no control has had the keys yet (a start signed in, after a
+    // restart), gives them to its first control, so that a screen reader starts on it. Once one
+    // has had them, where they go when it goes is the focus successor's business. (The sign-in
+    // flow leaves its first Tab to the e-mail field.)
     function keysToFirstControl(screen) {
         Qt.callLater(() => root.IceFocusSuccessor.giveFirstKeys(screen))
     }
@@ -52,7 +53,6 @@ Item {
     Loader {
         objectName: "blocked"
         anchors.fill: parent
-        onLoaded: root.keysToFirstControl(item)
         active: root.route === "blocked"
         Component.onCompleted: setSource(root.blockedUrl, { view: root })
     }
@@ -60,7 +60,6 @@ Item {
     Loader {
         objectName: "signedOut"
         anchors.fill: parent
-        onLoaded: root.keysToFirstControl(item)
         active: root.route === "signedOut" && root.auth !== null && !root.verificationPending
         Component.onCompleted: setSource(root.signedOutUrl, { view: root })
     }
@@ -68,7 +67,6 @@ Item {
     Loader {
         objectName: "verifyEmail"
         anchors.fill: parent
-        onLoaded: root.keysToFirstControl(item)
         active: (root.route === "signedOut" || root.route === "ready") && root.verificationPending
         Component.onCompleted: setSource(root.verifyEmailUrl, { view: root })
     }
@@ -76,7 +74,6 @@ Item {
     Loader {
         objectName: "pendingDeletion"
         anchors.fill: parent
-        onLoaded: root.keysToFirstControl(item)
         active: root.route === "pendingDeletion" && root.auth !== null
         Component.onCompleted: setSource(root.pendingDeletionUrl, { view: root })
     }
