@@ -718,6 +718,16 @@ class AccessibleNamesRoad : public ::testing::Test {
       file.write(QStringLiteral("%1 | %2 | %3\n").arg(h.screen, h.path, h.name).toUtf8());
   }
 
+  // The container's configuration for the stack the road started.
+  void configure(MacContainer::BuildConfiguration& configuration) const {
+    const QString folder = road->writeConfiguration();
+    ASSERT_FALSE(folder.isEmpty());
+    QFile info(QDir(folder).filePath(QStringLiteral("Info.json")));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    configuration.infoOverrides = infoDictionaryFromJson(info.readAll());
+    configuration.identityFolder = folder;
+  }
+
   QTemporaryDir temporary;
   QString out;
   std::unique_ptr<AppRoad> road;
@@ -726,13 +736,8 @@ class AccessibleNamesRoad : public ::testing::Test {
 TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfaceLanguage) {
   ASSERT_EQ(road->startStack(), QString());
   ASSERT_EQ(road->prepareSpeech(), QString());
-  const QString folder = road->writeConfiguration();
-  ASSERT_FALSE(folder.isEmpty());
-  QFile info(QDir(folder).filePath(QStringLiteral("Info.json")));
-  ASSERT_TRUE(info.open(QIODevice::ReadOnly));
   MacContainer::BuildConfiguration configuration;
-  configuration.infoOverrides = infoDictionaryFromJson(info.readAll());
-  configuration.identityFolder = folder;
+  ASSERT_NO_FATAL_FAILURE(configure(configuration));
   // Sharing on, so that the live session's share sheet is there; its links lead nowhere.
   configuration.infoOverrides.insert(QStringLiteral("QUOR_SHARE_JOIN_BASE_URL"),
                                      QStringLiteral("https://join.invalid/"));
@@ -797,13 +802,8 @@ TEST_F(AccessibleNamesRoad, TheBlockingScreensAreHeard) {
                                                        QStringLiteral(QUOR_E2E_FIREBASE)},
                                      out);
     ASSERT_EQ(road->startStack(switches), QString());
-    const QString folder = road->writeConfiguration();
-    ASSERT_FALSE(folder.isEmpty());
-    QFile info(QDir(folder).filePath(QStringLiteral("Info.json")));
-    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     MacContainer::BuildConfiguration configuration;
-    configuration.infoOverrides = infoDictionaryFromJson(info.readAll());
-    configuration.identityFolder = folder;
+    ASSERT_NO_FATAL_FAILURE(configure(configuration));
     RunningApp running(configuration);
     ASSERT_NE(running.window(), nullptr);
     ASSERT_TRUE(
