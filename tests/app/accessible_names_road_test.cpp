@@ -216,7 +216,18 @@ class Road {
       if (!design::IceFocusTrap::modalOpenOn(window_))
         problems << screen + QStringLiteral(": the window does not know a modal is open");
     }
+    inLists_.clear();
     walk(window_->contentItem(), QString(), seen, controls);
+    for (auto it = inLists_.cbegin(); it != inLists_.cend(); ++it) {
+      const QStringList& names = it.value();
+      for (const QString& name : QSet<QString>(names.begin(), names.end())) {
+        if (names.count(name) > 1)
+          problems << QStringLiteral("%1: %2 controls of one list are all named '%3'")
+                          .arg(screen)
+                          .arg(names.count(name))
+                          .arg(name);
+      }
+    }
     if (controls == 0) problems << screen + QStringLiteral(": no control takes the keyboard");
     static const QRegularExpression unsafe(QStringLiteral("[^\\w-]+"));
     if (!shots_.isEmpty())
@@ -399,10 +410,8 @@ class Road {
       if (item->isEnabled() && drawn(item)) fail(QStringLiteral("is not accessible"), QString());
       return;
     }
-    QString name = accessible->text(QAccessible::Name).trimmed();
-    // Qt reports a password edit's name empty; its label is its description.
-    if (name.isEmpty() && accessible->state().passwordEdit)
-      name = accessible->text(QAccessible::Description).trimmed();
+    // A password edit too: a reader says its name, not its description.
+    const QString name = accessible->text(QAccessible::Name).trimmed();
     const QAccessible::State state = accessible->state();
     // What is drawn and what is said agree: shown, and dimmed.
     if (!drawn(item)) {
@@ -417,12 +426,26 @@ class Road {
     if (modal_ && item->isEnabled() && !inside(item, modal_) && !inside(modal_, item))
       fail(QStringLiteral("takes clicks behind the open modal"), name);
     heard << Heard{screen_, path, name};
+    static const QRegularExpression identifierWord(QStringLiteral("\\b\\w+_\\w+\\b"));
     if (name.isEmpty()) {
       fail(QStringLiteral("has no name"), name);
-    } else if (identifierShape.match(name).hasMatch() || name == item->objectName()) {
+    } else if (identifierShape.match(name).hasMatch() || name == item->objectName() ||
+               identifierWord.match(name).hasMatch()) {
       fail(QStringLiteral("is named by an identifier"), name);
     } else if (!letters.match(name).hasMatch()) {
       fail(QStringLiteral("has no words in its name"), name);
+    }
+    // A slider says the range it moves in.
+    if (QAccessibleValueInterface* value = accessible->valueInterface();
+        value && accessible->role() == QAccessible::Slider &&
+        !(value->minimumValue().toDouble() < value->maximumValue().toDouble()))
+      fail(QStringLiteral("says no range (%1 to %2)")
+               .arg(value->minimumValue().toString(), value->maximumValue().toString()),
+           name);
+    // The rows of one list name their controls apart ("Edit Help me answer").
+    if (item->isEnabled() && !name.isEmpty()) {
+      static const QRegularExpression ordinal(QStringLiteral("#\\d+"));
+      inLists_[QString(path).remove(ordinal) + u'|' + QString::number(accessible->role())] << name;
     }
   }
 
@@ -432,6 +455,8 @@ class Road {
   QQuickItem* modal_ = nullptr;
   QSet<QString> heardTexts_;
   std::map<const QQuickItem*, QSet<QString>> heardInDialog_;
+  // The names of the controls in each place of the screen that repeats (a list's rows).
+  QHash<QString, QStringList> inLists_;
 };
 
 class AccessibleNamesRoad : public ::testing::Test {
