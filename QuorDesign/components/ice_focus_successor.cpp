@@ -59,6 +59,9 @@ class FocusKeeper : public QObject {
     return found ? found : new FocusKeeper(window);
   }
 
+  // Whether a control of the window has had the keys.
+  bool hadAControl() const { return hasRemembered_; }
+
   void handOn(IceFocusPoint point) {
     given_ = std::move(point);
     schedule();
@@ -184,6 +187,16 @@ QQuickItem* IceFocusSuccessorAttached::successor() {
   // A throwing function names nothing.
   if (named.isError()) return nullptr;
   return firstControl(qobject_cast<QQuickItem*>(named.toQObject()));
+}
+
+bool IceFocusSuccessorAttached::giveFirstKeys(QQuickItem* screen) {
+  QQuickWindow* window = screen ? screen->window() : nullptr;
+  FocusKeeper* keeper = FocusKeeper::of(window);
+  if (!keeper || keeper->hadAControl() || usable(window->activeFocusItem(), window)) return false;
+  QQuickItem* first = firstControl(screen);
+  if (!first) return false;
+  first->forceActiveFocus(Qt::TabFocusReason);
+  return true;
 }
 
 IceFocusReturn* IceFocusSuccessorAttached::remember(QQuickItem* item) {

@@ -65,6 +65,9 @@ class IceFocusSuccessorAttached : public QObject {
   QQuickItem* successor();
 
   Q_INVOKABLE quor::design::IceFocusReturn* remember(QQuickItem* item);
+  // While no control of the window has had the keys yet (a start) and none has them, gives them
+  // to the screen's first control, drawn; true when it did.
+  Q_INVOKABLE bool giveFirstKeys(QQuickItem* screen);
 
  signals:
   void nextChanged();

@@ -17,6 +17,23 @@ std::vector<IceFocusTrap*>& allTraps() {
   return traps;
 }
 
+// Every modal state of the process, told when a trap opens, closes or moves.
+std::vector<IceModalStateAttached*>& allModalStates() {
+  static std::vector<IceModalStateAttached*> states;
+  return states;
+}
+
+void modalsChanged() {
+  // Copied: an update runs QML, which may make or drop states.
+  const std::vector<IceModalStateAttached*> states = allModalStates();
+  for (IceModalStateAttached* state : states) {
+    const auto& now = allModalStates();
+    if (std::find(now.begin(), now.end(), state) != now.end()) {
+      state->refresh();
+    }
+  }
+}
+
 quint64 nextActivation() {
   static quint64 counter = 0;
   return ++counter;
@@ -24,12 +41,63 @@ quint64 nextActivation() {
 
 }  // namespace
 
+IceModalStateAttached::IceModalStateAttached(QObject* parent)
+    : QObject(parent), item_(qobject_cast<QQuickItem*>(parent)) {
+  allModalStates().push_back(this);
+  if (item_) {
+    connect(item_, &QQuickItem::windowChanged, this, &IceModalStateAttached::followWindow);
+  } else if (auto* window = qobject_cast<QQuickWindow*>(parent)) {
+    window_ = window;
+  }
+  followWindow();
+}
+
+IceModalStateAttached::~IceModalStateAttached() {
+  auto& states = allModalStates();
+  states.erase(std::remove(states.begin(), states.end(), this), states.end());
+}
+
+void IceModalStateAttached::followWindow() {
+  if (item_) window_ = item_->window();
+  refresh();
+}
+
+void IceModalStateAttached::refresh() {
+  const bool open = IceFocusTrap::modalOpenOn(window_);
+  if (open == open_) return;
+  open_ = open;
+  emit modalOpenChanged();
+}
+
 IceFocusTrap::IceFocusTrap(QObject* parent) : QObject(parent) { allTraps().push_back(this); }
 
 IceFocusTrap::~IceFocusTrap() {
   auto& traps = allTraps();
   traps.erase(std::remove(traps.begin(), traps.end(), this), traps.end());
   if (watched_) watched_->removeEventFilter(this);
+  if (active_) modalsChanged();
+}
+
+bool IceFocusTrap::modalOpenOn(const QQuickWindow* window) {
+  if (!window) return false;
+  return std::any_of(allTraps().begin(), allTraps().end(), [window](const IceFocusTrap* trap) {
+    return trap->isOpenOn(window) && !trap->inModelessPopup();
+  });
+}
+
+bool IceFocusTrap::inModelessPopup() const {
+  for (const QQuickItem* at = scope_; at; at = at->parentItem()) {
+    if (isPopupRoot(at)) return !at->parent()->property("modal").toBool();
+  }
+  return false;
+}
+
+void IceFocusTrap::watchScope() {
+  disconnect(scopeVisibleConnection_);
+  if (scope_) {
+    scopeVisibleConnection_ =
+        connect(scope_, &QQuickItem::visibleChanged, this, [] { modalsChanged(); });
+  }
 }
 
 void IceFocusTrap::setScope(QQuickItem* scope) {
@@ -40,7 +108,9 @@ void IceFocusTrap::setScope(QQuickItem* scope) {
     windowConnection_ =
         connect(scope_, &QQuickItem::windowChanged, this, &IceFocusTrap::watchWindow);
   }
+  watchScope();
   watchWindow();
+  modalsChanged();
   emit scopeChanged();
 }
 
@@ -59,6 +129,7 @@ void IceFocusTrap::setActive(bool active) {
   }
   watchWindow();
   if (active_) scheduleSettle();
+  modalsChanged();
   emit activeChanged();
 }
 
@@ -71,6 +142,7 @@ void IceFocusTrap::watchWindow() {
     disconnect(visibleConnection_);
   }
   watched_ = wanted;
+  modalsChanged();
   if (watched_) {
     watched_->installEventFilter(this);
     focusConnection_ =

@@ -14,6 +14,10 @@
 //
 // Several traps may be active on one window (a dialog inside a sheet): the innermost, or of two
 // apart the one activated last, answers; the others leave the keys to it.
+//
+// `IceFocusTrap.modalOpen`, read on any item (or window), holds while a modal's trap is active on
+// its window, so that what lies outside the modal (the window's own chrome and shortcuts) can stand
+// still meanwhile. A trap inside a popup that is not modal (a popover) opens no modal.
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -23,9 +27,34 @@
 
 namespace quor::design {
 
+// Whether a modal is open on the window of the object it is attached to.
+class IceModalStateAttached : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool modalOpen READ modalOpen NOTIFY modalOpenChanged)
+  QML_ANONYMOUS
+ public:
+  explicit IceModalStateAttached(QObject* parent);
+  ~IceModalStateAttached() override;
+
+  bool modalOpen() const { return open_; }
+  // Reads the window's modals again.
+  void refresh();
+
+ signals:
+  void modalOpenChanged();
+
+ private:
+  void followWindow();
+
+  QPointer<QQuickItem> item_;
+  QPointer<QQuickWindow> window_;
+  bool open_ = false;
+};
+
 class IceFocusTrap : public QObject {
   Q_OBJECT
   QML_ELEMENT
+  QML_ATTACHED(IceModalStateAttached)
   Q_PROPERTY(QQuickItem* scope READ scope WRITE setScope NOTIFY scopeChanged)
   Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
  public:
@@ -43,6 +72,12 @@ class IceFocusTrap : public QObject {
   // Whether the item is the scope or lies inside it, or in a popup opened from inside it.
   Q_INVOKABLE bool contains(QQuickItem* item) const { return place(item) != Place::outside; }
 
+  // Whether a modal's trap is active on the window.
+  static bool modalOpenOn(const QQuickWindow* window);
+  static IceModalStateAttached* qmlAttachedProperties(QObject* object) {
+    return new IceModalStateAttached(object);
+  }
+
  signals:
   void scopeChanged();
   void activeChanged();
@@ -58,6 +93,10 @@ class IceFocusTrap : public QObject {
   // Whether this trap answers for its window now, among all the traps active on it.
   bool answers() const;
   bool isOpenOn(const QQuickWindow* window) const;
+  // Whether the scope lies in a popup that lets the window behind it be used.
+  bool inModelessPopup() const;
+  // Follows the scope's visibility, which opens and closes the modal too.
+  void watchScope();
   // The scope's controls in Tab order.
   QList<QQuickItem*> controls() const;
   // The next (or previous) control inside the scope from `from`, or null.
@@ -76,6 +115,7 @@ class IceFocusTrap : public QObject {
   QPointer<QQuickItem> scope_;
   QPointer<QQuickWindow> watched_;
   QMetaObject::Connection windowConnection_;
+  QMetaObject::Connection scopeVisibleConnection_;
   QMetaObject::Connection focusConnection_;
   // A hidden item keeps the keys: the focused control's visibility is watched.
   QMetaObject::Connection visibleConnection_;

@@ -135,6 +135,8 @@ FocusScope {
         height: column.implicitHeight + 50
         Accessible.role: Accessible.Dialog
         Accessible.name: root.title
+        // Heard with the title as the keys land on a button.
+        Accessible.description: root.hasMessage ? root.message : ""
         AccessibilityID.id: root.identifier ?? ""
 
         IceShadowBox {
@@ -175,6 +177,8 @@ FocusScope {
                 font: IceTextStyle.dialogTitle
                 color: IceColor.ink
                 wrapMode: Text.Wrap
+                // The dialog's name.
+                Accessible.ignored: true
             }
 
             Text {
@@ -187,6 +191,8 @@ FocusScope {
                 font: IceTextStyle.body
                 color: IceColor.muted
                 wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
             RowLayout {

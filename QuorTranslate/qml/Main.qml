@@ -63,9 +63,12 @@ Window {
 
     onClosing: if (!window.commands.trayAvailable) window.commands.quit()
 
+    // Nothing behind an open dialog, sheet or drawer takes a key.
+    readonly property bool modalOpen: IceFocusTrap.modalOpen
+
     Shortcut {
         sequence: "Ctrl+,"
-        enabled: window.commands.settingsEnabled
+        enabled: window.commands.settingsEnabled && !window.modalOpen
         onActivated: window.commands.openSettings()
     }
 
@@ -112,7 +115,7 @@ Window {
         objectName: AccessibilityIDs.mac.main
         anchors.fill: parent
         Accessible.role: Accessible.Grouping
-        Accessible.name: objectName
+        Accessible.name: window.title
         app: window.app
         auth: window.auth
         account: window.account

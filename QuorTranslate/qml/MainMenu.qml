@@ -14,6 +14,8 @@ Item {
 
     readonly property alias button: button
     readonly property alias menu: menu
+    // While a dialog, sheet or drawer is open the menu stays shut: nothing behind it may act.
+    readonly property bool modalOpen: IceFocusTrap.modalOpen
 
     property bool _fromKeyboard: false
     property bool _closedByAlt: false
@@ -45,12 +47,12 @@ Item {
 
     Shortcut {
         sequence: "F10"
-        enabled: !menu.visible
+        enabled: !menu.visible && !root.modalOpen
         onActivated: root.toggle(true)
     }
     Shortcut {
         sequence: "Ctrl+Q"
-        enabled: !menu.visible
+        enabled: !menu.visible && !root.modalOpen
         onActivated: root.commands.quit()
     }
     AltTapWatcher {
@@ -59,7 +61,7 @@ Item {
         onTapped: {
             if (root._closedByAlt)
                 root._closedByAlt = false
-            else
+            else if (!root.modalOpen)
                 root.toggle(true)
         }
         onArmedChanged: if (!armed) Qt.callLater(() => { root._closedByAlt = false })
@@ -76,6 +78,7 @@ Item {
         Accessible.role: Accessible.ButtonMenu
         // As a menu bar, no stop of the Tab chain: F10 and Alt reach it.
         focusPolicy: Qt.NoFocus
+        enabled: !root.modalOpen
         onClicked: root.toggle(false)
     }
 
@@ -245,11 +248,22 @@ Item {
                 required property int index
                 readonly property int trayIndex: index
                 readonly property bool isSeparator: modelData.kind === "separator"
+                // A line of the tray's is drawn above the entry after it: as an entry of its own
+                // a screen reader would land on an entry without a name.
+                readonly property bool afterLine: {
+                    const entries = root.commands.menu ? root.commands.menu.entries : []
+                    return index > 0 && entries[index - 1] !== undefined
+                           && entries[index - 1].kind === "separator"
+                }
+                readonly property int lineSpace: afterLine ? 9 : 0
                 objectName: "menu." + modelData.key
                 text: isSeparator ? "" : modelData.title
                 shortcutText: modelData.key === "menu.quit" ? quitKeys.nativeText : ""
                 enabled: modelData.kind === "button" && modelData.enabled
-                height: isSeparator ? 9 : implicitHeight
+                visible: !isSeparator
+                height: isSeparator ? 0 : implicitHeight
+                topInset: lineSpace
+                topPadding: padding + lineSpace
                 // The menu closes first and the command runs after the entry's own handling:
                 // a command changes the entries, and so rebuilds this one.
                 onTriggered: {
@@ -264,8 +278,8 @@ Item {
                     color: trayEntry.highlighted && trayEntry.enabled ? IceColor.accentTint
                                                                       : "transparent"
                     Rectangle {
-                        visible: trayEntry.isSeparator
-                        anchors.verticalCenter: parent.verticalCenter
+                        visible: trayEntry.afterLine
+                        y: -5
                         x: 2
                         width: parent.width - 4
                         height: 1

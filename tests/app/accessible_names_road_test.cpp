@@ -1,15 +1,20 @@
 // What a screen reader hears on every screen of the main window: the application's container and
 // its Main.qml as the entry builds them, on the local stack (tests/app/support/app_road.h), with
 // the desktop's accessibility bus up, read through Qt's accessibility interface. Every control
-// that takes the keyboard on sign-in, sign-up, the idle and the live workspace, each settings
-// page, and each dialog, sheet, drawer and popover reached from them, has a name of words, none
-// shaped like an identifier. The road runs in English, chooses Vietnamese on the general page,
-// starts the application again and runs in Vietnamese: the names follow the interface language.
+// on sign-in, sign-up, the idle and the live workspace, each settings page, and each dialog,
+// sheet, drawer and popover reached from them, has a name of words, none shaped like an
+// identifier, and says it is enabled, and showing, exactly when it is drawn so. Every text drawn
+// is heard (a dialog's inside the dialog), and every container and dialog is named in words.
+// While a dialog, sheet or drawer is open nothing outside it takes a click or a key. A start that
+// is signed in leaves the keys on the workspace's first control. The road runs in English,
+// chooses Vietnamese on the general page, starts the application again and runs in Vietnamese:
+// the names follow the interface language.
 //
 // Run inside with_keyring.sh, with_pipewire.sh (on the same bus) and with_window_manager.sh, as
 // tests/app/CMakeLists.txt does. What was heard goes to heard-<language>.txt in the folder
 // QUOR_E2E_OUT names (default: a temporary folder, kept when the test fails).
 
+#include "QuorDesign/components/ice_focus_trap.h"
 #include "QuorDesign/text/ice_fonts.h"
 #include "QuorFeatures/accounts/models/account_model.h"
 #include "QuorFeatures/accounts/models/auth_model.h"
@@ -33,6 +38,7 @@
 #include "tests/app/support/app_road.h"
 #include "tests/support/event_loop.h"
 
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
@@ -49,10 +55,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -62,6 +71,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::AppRoad;
 using testing::kWindowSystemWait;
+using testing::pressKey;
 using testing::pumpUntil;
 using testing::settleFor;
 
@@ -189,19 +199,44 @@ class Road {
     return true;
   }
 
-  // Hears every control of the screen that takes the keyboard.
-  void walk(const QString& screen) {
+  // Hears every control and every text of the screen. `modal` names a control inside the
+  // dialog, sheet or drawer the screen shows: nothing outside it may take a click or a key.
+  void walk(const QString& screen, const QString& modal = QString()) {
     screen_ = screen;
     settleFor(500ms);
     QHash<QString, int> seen;
     int controls = 0;
+    heardTexts_.clear();
+    heardInDialog_.clear();
+    hear(QAccessible::queryAccessibleInterface(window_), nullptr);
+    modal_ = nullptr;
+    if (!modal.isEmpty()) {
+      modal_ = modalOf(find(modal));
+      if (!modal_) problems << QStringLiteral("%1: %2 is in no dialog").arg(screen, modal);
+      if (!design::IceFocusTrap::modalOpenOn(window_))
+        problems << screen + QStringLiteral(": the window does not know a modal is open");
+    }
+    inLists_.clear();
     walk(window_->contentItem(), QString(), seen, controls);
+    for (auto it = inLists_.cbegin(); it != inLists_.cend(); ++it) {
+      const QStringList& names = it.value();
+      for (const QString& name : QSet<QString>(names.begin(), names.end())) {
+        if (names.count(name) > 1)
+          problems << QStringLiteral("%1: %2 controls of one list are all named '%3'")
+                          .arg(screen)
+                          .arg(names.count(name))
+                          .arg(name);
+      }
+    }
     if (controls == 0) problems << screen + QStringLiteral(": no control takes the keyboard");
     static const QRegularExpression unsafe(QStringLiteral("[^\\w-]+"));
     if (!shots_.isEmpty())
       window_->grabWindow().save(shots_ + QString(screen).replace(unsafe, QStringLiteral("-")) +
                                  QStringLiteral(".png"));
   }
+
+  // Whether the last screen heard said the text, in a name, description or value.
+  bool said(const QString& text) const { return saidIn(heardTexts_, normalized(text)); }
 
   QList<Heard> heard;
   QStringList problems;
@@ -217,20 +252,150 @@ class Road {
     return nullptr;
   }
 
+  // Shown and not drawn transparent, whatever it lies in.
+  static bool drawn(const QQuickItem* item) {
+    if (!item->isVisible()) return false;
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+      if (qFuzzyIsNull(at->opacity())) return false;
+    }
+    return true;
+  }
+
+  static bool isDialogRole(QAccessible::Role role) {
+    return role == QAccessible::Dialog || role == QAccessible::AlertMessage;
+  }
+
+  static QAccessible::Role roleOf(const QQuickItem* item) {
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(const_cast<QQuickItem*>(item));
+    return accessible ? accessible->role() : QAccessible::NoRole;
+  }
+
+  // The nearest item around `item` that a screen reader hears as a dialog; else the popup, sheet
+  // or drawer it lies in (the item its popup hangs in, or the outermost item under the window's
+  // content that holds it but not the rest of the screen).
+  QQuickItem* modalOf(QQuickItem* item) const {
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+      if (isDialogRole(roleOf(at))) return at;
+      if (at->objectName() == u"shareSheet" || at->objectName() == u"desktop.drawer") return at;
+      if (at->parentItem() && at->parentItem()->inherits("QQuickOverlay")) return at;
+    }
+    return nullptr;
+  }
+
+  static bool inside(const QQuickItem* item, const QQuickItem* container) {
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+      if (at == container) return true;
+    }
+    return false;
+  }
+
+  // Spaces as one, and without the symbols drawn beside words ("✓ Done"), which a name leaves
+  // out.
+  static QString normalized(QString text) {
+    static const QRegularExpression symbols(QStringLiteral("\\p{S}"));
+    return text.replace(QChar(0x00A0), u' ').remove(symbols).simplified();
+  }
+
+  // What the accessibility tree says, showing nodes only: every name, description and value,
+  // and for each dialog what is said inside it.
+  void hear(QAccessibleInterface* node, QSet<QString>* dialog) {
+    if (!node || !node->isValid()) return;
+    if (node->object() && node->object() != window_ && node->state().invisible) return;
+    QSet<QString>* inside = dialog;
+    if (isDialogRole(node->role())) {
+      auto* item = qobject_cast<QQuickItem*>(node->object());
+      inside = &heardInDialog_[item];
+      const QString name = node->text(QAccessible::Name).trimmed();
+      static const QRegularExpression letters(QStringLiteral("\\p{L}"));
+      if (!letters.match(name).hasMatch())
+        problems << QStringLiteral("%1: a dialog (%2) has no name")
+                        .arg(screen_, item ? typeName(item) : QString());
+    }
+    if (node->role() == QAccessible::Grouping) {
+      static const QRegularExpression identifierShape(QStringLiteral("^\\w+(\\.\\w+)+$"));
+      const QString name = node->text(QAccessible::Name).trimmed();
+      if (identifierShape.match(name).hasMatch())
+        problems
+            << QStringLiteral("%1: a container is named by an identifier: '%2'").arg(screen_, name);
+    }
+    for (const QAccessible::Text kind :
+         {QAccessible::Name, QAccessible::Description, QAccessible::Value}) {
+      const QString said = normalized(node->text(kind));
+      if (said.isEmpty()) continue;
+      heardTexts_.insert(said);
+      if (inside) inside->insert(said);
+    }
+    for (int i = 0; i < node->childCount(); ++i) hear(node->child(i), inside);
+  }
+
+  static bool saidIn(const QSet<QString>& said, const QString& text) {
+    return std::any_of(said.begin(), said.end(),
+                       [&](const QString& s) { return s.contains(text); });
+  }
+
+  // The text a Text item draws, without its markup.
+  static QString drawnText(const QQuickItem* item) {
+    const QString text = item->property("text").toString();
+    const int format = item->property("textFormat").toInt();
+    constexpr int plain = 0, rich = 1, automatic = 2, markdown = 3, styled = 4;
+    QTextDocument document;
+    if (format == markdown) {
+      document.setMarkdown(text);
+    } else if (format == rich || format == styled ||
+               (format == automatic && Qt::mightBeRichText(text))) {
+      document.setHtml(text);
+    } else {
+      (void)plain;
+      return normalized(text);
+    }
+    return normalized(document.toPlainText());
+  }
+
+  static bool ignoredByAccessibility(const QQuickItem* item) {
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+      const auto* attached = QQuickAccessibleAttached::attachedProperties(at);
+      if (attached && attached->ignored()) return true;
+    }
+    return false;
+  }
+
+  void checkText(QQuickItem* item, const QString& path) {
+    if (!drawn(item) || ignoredByAccessibility(item)) return;
+    // Behind an open modal a screen reader reads the modal alone.
+    if (modal_ && !inside(item, modal_)) return;
+    static const QRegularExpression letters(QStringLiteral("\\p{L}"));
+    const QString text = drawnText(item);
+    if (!letters.match(text).hasMatch()) return;
+    // A dialog's text is heard inside the dialog, so that it is read as it opens.
+    for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
+      const auto dialog = heardInDialog_.find(at);
+      if (dialog == heardInDialog_.end()) continue;
+      if (!saidIn(dialog->second, text))
+        problems << QStringLiteral("%1: %2: the dialog's text '%3' is not heard in it")
+                        .arg(screen_, path, text);
+      return;
+    }
+    if (!saidIn(heardTexts_, text))
+      problems << QStringLiteral("%1: %2: the text '%3' is drawn but not heard")
+                      .arg(screen_, path, text);
+  }
+
   void walk(QQuickItem* item, const QString& parentPath, QHash<QString, int>& seen, int& controls) {
     if (!item->isVisible()) return;
     const QString step = item->objectName().isEmpty() ? typeName(item) : item->objectName();
     QString path = parentPath.isEmpty() ? step : parentPath + u'/' + step;
     if (const int n = seen[path]++; n > 0) path += u'#' + QString::number(n);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
-    const bool takesKeyboard =
-        item->isEnabled() &&
+    const bool isControl =
         (item->activeFocusOnTab() || (accessible && isControlRole(accessible->role())) ||
-         item->objectName() == u"desktop.row");
-    if (takesKeyboard) {
-      ++controls;
+         item->objectName() == u"desktop.row") &&
+        !(accessible && accessible->role() == QAccessible::Separator);
+    if (isControl) {
+      if (item->isEnabled() && drawn(item)) ++controls;
       check(item, accessible, path);
     }
+    if (item->inherits("QQuickText")) checkText(item, path);
     for (QQuickItem* child : item->childItems()) walk(child, path, seen, controls);
   }
 
@@ -242,26 +407,56 @@ class Road {
           << QStringLiteral("%1: %2 (%3) %4: '%5'").arg(screen_, path, typeName(item), what, name);
     };
     if (!accessible) {
-      fail(QStringLiteral("is not accessible"), QString());
+      if (item->isEnabled() && drawn(item)) fail(QStringLiteral("is not accessible"), QString());
       return;
     }
-    QString name = accessible->text(QAccessible::Name).trimmed();
-    // Qt reports a password edit's name empty; its label is its description.
-    if (name.isEmpty() && accessible->state().passwordEdit)
-      name = accessible->text(QAccessible::Description).trimmed();
+    // A password edit too: a reader says its name, not its description.
+    const QString name = accessible->text(QAccessible::Name).trimmed();
+    const QAccessible::State state = accessible->state();
+    // What is drawn and what is said agree: shown, and dimmed.
+    if (!drawn(item)) {
+      if (!state.invisible) fail(QStringLiteral("is not drawn but says it is showing"), name);
+      return;
+    }
+    if (state.invisible) fail(QStringLiteral("is drawn but says it is hidden"), name);
+    if (state.disabled != !item->isEnabled())
+      fail(item->isEnabled() ? QStringLiteral("takes clicks but says it is disabled")
+                             : QStringLiteral("is dimmed but says it is enabled"),
+           name);
+    if (modal_ && item->isEnabled() && !inside(item, modal_) && !inside(modal_, item))
+      fail(QStringLiteral("takes clicks behind the open modal"), name);
     heard << Heard{screen_, path, name};
+    static const QRegularExpression identifierWord(QStringLiteral("\\b\\w+_\\w+\\b"));
     if (name.isEmpty()) {
       fail(QStringLiteral("has no name"), name);
-    } else if (identifierShape.match(name).hasMatch() || name == item->objectName()) {
+    } else if (identifierShape.match(name).hasMatch() || name == item->objectName() ||
+               identifierWord.match(name).hasMatch()) {
       fail(QStringLiteral("is named by an identifier"), name);
     } else if (!letters.match(name).hasMatch()) {
       fail(QStringLiteral("has no words in its name"), name);
+    }
+    // A slider says the range it moves in.
+    if (QAccessibleValueInterface* value = accessible->valueInterface();
+        value && accessible->role() == QAccessible::Slider &&
+        !(value->minimumValue().toDouble() < value->maximumValue().toDouble()))
+      fail(QStringLiteral("says no range (%1 to %2)")
+               .arg(value->minimumValue().toString(), value->maximumValue().toString()),
+           name);
+    // The rows of one list name their controls apart ("Edit Help me answer").
+    if (item->isEnabled() && !name.isEmpty()) {
+      static const QRegularExpression ordinal(QStringLiteral("#\\d+"));
+      inLists_[QString(path).remove(ordinal) + u'|' + QString::number(accessible->role())] << name;
     }
   }
 
   QQuickWindow* window_;
   QString shots_;
   QString screen_;
+  QQuickItem* modal_ = nullptr;
+  QSet<QString> heardTexts_;
+  std::map<const QQuickItem*, QSet<QString>> heardInDialog_;
+  // The names of the controls in each place of the screen that repeats (a list's rows).
+  QHash<QString, QStringList> inLists_;
 };
 
 class AccessibleNamesRoad : public ::testing::Test {
@@ -300,7 +495,7 @@ class AccessibleNamesRoad : public ::testing::Test {
   }
 
   // Every screen in the interface language of this start; ends signed out.
-  void visitEveryScreen(RunningApp& running, Road& screens, bool chooseVietnamese) {
+  void visitEveryScreen(RunningApp& running, Road& screens, bool chooseVietnamese, bool signOut) {
     MacContainer& c = running.container();
     DesktopNavigation* navigation = c.navigation();
 
@@ -341,7 +536,8 @@ class AccessibleNamesRoad : public ::testing::Test {
         << c.app()->routeName().toStdString();
     // A first start asks to install the virtual microphone.
     if (screens.waitFor(QStringLiteral("desktop.prompt.virtualMic.later"), 5s)) {
-      screens.walk(QStringLiteral("virtual microphone prompt"));
+      screens.walk(QStringLiteral("virtual microphone prompt"),
+                   QStringLiteral("desktop.prompt.virtualMic.later"));
       screens.click(QStringLiteral("desktop.prompt.virtualMic.later"));
     }
     screens.walk(QStringLiteral("idle workspace"));
@@ -353,17 +549,27 @@ class AccessibleNamesRoad : public ::testing::Test {
         if (accessible) languageBar.append(accessible->text(QAccessible::Description));
       }
     }
+    // The window's menu, with its dimmed entries.
+    if (QQuickItem* bar = screens.find(QStringLiteral("mainMenuBar"))) {
+      QMetaObject::invokeMethod(bar, "toggle", Q_ARG(QVariant, true));
+      if (screens.waitFor(QStringLiteral("settingsCommand"))) {
+        screens.walk(QStringLiteral("window menu"));
+      } else {
+        screens.problems << QStringLiteral("the window menu did not open");
+      }
+      QMetaObject::invokeMethod(bar, "toggle", Q_ARG(QVariant, false));
+    }
 
     navigation->setDrawerName(QStringLiteral("display"));
     if (screens.waitFor(QStringLiteral("desktop.display.done"))) {
-      screens.walk(QStringLiteral("display drawer"));
+      screens.walk(QStringLiteral("display drawer"), QStringLiteral("desktop.display.done"));
     } else {
       screens.problems << QStringLiteral("the display drawer did not open");
     }
     navigation->setDrawerName(QString());
     navigation->setDrawerName(QStringLiteral("context"));
     if (screens.waitFor(QStringLiteral("desktop.context.apply"), 5s)) {
-      screens.walk(QStringLiteral("context drawer"));
+      screens.walk(QStringLiteral("context drawer"), QStringLiteral("desktop.context.apply"));
     } else {
       screens.skipped << QStringLiteral("context drawer (it did not open)");
     }
@@ -390,26 +596,28 @@ class AccessibleNamesRoad : public ::testing::Test {
         case SettingsPage::general:
           if (screens.click(QStringLiteral("desktop.general.guide")) &&
               screens.waitFor(QStringLiteral("desktop.guide.done"))) {
-            screens.walk(QStringLiteral("guide"));
+            screens.walk(QStringLiteral("guide"), QStringLiteral("desktop.guide.done"));
             screens.click(QStringLiteral("desktop.guide.done"));
           }
           if (screens.click(QStringLiteral("desktop.changelogRow")) &&
               screens.waitFor(QStringLiteral("desktop.changelogClose"))) {
-            screens.walk(QStringLiteral("changelog"));
+            screens.walk(QStringLiteral("changelog"), QStringLiteral("desktop.changelogClose"));
             screens.click(QStringLiteral("desktop.changelogClose"));
           }
           break;
         case SettingsPage::account:
           if (screens.click(QStringLiteral("desktop.account.delete")) &&
               screens.waitFor(QStringLiteral("deleteAccount.cancel"))) {
-            screens.walk(QStringLiteral("account deletion sheet"));
+            screens.walk(QStringLiteral("account deletion sheet"),
+                         QStringLiteral("deleteAccount.cancel"));
             screens.click(QStringLiteral("deleteAccount.cancel"));
           }
           break;
         case SettingsPage::assistant:
           if (screens.click(QStringLiteral("desktop.ai.add")) &&
               screens.waitFor(QStringLiteral("desktop.ai.editor.save"))) {
-            screens.walk(QStringLiteral("fast action editor"));
+            screens.walk(QStringLiteral("fast action editor"),
+                         QStringLiteral("desktop.ai.editor.save"));
           }
           // Leaving the page closes its sheets.
           navigation->openPage(QStringLiteral("general"));
@@ -417,13 +625,27 @@ class AccessibleNamesRoad : public ::testing::Test {
           if (screens.click(QStringLiteral("desktop.ai.library")) &&
               screens.waitFor(QStringLiteral("desktop.ai.library.close"))) {
             screens.waitFor(QStringLiteral("desktop.ai.library.add"));
-            screens.walk(QStringLiteral("action library"));
+            screens.walk(QStringLiteral("action library"),
+                         QStringLiteral("desktop.ai.library.close"));
             screens.click(QStringLiteral("desktop.ai.library.close"));
           }
           if (screens.click(QStringLiteral("desktop.ai.restore")) &&
               screens.waitFor(QStringLiteral("dialog.cancel"))) {
-            screens.walk(QStringLiteral("restore confirmation"));
+            screens.walk(QStringLiteral("restore confirmation"), QStringLiteral("dialog.cancel"));
+            // The window's keys do not reach behind it: neither its menu nor the settings.
+            pressKey(QStringLiteral("F10"));
+            pressKey(QStringLiteral("ctrl+comma"));
+            if (screens.find(QStringLiteral("appMenuCard")))
+              screens.problems << QStringLiteral("F10 opened the window menu over a dialog");
+            if (!screens.find(QStringLiteral("dialog.cancel")))
+              screens.problems << QStringLiteral("a key behind the dialog closed it");
             screens.click(QStringLiteral("dialog.cancel"));
+            // Without the dialog the same key opens the menu: the keys did reach the window.
+            settleFor(300ms);
+            pressKey(QStringLiteral("F10"));
+            if (!screens.waitFor(QStringLiteral("appMenuCard"), 5s))
+              screens.problems << QStringLiteral("F10 did not open the window menu");
+            pressKey(QStringLiteral("Escape"));
           }
           break;
         default:
@@ -445,10 +667,11 @@ class AccessibleNamesRoad : public ::testing::Test {
       screens.skipped << QStringLiteral("share sheet (this build shares nothing)");
     } else if (screens.click(QStringLiteral("desktop.dock.share")) &&
                screens.waitFor(QStringLiteral("share.close"), 30s)) {
-      screens.walk(QStringLiteral("share sheet"));
+      screens.walk(QStringLiteral("share sheet"), QStringLiteral("share.close"));
       if (screens.click(QStringLiteral("share.languages.add")) &&
           screens.waitFor(QStringLiteral("languages.search"))) {
         screens.walk(QStringLiteral("share language picker"));
+        pressKey(QStringLiteral("Escape"));
       }
       c.share()->setProperty("isSheetPresented", false);
     }
@@ -461,7 +684,7 @@ class AccessibleNamesRoad : public ::testing::Test {
       QMetaObject::invokeMethod(screens.find(QStringLiteral("desktop.general.language")),
                                 "selected", Q_ARG(QString, QStringLiteral("vi")));
       if (screens.waitFor(QStringLiteral("desktop.restart.later"))) {
-        screens.walk(QStringLiteral("restart prompt"));
+        screens.walk(QStringLiteral("restart prompt"), QStringLiteral("desktop.restart.later"));
         screens.click(QStringLiteral("desktop.restart.later"));
       } else {
         screens.problems << QStringLiteral("choosing a language asked for no restart");
@@ -485,9 +708,40 @@ class AccessibleNamesRoad : public ::testing::Test {
       }
     }
 
-    navigation->openPage(QStringLiteral("account"));
+    if (signOut) signOutOf(running, screens);
+  }
+
+  void signOutOf(RunningApp& running, Road& screens) {
+    MacContainer& c = running.container();
+    c.navigation()->openPage(QStringLiteral("account"));
     ASSERT_TRUE(screens.click(QStringLiteral("desktop.account.signOut")));
     ASSERT_TRUE(pumpUntil([&] { return c.app()->routeName() == u"signedOut"; }, 30s));
+  }
+
+  // Started signed in, the workspace's first control has the keys, as a screen reader hears.
+  void checkKeysAtASignedInStart(RunningApp& running, Road& screens) {
+    MacContainer& c = running.container();
+    ASSERT_TRUE(pumpUntil([&] { return c.app()->routeName() == u"ready"; }, 60s))
+        << c.app()->routeName().toStdString();
+    if (screens.waitFor(QStringLiteral("desktop.prompt.virtualMic.later"), 5s))
+      screens.click(QStringLiteral("desktop.prompt.virtualMic.later"));
+    ASSERT_TRUE(screens.waitFor(QStringLiteral("workingLayer")));
+    QQuickItem* first = screens.find(QStringLiteral("workingLayer"))->nextItemInFocusChain(true);
+    QQuickItem* focused = nullptr;
+    pumpUntil(
+        [&] {
+          focused = running.window()->activeFocusItem();
+          return focused == first;
+        },
+        10s);
+    QAccessibleInterface* heard =
+        focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    if (focused != first || !heard || !heard->state().focused)
+      screens.problems << QStringLiteral("a signed-in start leaves the keys on %1, not on %2")
+                              .arg(focused ? typeName(focused) + u' ' + focused->objectName()
+                                           : QStringLiteral("nothing"),
+                                   first ? first->objectName() : QString());
+    screens.walk(QStringLiteral("workspace at a signed-in start"));
   }
 
   void save(const QString& language, const Road& screens) const {
@@ -495,6 +749,16 @@ class AccessibleNamesRoad : public ::testing::Test {
     if (!file.open(QIODevice::WriteOnly)) return;
     for (const Heard& h : screens.heard)
       file.write(QStringLiteral("%1 | %2 | %3\n").arg(h.screen, h.path, h.name).toUtf8());
+  }
+
+  // The container's configuration for the stack the road started.
+  void configure(MacContainer::BuildConfiguration& configuration) const {
+    const QString folder = road->writeConfiguration();
+    ASSERT_FALSE(folder.isEmpty());
+    QFile info(QDir(folder).filePath(QStringLiteral("Info.json")));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    configuration.infoOverrides = infoDictionaryFromJson(info.readAll());
+    configuration.identityFolder = folder;
   }
 
   QTemporaryDir temporary;
@@ -507,13 +771,8 @@ class AccessibleNamesRoad : public ::testing::Test {
 TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfaceLanguage) {
   ASSERT_EQ(road->startStack(), QString());
   ASSERT_EQ(road->prepareSpeech(), QString());
-  const QString folder = road->writeConfiguration();
-  ASSERT_FALSE(folder.isEmpty());
-  QFile info(QDir(folder).filePath(QStringLiteral("Info.json")));
-  ASSERT_TRUE(info.open(QIODevice::ReadOnly));
   MacContainer::BuildConfiguration configuration;
-  configuration.infoOverrides = infoDictionaryFromJson(info.readAll());
-  configuration.identityFolder = folder;
+  ASSERT_NO_FATAL_FAILURE(configure(configuration));
   // Sharing on, so that the live session's share sheet is there; its links lead nowhere.
   configuration.infoOverrides.insert(QStringLiteral("QUOR_SHARE_JOIN_BASE_URL"),
                                      QStringLiteral("https://join.invalid/"));
@@ -531,7 +790,12 @@ TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfac
     ASSERT_EQ(running.container().localizer().language(), language);
     Road screens(running.window(), road->file(language + u'-'));
     languageBar.clear();
-    visitEveryScreen(running, screens, language == u"en");
+    // The English run leaves the account signed in; the next start is in Vietnamese, signed in.
+    if (language == u"vi") {
+      checkKeysAtASignedInStart(running, screens);
+      signOutOf(running, screens);
+    }
+    visitEveryScreen(running, screens, language == u"en", language == u"vi");
     save(language, screens);
     for (const QString& problem : std::as_const(screens.problems))
       problems << language + QStringLiteral(": ") + problem;
@@ -573,6 +837,38 @@ TEST_F(AccessibleNamesRoad, EveryControlOnEveryScreenIsNamedInWordsOfTheInterfac
   EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
   if (!skipped.isEmpty())
     std::printf("skipped: %s\n", qPrintable(skipped.join(QStringLiteral(", "))));
+}
+
+// The screens that block the application: a screen reader hears what they say (their title,
+// body and the server's message) and Tab reaches their control.
+TEST_F(AccessibleNamesRoad, TheBlockingScreensAreHeard) {
+  const QList<std::pair<QString, QStringList>> cases{
+      {QStringLiteral("blocked by the kill switch"),
+       {QStringLiteral("--kill-switch"), QStringLiteral("Paused for planned maintenance.")}},
+      {QStringLiteral("update required"),
+       {QStringLiteral("--minimum-version"), QStringLiteral("999.0")}},
+  };
+  QStringList problems;
+  for (const auto& [screen, switches] : cases) {
+    SCOPED_TRACE(screen.toStdString());
+    road = std::make_unique<AppRoad>(AppRoad::Programs{QString(), QStringLiteral(QUOR_E2E_STACK),
+                                                       QStringLiteral(QUOR_E2E_FIREBASE)},
+                                     out);
+    ASSERT_EQ(road->startStack(switches), QString());
+    MacContainer::BuildConfiguration configuration;
+    ASSERT_NO_FATAL_FAILURE(configure(configuration));
+    RunningApp running(configuration);
+    ASSERT_NE(running.window(), nullptr);
+    ASSERT_TRUE(
+        pumpUntil([&] { return running.container().app()->routeName() == u"blocked"; }, 60s))
+        << running.container().app()->routeName().toStdString();
+    Road screens(running.window(), road->file(running.container().localizer().language() + u'-'));
+    screens.walk(screen);
+    if (switches.constFirst() == u"--kill-switch" && !screens.said(switches.constLast()))
+      problems << screen + QStringLiteral(": the server's message is not heard");
+    for (const QString& problem : std::as_const(screens.problems)) problems << problem;
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
 }  // namespace

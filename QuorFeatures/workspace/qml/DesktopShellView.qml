@@ -25,6 +25,8 @@ Item {
     readonly property bool showsSettings: isReady && navigation !== null
                                           && !navigation.showsWorkspace && settingsView !== null
     readonly property bool drawerOpen: navigation !== null && navigation.drawerName !== ""
+    // A dialog, sheet or drawer is open: nothing outside it takes a click or a key meanwhile.
+    readonly property bool modalOpen: IceFocusTrap.modalOpen
     readonly property alias titlebar: titlebar
     readonly property alias rootView: rootView
     // What shows under the title bar: the settings or the root view's screen.
@@ -64,7 +66,7 @@ Item {
             showsAccountControls: root.isReady && root.settingsView !== null
             initial: root.auth ? root.auth.profileInitial : ""
             update: root.update
-            enabled: !root.drawerOpen
+            enabled: !root.drawerOpen && !root.modalOpen
             onOpenSettings: root.openPage("general")
             onOpenAccountSettings: root.openPage("account")
         }
@@ -82,9 +84,8 @@ Item {
                 auth: root.auth
                 account: root.account
                 ready: root.workspace
-                opacity: root.showsSettings ? 0 : 1
-                enabled: !root.showsSettings
-                Accessible.ignored: root.showsSettings
+                // Hidden, not only drawn transparent: a screen reader hears none of it.
+                visible: !root.showsSettings
             }
 
             Loader {

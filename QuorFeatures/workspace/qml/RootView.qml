@@ -19,6 +19,14 @@ Item {
     readonly property bool showsReady: route === "ready" && !verificationPending
     readonly property alias readyItem: readyLoader.item
 
+    // The ready content, come while no control has had the keys yet (a start signed in, after a
+    // restart), gives them to its first control, so that a screen reader starts on it. Once one
+    // has had them, where they go when it goes is the focus successor's business. (The sign-in
+    // flow leaves its first Tab to the e-mail field.)
+    function keysToFirstControl(screen) {
+        Qt.callLater(() => root.IceFocusSuccessor.giveFirstKeys(screen))
+    }
+
     Rectangle {
         anchors.fill: parent
         color: IceColor.canvas
@@ -77,5 +85,6 @@ Item {
         anchors.fill: parent
         active: root.showsReady && root.ready !== null
         sourceComponent: root.ready
+        onLoaded: root.keysToFirstControl(item)
     }
 }

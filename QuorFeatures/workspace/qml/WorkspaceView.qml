@@ -92,13 +92,14 @@ Item {
         }
     }
 
-    // The working layer; inert while a drawer is open.
+    // The working layer; inert while a drawer, the share sheet or a dialog is open, so that
+    // nothing behind the scrim takes a click, a key or a screen reader's press.
     RowLayout {
         id: workingLayer
         objectName: "workingLayer"
         anchors.fill: parent
         spacing: 0
-        enabled: !root.drawerOpen && !root.sharePresented
+        enabled: !root.drawerOpen && !root.sharePresented && !root.IceFocusTrap.modalOpen
 
         Item {
             id: mainColumn

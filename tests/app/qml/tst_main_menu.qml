@@ -49,6 +49,49 @@ TestCase {
         }
     }
 
+    Component {
+        id: modalComponent
+        Item {
+            anchors.fill: parent
+            property alias bar: bar
+            property alias field: field
+            property alias commands: commands
+            property alias dialog: dialog
+            Commands { id: commands }
+            TextInput { id: field; x: 200; y: 200; width: 100; height: 20; focus: true }
+            MainMenu { id: bar; x: 20; y: 13; commands: commands }
+            IceConfirmDialog {
+                id: dialog
+                anchors.fill: parent
+                title: "Delete this chat?"
+                cancel: "Cancel"
+                confirm: "Delete"
+            }
+        }
+    }
+
+    // While a dialog is open its window's menu stays shut: neither F10, Alt nor the button opens
+    // it, and Ctrl+Q does not quit from behind the dialog.
+    function test_nothingOpensTheMenuOverADialog() {
+        const host = createTemporaryObject(modalComponent, testCase)
+        verify(host)
+        host.dialog.isPresented = true
+        tryVerify(() => host.bar.modalOpen)
+        verify(!host.bar.button.enabled)
+        keyClick(Qt.Key_F10)
+        keyPress(Qt.Key_Alt)
+        keyRelease(Qt.Key_Alt)
+        keyClick(Qt.Key_Q, Qt.ControlModifier)
+        wait(50)
+        verify(!host.bar.menu.visible)
+        compare(host.commands.calls, [])
+        verify(host.dialog.isPresented)
+        host.dialog.dismiss()
+        tryVerify(() => !host.bar.modalOpen)
+        keyClick(Qt.Key_F10)
+        tryCompare(host.bar.menu, "opened", true)
+    }
+
     function make(props) {
         const host = createTemporaryObject(menuComponent, testCase)
         verify(host)

@@ -48,6 +48,8 @@ SettingsDialogFrame {
         Text {
             Layout.fillWidth: true
             text: Texts.tr("changelog.unavailable")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             textFormat: Text.PlainText
             font: IceTextStyle.body
             color: IceColor.ink
@@ -90,21 +92,24 @@ SettingsDialogFrame {
                         color: IceColor.lineSoft
                         Accessible.ignored: true
                     }
-                    // One release.
+                    // One release: a group named by its version and date that holds its
+                    // changes, each heard on its own.
                     ColumnLayout {
                         objectName: "changelog.entry." + block.modelData.version
                         Layout.fillWidth: true
                         Layout.topMargin: 16
                         Layout.bottomMargin: 16
                         spacing: 8
-                        Accessible.role: Accessible.StaticText
+                        Accessible.role: Accessible.Grouping
                         Accessible.name: block.modelData.label
 
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: 8
+                            // The group's name says both.
                             Text {
                                 objectName: "entryVersion"
+                                Accessible.ignored: true
                                 Layout.alignment: Qt.AlignBaseline
                                 text: block.modelData.version
                                 textFormat: Text.PlainText
@@ -117,6 +122,7 @@ SettingsDialogFrame {
                             }
                             Text {
                                 objectName: "entryDate"
+                                Accessible.ignored: true
                                 Layout.alignment: Qt.AlignBaseline
                                 text: block.modelData.date
                                 textFormat: Text.PlainText
@@ -143,6 +149,8 @@ SettingsDialogFrame {
                                     objectName: "entryChange"
                                     Layout.fillWidth: true
                                     text: change.modelData
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     textFormat: Text.PlainText
                                     font: IceTextStyle.body
                                     color: IceColor.ink

@@ -67,8 +67,10 @@ FocusScope {
         objectName: "desktop.settings"
         anchors.fill: parent
         spacing: 0
+        // Nothing behind one of the window's dialogs takes a click, a key or a screen reader's press.
+        enabled: !IceFocusTrap.modalOpen
         Accessible.role: Accessible.Grouping
-        Accessible.name: objectName
+        Accessible.name: Texts.tr("desktop.settings")
 
         SettingsSidebar {
             id: sidebar

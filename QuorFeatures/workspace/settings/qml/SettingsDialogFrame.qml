@@ -24,7 +24,9 @@ FocusScope {
     signal dismissRequested()
 
     property Item _previousFocus: null
-    property int _previousReason: Qt.OtherFocusReason
+    // Where the keys go back to; the page behind stays disabled until the dialog has closed, so
+    // they go once it can take them, as they were.
+    property var _return: null
 
     z: 1000
     visible: isPresented || opacity > 0
@@ -37,17 +39,19 @@ FocusScope {
     function _shown() {
         const previous = Window.activeFocusItem
         _previousFocus = previous && !focusTrap.contains(previous) ? previous : null
-        _previousReason = _previousFocus && _previousFocus.focusReason !== undefined
-                        ? _previousFocus.focusReason : Qt.OtherFocusReason
+        _return = IceFocusSuccessor.remember(_previousFocus)
         if (initialFocus)
             initialFocus.forceActiveFocus(Qt.TabFocusReason)
         else
             root.forceActiveFocus(Qt.OtherFocusReason)
     }
     function _hidden() {
-        if (root.activeFocus && _previousFocus)
-            _previousFocus.forceActiveFocus(_previousReason)
+        if (root.activeFocus && _return && !_return.giveBack()) {
+            root.focus = false
+            _return.handOn()
+        }
         _previousFocus = null
+        _return = null
     }
     onIsPresentedChanged: isPresented ? _shown() : _hidden()
     Component.onCompleted: if (isPresented) _shown()

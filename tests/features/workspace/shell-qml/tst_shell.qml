@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Templates as T
 import QtTest
 import QuorFeatures.Workspace
@@ -137,6 +138,91 @@ TestCase {
         verify(!shell.titlebar.enabled)
         testNavigation.drawerName = ""
         verify(shell.titlebar.enabled)
+    }
+
+    // A dialog over the workspace leaves nothing behind it live: the title bar's Settings takes
+    // no click and the workspace behind the scrim none either, until it closes.
+    function test_aDialogInTheWorkspaceLeavesTheTitleBarAndTheWorkspaceStill() {
+        testApp.showReady()
+        testSetup.reset(false)
+        testPanel.reset([{ id: "00000000-0000-4000-8000-00000000000a", title: "Trip",
+                           updatedAt: 1781524800000,
+                           messages: [{ role: "user", text: "Where to?" }] }], true, false)
+        const shell = createTemporaryObject(workspaceShellComponent, testCase)
+        tryVerify(() => shell.rootView.readyItem !== null)
+        const view = shell.rootView.readyItem
+        const settings = findChild(shell.titlebar, "desktop.settingsButton")
+        tryVerify(() => settings !== null && settings.visible)
+        const working = findChild(view, "workingLayer")
+        tryVerify(() => testPanel.panel.chat.listedConversations.length === 1)
+        testPanel.panel.askToDelete(testPanel.panel.chat.listedConversations[0])
+        tryVerify(() => view.deleteChatDialog !== null && view.deleteChatDialog.isPresented)
+        tryVerify(() => shell.modalOpen)
+        verify(!shell.titlebar.enabled)
+        verify(!working.enabled)
+        mouseClick(settings)
+        compare(testNavigation.routeName, "workspace")
+        verify(view.deleteChatDialog.isPresented)
+        view.deleteChatDialog.dismiss()
+        tryVerify(() => !shell.modalOpen)
+        verify(shell.titlebar.enabled)
+        verify(working.enabled)
+        mouseClick(settings)
+        compare(testNavigation.routeName, "general")
+    }
+
+    // While the settings show, the workspace under them is hidden, not only transparent: a screen
+    // reader hears none of it.
+    function test_theWorkspaceIsHiddenUnderTheSettings() {
+        const shell = makeWithWorkspace()
+        const view = shell.rootView.readyItem
+        verify(view.visible)
+        testNavigation.openPage("general")
+        tryVerify(() => !view.visible)
+        testNavigation.resetRoute()
+        tryVerify(() => view.visible)
+    }
+
+    // Nothing had the keys when the workspace came (a signed-in start): its first control takes
+    // them, drawn.
+    // A window of its own, as a start has: no control of it has had the keys yet.
+    Component {
+        id: startWindowComponent
+        Window {
+            property alias shell: startShell
+            width: 1200
+            height: 800
+            visible: true
+            DesktopShellView {
+                id: startShell
+                anchors.fill: parent
+                app: testApp.app
+                navigation: testNavigation
+                update: testUpdate
+                workspace: Component {
+                    WorkspaceView {
+                        workspace: testWorkspace
+                        navigation: testNavigation
+                        assistant: testPanel.panel
+                    }
+                }
+                settingsView: Component { Item {} }
+            }
+        }
+    }
+
+    function test_aSignedInStartGivesTheKeysToTheWorkspacesFirstControl() {
+        testApp.showReady()
+        testSetup.reset(false)
+        testPanel.reset([], true, false)
+        const window = createTemporaryObject(startWindowComponent, testCase)
+        verify(window)
+        const shell = window.shell
+        tryVerify(() => shell.rootView.readyItem !== null)
+        const first = findChild(shell.rootView.readyItem, "workingLayer").nextItemInFocusChain(true)
+        verify(first && within(first, shell.rootView.readyItem))
+        tryVerify(() => first.activeFocus, 3000, "the keys are on "
+                  + (window.activeFocusItem ? window.activeFocusItem.objectName : "nothing"))
     }
 
     function test_leavingTheReadyStateResetsTheNavigation() {
