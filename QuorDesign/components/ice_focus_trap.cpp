@@ -87,7 +87,7 @@ bool IceFocusTrap::modalOpenOn(const QQuickWindow* window) {
 
 bool IceFocusTrap::inModelessPopup() const {
   for (const QQuickItem* at = scope_; at; at = at->parentItem()) {
-    if (isPopupRoot(at)) return !at->parent()->property("modal").toBool();
+    if (focus::isPopupRoot(at)) return !at->parent()->property("modal").toBool();
   }
   return false;
 }
