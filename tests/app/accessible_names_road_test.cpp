@@ -410,8 +410,15 @@ class Road {
       if (item->isEnabled() && drawn(item)) fail(QStringLiteral("is not accessible"), QString());
       return;
     }
-    // A password edit too: a reader says its name, not its description.
-    const QString name = accessible->text(QAccessible::Name).trimmed();
+    // A password edit too: a reader says its name, not its description. Qt 6.4 reports a
+    // password edit's own name empty whatever it is given, so such an edit is named by the group
+    // around it, which AT-SPI gives as its parent and readers say with it.
+    QString name = accessible->text(QAccessible::Name).trimmed();
+    if (name.isEmpty() && accessible->state().passwordEdit) {
+      if (QAccessibleInterface* group = accessible->parent();
+          group && group->role() == QAccessible::Grouping)
+        name = group->text(QAccessible::Name).trimmed();
+    }
     const QAccessible::State state = accessible->state();
     // What is drawn and what is said agree: shown, and dimmed.
     if (!drawn(item)) {

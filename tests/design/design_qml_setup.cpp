@@ -32,6 +32,9 @@ class DesignQmlSetup : public QObject {
     return testing::accessibleActions(item);
   }
   Q_INVOKABLE bool heardEnabled(QQuickItem* item) const { return testing::heardEnabled(item); }
+  Q_INVOKABLE QStringList heardChildren(QQuickItem* item) const {
+    return testing::heardChildren(item);
+  }
 };
 
 }  // namespace quor

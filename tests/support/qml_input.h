@@ -49,4 +49,16 @@ inline bool heardEnabled(QQuickItem* item) {
   return accessible && !accessible->state().disabled;
 }
 
+// What a screen reader hears directly inside `item`: "role:name" of each child, in order.
+inline QStringList heardChildren(QQuickItem* item) {
+  QStringList heard;
+  QAccessibleInterface* accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+  for (int i = 0; accessible && i < accessible->childCount(); ++i) {
+    QAccessibleInterface* child = accessible->child(i);
+    if (!child) continue;
+    heard << QString::number(child->role()) + u':' + child->text(QAccessible::Name);
+  }
+  return heard;
+}
+
 }  // namespace quor::testing

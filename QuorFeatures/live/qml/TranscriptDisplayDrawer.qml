@@ -83,6 +83,8 @@ DesktopDrawer {
         implicitHeight: Math.max(32, segmentText.implicitHeight + 12)
         radius: 9
         color: selected ? IceColor.surface : "transparent"
+        // The choice is one element for a screen reader, which hears the chosen half.
+        Accessible.ignored: true
         Text {
             id: segmentText
             anchors.centerIn: parent
@@ -188,6 +190,9 @@ DesktopDrawer {
             Layout.fillWidth: true
             from: 16
             to: 36
+            // What a screen reader reads as the range; Qt looks for these names.
+            readonly property real minimumValue: from
+            readonly property real maximumValue: to
             stepSize: 1
             snapMode: Slider.SnapAlways
             palette.dark: IceColor.accent
@@ -328,6 +333,9 @@ DesktopDrawer {
             Layout.fillWidth: true
             from: 0.3
             to: 1.0
+            // What a screen reader reads as the range; Qt looks for these names.
+            readonly property real minimumValue: from
+            readonly property real maximumValue: to
             stepSize: 0.01
             snapMode: Slider.SnapAlways
             palette.dark: IceColor.accent

@@ -335,6 +335,7 @@ FocusScope {
                                 AccessibilityID.id: "share.code"
                                 Accessible.role: Accessible.StaticText
                                 Accessible.name: share.spelledCode
+                                Accessible.description: share.groupedCode
                             }
                             Text {
                                 Layout.fillWidth: true

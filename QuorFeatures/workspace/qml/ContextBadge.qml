@@ -25,6 +25,8 @@ Item {
     implicitHeight: capsule.height
     Accessible.role: Accessible.StaticText
     Accessible.name: Texts.tr(isApplied ? "desktop.badge.applied" : "desktop.badge.notApplied")
+    // The capsule's words are drawn as they are in every language; a reader hears them too.
+    Accessible.description: label.text
     AccessibilityID.id: AccessibilityIDs.desktop.badge
 
     Component.onCompleted: {

@@ -620,10 +620,18 @@ std::optional<ScreenReader::Node> ScreenReader::focused() const {
 
 std::optional<ScreenReader::Node> ScreenReader::find(const QString& name,
                                                      const QString& role) const {
+  // Unless a role is asked for, a control comes before a plain text that says the same words
+  // (a label beside its switch).
+  std::optional<Node> text;
   for (const Node& node : showing()) {
-    if (node.name == name && (role.isEmpty() || node.role == role)) return node;
+    if (node.name != name || (!role.isEmpty() && node.role != role)) continue;
+    if (role.isEmpty() && node.role == u"label") {
+      if (!text) text = node;
+      continue;
+    }
+    return node;
   }
-  return std::nullopt;
+  return text;
 }
 
 bool ScreenReader::tabTo(const QString& name, int presses, bool backwards) const {

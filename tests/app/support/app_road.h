@@ -230,7 +230,7 @@ class ScreenReader {
   // The showing node that has the keyboard; none while the keyboard is on nothing a reader can
   // reach.
   std::optional<Node> focused() const;
-  // The first showing node named `name` (with `role` when given).
+  // The first showing node named `name` (with `role` when given; else a control before a label).
   std::optional<Node> find(const QString& name, const QString& role = {}) const;
   // Presses Tab (Shift+Tab backwards) until the keyboard is on a node named `name`, at most
   // `presses` times; false when it never got there.

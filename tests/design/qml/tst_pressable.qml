@@ -300,4 +300,38 @@ TestCase {
         tryCompare(control, "isOpen", false)
         tryVerify(() => picked === "vi")
     }
+
+    Component {
+        id: card
+        Rectangle {
+            width: 300
+            height: 200
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Card"
+            Column {
+                Text { text: "Plain words" }
+                Item {
+                    width: 10
+                    height: 10
+                    Text { text: "<b>Nested</b> words" }
+                }
+                Text { text: "Hidden words"; visible: false }
+                IcePrimaryButton { text: "Go" }
+            }
+        }
+    }
+
+    // A view's plain texts are heard where they are drawn, as static text; a control's own
+    // label is said by the control and is not heard again beside it.
+    function test_plainTextsAreHeardInTheirContainer() {
+        const control = createTemporaryObject(card, testCase)
+        const heard = reader.heardChildren(control)
+        const staticText = String(Accessible.StaticText)
+        compare(heard.length, 3, heard)
+        compare(heard[0], staticText + ":Plain words")
+        compare(heard[1], staticText + ":Nested words")
+        compare(heard[2], String(Accessible.Button) + ":Go")
+        const button = control.children[0].children[3]
+        compare(reader.heardChildren(button).length, 0, reader.heardChildren(button))
+    }
 }

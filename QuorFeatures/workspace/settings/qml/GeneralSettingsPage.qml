@@ -159,6 +159,7 @@ SettingsPageScaffold {
             id: websiteRow
             titleKey: "about.website"
             AccessibilityID.id: "desktop.websiteRow"
+            Accessible.description: root.actions.websiteHost
             onClicked: root.actions.openWebsite()
             Text {
                 text: root.actions.websiteHost
