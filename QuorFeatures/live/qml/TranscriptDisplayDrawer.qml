@@ -83,8 +83,6 @@ DesktopDrawer {
         implicitHeight: Math.max(32, segmentText.implicitHeight + 12)
         radius: 9
         color: selected ? IceColor.surface : "transparent"
-        // The choice is one element for a screen reader, which hears the chosen half.
-        Accessible.ignored: true
         Text {
             id: segmentText
             anchors.centerIn: parent
@@ -172,6 +170,8 @@ DesktopDrawer {
                 y: 4
                 width: parent.width - 8
                 spacing: 4
+                // One element for a screen reader, which hears the chosen half.
+                Accessible.ignored: true
                 Segment { label: Texts.tr("desktop.display.content.both"); selected: display.showOriginal }
                 Segment { label: Texts.tr("desktop.display.content.translation"); selected: !display.showOriginal }
             }
