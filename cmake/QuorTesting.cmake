@@ -10,6 +10,15 @@
 #   test that names none is a unit test. A test that skips a case (GTEST_SKIP) and fails none is
 #   reported as skipped (tests/support/skip_report.cpp prints the line its skip pattern matches);
 #   label it `security` as well when that case checks a protection: scripts/test then fails.
+#   Every test runs through quor_test_launcher (tests/support/test_launcher.cpp): a private HOME,
+#   XDG and runtime folders, a session bus address that refuses and no display (the wrappers that
+#   give a test a bus or a display set their own), what the test leaves running stopped and
+#   counted a failure, and a skip reported only for a run that printed the skip line and exited
+#   0 (SKIP_RETURN_CODE), so that a leak or a crash found at exit is not taken for a skip.
+if(NOT TARGET quor_test_launcher)
+  add_executable(quor_test_launcher ${CMAKE_CURRENT_LIST_DIR}/../tests/support/test_launcher.cpp)
+endif()
+set(QUOR_TEST_SKIPPED 77)
 # The line a run prints only when some cases skipped and none failed.
 set(QUOR_GTEST_SKIP_PATTERN "QUOR_SKIPPED [0-9]+:")
 # Qt Test's totals of such a run; each skipped case has a "SKIP   :" line above them.
@@ -44,14 +53,36 @@ function(quor_add_gtest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  if(ARG_WRAPPER)
-    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS})
-  else()
-    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
-  endif()
+  add_test(NAME ${name}
+           COMMAND quor_test_launcher --skip-line "${QUOR_GTEST_SKIP_PATTERN}" --
+                   ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}"
-                       SKIP_REGULAR_EXPRESSION "${QUOR_GTEST_SKIP_PATTERN}")
+                       SKIP_RETURN_CODE ${QUOR_TEST_SKIPPED})
+endfunction()
+
+# quor_add_command_test(<name> COMMAND command ... [SKIP_LINE regex] [TIMEOUT seconds]
+#                       [LABELS ...] [ENVIRONMENT ...])
+#   A test that is a command (a script, a tool), through the same launcher; SKIP_LINE is the line
+#   its run prints when it skipped.
+function(quor_add_command_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT;SKIP_LINE" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  set(skip "")
+  if(ARG_SKIP_LINE)
+    set(skip --skip-line "${ARG_SKIP_LINE}")
+  endif()
+  add_test(NAME ${name} COMMAND quor_test_launcher ${skip} -- ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+                       SKIP_RETURN_CODE ${QUOR_TEST_SKIPPED})
+  if(ARG_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
 endfunction()
 
 # quor_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [SETUP <file>] [SOURCES ...] [LIBS ...]
@@ -80,8 +111,10 @@ function(quor_add_qml_test name)
   foreach(path IN LISTS ARG_IMPORT_PATHS)
     list(APPEND imports -import ${path})
   endforeach()
-  add_test(NAME ${name} COMMAND ${name} -input ${ARG_DIRECTORY} ${imports})
+  add_test(NAME ${name}
+           COMMAND quor_test_launcher --skip-line "${QUOR_QTEST_SKIP_PATTERN}" --
+                   $<TARGET_FILE:${name}> -input ${ARG_DIRECTORY} ${imports})
   set_tests_properties(${name} PROPERTIES TIMEOUT 120 LABELS qml
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software"
-                       SKIP_REGULAR_EXPRESSION "${QUOR_QTEST_SKIP_PATTERN}")
+                       SKIP_RETURN_CODE ${QUOR_TEST_SKIPPED})
 endfunction()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The test helpers' skip patterns under CTest, on a small project of its own (skip-probe/): a
+# The test helpers' skip reports under CTest, on a small project of its own (skip-probe/): a
 # binary that skips a case and passes the rest is reported as skipped, one that skips a case and
-# fails another as failed, one that only passes as passed, and the same for Qt Test's totals; the
+# fails another as failed, one that skips and then exits non-zero at its end (a leak found after
+# main, a sanitizer's halt) as failed, one that only passes as passed, and the same for Qt Test's
+# totals (also when a crash follows them); the
 # test command's listing (scripts/test-skips) names the skipped case and its reason, and fails
 # because the skipped binary is labelled security.
 #   skip_pattern_test.sh SOURCE_ROOT
@@ -27,8 +29,11 @@ expect() {
 expect skips_and_passes Skipped
 expect skips_and_fails Failed
 expect only_passes Passed
+expect skips_and_exits_23 Failed
+expect skips_and_exits_66 Failed
 expect qt_totals_301 Skipped
 expect qt_totals_311 Failed
+expect qt_totals_then_crash Failed
 listing=$("$root/scripts/test-skips" "$work/report.xml" "$work/build")
 status=$?
 printf '%s\n' "$listing"

@@ -1,10 +1,9 @@
 // Linked into every GoogleTest binary: at the end of a run in which nothing failed and some
-// cases skipped, prints one line naming them, which the test's SKIP_REGULAR_EXPRESSION
-// (cmake/QuorTesting.cmake) matches so that CTest reports the test as skipped, not passed.
-// GoogleTest's own "[  SKIPPED ]" lines are also printed beside failures, and CTest reports a
-// test whose output matches its skip pattern as skipped even when it failed: hence a line of our
-// own. It is printed at exit, after main's objects are gone, so that a crash on the way out shows
-// as the failure it is.
+// cases skipped, prints one line naming them. The test launcher (tests/support/test_launcher.cpp)
+// reports the test as skipped when it saw that line and the process then exited 0; GoogleTest's
+// own "[  SKIPPED ]" lines are also printed beside failures, hence a line of our own. It is
+// printed at exit, after main's objects are gone; what runs after it (LeakSanitizer's check, a
+// crash on the way out) still decides the exit status, and so the failure it finds shows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
