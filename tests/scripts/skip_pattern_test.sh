@@ -29,6 +29,7 @@ expect() {
 expect skips_and_passes Skipped
 expect skips_and_fails Failed
 expect only_passes Passed
+expect skips_needing_root Skipped
 expect skips_and_exits_23 Failed
 expect skips_and_exits_66 Failed
 expect qt_totals_301 Skipped
@@ -46,5 +47,20 @@ case "$listing" in
   *) echo "the listing does not name the skipped Qt Test case" >&2; failed=1 ;;
 esac
 [ "$status" = 1 ] || { echo "a skipped security test did not fail the listing" >&2; failed=1; }
+refused=$(printf '%s\n' "$listing" | grep '^a security check skipped')
+if [ "$(id -u)" = 0 ]; then
+  case "$refused" in
+    *skips_needing_root*) ;;
+    *) echo "as root, a skipped check that needs root did not fail the listing" >&2; failed=1 ;;
+  esac
+else
+  case "$refused" in
+    *skips_needing_root*) echo "a check that needs root failed a run that is not root" >&2; failed=1 ;;
+  esac
+  case "$listing" in
+    *"-- skips_needing_root (security, runs as root only)"*) ;;
+    *) echo "the listing does not say the check runs as root only" >&2; failed=1 ;;
+  esac
+fi
 [ "$failed" = 0 ] || cat "$work/ctest.log"
 exit "$failed"

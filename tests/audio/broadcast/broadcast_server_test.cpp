@@ -5,6 +5,7 @@
 #include "QuorAudio/pcm/unix_socket.h"
 #include "tests/audio/broadcast/broadcast_test_support.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/privileged.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST(BroadcastServer, ServesOneHelperAtATime) {
 }
 
 TEST(BroadcastServer, TurnsAStrangerAwayBeforeItTakesTheSlot) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+  QUOR_SKIP_UNLESS_ROOT();
   Rig rig;
   ASSERT_EQ(chmod(QFile::encodeName(rig.dir.path()).constData(), 0755), 0);
   ASSERT_EQ(chmod(QFile::encodeName(rig.path).constData(), 0777), 0);

@@ -3,6 +3,7 @@
 
 #include "QuorAudio/pcm/unix_socket.h"
 #include "tests/audio/broadcast/broadcast_test_support.h"
+#include "tests/support/privileged.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(UnixSocket, AcceptWithALimitAndNoClientGivesNothing) {
 }
 
 TEST(UnixSocket, AProcessOfAnotherUserIsTurnedAway) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+  QUOR_SKIP_UNLESS_ROOT();
   QTemporaryDir dir;
   // A folder the other user may enter, so that only the peer check stands in its way.
   ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);

@@ -7,6 +7,7 @@
 #include "tests/audio/pipewire/pipewire_test_support.h"
 #include "tests/plugin/pipewire/click_loop.h"
 #include "tests/plugin/pipewire/virtualmic_pipewire_support.h"
+#include "tests/support/privileged.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,33 @@ class VirtualMicPipeWire : public ::testing::Test {
     });
   }
 
+  // While the impostor's command runs, and a moment after, the source carries only silence.
+  void expectNotHeard(const std::vector<std::string>& impostor) {
+    auto recorder = record(std::string("impostor-") + std::to_string(recordings.size()) + ".wav");
+    ASSERT_TRUE(recording());
+    EXPECT_EQ(test::runToEnd(impostor), 0);
+    // Another 100 ms reached the recorder after the writer ended.
+    const std::size_t after = test::readWavLeft(recordings.back()).size();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::recordedMoreThan(recordings.back(), after + 4800); }));
+    recorder.reset();
+    const auto samples = test::readWavLeft(recordings.back());
+    EXPECT_GT(samples.size(), 48000U);
+    EXPECT_LT(test::measureTone(samples).peak, 1e-3);
+  }
+
+  // The permitted program is still heard, at its level.
+  void expectPermittedHeard() {
+    {
+      auto recorder = record("permitted.wav");
+      ASSERT_TRUE(recording());
+      ASSERT_EQ(writeTone(kApplication, 1.0), 0);
+      ASSERT_TRUE(heardToTheEnd());
+    }
+    EXPECT_NEAR(test::measureTone(test::readWavLeft(recordings.back())).rms,
+                0.5 / std::sqrt(2.0), 0.02);
+  }
+
   QTemporaryDir dir;
   std::vector<std::string> recordings;
 };
@@ -163,10 +191,9 @@ TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
        with({"unshare", namespaces, "sh", "-c", R"(mount --bind "$0" "$1" && exec "$@")", copy,
              allowed},
             kTone)},
+      // Root enters a mount namespace alone; another user only with a user namespace.
       {"the permitted program in a mount namespace of its own",
-       with({"unshare", "-m", allowed}, kTone)},
-      {"the permitted program run by another user",
-       with({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", allowed}, kTone)},
+       with({"unshare", ::geteuid() == 0 ? "-m" : namespaces, allowed}, kTone)},
       // The connection's process becomes the permitted program (playing silence elsewhere) while
       // the child it forked writes on the connection.
       {"a process that connects, then execs the permitted program and leaves the connection to "
@@ -180,7 +207,17 @@ TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
        with(with({QUOR_VIRTUALMIC_FORKED_WRITER, "silent"}, kTone),
             {allowed, "io.quortech.translate.idle", "quor-test-speakers", "440", "0", "4"})},
   };
-  // Another user can reach the server's socket.
+  for (const auto& impostor : impostors) {
+    SCOPED_TRACE(impostor.what);
+    expectNotHeard(impostor.command);
+  }
+  expectPermittedHeard();
+}
+
+// The permitted program run by another user, who can reach the server's socket, is not heard.
+TEST_F(VirtualMicPipeWire, ThePermittedProgramRunByAnotherUserIsNotHeard) {
+  QUOR_SKIP_UNLESS_ROOT();
+  namespace fs = std::filesystem;
   const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
   const fs::path socket = runtime / "pipewire-0";
   const auto reachable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
@@ -196,29 +233,10 @@ TEST_F(VirtualMicPipeWire, ImpostorsOfThePermittedProgramAreNotHeard) {
       fs::permissions(runtime.parent_path(), fs::perms::owner_all);
     }
   } restore{runtime, socket};
-
-  for (const auto& impostor : impostors) {
-    SCOPED_TRACE(impostor.what);
-    auto recorder = record(std::string("impostor-") + std::to_string(recordings.size()) + ".wav");
-    ASSERT_TRUE(recording());
-    EXPECT_EQ(test::runToEnd(impostor.command), 0);
-    // Another 100 ms reached the recorder after the writer ended.
-    const std::size_t after = test::readWavLeft(recordings.back()).size();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return test::recordedMoreThan(recordings.back(), after + 4800); }));
-    recorder.reset();
-    const auto samples = test::readWavLeft(recordings.back());
-    EXPECT_GT(samples.size(), 48000U);
-    EXPECT_LT(test::measureTone(samples).peak, 1e-3);
-  }
-  {
-    auto recorder = record("permitted.wav");
-    ASSERT_TRUE(recording());
-    ASSERT_EQ(writeTone(kApplication, 1.0), 0);
-    ASSERT_TRUE(heardToTheEnd());
-  }
-  EXPECT_NEAR(test::measureTone(test::readWavLeft(recordings.back())).rms, 0.5 / std::sqrt(2.0),
-              0.02);
+  expectNotHeard(with({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                       QUOR_VIRTUALMIC_TONE_WRITER},
+                      kTone));
+  expectPermittedHeard();
 }
 
 // A process of our user whose exe link is the permitted program's very file, set from a user

@@ -1,4 +1,5 @@
-// One case that skips (unless QUOR_PROBE_NO_SKIP) and one that passes or fails; with
+// One case that skips (unless QUOR_PROBE_NO_SKIP; QUOR_PROBE_NEEDS_ROOT: with the reason of a
+// check that needs root) and one that passes or fails; with
 // QUOR_PROBE_EXIT_AT_END, the process then ends with that status after the skip line, as
 // LeakSanitizer does when it finds a leak after main (exit 23) or ThreadSanitizer's
 // halt_on_error (66).
@@ -18,7 +19,10 @@ namespace {
 }  // namespace
 #endif
 
-#ifndef QUOR_PROBE_NO_SKIP
+#ifdef QUOR_PROBE_NEEDS_ROOT
+#include "tests/support/privileged.h"
+TEST(Probe, Skips) { GTEST_SKIP() << quor::testing::kNeedsRoot; }
+#elif !defined(QUOR_PROBE_NO_SKIP)
 TEST(Probe, Skips) { GTEST_SKIP() << "the probe's reason"; }
 #endif
 TEST(Probe, Decides) { EXPECT_FALSE(QUOR_PROBE_FAILS); }
