@@ -12,6 +12,8 @@
 //   exited 0 ends with kSkipped, the tests' SKIP_RETURN_CODE. A skip line beside any other exit
 //   (a leak LeakSanitizer finds after main, a sanitizer's halt, a crash on the way out) stays
 //   the failure it is: CTest's own skip pattern would call that run skipped.
+// - Telling the test when it began (QUOR_TEST_STARTED_NS, on the steady clock), from which CTest
+//   counts its timeout.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -234,6 +236,14 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // When the test began, on the machine's monotonic clock: CTest's timeout counts from here, and
+  // a test that cuts its waits to that timeout needs to know.
+  ::setenv("QUOR_TEST_STARTED_NS",
+           std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count())
+               .c_str(),
+           1);
   std::optional<std::regex> skipLine;
   int first = 1;
   for (; first < argc; ++first) {

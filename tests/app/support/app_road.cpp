@@ -54,6 +54,18 @@ QDBusMessage call(const QDBusMessage& message) {
 // What stopping the programs (AppRoad's destructor) and printing the failure may take.
 constexpr std::chrono::seconds kStopReserve{60};
 
+// This program's start, for a test run without the launcher.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
+// When the test began: the test launcher's start, from which CTest's timeout counts, or else
+// this program's. The same for every case of the binary, as the timeout covers them all.
+std::chrono::steady_clock::time_point testStart() {
+  bool known = false;
+  const qint64 launched = qEnvironmentVariable("QUOR_TEST_STARTED_NS").toLongLong(&known);
+  if (!known || launched <= 0) return kProgramStart;
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(launched));
+}
+
 std::optional<std::chrono::steady_clock::time_point>& roadEnd() {
   static std::optional<std::chrono::steady_clock::time_point> end;
   return end;
@@ -146,7 +158,7 @@ bool TrayMenu::clickUntil(const QString& label, const std::function<bool()>& don
 }
 
 void startRoadClock(std::chrono::seconds timeout) {
-  roadEnd() = std::chrono::steady_clock::now() + timeout - kStopReserve;
+  roadEnd() = testStart() + timeout - kStopReserve;
 }
 
 std::chrono::milliseconds within(std::chrono::milliseconds wanted) {
@@ -412,16 +424,20 @@ QString AppRoad::signIn() {
   };
   const auto tabTo = [&](const QString& field) {
     key(QStringLiteral("Tab"));
-    return pumpUntil([&] { return focusedView() == field; }, within(5s));
+    return pumpUntil([&] { return focusedView() == field; }, within(kWindowSystemWait));
   };
   // The screen opens with the keyboard on the e-mail field.
-  if (!pumpUntil([&] { return focusedView() == u"login.email"; }, 5s)) {
-    return QStringLiteral("Tab did not reach the e-mail field; the focus is on \"%1\"")
+  if (!pumpUntil([&] { return focusedView() == u"login.email"; }, within(kWindowSystemWait))) {
+    return QStringLiteral(
+               "the sign-in screen did not give the keyboard to the e-mail field; the focus is "
+               "on \"%1\"")
         .arg(focusedView());
   }
   typeText(email_);
   if (!tabTo(QStringLiteral("login.password"))) {
-    return QStringLiteral("Tab did not reach the password field; the focus is on \"%1\"")
+    return QStringLiteral(
+               "Tab from the e-mail field did not move the focus to the password field; the "
+               "focus is on \"%1\"")
         .arg(focusedView());
   }
   typeText(password_);
@@ -777,8 +793,11 @@ QString AppRoad::signInAgain() {
   }
   typeText(email_);
   runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
-  if (!pumpUntil([&] { return focusedView() == u"login.password"; }, within(5s))) {
-    return QStringLiteral("Tab did not reach the password field; the focus is on \"%1\"")
+  if (!pumpUntil([&] { return focusedView() == u"login.password"; },
+                 within(kWindowSystemWait))) {
+    return QStringLiteral(
+               "Tab from the e-mail field did not move the focus to the password field; the "
+               "focus is on \"%1\"")
         .arg(focusedView());
   }
   typeText(password_);

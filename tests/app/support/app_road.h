@@ -95,7 +95,9 @@ class TrayMenu {
 // --- the test's time ------------------------------------------------------------------------
 // CTest ends a test that outlives its timeout without a word, so the road's waits are cut to what
 // is left of the test's time, less a reserve in which the failure is printed and the programs
-// stop. RoadTest starts the clock with the test's CTest timeout; without it nothing is cut.
+// stop. RoadTest starts the clock with the test's CTest timeout, which covers every case of the
+// binary: it counts from the test's start (the launcher's, else this program's), whichever case
+// starts it; without it nothing is cut.
 void startRoadClock(std::chrono::seconds timeout);
 // `wanted`, or what is left of the test's time when that is less (never below zero).
 std::chrono::milliseconds within(std::chrono::milliseconds wanted);
