@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     say(std::string("pipe: ") + std::strerror(errno));
     return 1;
   }
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = forward;
   ::sigemptyset(&action.sa_mask);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);

@@ -793,8 +793,7 @@ QString AppRoad::signInAgain() {
   }
   typeText(email_);
   runQuietly(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
-  if (!pumpUntil([&] { return focusedView() == u"login.password"; },
-                 within(kWindowSystemWait))) {
+  if (!pumpUntil([&] { return focusedView() == u"login.password"; }, within(kWindowSystemWait))) {
     return QStringLiteral(
                "Tab from the e-mail field did not move the focus to the password field; the "
                "focus is on \"%1\"")

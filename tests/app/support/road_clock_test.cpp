@@ -18,12 +18,12 @@ constexpr auto kReserve = 60s;
 
 void startedAgo(std::chrono::seconds ago) {
   const auto start = std::chrono::steady_clock::now() - ago;
-  ::setenv("QUOR_TEST_STARTED_NS",
-           std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              start.time_since_epoch())
-                              .count())
-               .c_str(),
-           1);
+  ::setenv(
+      "QUOR_TEST_STARTED_NS",
+      std::to_string(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count())
+          .c_str(),
+      1);
 }
 
 TEST(RoadClock, CountsFromTheTestsStartWhicheverCaseStartsIt) {

@@ -115,8 +115,8 @@ class VirtualMicPipeWire : public ::testing::Test {
       ASSERT_EQ(writeTone(kApplication, 1.0), 0);
       ASSERT_TRUE(heardToTheEnd());
     }
-    EXPECT_NEAR(test::measureTone(test::readWavLeft(recordings.back())).rms,
-                0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(test::measureTone(test::readWavLeft(recordings.back())).rms, 0.5 / std::sqrt(2.0),
+                0.02);
   }
 
   QTemporaryDir dir;
@@ -233,9 +233,9 @@ TEST_F(VirtualMicPipeWire, ThePermittedProgramRunByAnotherUserIsNotHeard) {
       fs::permissions(runtime.parent_path(), fs::perms::owner_all);
     }
   } restore{runtime, socket};
-  expectNotHeard(with({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                       QUOR_VIRTUALMIC_TONE_WRITER},
-                      kTone));
+  expectNotHeard(with(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", QUOR_VIRTUALMIC_TONE_WRITER},
+      kTone));
   expectPermittedHeard();
 }
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #ifdef QUOR_PROBE_EXIT_AT_END
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 // Registered before the skip report's, so it runs after it, as the sanitizers' checks at exit do.
