@@ -82,6 +82,9 @@ if as_caller /bin/sh -c "sleep $marker >/dev/null 2>&1 & exit 0" >"$work/leaves.
 fi
 grep -q "left running after the test ended, stopped: [0-9]* sleep $marker" "$work/leaves.log" ||
   fail "the launcher did not name what was left: $(cat "$work/leaves.log")"
-pgrep -f "sleep $marker" >/dev/null && fail "the process left running was not stopped"
+for process in /proc/[0-9]*; do
+  { tr '\0' ' ' <"$process/cmdline"; } 2>/dev/null | grep -qF "sleep $marker" &&
+    fail "the process left running was not stopped: ${process#/proc/}"
+done
 
 exit "$failed"
