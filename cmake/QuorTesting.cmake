@@ -8,8 +8,10 @@
 #   ARGS follow the test's own command line.
 #   LABELS name the test's group for `ctest -L` / `-LE` (unit, network, keyring, pipewire, gui); a
 #   test that names none is a unit test. A test that skips a case (GTEST_SKIP) and fails none is
-#   reported as skipped (tests/support/skip_report.cpp prints the line its skip pattern matches);
-#   label it `security` as well when that case checks a protection: scripts/test then fails.
+#   reported as skipped (tests/support/skip_report.cpp prints the skip line); label it `security`
+#   as well when that case checks a protection: scripts/test then fails, unless the case needs a
+#   peer of another user (QUOR_SKIP_UNLESS_ROOT, tests/support/privileged.h) and the run is not
+#   root.
 #   Every test runs through quor_test_launcher (tests/support/test_launcher.cpp): a private HOME,
 #   XDG and runtime folders, a session bus address that refuses and no display (the wrappers that
 #   give a test a bus or a display set their own), what the test leaves running stopped and
