@@ -14,6 +14,7 @@
 #include "QuorFeatures/workspace/settings/settings_window_handles.h"
 #include "QuorFeatures/workspace/workspace_model.h"
 #include "QuorTranslate/live_session_controls.h"
+#include "QuorTranslate/mac_capture_hub.h"
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/status_item.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
@@ -74,6 +75,11 @@ MacContainer::MacContainer(QQmlEngine& engine, QObject* parent,
   topics_ = wireTopics(services, *session_);
   desktop_ = wireDesktopSettings(services);
   assistant_ = wireAssistantChat(services, *session_, *accounts_.account, *desktop_);
+  keepSystemAudioPermission(
+      *session_, *desktop_, [hub = QPointer<MacCaptureHub>(services.capture)] {
+        const std::shared_ptr<MacCaptureGraph> graph = hub ? hub->graph() : nullptr;
+        return graph && graph->tapHeardAudio();
+      });
   share_ = wireShare(services, *session_);
   signOutCleanup_ = wireSignOutCleanup(services, signIn_, *accounts_.account, *session_, *desktop_,
                                        assistant_.panel);

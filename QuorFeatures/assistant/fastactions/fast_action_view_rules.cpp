@@ -23,6 +23,7 @@ int orNone(std::optional<qsizetype> value) { return value ? static_cast<int>(*va
 int FastActionViewRules::nameLimit() { return FastActionEditing::nameLimit; }
 int FastActionViewRules::promptLimit() { return FastActionEditing::promptLimit; }
 int FastActionViewRules::maxActions() { return FastActionRules::maxActions; }
+int FastActionViewRules::maxEnabled() { return static_cast<int>(FastActionRules::maxEnabled); }
 QString FastActionViewRules::newActionIcon() { return FastActionEditing::kNewActionIcon; }
 
 QVariantList FastActionViewRules::icons() {

@@ -23,6 +23,8 @@ class FastActionViewRules : public QObject {
   Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
   Q_PROPERTY(int promptLimit READ promptLimit CONSTANT)
   Q_PROPERTY(int maxActions READ maxActions CONSTANT)
+  // How many actions may be on at once; the model refuses to switch on one more.
+  Q_PROPERTY(int maxEnabled READ maxEnabled CONSTANT)
   Q_PROPERTY(QString newActionIcon READ newActionIcon CONSTANT)
   // [{key, symbol, nameKey}] in the order the icon picker shows them; nameKey names what the
   // icon shows.
@@ -36,6 +38,7 @@ class FastActionViewRules : public QObject {
   static int nameLimit();
   static int promptLimit();
   static int maxActions();
+  static int maxEnabled();
   static QString newActionIcon();
   static QVariantList icons();
   static QStringList placeholders();

@@ -173,7 +173,17 @@ Item {
                                                           : Texts.tr("desktop.assistant.ask")
                     AccessibilityID.id: AccessibilityIDs.desktop.assistantComposer
 
-                    onTextChanged: if (root.chat && text !== root.draft) root.chat.draft = text
+                    onTextChanged: {
+                        if (!root.chat)
+                            return
+                        if (text !== root.draft)
+                            root.chat.draft = text
+                        else
+                            // The draft was written for the user (a hint, a transcript line, a
+                            // line break, the cap): the caret goes to its end, where the user
+                            // goes on writing, not back to its start.
+                            cursorPosition = length
+                    }
                     onActiveFocusChanged: {
                         if (activeFocus)
                             root.focusField = "composer"

@@ -32,7 +32,9 @@ Column {
     }
 
     // Styled text beside an optional leading marker, and the caret after it when asked; the
-    // marker and the caret sit on the text's first and last baseline.
+    // marker sits on the text's first baseline. The text wraps in the full width whether the
+    // caret shows or not, so an answer keeps its lines when it ends; the caret stands after the
+    // last line's last character, or starts a line of its own when that line leaves no room.
     component StyledLine: Item {
         id: line
 
@@ -40,7 +42,20 @@ Column {
         property string marker
         property bool drawsCaret: false
 
-        implicitHeight: Math.max(body.height, markerText.visible ? markerText.height : 0)
+        // Where the last line ends. Text.advance is not notified when only the last line grows,
+        // so the text and the width are read here as well.
+        readonly property real lastLineEnd: {
+            body.text
+            body.width
+            body.lineCount
+            return body.x + Math.max(0, body.advance.width)
+        }
+        readonly property bool caretOnNewLine: drawsCaret
+                                               && lastLineEnd + 3 + caret.width > width
+        readonly property real lineHeight: Math.ceil(bodyMetrics.height) + root.lineSpacing
+
+        implicitHeight: Math.max(body.height + (caretOnNewLine ? lineHeight : 0),
+                                 markerText.visible ? markerText.height : 0)
 
         Text {
             id: markerText
@@ -57,8 +72,7 @@ Column {
             id: body
             objectName: "styledText"
             x: markerText.visible ? markerText.width + 8 : 0
-            width: Math.min(implicitWidth,
-                            Math.max(0, line.width - x - (line.drawsCaret ? caret.width + 3 : 0)))
+            width: Math.min(implicitWidth, Math.max(0, line.width - x))
             // The spacing goes between lines, not under the last one.
             height: Math.max(0, implicitHeight - root.lineSpacing)
             text: line.richText
@@ -74,8 +88,10 @@ Column {
             id: caret
             visible: line.drawsCaret
             reduceMotion: root.reduceMotion
-            x: body.x + body.width + 3
+            x: line.caretOnNewLine ? body.x : line.lastLineEnd + 3
+            // On the last baseline, or on the one a line further down.
             y: body.y + body.height - bodyMetrics.descent - height
+               + (line.caretOnNewLine ? line.lineHeight : 0)
         }
     }
 

@@ -28,6 +28,14 @@ SettingsPageScaffold {
     readonly property alias openContextButton: openContextButton
     readonly property alias listCard: listCard
     readonly property alias rowRepeater: rowRepeater
+    readonly property alias enableLimitNotice: enableLimitNotice
+
+    // A switch the model refused because as many actions as may be are on already; the notice
+    // tells so until one of them goes off.
+    property bool switchRefused: false
+    readonly property int enabledCount: actions.actions.filter(a => a.enabled === true).length
+    readonly property string enableLimitText: Texts.tr("desktop.ai.enableLimit %lld",
+                                                       [FastActionViewRules.maxEnabled])
 
     // The row that last had the keys.
     property int keyRow: 0
@@ -36,6 +44,14 @@ SettingsPageScaffold {
     property int dragFrom: -1
     property int dragTo: -1
     property real dragOffset: 0
+
+    function switchAction(action, enabled) {
+        const refused = actions.switchAction(action.id, enabled) === "full"
+        switchRefused = refused
+        if (refused)
+            Announcer.announce(enableLimitNotice, enableLimitText)
+    }
+    onEnabledCountChanged: if (enabledCount < FastActionViewRules.maxEnabled) switchRefused = false
 
     function move(from, to) {
         if (to >= 0)
@@ -151,7 +167,7 @@ SettingsPageScaffold {
                     canMoveDown: FastActionViewRules.downDestination(index, root.actions.count) >= 0
                     onActiveFocusChanged: if (activeFocus) root.keyRow = index
 
-                    onToggled: (enabled) => { if (action) root.actions.switchAction(action.id, enabled) }
+                    onToggled: (enabled) => { if (action) root.switchAction(action, enabled) }
                     onEdit: if (action) root.dialog.openEditor(action)
                     onDeleteRequested: if (action) root.confirmation.askDelete(action)
                     onMoveUp: root.moveKeepingFocus(row, index, FastActionViewRules.upDestination(index), index - 1)
@@ -209,6 +225,18 @@ SettingsPageScaffold {
                 }
             }
         }
+    }
+
+    // Below the list, so that no row moves when it shows.
+    IceNoticeCard {
+        id: enableLimitNotice
+        objectName: "enableLimitNotice"
+        Layout.fillWidth: true
+        Layout.bottomMargin: 18
+        visible: root.switchRefused
+        tone: "info"
+        systemImage: "info.circle"
+        message: root.enableLimitText
     }
 
     Rectangle {

@@ -114,6 +114,59 @@ Item {
             verify(carets[0].y + carets[0].height >= last.y + last.baselineOffset - 1)
         }
 
+        // The rightmost drawn pixel left of `before` in the rows from top to bottom; -1 for none.
+        function inkRight(image, top, bottom, before) {
+            let right = -1
+            for (let y = Math.max(0, Math.floor(top)); y < Math.min(image.height, Math.ceil(bottom)); ++y) {
+                for (let x = before - 1; x > right; --x) {
+                    if (image.pixel(x, y).a > 0.4) {
+                        right = x
+                        break
+                    }
+                }
+            }
+            return right
+        }
+
+        // While a wrapping answer grows word by word, the caret stands just after its last word,
+        // inside the view, and the text wraps as it will once the answer has ended.
+        function test_aWrappingAnswerKeepsItsLinesAndTheCaretFollowsTheLastWord() {
+            const words = ("The assistant answers in a few short lines, so that this paragraph "
+                           + "wraps onto more than one line while it streams in word by word "
+                           + "and ends somewhere along its last line").split(" ")
+            const view = make(words[0], true, { reduceMotion: true })
+            const ended = make(words[0], false)
+            let wrapped = 0
+            for (let n = 1; n <= words.length; ++n) {
+                const answer = words.slice(0, n).join(" ")
+                for (const v of [view, ended]) {
+                    v.blocks = testSetup.blocks(answer)
+                    v.text = answer
+                }
+                waitForRendering(view)
+                const body = named(view, "styledText")[0]
+                const settled = named(ended, "styledText")[0]
+                compare(body.width, settled.width, answer)
+                compare(body.implicitHeight, settled.implicitHeight, answer)
+                const caret = shownCarets(view)[0]
+                const at = caret.mapToItem(view, 0, 0)
+                verify(at.x >= 0 && at.x + caret.width <= view.width, answer)
+                if (body.implicitHeight > 2 * caret.height)
+                    ++wrapped
+                const image = grabImage(view)
+                const right = inkRight(image, at.y, at.y + caret.height, Math.floor(at.x))
+                if (at.x < 1) {
+                    // On a line of its own: the line above is full.
+                    compare(right, -1, answer)
+                    verify(view.height >= at.y + caret.height, answer)
+                } else {
+                    verify(right >= at.x - 6 && right < at.x, answer + ": ink ends at " + right
+                           + ", the caret stands at " + at.x)
+                }
+            }
+            verify(wrapped > 3, "the answer wrapped")
+        }
+
         function test_caretStandsBesideTheCodeBoxOnItsBottom() {
             const view = make("Look:\n```\nlet x = 1\n```", true)
             const carets = shownCarets(view)

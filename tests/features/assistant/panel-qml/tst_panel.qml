@@ -233,6 +233,24 @@ Item {
             tryVerify(() => view.composer.textField.activeFocus)
         }
 
+        // Without a line chosen, "Explain this" leaves its instruction in the composer, asking
+        // nothing yet: what the user types next is its input, after "Input:".
+        function test_aHintWaitsForItsInputAfterTheInstruction() {
+            const view = make({ view: { languages: { target: "vi" } } })
+            const hint = findAll(view, "desktop.assistant.hint")
+                .find((h) => h.Accessible.name === "Explain this")
+            verify(hint)
+            mouseClick(hint)
+            const field = view.composer.textField
+            tryVerify(() => field.activeFocus)
+            const draft = view.panel.chat.draft
+            verify(draft.endsWith("Input:"), draft)
+            compare(field.cursorPosition, field.length)
+            keyClick(Qt.Key_W)
+            compare(view.panel.chat.draft, draft + "w")
+            compare(view.messageCount, 0)
+        }
+
         function test_tabOrder() {
             // One question without an answer yet: no copy button between header and composer.
             const view = make({ stored: [conversation(1, 1)], open: 1 })

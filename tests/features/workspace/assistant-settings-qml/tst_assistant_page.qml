@@ -114,6 +114,34 @@ TestCase {
         verify(row(harness, 1).toggle.checked)
     }
 
+    function test_aSwitchPastTheCapSaysWhyUntilOneGoesOff() {
+        testSetup.setActions(["a", "b", "c", "d", "e"].map(id => (
+            { id: id, icon: "quiz", name: id.toUpperCase(), enabled: id !== "e" })))
+        const harness = make()
+        const notice = harness.page.enableLimitNotice
+        verify(!notice.visible)
+        const said = Announcer.count
+        mouseClick(row(harness, 4).toggle)
+        compare(harness.model.actions[4].enabled, false)
+        verify(!row(harness, 4).toggle.checked)
+        verify(notice.visible)
+        compare(notice.message,
+                "Only 4 fast actions can be on at once. Switch one of them off to switch this one on.")
+        compare(Announcer.count, said + 1)
+        compare(Announcer.lastText, notice.message)
+        compare(notice.Accessible.name, notice.message)
+        const list = harness.page.listCard
+        tryVerify(() => notice.mapToItem(harness.page, 0, 0).y
+                        >= list.mapToItem(harness.page, 0, list.height).y, 1000,
+                  "below the rows, which stay where they were")
+
+        mouseClick(row(harness, 0).toggle)
+        verify(!notice.visible)
+        mouseClick(row(harness, 4).toggle)
+        compare(harness.model.actions[4].enabled, true)
+        verify(!notice.visible)
+    }
+
     function test_addIsDisabledAtFifty_data() {
         return [
             { tag: "49", count: 49, enabled: true },
