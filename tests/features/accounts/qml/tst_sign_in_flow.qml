@@ -218,6 +218,28 @@ TestCase {
             compare(box.errorLabel.visible, false)
     }
 
+    // Lower than the card (a 1024 by 700 window under its title bar), the page scrolls and its
+    // scroll bar keeps clear of the card's border; higher, the card takes the whole width.
+    function test_theScrollBarKeepsClearOfTheCard_data() {
+        return [{ tag: "lower than the card", height: 646, scrolls: true },
+                { tag: "higher than the card", height: 900, scrolls: false }]
+    }
+    function test_theScrollBarKeepsClearOfTheCard(data) {
+        const flow = makeFlow()
+        flow.height = data.height
+        const page = flow.current
+        const card = child(page, "authCard")
+        const bar = page.ScrollBar.vertical
+        tryCompare(page, "scrolls", data.scrolls)
+        const right = card.mapToItem(page, card.width, 0).x
+        if (data.scrolls) {
+            compare(bar.visible, true)
+            verify(right <= bar.x, "the card's border ends at " + right + ", the bar starts at " + bar.x)
+        } else {
+            compare(right, page.availableWidth)
+        }
+    }
+
     // A refused reset says what any refused credential says, so the page never tells whether an
     // address has an account; an ill-formed address is caught before anything is sent.
     function test_resetFailures_data() {
