@@ -1,8 +1,9 @@
 // Signing out on the application as it ships its window (tests/app/support/app_road.h): a session
 // runs and its transcript shows; the account signs out from the account page and signs in again,
 // and the transcript it left is gone, so another account never sees it. The workspace opens as on a
-// fresh launch (no word of the last account's session, no settings page), and a quit keeps the
-// transcript the ended session exported.
+// fresh launch (no word of the last account's session, no settings page), a click on the title
+// bar's account button leaves the keys in the settings it opens, and a quit keeps the transcript
+// the ended session exported.
 
 #include "core/localization/localizer.h"
 #include "tests/app/support/app_road.h"
@@ -85,6 +86,18 @@ TEST_F(SignOutRoad, TheNextSignInStartsOnAnEmptyTranscript) {
       << "the sign-in reopened the settings the sign-out was made from";
   EXPECT_TRUE(shows(text("desktop.dock.ready")));
   EXPECT_TRUE(gone(text("desktop.dock.ended")));
+
+  // A click on the title bar's account button opens the account page with the keys in the
+  // settings: Tab goes on inside them, not back to the title bar.
+  const QRect avatar = road->rect(QStringLiteral("desktop.avatar"));
+  ASSERT_FALSE(avatar.isEmpty());
+  testing::runQuietly(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), road->mainWindow(),
+                       QString::number(avatar.center().x()), QString::number(avatar.center().y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
+  ASSERT_TRUE(shows(text("desktop.account.signOut")));
+  pressKey(QStringLiteral("Tab"));
+  EXPECT_TRUE(keyboardOn(text("desktop.settings.page.general")));
 
   // The quit writes the emptied transcript over nothing the ended session exported.
   const QString quit = text("menu.quit");
