@@ -334,7 +334,7 @@ int main(int argc, char* argv[]) {
 
   const int status = QApplication::exec();
   // The quit stopped a running session first; what it committed is written once more.
-  if (transcript) transcript->write();
+  if (transcript) transcript->writeOnQuit();
   // The windows first, then the engine; the container and its objects after them.
   if (quor::SubtitlePanelController* panel = container.panel()) panel->destroyWindow();
   engineOwner.reset();

@@ -46,7 +46,13 @@ bool TranscriptExport::write() {
     log::error(Log::app(), "transcript_export_failed %1", file.errorString());
     return false;
   }
+  written_ = true;
   return true;
+}
+
+bool TranscriptExport::writeOnQuit() {
+  if (written_ && text_ && text_().isEmpty()) return true;
+  return write();
 }
 
 }  // namespace quor

@@ -23,6 +23,9 @@ class TranscriptExport : public QObject {
 
   // Writes now; false (and one log line) when the file could not be replaced.
   bool write();
+  // The write on quit: the last words of a session the quit stopped. A transcript cleared since
+  // the file was written (a new session, a sign-out) leaves the ended session's file as it is.
+  bool writeOnQuit();
 
  public slots:
   // The session's state changed: a session that ended is written out.
@@ -36,6 +39,7 @@ class TranscriptExport : public QObject {
   QString path_;
   bool running_ = false;
   bool ended_ = false;
+  bool written_ = false;
 };
 
 }  // namespace quor

@@ -289,8 +289,14 @@ QCoro::Task<void> FeedUpdateFramework::runCycle(bool userInitiated) {
   self->finish(userInitiated, std::nullopt, entry->displayVersion);
   if (self->delegate_) {
     auto install = self->options_.handToInstaller;
-    self->delegate_->willInstallUpdateOnQuit(entry->displayVersion, [install, path] {
-      if (!install(path)) log::error(Log::update(), "update_handoff_failed");
+    auto notify = self->options_.notify;
+    self->delegate_->willInstallUpdateOnQuit(entry->displayVersion, [install, notify, path] {
+      if (install(path)) return;
+      log::error(Log::update(), "update_handoff_failed");
+      // Only the user starts an install: tell them where the package waits, to open it themselves.
+      if (notify) {
+        notify(QStringLiteral("update.handoff.title"), QStringLiteral("update.handoff.body"), path);
+      }
     });
   }
 }

@@ -63,8 +63,8 @@ class FeedUpdateFramework final : public UpdateFramework {
     std::chrono::milliseconds packageTimeout{std::chrono::seconds(60)};
     // Trust anchors beyond the system's (tests' own CA).
     QList<QSslCertificate> extraCaCertificates;
-    // Shows a small message for a check the user started: the title's and the body's
-    // localisation keys and the body's one argument.
+    // Shows a small message for a check or an install the user started: the title's and the
+    // body's localisation keys and the body's one argument.
     std::function<void(const QString& titleKey, const QString& bodyKey, const QString& argument)>
         notify;
     // Hands a verified package to the desktop's software installer.

@@ -27,14 +27,14 @@ DesktopSignOutCleanup* wireSignOutCleanup(const AppServices& services, const Sig
   steps.clearVerification = [auth] {
     if (auth) auth->setVerification(std::nullopt);
   };
-  // The transcript belongs to the account that spoke it. A running session stops gracefully and
-  // commits its last words after the sign-out, and none can be cleared while the account's
-  // deletion is pending, so it is cleared once the session can start afresh.
+  // The transcript and the session's end belong to the account that spoke and ended it. A running
+  // session stops gracefully and commits its last words after the sign-out, and none can be
+  // cleared while the account's deletion is pending, so both go once the session can start afresh.
   auto forgetTranscript = std::make_shared<bool>(false);
   const auto forgetIfEnded = [sessionForCleanup, forgetTranscript] {
     if (!*forgetTranscript || !sessionForCleanup || !sessionForCleanup->canStart()) return;
     *forgetTranscript = false;
-    (void)sessionForCleanup->newSession();
+    (void)sessionForCleanup->startAfresh();
   };
   QObject::connect(&session, &LiveSessionModel::stateChanged, services.owner, forgetIfEnded);
   QObject::connect(&session, &LiveSessionModel::canStartChanged, services.owner, forgetIfEnded);

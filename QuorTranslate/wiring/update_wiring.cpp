@@ -49,6 +49,8 @@ std::unique_ptr<UpdateFramework> makeUpdateFramework(const QVariantMap& info,
     auto* box = new QMessageBox(QMessageBox::Information, texts->text(titleKey),
                                 texts->text(bodyKey, {argument}), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // A message may name a file the user is to open: it can be copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->show();
   };
   return std::make_unique<FeedUpdateFramework>(std::move(options));

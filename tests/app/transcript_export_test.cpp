@@ -101,6 +101,27 @@ TEST_F(TranscriptExportTest, WritesWhenASessionEndsAndAgainForTheServiceLastWord
   EXPECT_EQ(written(), "");
 }
 
+// The quit writes the last words of the session it stopped, but a transcript cleared after the
+// export (a sign-out, a new session) does not replace the ended session's file.
+TEST_F(TranscriptExportTest, TheQuitKeepsTheEndedSessionsFileOverAClearedTranscript) {
+  EXPECT_TRUE(exporter->writeOnQuit());
+  EXPECT_EQ(written(), "") << "a run without a session still leaves its (empty) file";
+
+  move(SessionState{SessionState::Live{}});
+  commit(QStringLiteral("one\n"));
+  move(SessionState{SessionState::Ended{}});
+  commit(QString());
+  move(SessionState{SessionState::Idle{}});
+  EXPECT_TRUE(exporter->writeOnQuit());
+  EXPECT_EQ(written(), "one\n");
+
+  move(SessionState{SessionState::Live{}});
+  commit(QStringLiteral("two\n"));
+  move(SessionState{SessionState::Stopping{}});
+  EXPECT_TRUE(exporter->writeOnQuit());
+  EXPECT_EQ(written(), "two\n") << "what the quit's stop committed is written";
+}
+
 TEST_F(TranscriptExportTest, AFileThatCannotBeWrittenIsReportedAsAFailure) {
   TranscriptExport nowhere([this] { return session.state; }, [] { return QStringLiteral("text"); },
                            QDir(folder.path()).filePath(QStringLiteral("missing/transcript.txt")));

@@ -75,6 +75,7 @@ class FeedUpdates : public ::testing::Test {
     std::optional<QString> readyVersion;
     std::function<void()> install;
     QStringList notices;
+    QStringList noticeArguments;
   };
 
   Run check(std::optional<QUrl> feedURL = {},
@@ -89,12 +90,14 @@ class FeedUpdates : public ::testing::Test {
     options.extraCaCertificates = BackendTestServer::caCertificates();
     options.firstCheckAfter = std::chrono::hours(1);
     auto run = std::make_shared<Run>();
-    options.notify = [run](const QString& title, const QString&, const QString&) {
+    lastRun = run;
+    options.notify = [run](const QString& title, const QString&, const QString& argument) {
       run->notices.append(title);
+      run->noticeArguments.append(argument);
     };
     options.handToInstaller = [this](const QString& path) {
       handedOver.append(path);
-      return true;
+      return installerOpens;
     };
     auto framework = std::make_unique<FeedUpdateFramework>(std::move(options));
     bool canCheck = false;
@@ -123,6 +126,9 @@ class FeedUpdates : public ::testing::Test {
       std::make_unique<BackendTestServer>(BackendTestServer::Scheme::https);
   QTemporaryDir staging;
   QStringList handedOver;
+  bool installerOpens = true;
+  // What the last check's callbacks record, also after it returned.
+  std::shared_ptr<Run> lastRun;
 };
 
 TEST_F(FeedUpdates, ASignedNewerVersionIsStagedVerifiedAndHandedToTheInstaller) {
@@ -139,6 +145,24 @@ TEST_F(FeedUpdates, ASignedNewerVersionIsStagedVerifiedAndHandedToTheInstaller) 
   EXPECT_EQ(staged.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
             QFileDevice::Permissions());
   EXPECT_FALSE(staged.isExecutable());
+}
+
+// The install is the user's click (the badge, or a restart): when no installer opens, they are
+// told where the verified package is.
+TEST_F(FeedUpdates, AnInstallerThatDoesNotOpenIsToldWithThePackagesPlace) {
+  installerOpens = false;
+  serve(QStringLiteral("0.2.0"));
+  Run run = check();
+  ASSERT_TRUE(run.install);
+  QtMessageHandler previous = qInstallMessageHandler(&capture);
+  run.install();
+  qInstallMessageHandler(previous);
+  ASSERT_EQ(handedOver.size(), 1);
+  EXPECT_EQ(lastRun->notices, (QStringList{QStringLiteral("update.ready.title"),
+                                           QStringLiteral("update.handoff.title")}));
+  EXPECT_EQ(lastRun->noticeArguments.value(1), handedOver[0]);
+  EXPECT_TRUE(QFileInfo::exists(handedOver[0]));
+  EXPECT_EQ(logged.filter(QStringLiteral("update_handoff_failed")).size(), 1);
 }
 
 TEST_F(FeedUpdates, ABadSignatureOrDigestIsRefusedAndLogged) {

@@ -210,14 +210,10 @@ QCoro::Task<void> AuthModel::resetPassword(QString email) {
   auto auth = auth_;
   const auto result = co_await auth->sendPasswordReset(email);
   if (!self) co_return;
-  if (result) {
+  if (result)
     setResetEmailSent(true);
-  } else if (result.error().kind == AuthError::Kind::invalidCredentials) {
-    // A reset asks for no password: the only credential that can be wrong is the address.
-    setErrorMessage(localized("auth.forgot.unknownEmail"));
-  } else {
+  else
     setErrorMessage(authErrorText(result.error()));
-  }
   setBusy(false);
 }
 

@@ -13,15 +13,19 @@ ScrollView {
     default property alias content: body.data
     readonly property alias card: card
     readonly property int edge: 24
+    readonly property bool scrolls: contentHeight > availableHeight
+    // The scroll bar lies over the content: while it shows, the card leaves it a gutter of its own
+    // rather than run its border under it.
+    readonly property real barGutter: scrolls ? ScrollBar.vertical.width + 4 : 0
 
     contentWidth: availableWidth
     // Shown whenever the card is taller than the space, so that the part below is seen to be there.
-    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
-                                                               : ScrollBar.AsNeeded
+    ScrollBar.vertical.policy: scrolls ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
     clip: true
 
     Item {
-        width: root.availableWidth
+        x: root.mirrored ? root.barGutter : 0
+        width: root.availableWidth - root.barGutter
         // Room above and below a card taller than the space, so that it scrolls clear of the edges
         // (the title bar above) with its shadow.
         implicitHeight: Math.max(root.availableHeight, card.implicitHeight + 2 * root.edge)

@@ -16,6 +16,9 @@ Rectangle {
     readonly property bool isUpdate: kind === "forceUpdate"
     readonly property bool hasPayload: payload !== undefined && payload !== null
     readonly property bool hasButton: isUpdate && hasPayload
+    // The last click found no browser to open the address: the user is told to open it.
+    property bool openFailed: false
+    onPayloadChanged: openFailed = false
 
     color: IceColor.canvas
     // The keyboard starts on the way out when there is one, else on the message.
@@ -81,7 +84,31 @@ Rectangle {
             visible: root.hasButton
             text: Texts.tr("blocked.update.button")
             Accessible.name: text
-            onClicked: ServerLinks.open(String(root.payload))
+            onClicked: root.openFailed = !ServerLinks.open(String(root.payload))
         }
+    }
+
+    // Below the stack, which stays where it was under the pointer; selectable, so that the address
+    // can be copied into a browser.
+    TextEdit {
+        objectName: "blockedOpenFailed"
+        anchors.top: stack.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: stack.horizontalCenter
+        width: stack.width
+        visible: root.hasButton && root.openFailed
+        readOnly: true
+        selectByMouse: true
+        activeFocusOnPress: false
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font: IceTextStyle.small
+        color: IceColor.danger
+        selectionColor: IceColor.withOpacity(IceColor.accent, 0.25)
+        selectedTextColor: IceColor.ink
+        text: root.hasButton ? Texts.tr("blocked.update.openFailed %@", [String(root.payload)]) : ""
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
     }
 }

@@ -238,6 +238,13 @@ QCoro::Task<void> LiveSessionModel::newSession() {
   engine_->resetTranscript();
 }
 
+QCoro::Task<void> LiveSessionModel::startAfresh() {
+  if (!canStart()) co_return;
+  auto clearing = newSession();
+  co_await std::move(clearing);
+  if (isEnd(state_)) apply(SessionUpdate{SessionUpdate::State{SessionState{SessionState::Idle{}}}});
+}
+
 QCoro::Task<void> LiveSessionModel::change(SessionRequest request) {
   if (!isRunning()) co_return;
   acceptsTranscript_ = false;

@@ -101,6 +101,9 @@ class LiveSessionModel : public QObject, public TopicSession {
   QCoro::Task<void> setMicGate(bool on);
   QCoro::Task<void> reselectSource();
   QCoro::Task<void> newSession();
+  // For the next account: as newSession, and a session that ended or failed is no longer told, so
+  // the workspace shows what a fresh launch shows. The engine starts from either alike.
+  QCoro::Task<void> startAfresh();
   QCoro::Task<void> change(SessionRequest request);
   QCoro::Task<void> handleSignedOut();
   void setTopicContext(std::optional<SonioxContext> context, bool applyNow) override;

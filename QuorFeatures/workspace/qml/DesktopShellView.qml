@@ -48,8 +48,10 @@ Item {
             navigation.openPage(page)
     }
 
-    // Leaving the ready state brings the navigation back to the bare workspace.
-    onIsReadyChanged: if (!isReady && navigation) navigation.resetRoute()
+    // Leaving the ready state brings the navigation back to the bare workspace, and so does coming
+    // back to it: a page asked for meanwhile (the settings command works signed out too) is not
+    // what the next sign-in opens on.
+    onIsReadyChanged: if (navigation) navigation.resetRoute()
 
     Rectangle {
         anchors.fill: parent

@@ -26,7 +26,8 @@ RowLayout {
         id: avatar
         implicitWidth: 28
         implicitHeight: 28
-        focusPolicy: Qt.StrongFocus
+        // As the settings button: a click leaves the keys to the page it opens.
+        focusPolicy: Qt.TabFocus
         opacity: enabled ? 1 : 0.45
         Accessible.role: Accessible.Button
         Accessible.name: Texts.tr("desktop.account")

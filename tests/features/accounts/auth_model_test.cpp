@@ -184,11 +184,11 @@ TEST_F(ModelFixture, SignUpResetAndVerification) {
   run(m->resetPassword("ann@example.com"));
   EXPECT_FALSE(m->resetEmailSent());
   EXPECT_EQ(m->errorMessage(), text("auth.error.tooManyRequests"));
-  // An address without an account is said as such, not as a wrong password.
+  // An address without an account gets the same text as any refused credential, so the reset
+  // tells nobody which addresses have an account.
   fake->voidResult = std::unexpected(AuthError::of(K::invalidCredentials));
   run(m->resetPassword("nobody@example.com"));
-  EXPECT_EQ(m->errorMessage(), text("auth.forgot.unknownEmail"));
-  EXPECT_NE(text("auth.forgot.unknownEmail"), text("auth.error.invalidCredentials"));
+  EXPECT_EQ(m->errorMessage(), text("auth.error.invalidCredentials"));
 }
 
 TEST_F(ModelFixture, StreamValuesAndSignOut) {

@@ -233,6 +233,31 @@ TEST(LiveSessionModel, CommittedSegmentsGetStartDatesAndTheTranscriptGateHolds) 
   EXPECT_EQ(rig.nonFatal, QStringList{"stall"});
 }
 
+// For the next account the workspace shows what a fresh launch shows: an ended or failed session
+// and its transcript go; a running one is left alone.
+TEST(LiveSessionModel, StartingAfreshForgetsAnEndedSession) {
+  const S ends[] = {S{S::Ended{EndReason::user}}, S{S::Ended{EndReason::signedOut}},
+                    S{S::Failed{SessionFailure::network}}, S{S::Idle{}}};
+  for (const S& end : ends) {
+    ModelRig rig;
+    rig.model->apply(U::state(S{S::Live{}}));
+    rig.model->apply(U::committed({segment(0, 1000)}));
+    rig.model->apply(U::state(end));
+    QSignalSpy states(rig.model.get(), &LiveSessionModel::stateChanged);
+    (void)rig.model->startAfresh();
+    EXPECT_EQ(rig.model->state(), S{S::Idle{}}) << end.logName().toStdString();
+    EXPECT_EQ(states.count(), end == S{S::Idle{}} ? 0 : 1);
+    EXPECT_EQ(rig.model->segmentCount(), 0);
+    EXPECT_TRUE(rig.model->canStart());
+  }
+  ModelRig rig;
+  rig.model->apply(U::state(S{S::Live{}}));
+  rig.model->apply(U::committed({segment(0, 1000)}));
+  (void)rig.model->startAfresh();
+  EXPECT_EQ(rig.model->state(), S{S::Live{}});
+  EXPECT_EQ(rig.model->segmentCount(), 1);
+}
+
 TEST(LiveSessionModel, TheNoAudioHintEndsWithTheSession) {
   const S ends[] = {S{S::Ended{EndReason::user}}, S{S::Failed{SessionFailure::network}},
                     S{S::Idle{}}};

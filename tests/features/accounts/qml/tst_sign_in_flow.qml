@@ -218,14 +218,48 @@ TestCase {
             compare(box.errorLabel.visible, false)
     }
 
-    // A reset for an address without an account says so.
-    function test_resetForAnUnknownAddress() {
+    // Lower than the card (a 1024 by 700 window under its title bar), the page scrolls and its
+    // scroll bar keeps clear of the card's border; higher, the card takes the whole width.
+    function test_theScrollBarKeepsClearOfTheCard_data() {
+        return [{ tag: "lower than the card", height: 646, scrolls: true },
+                { tag: "higher than the card", height: 900, scrolls: false }]
+    }
+    function test_theScrollBarKeepsClearOfTheCard(data) {
         const flow = makeFlow()
-        fixtures.failNextWith("invalidCredentials")
-        flow.current.email = "nobody@example.com"
+        flow.height = data.height
+        const page = flow.current
+        const card = child(page, "authCard")
+        const bar = page.ScrollBar.vertical
+        tryCompare(page, "scrolls", data.scrolls)
+        const right = card.mapToItem(page, card.width, 0).x
+        if (data.scrolls) {
+            compare(bar.visible, true)
+            verify(right <= bar.x, "the card's border ends at " + right + ", the bar starts at " + bar.x)
+        } else {
+            compare(right, page.availableWidth)
+        }
+    }
+
+    // A refused reset says what any refused credential says, so the page never tells whether an
+    // address has an account; an ill-formed address is caught before anything is sent.
+    function test_resetFailures_data() {
+        return [{ tag: "unknown address", email: "nobody@example.com", fail: "invalidCredentials",
+                  key: "auth.error.invalidCredentials" },
+                { tag: "offline", email: "ann@example.com", fail: "network", key: "auth.error.network" },
+                { tag: "ill-formed address", email: "nobody@example", fail: "", key: "auth.invalidEmail" }]
+    }
+    function test_resetFailures(data) {
+        const flow = makeFlow()
+        if (data.fail.length > 0)
+            fixtures.failNextWith(data.fail)
+        flow.current.email = data.email
         mouseClick(child(flow.current, "login.forgot"))
-        tryCompare(child(flow.current, "login.error"), "message",
-                   fixtures.localizer.text("auth.forgot.unknownEmail"))
+        if (data.fail.length > 0) {
+            tryCompare(child(flow.current, "login.error"), "message", fixtures.localizer.text(data.key))
+            return
+        }
+        compare(flow.current.emailProblem, data.key)
+        compare(fixtures.calls().filter(c => c.startsWith("sendPasswordReset")).length, 0)
     }
 
     // Qt reports a password edit's name empty: the group around it carries the label.

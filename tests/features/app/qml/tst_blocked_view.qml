@@ -60,6 +60,32 @@ TestCase {
         compare(find(body, "focusRing").shown, body.activeFocus)
     }
 
+    // The button hands the address to the desktop; when nothing can open it, the screen says so
+    // with the address, and the next click that opens it takes the note away.
+    function test_anAddressNoBrowserOpensIsShown() {
+        const address = "https://quortech.io/get"
+        const view = createTemporaryObject(blocked, testCase, { kind: "forceUpdate", payload: address })
+        const note = find(view, "blockedOpenFailed")
+        const button = find(view, "blockedUpdateButton")
+        const at = button.mapToItem(view, 0, 0)
+        testLinks.opened = []
+        testLinks.opens = false
+        mouseClick(button)
+        compare(testLinks.opened, [address])
+        compare(note.visible, true)
+        // The button stays under the pointer; the note lies wholly below it.
+        compare(button.mapToItem(view, 0, 0), at)
+        verify(note.mapToItem(view, 0, 0).y >= at.y + button.height)
+        compare(note.text, "blocked.update.openFailed %@")
+        compare(note.Accessible.role, Accessible.AlertMessage)
+        compare(note.Accessible.name, note.text)
+        testLinks.opens = true
+        find(view, "blockedUpdateButton").forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        compare(testLinks.opened, [address, address])
+        compare(note.visible, false)
+    }
+
     function test_theStackStaysNarrowAndCentred() {
         const view = createTemporaryObject(blocked, testCase, { kind: "forceUpdate", payload: "https://quortech.io" })
         const stack = find(view, "blockedStack")

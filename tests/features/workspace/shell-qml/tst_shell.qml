@@ -242,6 +242,17 @@ TestCase {
         verify(shell.titlebar.updateBadge !== null)
     }
 
+    // A settings page asked for while the window shows no workspace is not what the next ready
+    // state opens on.
+    function test_comingBackToTheReadyStateStartsOnTheWorkspace() {
+        const shell = make(false)
+        testApp.showBlocked("Back soon")
+        testNavigation.openPage("general")
+        testApp.showReady()
+        compare(testNavigation.routeName, "workspace")
+        tryVerify(() => findChild(shell, "fakeWorkspace"))
+    }
+
     function makeWithWorkspace() {
         testApp.showReady()
         testSetup.reset(true)
