@@ -1,5 +1,7 @@
 // The QML plug-in of the design system. Importing the module makes the bundled Inter the
-// application's font, so text that no parent gives a font (a text button's label) is set in it.
+// application's font, so text that no parent gives a font (a text button's label) is set in it,
+// and the design system's accessibility the interface of Qt Quick's items.
+#include "QuorDesign/accessibility/ice_accessible.h"
 #include "QuorDesign/text/ice_fonts.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -19,6 +21,7 @@ class QuorDesignPlugin : public QQmlEngineExtensionPlugin {
 
   void initializeEngine(QQmlEngine*, const char*) override {
     quor::design::IceFonts::installApplicationFont();
+    quor::design::installAccessibleItems();
   }
 };
 
