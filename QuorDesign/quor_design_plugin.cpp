@@ -1,7 +1,5 @@
 // The QML plug-in of the design system. Importing the module makes the bundled Inter the
-// application's font, so text that no parent gives a font (a text button's label) is set in it,
-// and the design system's accessibility the interface of Qt Quick's items.
-#include "QuorDesign/accessibility/ice_accessible.h"
+// application's font, so text that no parent gives a font (a text button's label) is set in it.
 #include "QuorDesign/text/ice_fonts.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -21,7 +19,6 @@ class QuorDesignPlugin : public QQmlEngineExtensionPlugin {
 
   void initializeEngine(QQmlEngine*, const char*) override {
     quor::design::IceFonts::installApplicationFont();
-    quor::design::installAccessibleItems();
   }
 };
 

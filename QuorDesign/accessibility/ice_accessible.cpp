@@ -364,6 +364,13 @@ void removeAccessibleItems() {
   installed() = false;
 }
 
+namespace {
+// Before main, after Qt Quick's library installed its factory as it loaded: the application's
+// first item already gets the design system's interface.
+void installAtStart() { installAccessibleItems(); }
+Q_CONSTRUCTOR_FUNCTION(installAtStart)
+}  // namespace
+
 }  // namespace quor::design
 
 #include "ice_accessible.moc"
