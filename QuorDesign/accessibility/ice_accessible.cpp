@@ -107,18 +107,21 @@ bool hearsItsTexts(QAccessible::Role role) {
   }
 }
 
-// What a container holds in the tree's order: the accessible items under it and the drawn plain
-// texts on the way to them. Under an ignored item (a decorative
-// symbol, a caption the control names) no text is heard; a control there still is.
-void heardChildren(QQuickItem* item, bool ignoredAbove, QList<QQuickItem*>* out) {
+// What an item holds in the tree's order: the accessible items under it and, for a container,
+// the drawn plain texts on the way to them. Under an ignored item (a decorative symbol, a caption
+// the control names) no text is heard; a control there still is. A scroll indicator only draws
+// where a list is scrolled to: nothing a person acts on, and AT-SPI knows no role for it.
+void heardChildren(QQuickItem* item, bool withTexts, bool ignoredAbove, QList<QQuickItem*>* out) {
   for (QQuickItem* child : item->childItems()) {
     const bool ignored = ignoredAbove || isIgnored(child);
+    if (child->inherits("QQuickScrollIndicator")) continue;
     if (QQuickItemPrivate::get(child)->isAccessible) {
       out->append(child);
     } else if (isPlainText(child)) {
-      if (!ignored && child->isVisible() && !isGlyphsOnly(drawnText(child))) out->append(child);
+      if (withTexts && !ignored && child->isVisible() && !isGlyphsOnly(drawnText(child)))
+        out->append(child);
     } else {
-      heardChildren(child, ignored, out);
+      heardChildren(child, withTexts, ignored, out);
     }
   }
 }
@@ -145,11 +148,12 @@ class ItemWatch : public QObject {
     return watch;
   }
 
-  QList<QQuickItem*> children() {
-    if (!children_) {
+  QList<QQuickItem*> children(bool withTexts) {
+    if (!children_ || withTexts != withTexts_) {
       QList<QQuickItem*> items;
-      heardChildren(static_cast<QQuickItem*>(parent()), false, &items);
+      heardChildren(static_cast<QQuickItem*>(parent()), withTexts, false, &items);
       children_.emplace(items.cbegin(), items.cend());
+      withTexts_ = withTexts;
       if (!forgetQueued_) {
         forgetQueued_ = true;
         QMetaObject::invokeMethod(
@@ -178,6 +182,7 @@ class ItemWatch : public QObject {
 
  private:
   std::optional<QList<QPointer<QQuickItem>>> children_;
+  bool withTexts_ = false;
   bool forgetQueued_ = false;
 };
 
@@ -202,7 +207,9 @@ class IceAccessibleItem : public QAccessibleQuickItem {
     return QAccessibleQuickItem::role();
   }
 
-  QList<QQuickItem*> children() const { return watch_ ? watch_->children() : QList<QQuickItem*>(); }
+  QList<QQuickItem*> children() const {
+    return watch_ ? watch_->children(hearsItsTexts(role())) : QList<QQuickItem*>();
+  }
 
   // A button whose own item does not answer Press (or Toggle) is pressed as a click presses it:
   // Qt's own Press does nothing, and its Toggle flips `checked` without the button's toggled().
@@ -217,20 +224,15 @@ class IceAccessibleItem : public QAccessibleQuickItem {
     QAccessibleQuickItem::doAction(name);
   }
 
-  int childCount() const override {
-    if (!hearsItsTexts(role())) return QAccessibleQuickItem::childCount();
-    return int(children().size());
-  }
+  int childCount() const override { return int(children().size()); }
 
   QAccessibleInterface* child(int index) const override {
-    if (!hearsItsTexts(role())) return QAccessibleQuickItem::child(index);
     const QList<QQuickItem*> items = children();
     if (index < 0 || index >= items.size() || !items.at(index)) return nullptr;
     return QAccessible::queryAccessibleInterface(items.at(index));
   }
 
   int indexOfChild(const QAccessibleInterface* iface) const override {
-    if (!hearsItsTexts(role())) return QAccessibleQuickItem::indexOfChild(iface);
     if (!iface || !iface->object()) return -1;
     return int(children().indexOf(qobject_cast<QQuickItem*>(iface->object())));
   }
@@ -326,9 +328,11 @@ class IceAccessibleText : public QAccessibleQuickItem {
 };
 
 // Asked before Qt Quick's own factory, which it stands in for on every item but the window and
-// Qt Quick Controls' pages (whose own interfaces they keep).
+// Qt Quick Controls' pages (whose own interfaces they keep); a popup's item (a menu, a dialog)
+// is a page too, but holds what the design system draws.
 QAccessibleInterface* accessibleItem(const QString&, QObject* object) {
-  if (!object || !object->isQuickItemType() || object->inherits("QQuickPage")) return nullptr;
+  if (!object || !object->isQuickItemType()) return nullptr;
+  if (object->inherits("QQuickPage") && !object->inherits("QQuickPopupItem")) return nullptr;
   auto* item = static_cast<QQuickItem*>(object);
   if (isPlainText(item)) return new IceAccessibleText(item);
   if (!QQuickItemPrivate::get(item)->isAccessible) return nullptr;

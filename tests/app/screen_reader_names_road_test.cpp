@@ -21,6 +21,7 @@ namespace {
 using testing::pressKey;
 using testing::pumpUntil;
 using testing::ScreenReader;
+using testing::settleFor;
 using testing::typeText;
 
 class ScreenReaderNamesRoad : public testing::ScreenReaderRoadTest {
@@ -112,6 +113,29 @@ TEST_F(ScreenReaderNamesRoad, SecretsStayUnreadAndEveryNodeSaysWhatItIs) {
         << "the subtitles toggle never said it is on";
   }
   road->shoot(road->mainWindow(), QStringLiteral("02-idle-workspace.png"));
+
+  // The open menus, a picker's and the window's: every node in them says what it is (Qt gives a
+  // scroll indicator no role AT-SPI knows: readers say "unknown").
+  const auto menuProblems = [&](const QString& menu) {
+    settleFor(std::chrono::milliseconds(500));
+    for (const ScreenReader::Node& shown : reader.showing()) {
+      if (shown.role == u"unknown" || shown.role == u"indicator")
+        problems << QStringLiteral("%1 shows a node of no role named '%2'").arg(menu, shown.name);
+    }
+  };
+  if (const auto picker = node(text("desktop.youRead"))) {
+    EXPECT_EQ(reader.press(*picker), QString());
+    EXPECT_TRUE(shows(QStringLiteral("Vietnamese")));
+    road->shoot(road->mainWindow(), QStringLiteral("03-picker-menu.png"));
+    menuProblems(QStringLiteral("the picker's menu"));
+    pressKey(QStringLiteral("Escape"));
+    EXPECT_TRUE(gone(QStringLiteral("Vietnamese")));
+  }
+  pressKey(QStringLiteral("F10"));
+  EXPECT_TRUE(shows(text("settings.menu")));
+  road->shoot(road->mainWindow(), QStringLiteral("04-window-menu.png"));
+  menuProblems(QStringLiteral("the window menu"));
+  pressKey(QStringLiteral("Escape"));
   EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString() << "\namong:\n"
                                   << reader.describeShowing().toStdString();
 }

@@ -145,6 +145,7 @@ TestCase {
         verify(reader.heard(button).checked)
     }
 
+    // Open, a menu holds its entries, a dimmed one disabled.
     function test_aDimmedMenuEntryIsDisabled() {
         const open = createTemporaryObject(menu, testCase)
         open.open()
@@ -152,6 +153,11 @@ TestCase {
         reader.activate()
         verify(!reader.heard(open.itemAt(0)).disabled)
         verify(reader.heard(open.itemAt(1)).disabled)
+        // Nothing in it has a role AT-SPI knows no name for (the scroll indicator of its list).
+        const popup = open.contentItem.parent
+        const heard = reader.heardChildren(popup).concat(reader.heardChildren(open.contentItem))
+        verify(!heard.some(child => child.startsWith("39:") || child.startsWith("0:")),
+               JSON.stringify(heard))
     }
 
     function test_aContainerHearsItsTextsButNotTheIgnoredOnesOrGlyphs() {
