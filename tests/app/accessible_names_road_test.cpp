@@ -4,7 +4,10 @@
 // on sign-in, sign-up, the idle and the live workspace, each settings page, and each dialog,
 // sheet, drawer and popover reached from them, has a name of words, none shaped like an
 // identifier, and says it is enabled, and showing, exactly when it is drawn so. Every text drawn
-// is heard (a dialog's inside the dialog), and every container and dialog is named in words.
+// is heard (a dialog's inside the dialog), and every container and dialog is named in words; no
+// label is unnamed or an icon glyph, no node is of no role or a sliver of what it holds, a
+// picker is a combo box with its value, a control that turns on and off is not a push button and
+// says its state, and a password edit gives out nothing typed into it.
 // While a dialog, sheet or drawer is open nothing outside it takes a click or a key. A start that
 // is signed in leaves the keys on the workspace's first control. The road runs in English,
 // chooses Vietnamese on the general page, starts the application again and runs in Vietnamese:
@@ -333,6 +336,19 @@ class Road {
                         .arg(node->rect().height())
                         .arg(drawn);
     }
+    // Nothing is a sliver that holds more: a node's extent holds what it draws.
+    if (auto* item = qobject_cast<QQuickItem*>(node->object());
+        item && item->isVisible() && node->role() != QAccessible::Separator) {
+      const qreal holds = std::max(item->implicitHeight(), item->childrenRect().bottom());
+      if (node->rect().height() < 4 && holds >= 8)
+        problems << QStringLiteral(
+                        "%1: %2 (%3, role %4, '%5') reports a height of %6 px, holding %7")
+                        .arg(screen_, item->objectName(), typeName(item))
+                        .arg(node->role())
+                        .arg(node->text(QAccessible::Name).left(40))
+                        .arg(node->rect().height())
+                        .arg(holds);
+    }
     // A node says what it is: none is of no role (AT-SPI's "unknown").
     if (node->role() == QAccessible::NoRole && node->object() != window_)
       problems << QStringLiteral("%1: a node (%2 '%3') has no role")
@@ -353,9 +369,10 @@ class Road {
     for (int i = 0; i < node->childCount(); ++i) hear(node->child(i), inside);
   }
 
-  // Letters, and no character of an icon font (the private-use area).
+  // Letters or figures (a version, a time), and no character of an icon font (the private-use
+  // area).
   static bool hasWords(const QString& name) {
-    static const QRegularExpression letters(QStringLiteral("\\p{L}"));
+    static const QRegularExpression letters(QStringLiteral("[\\p{L}\\p{N}]"));
     static const QRegularExpression privateUse(QStringLiteral("\\p{Co}"));
     return letters.match(name).hasMatch() && !privateUse.match(name).hasMatch();
   }

@@ -2,7 +2,8 @@
 // (tests/app/support/app_road.h): a password field gives out only the bullets it draws, under
 // its own name, while the e-mail field reads as typed; no label on the sign-in screen or the idle
 // workspace is unnamed or named by icon glyphs; the workspace's parts are named; the pickers are
-// combo boxes with their value and the dock's toggles check boxes with their state.
+// combo boxes with their value and the dock's toggles check boxes with their state; and the
+// menus hold nothing of no role. In English and in Vietnamese, as the desktop's language asks.
 //
 // The programs' paths are compiled in (tests/app/CMakeLists.txt); screenshots and logs go to the
 // folder QUOR_E2E_OUT names (default: a temporary folder, kept when the test fails).
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace quor {
 namespace {
 
@@ -24,17 +27,30 @@ using testing::ScreenReader;
 using testing::settleFor;
 using testing::typeText;
 
-class ScreenReaderNamesRoad : public testing::ScreenReaderRoadTest {
+class ScreenReaderNamesRoad : public testing::ScreenReaderRoadTest,
+                              public ::testing::WithParamInterface<const char*> {
  protected:
+  void SetUp() override {
+    // The application takes the desktop's language on its first start.
+    qputenv("LANGUAGE", GetParam());
+    texts.setLanguage(QString::fromLatin1(GetParam()));
+    ScreenReaderRoadTest::SetUp();
+  }
+  void TearDown() override {
+    ScreenReaderRoadTest::TearDown();
+    qunsetenv("LANGUAGE");
+  }
+
   std::optional<ScreenReader::Node> node(const QString& name, const QString& role = {}) const {
     std::optional<ScreenReader::Node> found;
     pumpUntil([&] { return (found = reader.find(name, role)).has_value(); }, kShown);
     return found;
   }
 
-  // Every label showing says words: none is unnamed or named by icon glyphs only.
+  // Every label showing says words (or figures, as a time): none is unnamed or named by icon
+  // glyphs only.
   QStringList unnamedLabels(const QString& screen) const {
-    static const QRegularExpression letters(QStringLiteral("\\p{L}"));
+    static const QRegularExpression letters(QStringLiteral("[\\p{L}\\p{N}]"));
     static const QRegularExpression privateUse(QStringLiteral("\\p{Co}"));
     QStringList problems;
     for (const ScreenReader::Node& shown : reader.showing()) {
@@ -46,11 +62,21 @@ class ScreenReaderNamesRoad : public testing::ScreenReaderRoadTest {
   }
 };
 
-TEST_F(ScreenReaderNamesRoad, SecretsStayUnreadAndEveryNodeSaysWhatItIs) {
+TEST_P(ScreenReaderNamesRoad, SecretsStayUnreadAndEveryNodeSaysWhatItIs) {
   ASSERT_EQ(road->startStack(), QString());
   ASSERT_EQ(road->startApp({}), QString());
   ASSERT_EQ(reader.attach(road->app().processId()), QString());
   QStringList problems;
+  // The keyring keeps the account of the language before: signed out again first.
+  pumpUntil(
+      [&] {
+        const QString shown = road->screen();
+        return !shown.isEmpty() && shown != u"launching";
+      },
+      kShown);
+  if (road->screen() == u"ready") {
+    ASSERT_TRUE(signOutFromAccountPage());
+  }
 
   // The sign-in screen: what is typed into the password field is not read, only its bullets.
   const QString email = text("desktop.auth.email");
@@ -123,13 +149,16 @@ TEST_F(ScreenReaderNamesRoad, SecretsStayUnreadAndEveryNodeSaysWhatItIs) {
         problems << QStringLiteral("%1 shows a node of no role named '%2'").arg(menu, shown.name);
     }
   };
+  // A row of the picker's menu, by the name the interface language gives it.
+  const QString vietnamese = GetParam() == std::string_view("vi") ? QStringLiteral("Tiếng Việt")
+                                                                  : QStringLiteral("Vietnamese");
   if (const auto picker = node(text("desktop.youRead"))) {
     EXPECT_EQ(reader.press(*picker), QString());
-    EXPECT_TRUE(shows(QStringLiteral("Vietnamese")));
+    EXPECT_TRUE(shows(vietnamese));
     road->shoot(road->mainWindow(), QStringLiteral("03-picker-menu.png"));
     menuProblems(QStringLiteral("the picker's menu"));
     pressKey(QStringLiteral("Escape"));
-    EXPECT_TRUE(gone(QStringLiteral("Vietnamese")));
+    EXPECT_TRUE(gone(vietnamese));
   }
   pressKey(QStringLiteral("F10"));
   EXPECT_TRUE(shows(text("settings.menu")));
@@ -139,6 +168,8 @@ TEST_F(ScreenReaderNamesRoad, SecretsStayUnreadAndEveryNodeSaysWhatItIs) {
   EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString() << "\namong:\n"
                                   << reader.describeShowing().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(InBothLanguages, ScreenReaderNamesRoad, ::testing::Values("en", "vi"));
 
 }  // namespace
 }  // namespace quor
