@@ -194,7 +194,9 @@ bool hidesItsText(const QQuickItem* item) {
 
 // Qt Quick's accessible item, heard in the role the view declares, as disabled while the item is
 // or while it draws itself dimmed though it still takes clicks (`looksDisabled`, as
-// IceIconButton has), and telling the screen reader when that changes.
+// IceIconButton has), and telling the screen reader when that changes. Its children are the
+// design system's walk (containers hear their texts), a password edit is named and gives out
+// only its bullets, and a picker's value is its text.
 class IceAccessibleItem : public QAccessibleQuickItem {
  public:
   explicit IceAccessibleItem(QQuickItem* item)
