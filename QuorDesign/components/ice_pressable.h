@@ -6,19 +6,19 @@
 // `Accessible.checkable` is set). A key press is taken before the item's own key handlers and
 // before any enclosing dialog's default, and only while the item is enabled; a held key's repeats
 // are taken without a click. An action a control takes that is not a click goes through
-// `clicked()` too, so that the pointer, the keys and the screen reader all reach it.
-//
-// The design system also stands in for Qt Quick's accessibility of an item (Qt 6.4's reports
-// every item enabled and its Press does nothing): a disabled item is heard as disabled, as is one
-// drawn dimmed while it still takes clicks (`looksDisabled`); and any button (a Qt Quick
-// Templates AbstractButton: switches, check boxes, plain buttons) that does not answer Press
-// itself is pressed as a click presses it.
+// `clicked()` too, so that the pointer, the keys and the screen reader all reach it. Any button
+// (a Qt Quick Templates AbstractButton) that does not answer a screen reader's Press itself is
+// pressed as a click presses it (accessibility/ice_accessible.h).
 
 #include <QtQml/qqmlregistration.h>
 #include <QMetaObject>
 #include <QObject>
 
 namespace quor::design {
+
+// What a click does, when the item is enabled: a checkable button turns first, as a click turns
+// it. False when the item is disabled.
+bool pressControl(QObject* control);
 
 class IcePressableAttached : public QObject {
   Q_OBJECT

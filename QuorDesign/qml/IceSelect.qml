@@ -42,7 +42,10 @@ T.AbstractButton {
     implicitWidth: face.implicitWidth
     implicitHeight: face.implicitHeight
     opacity: enabled ? 1 : 0.45
-    Accessible.role: Accessible.ComboBox
+    // Qt Quick sets a button's own role over the one given here as a screen reader connects;
+    // the design system's accessibility keeps this one.
+    IceAccessible.role: Accessible.ComboBox
+    IceAccessible.value: logic.title
     Accessible.name: label
     Accessible.description: logic.title
     AccessibilityID.id: identifier
@@ -301,6 +304,8 @@ T.AbstractButton {
                 required property int index
                 text: modelData
                 checkable: true
+                // One row is chosen: a press on it (Return, a click, a reader's Press) keeps it.
+                autoExclusive: true
                 checked: index === logic.selectedIndex
                 hoverEnabled: !control._keysLead
                 font: control.textStyle

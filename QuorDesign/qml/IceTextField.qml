@@ -94,11 +94,15 @@ ColumnLayout {
                 verticalAlignment: TextInput.AlignVCenter
                 // Qt hides the name of a password edit (it reports it empty so that nothing of the
                 // field is read out); its description carries the same label. The error under the
-                // box is said with the field.
+                // box is said with the field, a full stop between the two unless the error ends
+                // its own sentence.
                 Accessible.name: root.placeholder
-                Accessible.description: [root.hasError ? root.error : "",
-                                         root.isPassword ? root.placeholder : ""]
-                                        .filter(part => part.length > 0).join(". ")
+                Accessible.description: {
+                    const parts = [root.hasError ? root.error : "", root.isPassword ? root.placeholder : ""]
+                                  .filter(part => part.length > 0)
+                    return parts.map((part, i) => i < parts.length - 1 && !/[.!?…]$/.test(part)
+                                                  ? part + "." : part).join(" ")
+                }
                 AccessibilityID.id: root.fieldIdentifier ?? ""
 
                 onActiveFocusChanged: {

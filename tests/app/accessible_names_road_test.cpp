@@ -4,7 +4,10 @@
 // on sign-in, sign-up, the idle and the live workspace, each settings page, and each dialog,
 // sheet, drawer and popover reached from them, has a name of words, none shaped like an
 // identifier, and says it is enabled, and showing, exactly when it is drawn so. Every text drawn
-// is heard (a dialog's inside the dialog), and every container and dialog is named in words.
+// is heard (a dialog's inside the dialog), and every container and dialog is named in words; no
+// label is unnamed or an icon glyph, no node is of no role or a sliver of what it holds, a
+// picker is a combo box with its value, a control that turns on and off is not a push button and
+// says its state, and a password edit gives out nothing typed into it.
 // While a dialog, sheet or drawer is open nothing outside it takes a click or a key. A start that
 // is signed in leaves the keys on the workspace's first control. The road runs in English,
 // chooses Vietnamese on the general page, starts the application again and runs in Vietnamese:
@@ -56,6 +59,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -318,7 +322,43 @@ class Road {
       if (identifierShape.match(name).hasMatch())
         problems
             << QStringLiteral("%1: a container is named by an identifier: '%2'").arg(screen_, name);
+      else if (!hasWords(name))
+        problems << QStringLiteral("%1: a container (%2) has no name")
+                        .arg(screen_, node->object() ? typeName(node->object()) : QString());
     }
+    // A text reports where it is drawn: its extent holds its lines.
+    if (const auto* text = qobject_cast<const QQuickItem*>(node->object());
+        text && text->inherits("QQuickText") && node->role() == QAccessible::StaticText) {
+      const int drawn = qFloor(text->property("contentHeight").toReal());
+      if (node->rect().height() < drawn)
+        problems << QStringLiteral("%1: the text '%2' reports a height of %3 px, drawn %4 px tall")
+                        .arg(screen_, node->text(QAccessible::Name).left(40))
+                        .arg(node->rect().height())
+                        .arg(drawn);
+    }
+    // Nothing is a sliver that holds more: a node's extent holds what it draws.
+    if (auto* item = qobject_cast<QQuickItem*>(node->object());
+        item && item->isVisible() && node->role() != QAccessible::Separator) {
+      const qreal holds = std::max(item->implicitHeight(), item->childrenRect().bottom());
+      if (node->rect().height() < 4 && holds >= 8)
+        problems << QStringLiteral(
+                        "%1: %2 (%3, role %4, '%5') reports a height of %6 px, holding %7")
+                        .arg(screen_, item->objectName(), typeName(item))
+                        .arg(node->role())
+                        .arg(node->text(QAccessible::Name).left(40))
+                        .arg(node->rect().height())
+                        .arg(holds);
+    }
+    // A node says what it is: none is of no role (AT-SPI's "unknown").
+    if (node->role() == QAccessible::NoRole && node->object() != window_)
+      problems << QStringLiteral("%1: a node (%2 '%3') has no role")
+                      .arg(screen_, node->object() ? typeName(node->object()) : QString(),
+                           node->text(QAccessible::Name));
+    // A label says words: never nothing, never only the glyphs of an icon font.
+    if (node->role() == QAccessible::StaticText && !hasWords(node->text(QAccessible::Name)))
+      problems << QStringLiteral("%1: a label (%2) is named '%3'")
+                      .arg(screen_, node->object() ? typeName(node->object()) : QString(),
+                           node->text(QAccessible::Name));
     for (const QAccessible::Text kind :
          {QAccessible::Name, QAccessible::Description, QAccessible::Value}) {
       const QString said = normalized(node->text(kind));
@@ -327,6 +367,14 @@ class Road {
       if (inside) inside->insert(said);
     }
     for (int i = 0; i < node->childCount(); ++i) hear(node->child(i), inside);
+  }
+
+  // Letters or figures (a version, a time), and no character of an icon font (the private-use
+  // area).
+  static bool hasWords(const QString& name) {
+    static const QRegularExpression letters(QStringLiteral("[\\p{L}\\p{N}]"));
+    static const QRegularExpression privateUse(QStringLiteral("\\p{Co}"));
+    return letters.match(name).hasMatch() && !privateUse.match(name).hasMatch();
   }
 
   static bool saidIn(const QSet<QString>& said, const QString& text) {
@@ -442,6 +490,33 @@ class Road {
     } else if (!letters.match(name).hasMatch()) {
       fail(QStringLiteral("has no words in its name"), name);
     }
+    // A picker is a combo box that says its value; a control that turns on and off says so in
+    // its role and its state; a password edit gives out only what it draws.
+    if (typeName(item) == u"IceSelect") {
+      const QString title = item->property("logic").value<QObject*>()->property("title").toString();
+      if (accessible->role() != QAccessible::ComboBox ||
+          accessible->text(QAccessible::Value) != title)
+        fail(QStringLiteral("is a picker heard as role %1 with the value '%2'")
+                 .arg(accessible->role())
+                 .arg(accessible->text(QAccessible::Value)),
+             name);
+    }
+    if (state.checkable && accessible->role() == QAccessible::Button)
+      fail(QStringLiteral("turns on and off but is heard as a push button"), name);
+    if (const QVariant on = item->property("isOn");
+        on.isValid() && !on.isNull() && on.toBool() != bool(state.checked))
+      fail(QStringLiteral("is %1 but says it is %2")
+               .arg(on.toBool() ? QStringLiteral("on") : QStringLiteral("off"),
+                    state.checked ? QStringLiteral("checked") : QStringLiteral("unchecked")),
+           name);
+    if (item->inherits("QQuickTextInput") && item->property("echoMode").toInt() != 0) {
+      const QString typed = item->property("text").toString();
+      QAccessibleTextInterface* text = accessible->textInterface();
+      const QString given = text ? text->text(0, text->characterCount()) : QString();
+      if (!typed.isEmpty() &&
+          (given.contains(typed) || accessible->text(QAccessible::Value).contains(typed)))
+        fail(QStringLiteral("hands out the password typed into it"), name);
+    }
     // A slider says the range it moves in.
     if (QAccessibleValueInterface* value = accessible->valueInterface();
         value && accessible->role() == QAccessible::Slider &&
@@ -510,6 +585,11 @@ class AccessibleNamesRoad : public ::testing::Test {
         << c.app()->routeName().toStdString();
     ASSERT_TRUE(screens.waitFor(QStringLiteral("login.submit")));
     screens.walk(QStringLiteral("sign-in"));
+    if (QQuickItem* password = screens.find(QStringLiteral("login.password"))) {
+      password->setProperty("text", QStringLiteral("probe-Secret-42"));
+      screens.walk(QStringLiteral("sign-in with a password typed"));
+      password->setProperty("text", QString());
+    }
     // Sign-up, and the address check a new account waits on.
     if (screens.click(QStringLiteral("login.toSignUp")) &&
         screens.waitFor(QStringLiteral("signup.submit"))) {
@@ -535,7 +615,9 @@ class AccessibleNamesRoad : public ::testing::Test {
       screens.click(QStringLiteral("signup.toLogin"));
 
     // Signed in through the sign-in screen's own fields and button.
-    ASSERT_TRUE(screens.waitFor(QStringLiteral("login.email")));
+    ASSERT_TRUE(screens.waitFor(QStringLiteral("login.email")))
+        << c.app()->routeName().toStdString() << '\n'
+        << screens.problems.join(u'\n').toStdString();
     screens.find(QStringLiteral("login.email"))->setProperty("text", road->demoEmail());
     screens.find(QStringLiteral("login.password"))->setProperty("text", road->demoPassword());
     ASSERT_TRUE(screens.click(QStringLiteral("login.submit")));

@@ -114,6 +114,7 @@ Item {
     implicitWidth: 380
     implicitHeight: 720
     Accessible.role: Accessible.Grouping
+    Accessible.name: Texts.tr("desktop.assistant.title")
     AccessibilityID.id: AccessibilityIDs.desktop.assistant
 
     // Top-leading to bottom-trailing, which a Rectangle's gradient cannot draw.

@@ -99,6 +99,7 @@ Item {
     implicitWidth: bar.implicitWidth + 2 * bar.horizontalInset
     implicitHeight: bar.implicitHeight + 28
     Accessible.role: Accessible.Grouping
+    Accessible.name: Texts.tr("desktop.dock.label")
     AccessibilityID.id: AccessibilityIDs.desktop.dock
 
     IceShadowBox {

@@ -41,7 +41,7 @@ T.AbstractButton {
     padding: 0
     focusPolicy: Qt.StrongFocus
     opacity: !enabled ? 0.6 : down ? 0.75 : 1
-    Accessible.role: isOn === null ? Accessible.Button : Accessible.CheckBox
+    IceAccessible.role: isOn === null ? Accessible.Button : Accessible.CheckBox
     Accessible.name: name
     Accessible.checkable: isOn !== null
     Accessible.checked: isOn === true

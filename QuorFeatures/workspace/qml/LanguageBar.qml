@@ -51,6 +51,7 @@ Rectangle {
     border.width: 1
     border.color: IceColor.line
     Accessible.role: Accessible.Grouping
+    Accessible.name: Texts.tr("desktop.languageBar.label")
     AccessibilityID.id: "desktop.languageBar"
 
     RowLayout {

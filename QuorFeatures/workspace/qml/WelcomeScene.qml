@@ -46,6 +46,7 @@ Item {
     implicitWidth: Math.max(art.width, features.implicitWidth)
     implicitHeight: heightFor(detail)
     Accessible.role: Accessible.Grouping
+    Accessible.name: Texts.tr("desktop.conversation.label")
     AccessibilityID.id: "desktop.welcome"
     Component.onCompleted: startFloating()
 

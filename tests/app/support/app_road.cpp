@@ -741,6 +741,15 @@ QString ScreenReader::press(const Node& node) const {
   return {};
 }
 
+QString ScreenReader::text(const Node& node) const {
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      node.service, node.path, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"));
+  get << 0 << -1;
+  const QDBusMessage reply = readerCall(get);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+  return reply.arguments().at(0).toString();
+}
+
 std::optional<ScreenReader::Node> ScreenReader::reread(const Node& node) const {
   Node now = node;
   now.states = statesOf(node.service, node.path);

@@ -239,6 +239,9 @@ class ScreenReader {
   bool tabTo(const QString& name, int presses = 40, bool backwards = false) const;
   // Does the node's Press action as a screen reader's "activate" does; what went wrong, or nothing.
   QString press(const Node& node) const;
+  // What the node's text says over AT-SPI's text interface (an edit's text, a picker's value);
+  // empty when it has none.
+  QString text(const Node& node) const;
   // The node as it is now (its states read again); none once it is gone.
   std::optional<Node> reread(const Node& node) const;
   // Every showing node, in the tree's order.

@@ -140,6 +140,23 @@ TestCase {
         compare(field.input.Accessible.description, "Mật khẩu")
     }
 
+    // The error is said before the label, one sentence each: one full stop between them, whether
+    // or not the error ends with its own.
+    function test_anErrorAndTheLabelAreTwoSentences_data() {
+        return [
+            { tag: "with its own stop", error: "The passwords do not match.",
+              said: "The passwords do not match. Confirm password" },
+            { tag: "without", error: "Too short", said: "Too short. Confirm password" },
+            { tag: "no error", error: null, said: "Confirm password" },
+        ]
+    }
+
+    function test_anErrorAndTheLabelAreTwoSentences(data) {
+        const field = createTemporaryObject(passwordField, testCase,
+                                            { placeholder: "Confirm password", error: data.error })
+        compare(field.input.Accessible.description, data.said)
+    }
+
     function test_selectableRowReadsItsTitleThenItsSubtitle() {
         const choice = createTemporaryObject(selectableRow, testCase, { title: "Tiếng Việt" })
         compare(choice.Accessible.name, "Tiếng Việt")

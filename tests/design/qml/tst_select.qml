@@ -274,6 +274,32 @@ TestCase {
         tryVerify(() => select.activeFocus)
     }
 
+    // The chosen row keeps its check whatever presses it: Return, a click or a screen reader's
+    // Press; the next open shows it checked still.
+    function test_pressingTheChosenRowKeepsItChosen_data() {
+        return [{ tag: "return" }, { tag: "click" }, { tag: "press" }]
+    }
+
+    function test_pressingTheChosenRowKeepsItChosen(data) {
+        const select = createTemporaryObject(selectComponent, testCase)
+        openByKeyboard(select)
+        const chosen = select.menu.itemAt(1)
+        verify(chosen.checked)
+        if (data.tag === "return")
+            keyClick(Qt.Key_Return)
+        else if (data.tag === "click")
+            mouseClick(chosen)
+        else
+            verify(reader.act(chosen, "Press"))
+        tryCompare(select.menu, "visible", false)
+        compare(select.picks, [])
+        verify(chosen.checked)
+        openByKeyboard(select)
+        verify(select.menu.itemAt(1).checked)
+        verify(!select.menu.itemAt(0).checked)
+        select.menu.close()
+    }
+
     // A pick that rebuilds the menu's rows still closes it, by keyboard and by mouse.
     function test_aPickThatRebuildsTheMenuClosesIt() {
         const select = createTemporaryObject(languagesComponent, testCase)

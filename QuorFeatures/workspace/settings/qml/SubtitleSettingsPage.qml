@@ -46,6 +46,7 @@ SettingsPageScaffold {
         color: IceDesktop.subtitlePreviewBackdrop
         clip: true
         Accessible.role: Accessible.Grouping
+        Accessible.name: Texts.tr("desktop.subtitles.previewLabel")
         AccessibilityID.id: "desktop.subtitles.preview"
 
         Rectangle {
