@@ -107,6 +107,26 @@ TestCase {
         compare(percent.text, "100 %")
     }
 
+    // A higher value draws the box more opaque, and the hint says so in both languages.
+    function test_theOpacityHintGoesTheSliderWay() {
+        const hintOf = (page) => {
+            let row = child(page, "desktop.subtitles.opacity")
+            while (row && row.hint === undefined)
+                row = row.parent
+            return child(row, "rowHint").text
+        }
+        const page = make()
+        compare(hintOf(page), "The higher it is, the more the panel's background hides what lies behind it.")
+        fixtures.localizer.language = "vi"
+        compare(hintOf(make()), "Càng cao, nền của khung càng che khuất nội dung phía sau.")
+        fixtures.localizer.language = "en"
+        const box = child(child(page, "desktop.subtitles.preview"), "previewBox")
+        page.form.setOpacity(0.4)
+        const lower = box.opacity
+        page.form.setOpacity(0.9)
+        verify(box.opacity > lower)
+    }
+
     function test_showOriginalWritesTheAppSettingsAndThePreview() {
         const page = make()
         const toggle = child(page, "desktop.subtitles.showOriginal")
