@@ -28,6 +28,10 @@ ColumnLayout {
     readonly property alias addRow: addRow
     readonly property alias applyButton: applyButton
 
+    // Sent just before an action of the user here may change the section's height: a row
+    // removed or added, an apply that may fail.
+    signal editing()
+
     visible: share.languagesVisible
     spacing: 0
     AccessibilityID.id: "share.languages"
@@ -145,7 +149,10 @@ ColumnLayout {
                                                         [root.texts.name(row.modelData.code,
                                                                          root.language)])
                             AccessibilityID.id: "share.languages.remove." + row.modelData.code
-                            onClicked: root.share.removeLanguage(row.modelData.code)
+                            onClicked: {
+                                root.editing()
+                                root.share.removeLanguage(row.modelData.code)
+                            }
                             contentItem: IceSymbol {
                                 name: "xmark"
                                 size: 13
@@ -258,6 +265,7 @@ ColumnLayout {
                     closePolicy: C.Popup.CloseOnEscape | C.Popup.CloseOnPressOutside
                     // Runs here, not in the row: the addition rebuilds the list, the row with it.
                     function choose(code) {
+                        root.editing()
                         root.share.addLanguage(code)
                         close()
                     }
@@ -403,6 +411,9 @@ ColumnLayout {
                                                               : "shareLanguages.apply")
         Accessible.name: text
         AccessibilityID.id: "share.languages.apply"
-        onClicked: root.share.applyLanguages()
+        onClicked: {
+            root.editing()
+            root.share.applyLanguages()
+        }
     }
 }
