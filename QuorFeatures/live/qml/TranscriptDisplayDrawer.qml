@@ -104,23 +104,29 @@ DesktopDrawer {
             font: IceTextStyle.metaSmall
             color: IceColor.secondaryOnWhite
         }
+        // Its height keeps the original line's room while the translation shows alone, so
+        // choosing the content never moves the controls below under the pointer.
         Rectangle {
             objectName: "previewCard"
             Layout.fillWidth: true
-            implicitHeight: previewLines.implicitHeight + 36
+            implicitHeight: previewOriginal.implicitHeight + previewLines.spacing
+                            + previewTranslation.implicitHeight + 36
             radius: 17
             color: IceColor.surfaceSoft
             border.width: 1
             border.color: IceColor.line
-            ColumnLayout {
+            // A column, not a layout: the hidden original keeps its width, and with it the
+            // height it would take.
+            Column {
                 id: previewLines
                 x: 20
                 y: 18
                 width: parent.width - 40
                 spacing: 8
                 Text {
+                    id: previewOriginal
                     objectName: "previewOriginal"
-                    Layout.fillWidth: true
+                    width: previewLines.width
                     visible: display.showOriginal
                     text: display.sampleOriginal
                     textFormat: Text.PlainText
@@ -130,8 +136,9 @@ DesktopDrawer {
                     color: root.captionColour(display.colour)
                 }
                 Text {
+                    id: previewTranslation
                     objectName: "previewTranslation"
-                    Layout.fillWidth: true
+                    width: previewLines.width
                     text: display.sampleTranslation
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap

@@ -28,6 +28,10 @@ ColumnLayout {
     readonly property alias addRow: addRow
     readonly property alias applyButton: applyButton
 
+    // Sent just before an action of the user here may change the section's height: a row
+    // removed or added, an apply that may fail.
+    signal editing()
+
     visible: share.languagesVisible
     spacing: 0
     AccessibilityID.id: "share.languages"
@@ -145,7 +149,10 @@ ColumnLayout {
                                                         [root.texts.name(row.modelData.code,
                                                                          root.language)])
                             AccessibilityID.id: "share.languages.remove." + row.modelData.code
-                            onClicked: root.share.removeLanguage(row.modelData.code)
+                            onClicked: {
+                                root.editing()
+                                root.share.removeLanguage(row.modelData.code)
+                            }
                             contentItem: IceSymbol {
                                 name: "xmark"
                                 size: 13
@@ -258,8 +265,13 @@ ColumnLayout {
                     closePolicy: C.Popup.CloseOnEscape | C.Popup.CloseOnPressOutside
                     // Runs here, not in the row: the addition rebuilds the list, the row with it.
                     function choose(code) {
+                        root.editing()
                         root.share.addLanguage(code)
                         close()
+                    }
+                    function chooseOnlyMatch() {
+                        if (candidates.count === 1)
+                            choose(candidates.model[0].code)
                     }
                     onOpened: search.input.forceActiveFocus(Qt.TabFocusReason)
                     onClosed: {
@@ -280,12 +292,10 @@ ColumnLayout {
                             prompt: Texts.trIn(root.language, "languages.search")
                             AccessibilityID.id: "languages.search"
                             // Down leaves the query for the list, on its first row.
-                            Keys.onDownPressed: (event) => {
-                                candidates.positionViewAtBeginning()
-                                const first = candidates.itemAtIndex(0)
-                                if (first)
-                                    first.forceActiveFocus(Qt.TabFocusReason)
-                            }
+                            Keys.onDownPressed: (event) => candidates.focusRow(0)
+                            // The one language left by the query is chosen as a click would.
+                            Keys.onReturnPressed: (event) => picker.chooseOnlyMatch()
+                            Keys.onEnterPressed: (event) => picker.chooseOnlyMatch()
                         }
                         ListView {
                             id: candidates
@@ -295,10 +305,35 @@ ColumnLayout {
                             // Room for the first and last rows' focus rings, which the clip would cut.
                             topMargin: IceMetrics.focusRingOffset + IceMetrics.focusRingWidth
                             bottomMargin: topMargin
+                            // The rows move the keyboard themselves, drawn as the keyboard's:
+                            // the list's own Up and Down would hand it on unseen.
+                            keyNavigationEnabled: false
+                            // The row at the index takes the keyboard, scrolled wholly into
+                            // view with its ring; above the first row is the query, and the
+                            // last row stays past the end.
+                            function focusRow(wanted) {
+                                if (wanted < 0) {
+                                    search.input.forceActiveFocus(Qt.BacktabFocusReason)
+                                    return
+                                }
+                                const index = Math.min(wanted, count - 1)
+                                if (index < 0)
+                                    return
+                                positionViewAtIndex(index, ListView.Contain)
+                                const row = itemAtIndex(index)
+                                if (!row)
+                                    return
+                                if (row.y - topMargin < contentY)
+                                    contentY = row.y - topMargin
+                                else if (row.y + row.height + bottomMargin > contentY + height)
+                                    contentY = row.y + row.height + bottomMargin - height
+                                row.forceActiveFocus(Qt.TabFocusReason)
+                            }
                             model: picker.visible ? root.texts.candidates(root.share.pickerExcluded,
                                                                           search.text, root.language) : []
                             delegate: IceSelectableRow {
                                 required property var modelData
+                                required property int index
                                 // Inset from the popover's edges, with room for the ring
                                 // that the list's clip would cut.
                                 x: 10
@@ -309,6 +344,8 @@ ColumnLayout {
                                 subtitle: modelData.subtitle === "" ? null : modelData.subtitle
                                 AccessibilityID.id: "languages.row." + modelData.code
                                 onClicked: picker.choose(modelData.code)
+                                Keys.onUpPressed: (event) => candidates.focusRow(index - 1)
+                                Keys.onDownPressed: (event) => candidates.focusRow(index + 1)
                             }
                             Text {
                                 visible: candidates.count === 0
@@ -374,6 +411,9 @@ ColumnLayout {
                                                               : "shareLanguages.apply")
         Accessible.name: text
         AccessibilityID.id: "share.languages.apply"
-        onClicked: root.share.applyLanguages()
+        onClicked: {
+            root.editing()
+            root.share.applyLanguages()
+        }
     }
 }

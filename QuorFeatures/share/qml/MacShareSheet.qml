@@ -34,8 +34,36 @@ FocusScope {
     readonly property alias languagesSection: languagesSection
     readonly property alias confirmation: confirmation
 
+    // Sent just before an action of the user changes the sheet's height (the copied
+    // confirmation, a language removed or added, an apply's failure). From then on the presenter
+    // keeps the sheet's bottom edge where it is until the phase changes, and a scrolled phase
+    // area its content's bottom: what lies below the change, the languages and Apply, stays
+    // under the pointer.
+    signal holdingBottom()
+    property bool _holdsBottom: false
+    // While held: where the phase content's bottom stands, in the sheet's parent.
+    property real _heldBottom: 0
+    function _contentBottom() {
+        return y + phaseArea.mapToItem(root, 0, 0).y + phaseArea.contentHeight - phaseArea.contentY
+    }
+    function holdBottom() {
+        _heldBottom = _contentBottom()
+        _holdsBottom = true
+        holdingBottom()
+    }
+    // Scrolls what the sheet's own bottom edge cannot keep in place.
+    function _keepBottom() {
+        if (!_holdsBottom)
+            return
+        const top = y + phaseArea.mapToItem(root, 0, 0).y
+        const wanted = top + phaseArea.contentHeight - _heldBottom
+        phaseArea.contentY = Math.max(0, Math.min(phaseArea.contentHeight - phaseArea.height, wanted))
+    }
+    onYChanged: _keepBottom()
+
     function close() { share.isSheetPresented = false }
     function copyLink() {
+        holdBottom()
         const keyboard = copyButton.visualFocus
         if (!ShareClipboard.copy(share.joinLink)) {
             copyFailed = true
@@ -48,6 +76,7 @@ FocusScope {
         okButton.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
     function confirmCopied() {
+        holdBottom()
         const keyboard = okButton.visualFocus
         isCopied = false
         copyButton.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
@@ -56,6 +85,7 @@ FocusScope {
     onPhaseKeyChanged: {
         isCopied = false
         copyFailed = false
+        _holdsBottom = false
     }
 
     implicitWidth: 470
@@ -79,6 +109,7 @@ FocusScope {
         } else if (root.phase === "ready" && languagesSection.visible
                    && languagesSection.applyHoldsReturn) {
             event.accepted = true
+            root.holdBottom()
             share.applyLanguages()
         }
     }
@@ -148,6 +179,9 @@ FocusScope {
             interactive: scrolls
             boundsBehavior: Flickable.StopAtBounds
             C.ScrollBar.vertical: C.ScrollBar { policy: phaseArea.scrolls ? C.ScrollBar.AlwaysOn : C.ScrollBar.AlwaysOff }
+            onContentHeightChanged: root._keepBottom()
+            onHeightChanged: root._keepBottom()
+            onMovementEnded: root._heldBottom = root._contentBottom()
 
             Item {
                 id: phaseContent
@@ -425,6 +459,7 @@ FocusScope {
                         texts: texts
                         pairTarget: root.pairTarget
                         isCopied: root.isCopied
+                        onEditing: root.holdBottom()
                     }
 
                     Rectangle {
@@ -475,7 +510,10 @@ FocusScope {
         keyboardSafeCancel: true
         cancelIdentifier: "share.languages.confirm.cancel"
         confirmIdentifier: "share.languages.confirm.remove"
-        onConfirmed: share.confirmRemoval()
+        onConfirmed: {
+            root.holdBottom()
+            share.confirmRemoval()
+        }
         // Every other way of closing it is a cancel.
         onIsPresentedChanged: if (!isPresented && share.hasRemovalWarning) share.cancelRemoval()
     }

@@ -416,13 +416,24 @@ Item {
             MacShareSheet {
                 id: sheet
                 objectName: "shareSheet"
-                anchors.centerIn: parent
+                // Centred until an action of the user changes its height; from then on it keeps
+                // its bottom edge, so what lies below the change stays under the pointer, and
+                // has the room above that edge (past it, its phase area scrolls). A new phase
+                // centres it again.
+                property real heldBottom: NaN
+                readonly property real bottomLimit: root.height - 30
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: Math.round(isNaN(heldBottom) ? (parent.height - height) / 2
+                              : Math.max(0, Math.min(heldBottom, bottomLimit) - height))
+                onHoldingBottom: if (isNaN(heldBottom)) heldBottom = y + height
+                onPhaseKeyChanged: heldBottom = NaN
                 width: 470
                 height: implicitHeight
                 share: root.share
                 pairSource: languageBar.model.sourceIsAuto ? "" : languageBar.model.sourceID
                 pairTarget: languageBar.model.targetID
-                maxHeight: root.height - 60
+                maxHeight: isNaN(heldBottom) ? root.height - 60
+                                             : Math.min(root.height - 60, Math.min(heldBottom, bottomLimit) - 30)
                 Component.onCompleted: forceActiveFocus()
             }
             // The sheet is modal: Tab stays in it, away from the title bar outside the scrim.

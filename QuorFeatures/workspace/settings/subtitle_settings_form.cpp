@@ -60,6 +60,12 @@ double SubtitleSettingsForm::pointSize() const {
   return points(desktop_ ? desktop_->settings().subtitleSize : DesktopSettings{}.subtitleSize);
 }
 
+double SubtitleSettingsForm::largestPointSize() {
+  double largest = 0;
+  for (DesktopSubtitleSize size : kDesktopSubtitleSizes) largest = std::max(largest, points(size));
+  return largest;
+}
+
 double SubtitleSettingsForm::opacity() const {
   return desktop_ ? desktop_->settings().subtitleOpacity : DesktopSettings::defaultSubtitleOpacity;
 }

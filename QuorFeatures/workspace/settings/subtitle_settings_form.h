@@ -40,6 +40,8 @@ class SubtitleSettingsForm : public QObject {
   // "medium" or "large".
   Q_PROPERTY(QString sizeID READ sizeID NOTIFY changed)
   Q_PROPERTY(double pointSize READ pointSize NOTIFY changed)
+  // The size of the largest choice: the preview keeps the room its sample takes there.
+  Q_PROPERTY(double largestPointSize READ largestPointSize CONSTANT)
   Q_PROPERTY(double opacity READ opacity NOTIFY changed)
   Q_PROPERTY(QString opacityText READ opacityText NOTIFY changed)
   // The subtitle view's style for the preview: its box is the page's, so none of its own.
@@ -61,6 +63,7 @@ class SubtitleSettingsForm : public QObject {
   bool showOriginal() const;
   QString sizeID() const;
   double pointSize() const;
+  static double largestPointSize();
   double opacity() const;
   QString opacityText() const { return SubtitleSettings::percentText(opacity()); }
   QVariantMap previewStyle() const;

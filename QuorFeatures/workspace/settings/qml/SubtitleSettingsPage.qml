@@ -36,12 +36,13 @@ SettingsPageScaffold {
     }
 
     // The preview: what lies behind the panel, the panel's box at the chosen opacity, and a
-    // sample caption at the chosen size.
+    // sample caption at the chosen size. It keeps the height of its tallest sample, so a choice
+    // never moves the controls below it under the pointer.
     Rectangle {
         id: preview
         Layout.fillWidth: true
         Layout.bottomMargin: 18
-        implicitHeight: caption.implicitHeight + 28
+        implicitHeight: Math.max(caption.implicitHeight, room.implicitHeight) + 28
         radius: IceRadius.settingsCard
         color: IceDesktop.subtitlePreviewBackdrop
         clip: true
@@ -59,13 +60,29 @@ SettingsPageScaffold {
         SubtitleView {
             id: caption
             x: 18
-            y: 14
+            y: Math.round((parent.height - implicitHeight) / 2)
             width: parent.width - 36
             lines: form.previewLines
             style: form.previewStyle
             fillsFrame: false
             compact: false
             pointSize: form.pointSize
+            lineLimit: 2
+            alignment: "leading"
+        }
+        // The sample with its original at the largest size, never drawn: the room it takes.
+        SubtitleView {
+            id: room
+            objectName: "previewRoom"
+            x: 18
+            width: parent.width - 36
+            opacity: 0
+            Accessible.ignored: true
+            lines: form.previewLines
+            style: ({ fontSize: form.previewStyle.fontSize, showOriginal: true, backgroundOpacity: 0 })
+            fillsFrame: false
+            compact: false
+            pointSize: form.largestPointSize
             lineLimit: 2
             alignment: "leading"
         }
@@ -93,6 +110,9 @@ SettingsPageScaffold {
             title: "desktop.subtitles.size"
             hint: "desktop.subtitles.size.hint"
             IceSelect {
+                id: sizeSelect
+                // Wider than the face, the menu opens from its trailing edge, inside the card.
+                menu.x: sizeSelect.width - sizeSelect.menu.width
                 label: Texts.tr("desktop.subtitles.size")
                 selectedID: form.sizeID
                 options: form.sizeIDs.map(id => ({ id: id, title: Texts.tr("desktop.subtitles.size." + id) }))

@@ -44,6 +44,9 @@ TestCase {
         const host = createTemporaryObject(drawerComponent, testCase)
         verify(host)
         tryVerify(() => host.drawer.closeButton.activeFocus)
+        // Laid out as a user first sees it: the wrapped previews take their height from their
+        // width, which the layout gives them.
+        waitForRendering(host)
         return host
     }
 
@@ -84,6 +87,30 @@ TestCase {
         verify(!original.visible)
         mouseClick(content, 20, content.height / 2)
         verify(host.drawer.display.showOriginal)
+    }
+
+    // Choosing the content keeps the preview's height, so the size, font and colour controls
+    // below stay under the pointer; the card still holds its lines at every size.
+    function test_theContentChoiceLeavesTheControlsInPlace() {
+        const host = make()
+        const content = find(host, "desktop.display.content")
+        const card = find(host, "previewCard")
+        const controls = ["desktop.display.size", "desktop.display.font.serif",
+                          "desktop.display.colour.teal"].map(id => find(host, id))
+        for (const size of [16, 19, 36]) {
+            host.drawer.display.setSize(size)
+            waitForRendering(host)
+            const at = controls.map(c => c.mapToItem(host, 0, 0).y)
+            for (let i = 0; i < 2; ++i) {
+                mouseClick(content, 20, content.height / 2)
+                waitForRendering(host)
+                compare(controls.map(c => c.mapToItem(host, 0, 0).y), at, size + " pt, click " + i)
+                const lines = find(host, "previewTranslation")
+                const bottom = lines.mapToItem(card, 0, lines.height).y
+                verify(bottom <= card.height - 18, size + " pt: " + bottom + " in " + card.height)
+            }
+            verify(host.drawer.display.showOriginal)
+        }
     }
 
     function test_previewSizesFontsAndColours() {

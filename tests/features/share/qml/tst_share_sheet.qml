@@ -245,25 +245,89 @@ Item {
             compare(findChild(section.picker.contentItem, "languages.search").text, "")
         }
 
-        // Down leaves the query for the first match, its focus ring whole inside the list.
-        function test_downGoesFromTheSearchToTheFirstRow() {
-            ready()
+        function openPicker() {
             const section = sheet.languagesSection
             verify(tabTo("share.languages.add"))
             keyClick(Qt.Key_Space)
             tryVerify(() => section.picker.opened)
             tryVerify(() => focusedId() === "searchInput")
+            return section.picker
+        }
+
+        // The row with the keyboard: drawn as the keyboard's, its whole ring inside the list.
+        function verifyRowShown(picker, code) {
+            const row = findChild(picker.contentItem, "languages.row." + code)
+            verify(row, code)
+            tryVerify(() => row.activeFocus, 1000, code)
+            verify(row.visualFocus, code)
+            const ring = findChild(row, "focusRing")
+            compare(ring.opacity, 1)
+            const view = row.ListView.view
+            const top = ring.mapToItem(view, 0, 0).y
+            verify(top >= 0 && top + ring.height <= view.height,
+                   code + "'s ring at " + top + ".." + (top + ring.height) + " in " + view.height)
+            return row
+        }
+
+        // Down leaves the query for the first match; Up and Down go from row to row, each drawn
+        // as the keyboard's and scrolled into view with its ring; Up on the first goes back.
+        function test_arrowsGoThroughTheRowsAndBackToTheSearch() {
+            ready()
+            const picker = openPicker()
+            const codes = sheet.languagesSection.texts.candidates(testRig.share.pickerExcluded, "",
+                                                                  "en").map(c => c.code)
+            verify(codes.length > 20)
+            keyClick(Qt.Key_Down)
+            const view = verifyRowShown(picker, codes[0]).ListView.view
+            keyClick(Qt.Key_Down)
+            verifyRowShown(picker, codes[1])
+            keyClick(Qt.Key_Up)
+            verifyRowShown(picker, codes[0])
+            keyClick(Qt.Key_Up)
+            tryVerify(() => focusedId() === "searchInput")
+            // Far enough down to scroll, and back up past the top of the view.
+            keyClick(Qt.Key_Down)
+            for (let i = 1; i <= 15; ++i) {
+                keyClick(Qt.Key_Down)
+                verifyRowShown(picker, codes[i])
+            }
+            verify(view.contentY > 0, "scrolled")
+            for (let i = 14; i >= 0; --i) {
+                keyClick(Qt.Key_Up)
+                verifyRowShown(picker, codes[i])
+            }
+            // The last row stops Down.
+            view.positionViewAtEnd()
+            const last = codes[codes.length - 1]
+            findChild(picker.contentItem, "languages.row." + last).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Down)
+            verifyRowShown(picker, last)
+            // A query keeps the same keys.
+            findChild(picker.contentItem, "searchInput").forceActiveFocus(Qt.TabFocusReason)
             keyClick("g")
             keyClick("e")
             keyClick(Qt.Key_Down)
-            const first = findChild(section.picker.contentItem, "languages.row.de")
-            tryVerify(() => first.activeFocus)
-            verify(first.visualFocus)
-            const ring = findChild(first, "focusRing")
-            compare(ring.opacity, 1)
-            verify(ring.mapToItem(first.ListView.view, 0, 0).y >= 0, "the ring's top is in the list")
-            section.picker.close()
-            tryVerify(() => !section.picker.opened)
+            verifyRowShown(picker, "de")
+            picker.close()
+            tryVerify(() => !picker.opened)
+        }
+
+        // Return in the search chooses the one language its query leaves, and nothing while
+        // more are left.
+        function test_returnChoosesTheOnlyMatch() {
+            ready()
+            const picker = openPicker()
+            for (const key of "it")
+                keyClick(key)   // Italiano, Lietuvių
+            keyClick(Qt.Key_Return)
+            verify(picker.opened)
+            compare(testRig.share.languageRows.map(r => r.code), ["vi", "en", "ja"])
+            for (const key of "al")
+                keyClick(key)
+            compare(findChild(picker.contentItem, "languages.search").text, "ital")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !picker.opened)
+            compare(testRig.share.languageRows.map(r => r.code), ["vi", "en", "ja", "it"])
         }
 
         // The visible texts of the sheet, each with its item.

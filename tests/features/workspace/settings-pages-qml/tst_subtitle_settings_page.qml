@@ -107,6 +107,68 @@ TestCase {
         compare(percent.text, "100 %")
     }
 
+    // A higher value draws the box more opaque, and the hint says so in both languages.
+    function test_theOpacityHintGoesTheSliderWay() {
+        const hintOf = (page) => {
+            let row = child(page, "desktop.subtitles.opacity")
+            while (row && row.hint === undefined)
+                row = row.parent
+            return child(row, "rowHint").text
+        }
+        const page = make()
+        compare(hintOf(page), "The higher it is, the more the panel's background hides what lies behind it.")
+        fixtures.localizer.language = "vi"
+        compare(hintOf(make()), "Càng cao, nền của khung càng che khuất nội dung phía sau.")
+        fixtures.localizer.language = "en"
+        const box = child(child(page, "desktop.subtitles.preview"), "previewBox")
+        page.form.setOpacity(0.4)
+        const lower = box.opacity
+        page.form.setOpacity(0.9)
+        verify(box.opacity > lower)
+    }
+
+    // The preview keeps the height of its tallest sample, so no choice moves the controls under
+    // the pointer, and the sample always fits in it.
+    function test_choicesLeaveTheControlsInPlace() {
+        const page = make()
+        const preview = child(page, "desktop.subtitles.preview")
+        const select = child(page, "desktop.subtitles.size")
+        const caption = findChild(preview, "subtitleContent").parent
+        const where = () => select.mapToItem(page, 0, 0).y
+        waitForRendering(page)
+        const at = where()
+        const height = preview.height
+        for (const original of [true, false, true]) {
+            for (const size of ["large", "medium", "large"]) {
+                page.form.setShowOriginal(original)
+                page.chooseSize(size)
+                waitForRendering(page)
+                compare(where(), at, original + " " + size)
+                compare(preview.height, height, original + " " + size)
+                verify(caption.y >= 14 && caption.y + caption.implicitHeight <= preview.height - 14,
+                       original + " " + size + ": the sample fits")
+            }
+        }
+    }
+
+    // The size menu opens inside the card that holds its select.
+    function test_theSizeMenuStaysInsideItsCard() {
+        const page = make()
+        const select = child(page, "desktop.subtitles.size")
+        let card = select
+        while (card && card.rows === undefined)
+            card = card.parent
+        verify(card, "the select's card")
+        mouseClick(select)
+        tryVerify(() => select.menu.opened)
+        const menu = select.menu.contentItem.parent
+        const left = menu.mapToItem(card, 0, 0).x
+        verify(left >= 0 && left + menu.width <= card.width,
+               "menu at " + left + ".." + (left + menu.width) + " in a card " + card.width + " wide")
+        select.menu.close()
+        tryVerify(() => !select.menu.visible)
+    }
+
     function test_showOriginalWritesTheAppSettingsAndThePreview() {
         const page = make()
         const toggle = child(page, "desktop.subtitles.showOriginal")

@@ -250,4 +250,52 @@ TestCase {
         verify(button.visualFocus)
         verify(find(view, "workingLayer").enabled)
     }
+
+    // After an action that changes the share sheet's height, what lies below the change stays
+    // under the pointer: the languages and Apply through the copied confirmation and its OK,
+    // Apply through a removed row and through a failed apply's message. The sheet stays inside
+    // the window, and a new phase centres it again.
+    function test_theShareSheetKeepsWhatLiesBelowAChangeInPlace() {
+        testSetup.setShareBuilt(true)
+        testSetup.setSession("live", true)
+        const view = make()
+        mouseClick(view.dock.shareButton())
+        tryVerify(() => view.shareSheetLayer.item !== null)
+        const sheet = find(view, "shareSheet")
+        tryCompare(sheet, "phase", "ready")
+        tryVerify(() => sheet.share.languagesLoaded)
+        waitForRendering(view)
+        const apply = sheet.languagesSection.applyButton
+        const top = (item) => item.mapToItem(view, 0, 0).y
+        const remove = find(sheet, "share.languages.remove.en")
+        const applyAt = top(apply)
+        const removeAt = top(remove)
+        const inside = () => sheet.y >= 0 && sheet.y + sheet.height <= view.height
+        verify(inside())
+
+        mouseClick(sheet.copyButton)
+        verify(sheet.isCopied)
+        waitForRendering(view)
+        compare(top(apply), applyAt, "Apply after the copy")
+        compare(top(remove), removeAt, "the remove button after the copy")
+        verify(inside())
+        mouseClick(sheet.okButton)
+        verify(!sheet.isCopied)
+        waitForRendering(view)
+        compare(top(apply), applyAt, "Apply after OK")
+
+        mouseClick(remove)
+        compare(sheet.share.languageRows.map(r => r.code), ["vi"])
+        waitForRendering(view)
+        compare(top(apply), applyAt, "Apply after the removal")
+        // The server refuses; its message shows above Apply.
+        sheet.share.addLanguage("de")
+        waitForRendering(view)
+        const before = top(apply)
+        mouseClick(apply)
+        tryVerify(() => sheet.languagesSection.errorText !== "")
+        waitForRendering(view)
+        compare(top(apply), before, "Apply after its failure")
+        verify(inside())
+    }
 }
