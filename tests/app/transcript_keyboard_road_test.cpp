@@ -5,8 +5,9 @@
 // row holds the list's place or because the list was scrolled up; once the keyboard left the
 // transcript the list follows the newest line again, unless the user scrolled it; a row the
 // keyboard reaches lies wholly in the list; the button and End go back to following the newest
-// line with the keyboard on the list; the pointer resting on a row's Ask button holds the list's
-// place. The exported transcript keeps a space between sentences.
+// line with the keyboard on the list; the pointer resting on a row holds the list's place. The
+// exported transcript keeps a space between sentences. Ended, a row Tab enters and its actions
+// lie clear of the jump button.
 
 #include "core/localization/localizer.h"
 #include "tests/app/support/app_road.h"
@@ -93,8 +94,8 @@ class TranscriptKeyboardRoad : public testing::RoadTest {
 
   // The item with the keyboard lies wholly inside the transcript as it shows in the window.
   ::testing::AssertionResult shownWhole(const testing::FocusedItem& item) const {
-    // A row's actions clear of the jump button drawn over the transcript, too.
-    const QRect jump = isRowAction(item.name) ? road->rect(kJump) : QRect();
+    // A row and its actions clear of the jump button drawn over the transcript, too.
+    const QRect jump = isRowAction(item.name) || item.name == kRow ? road->rect(kJump) : QRect();
     if (list.adjusted(-1, -1, 1, 1).contains(item.rect) && !jump.intersects(item.rect)) {
       return ::testing::AssertionSuccess();
     }
@@ -272,6 +273,34 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
       testing::within(kWindowSystemWait)));
   static const QRegularExpression glued(QStringLiteral("\\p{Ll}{2}[.!?]\\p{Lu}"));
   EXPECT_FALSE(glued.match(transcript).hasMatch()) << transcript.toStdString();
+
+  // Ended, the list following its last line: Tab enters on a row, and its hold brings up the
+  // jump button; the row and its actions lie clear of it, the last row lifted above it.
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("shift+Tab"), kRow, 30))
+      << traceSince(jumped).toStdString();
+  pressKey(QStringLiteral("shift+Tab"));
+  const QString preceding = focusedItem(*road).name;
+  ASSERT_TRUE(preceding != kRow && !isRowAction(preceding) && preceding != kList)
+      << traceSince(jumped).toStdString();
+  ASSERT_TRUE(pumpUntil([&] { return !road->shows(kJump); }, testing::within(20s)));
+  pressKey(QStringLiteral("Tab"));
+  ASSERT_EQ(focusedItem(*road).name, kRow) << traceSince(jumped).toStdString();
+  EXPECT_TRUE(road->shows(kJump));
+  EXPECT_TRUE(shownWhole(focusedItem(*road)));
+  // Down to the newest row, the last above the button.
+  for (int i = 0; i < 12; ++i) {
+    const testing::FocusedItem at = focusedItem(*road);
+    pressKey(QStringLiteral("Down"));
+    if (focusedItem(*road).name != kRow || focusedItem(*road).item == at.item) break;
+  }
+  EXPECT_EQ(focusedItem(*road).name, kRow);
+  EXPECT_TRUE(shownWhole(focusedItem(*road)));
+  road->shoot(road->mainWindow(), QStringLiteral("07-ended-row-clear-of-the-button.png"));
+  for (qsizetype i = 0; i < actions.size(); ++i) {
+    pressKey(QStringLiteral("Tab"));
+    EXPECT_TRUE(isRowAction(focusedItem(*road).name)) << traceSince(jumped).toStdString();
+    EXPECT_TRUE(shownWhole(focusedItem(*road)));
+  }
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ FocusScope {
     IceListKeyboard {
         id: keyboard
         view: list
-        // A row that takes the keyboard shows its actions clear of the jump button.
+        // A row that takes the keyboard shows its actions clear of the jump button, which its
+        // hold brings up; the list has as much room below its end, so the last row clears it too.
         coveredBelow: jumpButton.visible ? jumpButton.height + jumpButton.anchors.margins : 0
         onRowHasKeyboardChanged: if (rowHasKeyboard) root.keyboardHoldsPlace = true
     }
@@ -181,6 +182,7 @@ FocusScope {
         // A reused row keeps its old height for a moment, which moves the end under a scrolling user.
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
+        bottomMargin: keyboard.coveredBelow
         // Reached with Tab, which it hands to a row, and scrolled with the keys; it has no current
         // row to move.
         focus: true

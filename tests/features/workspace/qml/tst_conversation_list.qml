@@ -214,6 +214,15 @@ Item {
             const view = list.list
             return row.y + row.height > view.contentY && row.y < view.contentY + view.height
         }
+        // Wholly inside the list and not under the jump button while it shows.
+        function clearOfTheJumpButton(item) {
+            const at = item.mapToItem(list, 0, 0)
+            const pill = list.jumpButton.mapToItem(list, 0, 0)
+            const pillWidth = list.jumpButton.visible ? list.jumpButton.width : 0
+            const under = at.x < pill.x + pillWidth && at.x + item.width > pill.x
+                          && at.y < pill.y + list.jumpButton.height && at.y + item.height > pill.y
+            return at.y >= -0.5 && at.y + item.height <= list.height + 0.5 && !under
+        }
         function enterFromBefore() {
             before.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Tab)
@@ -235,12 +244,18 @@ Item {
             tryVerify(() => atBottom(list.list), 10000)
             const ring = findChild(list, "listFocusRing")
             compare(ring.opacity, 0)
-            const contentY = list.list.contentY
             enterFromBefore()
             verify(keyRow() === list.list.itemAtIndex(29))
-            compare(list.list.contentY, contentY, "taking the keyboard moves nothing")
             verify(!list.listState.followsNewest, "a row with the keyboard holds the list's place")
             verify(list.jumpButton.visible)
+            // The newest row, lifted above the button its hold brought up, its actions too.
+            verify(clearOfTheJumpButton(keyRow()))
+            verify(clearOfTheJumpButton(findChild(keyRow(), "desktop.row.ask")))
+            const lifted = list.list.contentY
+            keyClick(Qt.Key_Tab)
+            compare(focusName(), "desktop.row.ask")
+            compare(list.list.contentY, lifted)
+            keyClick(Qt.Key_Backtab)
             compare(findChild(keyRow(), "rowFocusRing").opacity, 1)
             compare(ring.opacity, 0, "the row draws the ring, not the list")
 
