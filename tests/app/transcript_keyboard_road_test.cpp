@@ -240,23 +240,28 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
   pressKey(QStringLiteral("Tab"));
   EXPECT_EQ(focusedItem(*road).name, dock) << "the jump button still shows";
 
-  // The pointer resting on a row's Ask button holds the list's place while lines arrive: the
-  // button stays under it; off the row's actions, the list follows again.
+  // The pointer moved anywhere onto a row holds the list's place while lines arrive: the
+  // actions its hover shows stay where they are; off the rows, the list follows again.
   const QString askName = QStringLiteral("desktop.row.ask");
   for (int attempt = 0; attempt < 3 && !road->shows(kJump); ++attempt) {
-    pointAt({list.right() - 40, list.center().y()});
-    settleFor(500ms);
-    if (const QRect ask = road->rect(askName); !ask.isEmpty()) pointAt(ask.center());
+    pointAt({list.left() + 40 + 20 * attempt, list.center().y()});
+    settleFor(200ms);
+    pointAt({list.left() + 50 + 20 * attempt, list.center().y()});
     pumpUntil([&] { return road->shows(kJump); }, testing::within(3s));
   }
-  ASSERT_TRUE(road->shows(kJump)) << "the pointer on a row's actions does not hold the list";
-  const QRect ask = road->rect(askName);
+  ASSERT_TRUE(road->shows(kJump)) << "the pointer on a row does not hold the list";
   road->shoot(road->mainWindow(), QStringLiteral("06-pointer-holds-the-list.png"));
+  const QRect ask = road->rect(askName);
+  ASSERT_FALSE(ask.isEmpty()) << "the hovered row shows no actions";
   settleFor(4s);
   EXPECT_EQ(road->rect(askName), ask) << "the button moved";
-  pointAt({list.left() + 40, list.center().y()});
+  pointAt(ask.center());
+  settleFor(1s);
+  EXPECT_TRUE(road->shows(kJump));
+  EXPECT_EQ(road->rect(askName), ask) << "the button moved";
+  pointAt({list.center().x(), list.top() - 20});
   EXPECT_TRUE(pumpUntil([&] { return !road->shows(kJump); }, testing::within(20s)))
-      << "the list does not follow again once the pointer left the row's actions";
+      << "the list does not follow again once the pointer left the rows";
   road->stopSpeech();
 
   // Stopped, the transcript is written: no sentence runs into the next one.

@@ -93,39 +93,60 @@ FocusScope {
     }
     onActiveFocusChanged: if (!activeFocus) keyboardHoldsPlace = false
 
-    // The pointer resting on a row's actions holds the list's place too, so the button it aims
-    // at stays under it while lines arrive. The jump button the held list shows may come up
-    // under the pointer: resting on it changes nothing.
+    // The pointer the user moves onto a row with actions holds the list's place too, so the
+    // actions its hover shows stay under it while lines arrive and it goes on to them; rows that
+    // scroll under a resting pointer do not, so the list follows the newest line under it. The
+    // jump button the held list shows may come up under the pointer: resting on it changes
+    // nothing. Behind a sheet or a drawer (the list disabled) the pointer holds nothing.
     property bool pointerHoldsPlace: false
+    // Where in the window the pointer was last seen over the list; unset while it is elsewhere.
+    property point _pointerAt: Qt.point(-1, -1)
 
+    // A row tells where the pointer moves over it (the list's own handler hears no moves over
+    // rows, which take them).
+    function pointerMovedOnRow(row, scenePosition) {
+        const moved = _pointerAt.x >= 0
+                      && (scenePosition.x !== _pointerAt.x || scenePosition.y !== _pointerAt.y)
+        _pointerAt = scenePosition
+        if (moved && root.enabled && row.showsCluster && !onJumpButton())
+            pointerHoldsPlace = true
+    }
+    function onJumpButton() {
+        return jumpButton.visible
+               && jumpButton.contains(jumpButton.mapFromItem(null, _pointerAt.x, _pointerAt.y))
+    }
+    // Once held, the pointer holds while it stays on a row with actions.
     function pointerMoved() {
-        if (!pointer.hovered)
+        if (!pointer.hovered || !root.enabled) {
             pointerHoldsPlace = false
-        else if (!jumpButton.visible
-                 || !jumpButton.contains(jumpButton.mapFromItem(root, pointer.point.position)))
-            pointerHoldsPlace = actionsAt(pointer.point.position)
+            _pointerAt = Qt.point(-1, -1)
+        } else if (pointerHoldsPlace && !onJumpButton()) {
+            pointerHoldsPlace = rowWithActionsAt(list.mapFromItem(null, _pointerAt.x, _pointerAt.y))
+        }
     }
-    // The position is in the list's coordinates, which the list, filling this item, shares.
-    function actionsAt(position) {
+    function rowWithActionsAt(position) {
         const row = list.itemAt(position.x + list.contentX, position.y + list.contentY)
-        const cluster = row ? row.cluster : null
-        if (!cluster || !cluster.visible)
-            return false
-        const at = cluster.mapFromItem(list, position.x, position.y)
-        return at.x >= 0 && at.y >= 0 && at.x < cluster.width && at.y < cluster.height
+        return row !== null && row.showsCluster
     }
 
-    // Once the row under the pointer has built its actions.
     HoverHandler {
         id: pointer
+        enabled: root.enabled
         onHoveredChanged: Qt.callLater(root.pointerMoved)
-        onPointChanged: Qt.callLater(root.pointerMoved)
+        onPointChanged: {
+            if (root._pointerAt.x < 0 && hovered)
+                root._pointerAt = point.scenePosition
+            Qt.callLater(root.pointerMoved)
+        }
     }
+    onEnabledChanged: Qt.callLater(root.pointerMoved)
 
     function jumpToLatest() {
         if (keyboard.rowHasKeyboard || jumpButton.activeFocus)
             keyboard.holdOnView()
         keyboardHoldsPlace = false
+        // The pointer holds again once it moves on a row.
+        pointerHoldsPlace = false
         listState.jumpToLatest()
     }
 
@@ -240,6 +261,7 @@ FocusScope {
             canRun: canAsk
             onAsk: root.askAbout(rowID)
             onRun: (action) => root.runOn(action, rowID)
+            onPointerMoved: (scenePosition) => root.pointerMovedOnRow(this, scenePosition)
         }
 
         footer: Column {
