@@ -262,6 +262,32 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
   pointAt({list.center().x(), list.top() - 20});
   EXPECT_TRUE(pumpUntil([&] { return !road->shows(kJump); }, testing::within(20s)))
       << "the list does not follow again once the pointer left the rows";
+
+  // Asked about a row, then paused: the paused notice leaves the row the assistant discusses
+  // wholly in view, its header too.
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("shift+Tab"), kRow, 12))
+      << traceSince(jumped).toStdString();
+  pressKey(QStringLiteral("Tab"));
+  ASSERT_EQ(focusedItem(*road).name, askName);
+  pressKey(QStringLiteral("space"));
+  settleFor(1s);
+  const QString resume = texts.text(QStringLiteral("menu.resume"));
+  ASSERT_TRUE(menu.clickUntil(
+      pause, [&] { return menu.isEnabled(resume); }, 20s))
+      << menu.describe().toStdString();
+  settleFor(2s);
+  road->shoot(road->mainWindow(), QStringLiteral("08-paused-discussed-row.png"));
+  // The notice sits above the transcript, and the discussed row shows in it.
+  const QRect notice = road->rect(QStringLiteral("desktop.pausedNotice"));
+  const QRect discussing = road->rect(QStringLiteral("desktop.row.discussing"));
+  const QRect shown = road->rect(kList);
+  ASSERT_FALSE(notice.isEmpty());
+  EXPECT_LE(notice.bottom(), shown.top());
+  EXPECT_TRUE(shown.contains(discussing))
+      << discussing.y() << " in " << shown.y() << "-" << shown.bottom();
+  ASSERT_TRUE(menu.clickUntil(
+      resume, [&] { return menu.isEnabled(pause); }, 20s))
+      << menu.describe().toStdString();
   road->stopSpeech();
 
   // Stopped, the transcript is written: no sentence runs into the next one.
