@@ -99,11 +99,11 @@ FocusScope {
     // jump button the held list shows may come up under the pointer: resting on it changes
     // nothing. Behind a sheet or a drawer (the list disabled) the pointer holds nothing.
     property bool pointerHoldsPlace: false
-    // Where in the window the pointer was last seen over the list; unset while it is elsewhere.
+    // Where in the window the pointer was last seen over a row; unset before the first.
     property point _pointerAt: Qt.point(-1, -1)
 
-    // A row tells where the pointer moves over it (the list's own handler hears no moves over
-    // rows, which take them).
+    // A row tells where the pointer moves over it (the line still being spoken too, which has no
+    // actions to hold for).
     function pointerMovedOnRow(row, scenePosition) {
         const moved = _pointerAt.x >= 0
                       && (scenePosition.x !== _pointerAt.x || scenePosition.y !== _pointerAt.y)
@@ -115,29 +115,21 @@ FocusScope {
         return jumpButton.visible
                && jumpButton.contains(jumpButton.mapFromItem(null, _pointerAt.x, _pointerAt.y))
     }
-    // Once held, the pointer holds while it stays on a row with actions.
+    // Once held, the pointer holds while it stays on a row with actions (or on the jump button
+    // the hold brought up).
     function pointerMoved() {
-        if (!pointer.hovered || !root.enabled) {
+        if (!root.enabled)
             pointerHoldsPlace = false
-            _pointerAt = Qt.point(-1, -1)
-        } else if (pointerHoldsPlace && !onJumpButton()) {
-            pointerHoldsPlace = rowWithActionsAt(list.mapFromItem(null, _pointerAt.x, _pointerAt.y))
-        }
+        else if (pointerHoldsPlace && !onJumpButton())
+            pointerHoldsPlace = hoveredRowWithActions()
     }
-    function rowWithActionsAt(position) {
-        const row = list.itemAt(position.x + list.contentX, position.y + list.contentY)
-        return row !== null && row.showsCluster
-    }
-
-    HoverHandler {
-        id: pointer
-        enabled: root.enabled
-        onHoveredChanged: Qt.callLater(root.pointerMoved)
-        onPointChanged: {
-            if (root._pointerAt.x < 0 && hovered)
-                root._pointerAt = point.scenePosition
-            Qt.callLater(root.pointerMoved)
+    function hoveredRowWithActions() {
+        const rows = list.contentItem.children
+        for (let i = 0; i < rows.length; ++i) {
+            if (rows[i].showsCluster && rows[i].isHovering)
+                return true
         }
+        return false
     }
     onEnabledChanged: Qt.callLater(root.pointerMoved)
 
@@ -218,7 +210,7 @@ FocusScope {
         AccessibilityID.id: "desktop.list"
 
         // The user's scrolling moves other rows under a resting pointer.
-        onContentYChanged: if (pointer.hovered) Qt.callLater(root.pointerMoved)
+        onContentYChanged: if (root.pointerHoldsPlace) Qt.callLater(root.pointerMoved)
         onContentHeightChanged: listState.contentChanged()
         onOriginYChanged: listState.contentChanged()
         onHeightChanged: listState.contentChanged()
@@ -262,6 +254,7 @@ FocusScope {
             onAsk: root.askAbout(rowID)
             onRun: (action) => root.runOn(action, rowID)
             onPointerMoved: (scenePosition) => root.pointerMovedOnRow(this, scenePosition)
+            onIsHoveringChanged: Qt.callLater(root.pointerMoved)
         }
 
         footer: Column {
@@ -289,6 +282,7 @@ FocusScope {
                 fontKey: root.fontKey
                 colour: root.colour
                 target: listState.target
+                onPointerMoved: (scenePosition) => root.pointerMovedOnRow(this, scenePosition)
             }
 
             Item {
