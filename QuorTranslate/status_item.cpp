@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 namespace quor {
 
 namespace {
@@ -51,49 +53,65 @@ StatusItem::~StatusItem() = default;
 
 bool StatusItem::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+QAction* StatusItem::makeItem(const MenuEntry& entry) {
+  switch (entry.kind) {
+    case MenuEntry::Kind::separator: {
+      auto* line = new QAction(menu_.get());
+      line->setSeparator(true);
+      return line;
+    }
+    case MenuEntry::Kind::status: {
+      auto* line = new QAction(entry.title, menu_.get());
+      line->setEnabled(false);
+      return line;
+    }
+    case MenuEntry::Kind::button:
+      break;
+  }
+  auto* item = new QAction(content_->title(entry), menu_.get());
+  item->setEnabled(entry.enabled);
+  // The item does what it said when the user chose it; an entry that came to do something
+  // else is another item.
+  connect(item, &QAction::triggered, this, [this, action = entry.action] {
+    if (content_) content_->perform(action);
+  });
+  return item;
+}
+
 void StatusItem::rebuild() {
   const QList<MenuEntry> entries = content_ ? content_->entries() : QList<MenuEntry>();
-  const auto kinds = [](const QList<MenuEntry>& list) {
-    QList<MenuEntry::Kind> found;
-    for (const MenuEntry& entry : list) found << entry.kind;
-    return found;
+  const auto sameItem = [](const MenuEntry& a, const MenuEntry& b) {
+    return a.kind == b.kind && a.action == b.action;
   };
-  const QList<QAction*> items = menu_->actions();
-  if (kinds(entries) == kinds(shown_) && items.size() == entries.size()) {
+  QList<QAction*> items = menu_->actions();
+  const bool sameShape =
+      items.size() == entries.size() && shown_.size() == entries.size() &&
+      std::equal(entries.begin(), entries.end(), shown_.begin(),
+                 [](const MenuEntry& a, const MenuEntry& b) { return a.kind == b.kind; });
+  if (!sameShape) {
+    menu_->clear();  // deletes the items it owns
+    items.clear();
+    for (const MenuEntry& entry : entries) items << makeItem(entry);
+    menu_->addActions(items);
     shown_ = entries;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-      const MenuEntry& entry = entries[i];
-      if (entry.kind == MenuEntry::Kind::separator) continue;
-      items[i]->setText(entry.kind == MenuEntry::Kind::status ? entry.title
-                                                              : content_->title(entry));
-      items[i]->setEnabled(entry.kind == MenuEntry::Kind::button && entry.enabled);
-    }
     return;
   }
-  menu_->clear();
-  shown_ = entries;
   for (qsizetype i = 0; i < entries.size(); ++i) {
     const MenuEntry& entry = entries[i];
-    switch (entry.kind) {
-      case MenuEntry::Kind::separator:
-        menu_->addSeparator();
-        break;
-      case MenuEntry::Kind::status: {
-        QAction* line = menu_->addAction(entry.title);
-        line->setEnabled(false);
-        break;
-      }
-      case MenuEntry::Kind::button: {
-        QAction* action = menu_->addAction(content_->title(entry));
-        action->setEnabled(entry.enabled);
-        // What the entry does when chosen, as it shows then.
-        connect(action, &QAction::triggered, this, [this, i] {
-          if (content_ && i < shown_.size()) content_->perform(shown_[i].action);
-        });
-        break;
-      }
+    if (entry.kind == MenuEntry::Kind::separator) continue;
+    if (!sameItem(entry, shown_[i])) {
+      // A click on the old item that arrives now finds nothing to act on.
+      QAction* replacement = makeItem(entry);
+      menu_->insertAction(items[i], replacement);
+      menu_->removeAction(items[i]);
+      delete items[i];
+      items[i] = replacement;
+      continue;
     }
+    items[i]->setText(entry.kind == MenuEntry::Kind::status ? entry.title : content_->title(entry));
+    items[i]->setEnabled(entry.kind == MenuEntry::Kind::button && entry.enabled);
   }
+  shown_ = entries;
 }
 
 }  // namespace quor

@@ -1,10 +1,11 @@
 #pragma once
 
 // The menu-bar item as a tray icon (StatusNotifierItem where the desktop hosts one), its menu
-// drawn from MenuBarContent and redrawn whenever the content changes. A redraw of the same entries
-// keeps their items (a host clicks an entry by the identifier it read earlier) and only retitles
-// and enables them. Where no tray host runs, available() is false and the main window carries the
-// same commands.
+// drawn from MenuBarContent and redrawn whenever the content changes. A redraw keeps the items of
+// entries that still do the same thing (a host clicks an entry by the identifier it read earlier)
+// and only retitles and enables them; an entry that now does something else gets a new item, so
+// a click meant for the old one is dropped. Where no tray host runs, available() is false and the
+// main window carries the same commands.
 
 #include "QuorTranslate/menu_bar_content.h"
 
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -34,6 +36,7 @@ class StatusItem : public QObject {
 
  private:
   void rebuild();
+  QAction* makeItem(const MenuEntry& entry);
 
   QPointer<MenuBarContent> content_;
   // The entries the menu shows, in its order.

@@ -54,9 +54,12 @@ void scrollIntoView(const QQuickItem* item, QQuickItem* viewport, qreal margin, 
   } else if (shown.bottom() + margin > height) {
     wanted = y + shown.bottom() + margin - height;
   }
-  const qreal lowest = viewport->property("originY").toReal();
+  // A Flickable scrolls into its margins too: room past the content to lift its last item.
+  const qreal origin = viewport->property("originY").toReal();
+  const qreal lowest = origin - viewport->property("topMargin").toReal();
   const qreal highest =
-      std::max(lowest, lowest + viewport->property("contentHeight").toReal() - viewport->height());
+      std::max(lowest, origin + viewport->property("contentHeight").toReal() +
+                           viewport->property("bottomMargin").toReal() - viewport->height());
   wanted = std::clamp(wanted, lowest, highest);
   if (wanted != y) viewport->setProperty("contentY", wanted);
 }

@@ -28,7 +28,8 @@ Qt::FocusReason focusReasonOf(const QQuickItem* item);
 bool isViewport(const QQuickItem* item);
 // Scrolls the viewport the least that brings the item wholly into it, with `margin` to spare
 // on either side (room for a focus ring) and clear of the `covered` height at its bottom (what is
-// drawn over it there); an item taller than that shows its top.
+// drawn over it there); an item taller than that shows its top. It scrolls no further than the
+// content and the viewport's margins reach.
 void scrollIntoView(const QQuickItem* item, QQuickItem* viewport, qreal margin = 0,
                     qreal covered = 0);
 // Scrolls every scrolling area that holds the item, up to (not past) `outermost`, so it shows.

@@ -77,6 +77,12 @@ void IceListKeyboard::setCoveredBelow(qreal covered) {
   if (qFuzzyCompare(coveredBelow_, covered)) return;
   coveredBelow_ = covered;
   emit coveredBelowChanged();
+  // What covers the bottom came up over the row with the keyboard (a pill its hold brought
+  // up): the row moves clear of it, into the room the view makes below its content.
+  if (keyRow_ && inView(keyRow_)) {
+    view_->ensurePolished();
+    focus::scrollIntoView(keyRow_, view_, 0, coveredBelow_);
+  }
 }
 
 void IceListKeyboard::watchWindow() {
@@ -288,9 +294,10 @@ QQuickItem* IceListKeyboard::entryRow() {
 bool IceListKeyboard::enterRows() {
   QQuickItem* row = entryRow();
   if (!row) return false;
-  // A row partly out of view would take the keyboard with its actions out of sight.
-  focus::scrollIntoView(row, view_, 0, coveredBelow_);
   give(row, Qt::TabFocusReason);
+  // A row partly out of view would take the keyboard with its actions out of sight. Scrolled
+  // once it has the keyboard, clear of what its having it brings up over the view.
+  focus::scrollIntoView(row, view_, 0, coveredBelow_);
   return true;
 }
 

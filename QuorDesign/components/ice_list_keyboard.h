@@ -16,13 +16,14 @@
 // The rows and their actions say what they are through the attached `role`; nothing else inside
 // the view holds the keyboard. Tab or Shift+Tab onto the view, or the keyboard left on the view or
 // on anything undeclared inside it (a row or an action that went away), goes to a row in view,
-// which scrolls wholly into view (clear of `coveredBelow`): the one that had it last, else the one
-// that took the place of a row removed under it, else the newest wholly in view. Shift+Tab from
-// what follows enters on that row's last action. From a row Tab goes through its actions in order
-// and on to what follows the view in the window's Tab order; Shift+Tab goes back through them and
-// out to what precedes the view. Up and Down move to the row before or after, scrolled into view. A
-// row scrolled out of view hands the keyboard to the nearest row in view. Without a row in view the
-// view keeps the keyboard, as it does after `holdOnView()`.
+// which scrolls wholly into view once it has the keyboard (clear of `coveredBelow`, as having it
+// may have made that): the one that had it last, else the one that took the place of a row
+// removed under it, else the newest wholly in view. Shift+Tab from what follows enters on that
+// row's last action. From a row Tab goes through its actions in order and on to what follows the
+// view in the window's Tab order; Shift+Tab goes back through them and out to what precedes the
+// view. Up and Down move to the row before or after, scrolled into view. A row scrolled out of
+// view hands the keyboard to the nearest row in view. Without a row in view the view keeps the
+// keyboard, as it does after `holdOnView()`.
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -47,7 +48,8 @@ class IceListKeyboard : public QObject {
   // A row has the keyboard, itself or through one of its actions.
   Q_PROPERTY(bool rowHasKeyboard READ rowHasKeyboard NOTIFY keyRowChanged)
   // The height at the bottom of the view that something drawn over it covers (a pill): a row the
-  // keyboard reaches is scrolled clear of it.
+  // keyboard reaches is scrolled clear of it, and so is the row with the keyboard when it grows.
+  // The view gives its last row the room to move up (a bottom margin as high).
   Q_PROPERTY(qreal coveredBelow READ coveredBelow WRITE setCoveredBelow NOTIFY coveredBelowChanged)
 
  public:

@@ -62,15 +62,38 @@ void IcePressableAttached::followCheckable() {
 bool IcePressableAttached::press() { return pressControl(parent()); }
 
 bool IcePressableAttached::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != parent() || event->type() != QEvent::KeyPress) return false;
+  const bool pressing = event->type() == QEvent::KeyPress;
+  if (watched != parent() || (!pressing && event->type() != QEvent::KeyRelease)) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  if (!pressing) {
+    // Releases pass on; a repeat's own release is no end of the hold.
+    if (!key->isAutoRepeat()) lastRelease_ = Stroke{key->key(), key->timestamp()};
+    return false;
+  }
   // A key that reaches a disabled item (propagated from a child) goes on to its parents.
   auto* item = qobject_cast<QQuickItem*>(watched);
   if (item && !item->isEnabled()) return false;
   key->accept();
-  if (!key->isAutoRepeat()) press();
+  if (key->isAutoRepeat() || continuesHold(*key)) return true;
+  // A press without a time (one a program made) pairs with nothing.
+  heldSince_ =
+      key->timestamp() ? std::optional(Stroke{key->key(), key->timestamp()}) : std::nullopt;
+  press();
   return true;
+}
+
+// A held key repeats as a release and a press stamped with the same time; a busy window reads
+// the pair before the press has arrived to mark the release a repeat, and both come unmarked.
+// No hand lifts a key and presses it again within a millisecond: such a pair, after a hold long
+// enough to repeat, is the key still held.
+bool IcePressableAttached::continuesHold(const QKeyEvent& key) const {
+  constexpr quint64 shortestRepeatDelayMs = 100;
+  if (!heldSince_ || !lastRelease_) return false;
+  if (heldSince_->key != key.key() || lastRelease_->key != key.key()) return false;
+  if (lastRelease_->time < heldSince_->time || key.timestamp() < lastRelease_->time) return false;
+  return key.timestamp() - lastRelease_->time <= 1 &&
+         lastRelease_->time - heldSince_->time >= shortestRepeatDelayMs;
 }
 
 }  // namespace quor::design

@@ -5,14 +5,19 @@
 // answer to Return and Enter, as Space is, and to a screen reader's Press (and Toggle, while
 // `Accessible.checkable` is set). A key press is taken before the item's own key handlers and
 // before any enclosing dialog's default, and only while the item is enabled; a held key's repeats
-// are taken without a click. An action a control takes that is not a click goes through
-// `clicked()` too, so that the pointer, the keys and the screen reader all reach it. Any button
+// are taken without a click, also when a busy window reads them as a release and a new press. An
+// action a control takes that is not a click goes through `clicked()` too, so that the pointer,
+// the keys and the screen reader all reach it. Any button
 // (a Qt Quick Templates AbstractButton) that does not answer a screen reader's Press itself is
 // pressed as a click presses it (accessibility/ice_accessible.h).
 
 #include <QtQml/qqmlregistration.h>
 #include <QMetaObject>
 #include <QObject>
+
+#include <optional>
+
+class QKeyEvent;
 
 namespace quor::design {
 
@@ -39,8 +44,16 @@ class IcePressableAttached : public QObject {
   // Emits the control's clicked() when it is enabled; false when it is not.
   bool press();
   void followCheckable();
+  bool continuesHold(const QKeyEvent& key) const;
 
+  struct Stroke {
+    int key = 0;
+    quint64 time = 0;
+  };
   bool returnKeys_ = false;
+  // The press that clicked last, and the last release of a Return or Enter.
+  std::optional<Stroke> heldSince_;
+  std::optional<Stroke> lastRelease_;
   QMetaObject::Connection pressAction_;
   QMetaObject::Connection toggleAction_;
   QMetaObject::Connection checkable_;

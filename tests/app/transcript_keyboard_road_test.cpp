@@ -5,8 +5,9 @@
 // row holds the list's place or because the list was scrolled up; once the keyboard left the
 // transcript the list follows the newest line again, unless the user scrolled it; a row the
 // keyboard reaches lies wholly in the list; the button and End go back to following the newest
-// line with the keyboard on the list; the pointer resting on a row's Ask button holds the list's
-// place. The exported transcript keeps a space between sentences.
+// line with the keyboard on the list; the pointer resting on a row holds the list's place. The
+// exported transcript keeps a space between sentences. Ended, a row Tab enters and its actions
+// lie clear of the jump button.
 
 #include "core/localization/localizer.h"
 #include "tests/app/support/app_road.h"
@@ -93,8 +94,8 @@ class TranscriptKeyboardRoad : public testing::RoadTest {
 
   // The item with the keyboard lies wholly inside the transcript as it shows in the window.
   ::testing::AssertionResult shownWhole(const testing::FocusedItem& item) const {
-    // A row's actions clear of the jump button drawn over the transcript, too.
-    const QRect jump = isRowAction(item.name) ? road->rect(kJump) : QRect();
+    // A row and its actions clear of the jump button drawn over the transcript, too.
+    const QRect jump = isRowAction(item.name) || item.name == kRow ? road->rect(kJump) : QRect();
     if (list.adjusted(-1, -1, 1, 1).contains(item.rect) && !jump.intersects(item.rect)) {
       return ::testing::AssertionSuccess();
     }
@@ -239,23 +240,54 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
   pressKey(QStringLiteral("Tab"));
   EXPECT_EQ(focusedItem(*road).name, dock) << "the jump button still shows";
 
-  // The pointer resting on a row's Ask button holds the list's place while lines arrive: the
-  // button stays under it; off the row's actions, the list follows again.
+  // The pointer moved anywhere onto a row holds the list's place while lines arrive: the
+  // actions its hover shows stay where they are; off the rows, the list follows again.
   const QString askName = QStringLiteral("desktop.row.ask");
   for (int attempt = 0; attempt < 3 && !road->shows(kJump); ++attempt) {
-    pointAt({list.right() - 40, list.center().y()});
-    settleFor(500ms);
-    if (const QRect ask = road->rect(askName); !ask.isEmpty()) pointAt(ask.center());
+    pointAt({list.left() + 40 + 20 * attempt, list.center().y()});
+    settleFor(200ms);
+    pointAt({list.left() + 50 + 20 * attempt, list.center().y()});
     pumpUntil([&] { return road->shows(kJump); }, testing::within(3s));
   }
-  ASSERT_TRUE(road->shows(kJump)) << "the pointer on a row's actions does not hold the list";
-  const QRect ask = road->rect(askName);
+  ASSERT_TRUE(road->shows(kJump)) << "the pointer on a row does not hold the list";
   road->shoot(road->mainWindow(), QStringLiteral("06-pointer-holds-the-list.png"));
+  const QRect ask = road->rect(askName);
+  ASSERT_FALSE(ask.isEmpty()) << "the hovered row shows no actions";
   settleFor(4s);
   EXPECT_EQ(road->rect(askName), ask) << "the button moved";
-  pointAt({list.left() + 40, list.center().y()});
+  pointAt(ask.center());
+  settleFor(1s);
+  EXPECT_TRUE(road->shows(kJump));
+  EXPECT_EQ(road->rect(askName), ask) << "the button moved";
+  pointAt({list.center().x(), list.top() - 20});
   EXPECT_TRUE(pumpUntil([&] { return !road->shows(kJump); }, testing::within(20s)))
-      << "the list does not follow again once the pointer left the row's actions";
+      << "the list does not follow again once the pointer left the rows";
+
+  // Asked about a row, then paused: the paused notice leaves the row the assistant discusses
+  // wholly in view, its header too.
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("shift+Tab"), kRow, 12))
+      << traceSince(jumped).toStdString();
+  pressKey(QStringLiteral("Tab"));
+  ASSERT_EQ(focusedItem(*road).name, askName);
+  pressKey(QStringLiteral("space"));
+  settleFor(1s);
+  const QString resume = texts.text(QStringLiteral("menu.resume"));
+  ASSERT_TRUE(menu.clickUntil(
+      pause, [&] { return menu.isEnabled(resume); }, 20s))
+      << menu.describe().toStdString();
+  settleFor(2s);
+  road->shoot(road->mainWindow(), QStringLiteral("08-paused-discussed-row.png"));
+  // The notice sits above the transcript, and the discussed row shows in it.
+  const QRect notice = road->rect(QStringLiteral("desktop.pausedNotice"));
+  const QRect discussing = road->rect(QStringLiteral("desktop.row.discussing"));
+  const QRect shown = road->rect(kList);
+  ASSERT_FALSE(notice.isEmpty());
+  EXPECT_LE(notice.bottom(), shown.top());
+  EXPECT_TRUE(shown.contains(discussing))
+      << discussing.y() << " in " << shown.y() << "-" << shown.bottom();
+  ASSERT_TRUE(menu.clickUntil(
+      resume, [&] { return menu.isEnabled(pause); }, 20s))
+      << menu.describe().toStdString();
   road->stopSpeech();
 
   // Stopped, the transcript is written: no sentence runs into the next one.
@@ -272,6 +304,34 @@ TEST_F(TranscriptKeyboardRoad, ARowKeepsTheKeyboardAndTabGoesThroughTheJumpButto
       testing::within(kWindowSystemWait)));
   static const QRegularExpression glued(QStringLiteral("\\p{Ll}{2}[.!?]\\p{Lu}"));
   EXPECT_FALSE(glued.match(transcript).hasMatch()) << transcript.toStdString();
+
+  // Ended, the list following its last line: Tab enters on a row, and its hold brings up the
+  // jump button; the row and its actions lie clear of it, the last row lifted above it.
+  ASSERT_TRUE(pressUntilFocused(*road, QStringLiteral("shift+Tab"), kRow, 30))
+      << traceSince(jumped).toStdString();
+  pressKey(QStringLiteral("shift+Tab"));
+  const QString preceding = focusedItem(*road).name;
+  ASSERT_TRUE(preceding != kRow && !isRowAction(preceding) && preceding != kList)
+      << traceSince(jumped).toStdString();
+  ASSERT_TRUE(pumpUntil([&] { return !road->shows(kJump); }, testing::within(20s)));
+  pressKey(QStringLiteral("Tab"));
+  ASSERT_EQ(focusedItem(*road).name, kRow) << traceSince(jumped).toStdString();
+  EXPECT_TRUE(road->shows(kJump));
+  EXPECT_TRUE(shownWhole(focusedItem(*road)));
+  // Down to the newest row, the last above the button.
+  for (int i = 0; i < 12; ++i) {
+    const testing::FocusedItem at = focusedItem(*road);
+    pressKey(QStringLiteral("Down"));
+    if (focusedItem(*road).name != kRow || focusedItem(*road).item == at.item) break;
+  }
+  EXPECT_EQ(focusedItem(*road).name, kRow);
+  EXPECT_TRUE(shownWhole(focusedItem(*road)));
+  road->shoot(road->mainWindow(), QStringLiteral("07-ended-row-clear-of-the-button.png"));
+  for (qsizetype i = 0; i < actions.size(); ++i) {
+    pressKey(QStringLiteral("Tab"));
+    EXPECT_TRUE(isRowAction(focusedItem(*road).name)) << traceSince(jumped).toStdString();
+    EXPECT_TRUE(shownWhole(focusedItem(*road)));
+  }
 }
 
 }  // namespace

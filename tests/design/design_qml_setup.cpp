@@ -27,6 +27,11 @@ class DesignQmlSetup : public QObject {
   Q_INVOKABLE bool press(QQuickItem* item, int key, bool autoRepeat) const {
     return testing::pressKeyInWindow(item, key, autoRepeat);
   }
+  // A press or release stamped with the X server's `time`, unmarked or marked a repeat.
+  Q_INVOKABLE bool stroke(QQuickItem* item, bool press, int key, bool autoRepeat,
+                          double time) const {
+    return testing::strokeKeyInWindow(item, press, key, autoRepeat, quint64(time));
+  }
   // The screen reader's Press or Toggle; false when the item does not offer it.
   Q_INVOKABLE bool act(QQuickItem* item, const QString& name) const {
     return testing::doAccessibleAction(item, name);

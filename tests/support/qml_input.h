@@ -1,8 +1,8 @@
 #pragma once
 
 // What a QML test's setup offers its test files to drive a view as a person does: a key press as
-// a window delivers it, with the autorepeat flag that Qt Quick Test cannot set (a held key), and
-// an item as a screen reader reaches it, through Qt's accessibility interface.
+// a window delivers it, with the autorepeat flag and time stamp that Qt Quick Test cannot set (a
+// held key), and an item as a screen reader reaches it, through Qt's accessibility interface.
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -19,6 +19,20 @@ inline bool pressKeyInWindow(QQuickItem* item, int key, bool autoRepeat) {
   QQuickWindow* window = item ? item->window() : nullptr;
   if (!window) return false;
   QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
+  QGuiApplication::sendEvent(window, &event);
+  return event.isAccepted();
+}
+
+// A press or release as the X server stamps it (`time` in its milliseconds, the key's own code),
+// delivered as a window delivers it; whether the item with the keyboard or a parent took it.
+inline bool strokeKeyInWindow(QQuickItem* item, bool press, int key, bool autoRepeat,
+                              quint64 time) {
+  QQuickWindow* window = item ? item->window() : nullptr;
+  if (!window) return false;
+  constexpr quint32 returnScanCode = 36;
+  QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier,
+                  returnScanCode, 0, 0, QString(), autoRepeat);
+  event.setTimestamp(time);
   QGuiApplication::sendEvent(window, &event);
   return event.isAccepted();
 }

@@ -359,9 +359,12 @@ QCoro::Task<void> AssistantChatModel::loadAccount(std::optional<QString> uid) {
     setCurrent(emptyChat());
     co_return;
   }
+  const std::int64_t choice = currentChoice_;
   auto loading = store->load(listed.first().id);
   std::optional<StoredConversation> newest = co_await std::move(loading);
   if (!self || generation != accountGeneration_) co_return;
+  // A chat the user chose from the list meanwhile stays open.
+  if (choice != currentChoice_) co_return;
   if (newest) {
     setCurrent(std::move(*newest));
     co_return;
@@ -430,8 +433,9 @@ QCoro::Task<void> AssistantChatModel::accountGone(QString uid) {
 // The conversation list.
 
 QCoro::Task<void> AssistantChatModel::open(QString id) {
-  if (current_.id == id) co_return;
+  // Counted before anything else: going back to the open chat overtakes a load still running.
   const std::int64_t choice = ++currentChoice_;
+  if (current_.id == id) co_return;
   if (streamingConversationID_ == id && streamingConversation_) {
     setCurrent(*streamingConversation_);
     co_return;
@@ -502,7 +506,10 @@ QCoro::Task<void> AssistantChatModel::openMeetingChat(QString runId) {
     co_return;
   }
   const QString chatId = *entry;
-  if (current_.id == chatId) co_return;
+  if (current_.id == chatId) {
+    ++currentChoice_;
+    co_return;
+  }
   if (const auto unsaved = unsavedMeetingChats_.constFind(runId);
       unsaved != unsavedMeetingChats_.constEnd()) {
     setCurrent(*unsaved);

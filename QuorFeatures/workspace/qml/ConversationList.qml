@@ -86,45 +86,59 @@ FocusScope {
     IceListKeyboard {
         id: keyboard
         view: list
-        // A row that takes the keyboard shows its actions clear of the jump button.
+        // A row that takes the keyboard shows its actions clear of the jump button, which its
+        // hold brings up; the list has as much room below its end, so the last row clears it too.
         coveredBelow: jumpButton.visible ? jumpButton.height + jumpButton.anchors.margins : 0
         onRowHasKeyboardChanged: if (rowHasKeyboard) root.keyboardHoldsPlace = true
     }
     onActiveFocusChanged: if (!activeFocus) keyboardHoldsPlace = false
 
-    // The pointer resting on a row's actions holds the list's place too, so the button it aims
-    // at stays under it while lines arrive. The jump button the held list shows may come up
-    // under the pointer: resting on it changes nothing.
+    // The pointer the user moves onto a row with actions holds the list's place too, so the
+    // actions its hover shows stay under it while lines arrive and it goes on to them; rows that
+    // scroll under a resting pointer do not, so the list follows the newest line under it. The
+    // jump button the held list shows may come up under the pointer: resting on it changes
+    // nothing. Behind a sheet or a drawer (the list disabled) the pointer holds nothing.
     property bool pointerHoldsPlace: false
+    // Where in the window the pointer was last seen over a row; unset before the first.
+    property point _pointerAt: Qt.point(-1, -1)
 
+    // A row tells where the pointer moves over it (the line still being spoken too, which has no
+    // actions to hold for).
+    function pointerMovedOnRow(row, scenePosition) {
+        const moved = _pointerAt.x >= 0
+                      && (scenePosition.x !== _pointerAt.x || scenePosition.y !== _pointerAt.y)
+        _pointerAt = scenePosition
+        if (moved && root.enabled && row.showsCluster && !onJumpButton())
+            pointerHoldsPlace = true
+    }
+    function onJumpButton() {
+        return jumpButton.visible
+               && jumpButton.contains(jumpButton.mapFromItem(null, _pointerAt.x, _pointerAt.y))
+    }
+    // Once held, the pointer holds while it stays on a row with actions (or on the jump button
+    // the hold brought up).
     function pointerMoved() {
-        if (!pointer.hovered)
+        if (!root.enabled)
             pointerHoldsPlace = false
-        else if (!jumpButton.visible
-                 || !jumpButton.contains(jumpButton.mapFromItem(root, pointer.point.position)))
-            pointerHoldsPlace = actionsAt(pointer.point.position)
+        else if (pointerHoldsPlace && !onJumpButton())
+            pointerHoldsPlace = hoveredRowWithActions()
     }
-    // The position is in the list's coordinates, which the list, filling this item, shares.
-    function actionsAt(position) {
-        const row = list.itemAt(position.x + list.contentX, position.y + list.contentY)
-        const cluster = row ? row.cluster : null
-        if (!cluster || !cluster.visible)
-            return false
-        const at = cluster.mapFromItem(list, position.x, position.y)
-        return at.x >= 0 && at.y >= 0 && at.x < cluster.width && at.y < cluster.height
+    function hoveredRowWithActions() {
+        const rows = list.contentItem.children
+        for (let i = 0; i < rows.length; ++i) {
+            if (rows[i].showsCluster && rows[i].isHovering)
+                return true
+        }
+        return false
     }
-
-    // Once the row under the pointer has built its actions.
-    HoverHandler {
-        id: pointer
-        onHoveredChanged: Qt.callLater(root.pointerMoved)
-        onPointChanged: Qt.callLater(root.pointerMoved)
-    }
+    onEnabledChanged: Qt.callLater(root.pointerMoved)
 
     function jumpToLatest() {
         if (keyboard.rowHasKeyboard || jumpButton.activeFocus)
             keyboard.holdOnView()
         keyboardHoldsPlace = false
+        // The pointer holds again once it moves on a row.
+        pointerHoldsPlace = false
         listState.jumpToLatest()
     }
 
@@ -181,6 +195,7 @@ FocusScope {
         // A reused row keeps its old height for a moment, which moves the end under a scrolling user.
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
+        bottomMargin: keyboard.coveredBelow
         // Reached with Tab, which it hands to a row, and scrolled with the keys; it has no current
         // row to move.
         focus: true
@@ -195,7 +210,7 @@ FocusScope {
         AccessibilityID.id: "desktop.list"
 
         // The user's scrolling moves other rows under a resting pointer.
-        onContentYChanged: if (pointer.hovered) Qt.callLater(root.pointerMoved)
+        onContentYChanged: if (root.pointerHoldsPlace) Qt.callLater(root.pointerMoved)
         onContentHeightChanged: listState.contentChanged()
         onOriginYChanged: listState.contentChanged()
         onHeightChanged: listState.contentChanged()
@@ -238,6 +253,8 @@ FocusScope {
             canRun: canAsk
             onAsk: root.askAbout(rowID)
             onRun: (action) => root.runOn(action, rowID)
+            onPointerMoved: (scenePosition) => root.pointerMovedOnRow(this, scenePosition)
+            onIsHoveringChanged: Qt.callLater(root.pointerMoved)
         }
 
         footer: Column {
@@ -265,6 +282,7 @@ FocusScope {
                 fontKey: root.fontKey
                 colour: root.colour
                 target: listState.target
+                onPointerMoved: (scenePosition) => root.pointerMovedOnRow(this, scenePosition)
             }
 
             Item {

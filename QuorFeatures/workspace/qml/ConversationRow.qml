@@ -39,8 +39,11 @@ Item {
 
     signal ask()
     signal run(var action)
+    // Where in the window the pointer is, each time it moves over the row.
+    signal pointerMoved(point scenePosition)
 
-    readonly property alias isHovering: hover.hovered
+    // Not behind a sheet or drawer, which disables the row with the rest of the workspace.
+    readonly property bool isHovering: hover.hovered && enabled
     readonly property bool isFocused: activeFocus
     readonly property bool showsCluster: canAsk && canRun
     // The action cluster while it is built (hovered, focused, or a button of its own has the
@@ -68,6 +71,8 @@ Item {
 
     HoverHandler {
         id: hover
+        enabled: root.enabled
+        onPointChanged: if (hovered) root.pointerMoved(point.scenePosition)
     }
 
     Rectangle {
@@ -203,7 +208,7 @@ Item {
             id: extras
             width: card.width
             height: card.height
-            active: root.canAsk && (hover.hovered || root.activeFocus || extras.activeFocus)
+            active: root.canAsk && (root.isHovering || root.activeFocus || extras.activeFocus)
             sourceComponent: Item {
                 readonly property alias cluster: clusterLoader.item
 

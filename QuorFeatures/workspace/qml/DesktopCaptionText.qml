@@ -3,7 +3,7 @@ import QuorDesign
 import QuorFeatures.Workspace
 
 // One caption in the user's transcript style. The text is shown as it came, laid out right to
-// left when its language is written that way.
+// left when its language is written that way, in a font that has its script.
 //
 // Every transcript row builds two, so a caption is the Text itself: the direction is its
 // alignment rather than layout mirroring, and the texts come as typed strings.
@@ -24,10 +24,13 @@ Text {
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
     horizontalAlignment: isRightToLeft ? Text.AlignRight : Text.AlignLeft
-    font: IceTextStyle.sized(emphasized ? "bodyEmphasis" : "body", size,
-                             fontKey === "serif" ? "serif"
-                             : fontKey === "mono" || fontKey === "monospace" ? "monospaced"
-                             : "default")
+    // A script the chosen design has no letters for (Indic, Thai, ...) is set in a family of
+    // the system's for it, at the same size and weight.
+    font: IceTextStyle.forText(IceTextStyle.sized(emphasized ? "bodyEmphasis" : "body", size,
+                                                  fontKey === "serif" ? "serif"
+                                                  : fontKey === "mono" || fontKey === "monospace"
+                                                    ? "monospaced" : "default"),
+                               text)
     color: !emphasized ? IceColor.muted
            : colour === "teal" ? IceColor.captionTeal
            : colour === "blue" ? IceColor.captionBlue

@@ -21,6 +21,13 @@ QQuickWindow* mainWindow() {
   return nullptr;
 }
 
+// The visible views named `name` under `item`, in the order the tree holds them.
+void visibleNamed(QQuickItem* item, const QString& name, QList<QQuickItem*>* out) {
+  if (!item || !item->isVisible()) return;
+  if (item->objectName() == name) out->append(item);
+  for (QQuickItem* child : item->childItems()) visibleNamed(child, name, out);
+}
+
 class RoadProbe : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "io.quortech.translate.RoadProbe")
@@ -65,11 +72,13 @@ class RoadProbe : public QObject {
   }
 
   // Where the first visible view named `name` is in the main window, as "x y width height"
-  // (rounded); empty when none is.
+  // (rounded); empty when none is. A list's rows, which no object owns, are found by the
+  // window's tree of views.
   QString Rect(const QString& name) const {
     QQuickWindow* window = mainWindow();
-    const QList<QQuickItem*> items =
+    QList<QQuickItem*> items =
         window ? window->findChildren<QQuickItem*>(name) : QList<QQuickItem*>();
+    if (window) visibleNamed(window->contentItem(), name, &items);
     for (const QQuickItem* item : items) {
       if (!item->isVisible()) continue;
       const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));

@@ -109,6 +109,45 @@ TestCase {
         compare(item.defaults, 0)
     }
 
+    // Strokes of Return as the X server stamps them: [press, marked a repeat, time in ms]. A held
+    // key repeats as a release and a press of the same time; a busy window marks neither.
+    function test_aHeldKeyClicksOncePerPress_data() {
+        return [
+            { tag: "held, its repeats read unmarked", clicks: 1, strokes: [
+                [true, false, 1000], [false, false, 1660], [true, false, 1660],
+                [false, false, 1693], [true, false, 1693], [false, false, 1726],
+                [true, false, 1726], [false, false, 3500]] },
+            { tag: "held, its repeats marked", clicks: 1, strokes: [
+                [true, false, 1000], [false, true, 1660], [true, true, 1660],
+                [false, true, 1693], [true, true, 1693], [false, false, 3500]] },
+            { tag: "held, some repeats read unmarked", clicks: 1, strokes: [
+                [true, false, 1000], [false, true, 1660], [true, true, 1660],
+                [false, false, 1693], [true, false, 1693], [false, true, 1726],
+                [true, true, 1726], [false, false, 3500]] },
+            { tag: "two quick taps", clicks: 2, strokes: [
+                [true, false, 1000], [false, false, 1080], [true, false, 1200],
+                [false, false, 1260]] },
+            { tag: "a tap and a press in its millisecond", clicks: 2, strokes: [
+                [true, false, 1000], [false, false, 1010], [true, false, 1010],
+                [false, false, 1020]] },
+            { tag: "a long press and another a second later", clicks: 2, strokes: [
+                [true, false, 1000], [false, false, 1900], [true, false, 2900],
+                [false, false, 2950]] },
+        ]
+    }
+
+    function test_aHeldKeyClicksOncePerPress(data) {
+        const item = focused(host)
+        for (const [press, repeat, time] of data.strokes)
+            keys.stroke(item.button, press, Qt.Key_Return, repeat, time)
+        compare(item.button.clicks, data.clicks)
+        compare(item.defaults, 0)
+        // The next press after the key was let go clicks again.
+        keys.stroke(item.button, true, Qt.Key_Return, false, 10000)
+        keys.stroke(item.button, false, Qt.Key_Return, false, 10050)
+        compare(item.button.clicks, data.clicks + 1)
+    }
+
     function test_spaceStillClicks() {
         const item = focused(host)
         keyClick(Qt.Key_Space)

@@ -6,6 +6,11 @@
 
 #include <gmock/gmock.h>
 
+#include <QHash>
+
+#include <string_view>
+#include <vector>
+
 namespace quor::test {
 namespace {
 
@@ -251,40 +256,93 @@ TEST_F(ChatModel, AccountsOpenTheirNewestConversationAndSigningOutLeavesAnEmptyC
 // every chat) does not come back when it arrives.
 TEST_F(ChatModel, AnOpenOvertakenByTheUsersNextChoiceIsDropped) {
   auto& chat = started();
-  ask(QStringLiteral("First"));
-  done();
-  const QString first = chat.current().id;
-  chat.newConversation();
-  ask(QStringLiteral("Second"));
-  done();
-  const QString second = chat.current().id;
-  chat.newConversation();
+  QHash<QChar, QString> ids;
+  for (const QChar name : {u'A', u'B', u'C'}) {
+    ask(QString(name));
+    done();
+    ids[name] = chat.current().id;
+    chat.newConversation();
+  }
 
-  auto overtaken = chat.open(first);
-  auto latest = chat.open(second);
+  // The user makes every choice of `choices` before any load has ended ('+' is a new chat);
+  // the last one stays open, whichever chat was open before.
+  struct Case {
+    QChar before;
+    const char* choices;
+    QChar wins;
+  };
+  const QList<Case> cases{
+      {u'+', "A", u'A'},    // nothing overtakes a lone open
+      {u'A', "A", u'A'},    // nor the open chat chosen again
+      {u'+', "AB", u'B'},   // the later of two loads
+      {u'A', "BC", u'C'},   //
+      {u'A', "BA", u'A'},   // back to the open chat while another loads
+      {u'A', "BCA", u'A'},  //
+      {u'A', "BAB", u'B'},  //
+      {u'A', "BAC", u'C'},  //
+      {u'+', "A+", u'+'},   // a new chat after an open
+      {u'A', "B+", u'+'},   //
+      {u'A', "B+A", u'A'},  //
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 then %2").arg(c.before).arg(c.choices).toStdString());
+    if (c.before == u'+')
+      chat.newConversation();
+    else
+      wait(chat.open(ids[c.before]));
+    QString fresh;
+    std::vector<QCoro::Task<void>> opens;
+    for (const char choice : std::string_view(c.choices)) {
+      if (choice == '+') {
+        chat.newConversation();
+        fresh = chat.current().id;
+      } else {
+        opens.push_back(chat.open(ids[QChar(choice)]));
+      }
+    }
+    for (auto& opening : opens) wait(std::move(opening));
+    settle();
+    if (c.wins == u'+') {
+      EXPECT_EQ(chat.current().id, fresh);
+      EXPECT_TRUE(chat.current().messages.isEmpty());
+    } else {
+      EXPECT_EQ(chat.current().id, ids[c.wins]);
+      ASSERT_FALSE(chat.current().messages.isEmpty());
+      EXPECT_EQ(chat.current().messages.first().text, QString(c.wins));
+    }
+  }
+
+  // The streaming chat, held in memory, chosen again while a stored one loads.
+  chat.newConversation();
+  ask(QStringLiteral("D"));
+  const QString streaming = chat.current().id;
+  auto overtaken = chat.open(ids[u'B']);
+  wait(chat.open(streaming));
   wait(std::move(overtaken));
-  wait(std::move(latest));
-  EXPECT_EQ(chat.current().id, second);
-
-  auto opening = chat.open(first);
-  chat.newConversation();
-  const QString fresh = chat.current().id;
-  wait(std::move(opening));
-  EXPECT_EQ(chat.current().id, fresh);
-
-  auto reopening = chat.open(first);
-  wait(chat.deleteAll());
-  wait(std::move(reopening));
-  EXPECT_TRUE(chat.current().messages.isEmpty());
-  EXPECT_TRUE(chat.listedConversations().isEmpty());
-
-  // Nothing overtakes a lone open.
-  ask(QStringLiteral("Third"));
+  settle();
+  EXPECT_EQ(chat.current().id, streaming);
   done();
-  const QString third = chat.current().id;
+
+  // A chat chosen from the list while the account's newest one loads.
   chat.newConversation();
-  wait(chat.open(third));
-  EXPECT_EQ(chat.current().id, third);
+  this->chat.reset();
+  testing::drainEvents();
+  auto& restarted = make();
+  auto starting = restarted.start();
+  ASSERT_TRUE(testing::pumpUntil([&] { return !restarted.conversations().isEmpty(); }));
+  const QString chosen = restarted.conversations().last().id;
+  ASSERT_NE(chosen, restarted.conversations().first().id);
+  auto choosing = restarted.open(chosen);
+  wait(std::move(starting));
+  wait(std::move(choosing));
+  settle();
+  EXPECT_EQ(restarted.current().id, chosen);
+
+  auto reopening = restarted.open(ids[u'B']);
+  wait(restarted.deleteAll());
+  wait(std::move(reopening));
+  EXPECT_TRUE(restarted.current().messages.isEmpty());
+  EXPECT_TRUE(restarted.listedConversations().isEmpty());
 }
 
 TEST_F(ChatModel, TheStreamingConversationLivesInMemoryUntilItEndsOrIsDeleted) {

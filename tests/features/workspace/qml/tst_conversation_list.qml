@@ -77,6 +77,8 @@ Item {
         function init() {
             testSetup.reset()
             window.asked = []
+            // A pointer left on the list by the last test would rest on a row and hold it.
+            mouseMove(elsewhere, 5, 5)
             list = createTemporaryObject(listComponent, slot)
             verify(list)
             waitForRendering(list)
@@ -214,6 +216,15 @@ Item {
             const view = list.list
             return row.y + row.height > view.contentY && row.y < view.contentY + view.height
         }
+        // Wholly inside the list and not under the jump button while it shows.
+        function clearOfTheJumpButton(item) {
+            const at = item.mapToItem(list, 0, 0)
+            const pill = list.jumpButton.mapToItem(list, 0, 0)
+            const pillWidth = list.jumpButton.visible ? list.jumpButton.width : 0
+            const under = at.x < pill.x + pillWidth && at.x + item.width > pill.x
+                          && at.y < pill.y + list.jumpButton.height && at.y + item.height > pill.y
+            return at.y >= -0.5 && at.y + item.height <= list.height + 0.5 && !under
+        }
         function enterFromBefore() {
             before.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Tab)
@@ -235,12 +246,18 @@ Item {
             tryVerify(() => atBottom(list.list), 10000)
             const ring = findChild(list, "listFocusRing")
             compare(ring.opacity, 0)
-            const contentY = list.list.contentY
             enterFromBefore()
             verify(keyRow() === list.list.itemAtIndex(29))
-            compare(list.list.contentY, contentY, "taking the keyboard moves nothing")
             verify(!list.listState.followsNewest, "a row with the keyboard holds the list's place")
             verify(list.jumpButton.visible)
+            // The newest row, lifted above the button its hold brought up, its actions too.
+            verify(clearOfTheJumpButton(keyRow()))
+            verify(clearOfTheJumpButton(findChild(keyRow(), "desktop.row.ask")))
+            const lifted = list.list.contentY
+            keyClick(Qt.Key_Tab)
+            compare(focusName(), "desktop.row.ask")
+            compare(list.list.contentY, lifted)
+            keyClick(Qt.Key_Backtab)
             compare(findChild(keyRow(), "rowFocusRing").opacity, 1)
             compare(ring.opacity, 0, "the row draws the ring, not the list")
 
@@ -321,33 +338,85 @@ Item {
             }
         }
 
-        // The pointer resting on a row's actions holds the list's place, so the button it aims
-        // at stays under it while lines arrive; once it moves off them the list follows again.
-        function test_thePointerOnARowsActionsHoldsThePlace() {
+        // The pointer moved anywhere onto a row with actions holds the list's place, so the
+        // actions its hover shows stay where they are while lines arrive and the pointer goes to
+        // them; off the rows the list follows again. The live row, which has none, holds nothing,
+        // and nor do rows that scroll under a resting pointer.
+        function test_thePointerOnARowHoldsThePlace() {
             testSetup.setState("live")
+            testSetup.setLiveLine("still being said")
+            testSetup.commit(1)
+            // Resting below the first lines, where the rows then arrive.
+            mouseMove(list, 40, 250)
+            mouseMove(list, 45, 250)
+            wait(50)
             testSetup.commit(30)
-            tryVerify(() => atBottom(list.list), 10000)
-            const row = list.list.itemAtIndex(28)
-            const centre = row.mapToItem(list, row.width / 2, row.height / 2)
-            mouseMove(list, centre.x, centre.y)
-            tryVerify(() => row.cluster !== null && row.cluster.visible)
-            verify(list.listState.followsNewest, "hovering the row's text does not hold")
-            const ask = findChild(row, "desktop.row.ask")
-            verify(ask)
-            const onAsk = ask.mapToItem(list, ask.width / 2, ask.height / 2)
-            mouseMove(list, onAsk.x, onAsk.y)
-            tryVerify(() => !list.listState.followsNewest)
-            const top = row.mapToItem(list, 0, 0).y
-            for (let i = 0; i < 4; ++i)
-                testSetup.commit(1)
             wait(100)
-            compare(row.mapToItem(list, 0, 0).y, top, "the row stays under the pointer")
+            tryVerify(() => atBottom(list.list), 10000)
+            verify(list.listState.followsNewest, "rows under a resting pointer do not hold")
+            const liveRow = findChild(list.list, "liveRow")
+            const onLive = liveRow.mapToItem(list, 40, liveRow.height / 2)
+            verify(onLive.y > 0 && onLive.y < list.height)
+            mouseMove(list, onLive.x, onLive.y)
+            mouseMove(list, onLive.x + 5, onLive.y)
+            wait(50)
+            verify(list.listState.followsNewest, "the live row does not hold")
+            const row = list.list.itemAt(40, list.list.contentY + 60)
+            verify(row && row.showsCluster)
+            mouseMove(list, 40, 60)
+            tryVerify(() => !list.listState.followsNewest)
+            tryVerify(() => row.cluster !== null && row.cluster.visible)
+            const ask = findChild(row, "desktop.row.ask")
+            const onAsk = ask.mapToItem(list, ask.width / 2, ask.height / 2)
+            for (let i = 0; i < 4; ++i) {
+                testSetup.commit(1)
+                testSetup.setLiveLine("still being said " + i)
+            }
+            wait(100)
+            compare(ask.mapToItem(list, ask.width / 2, ask.height / 2).y, onAsk.y,
+                    "the actions stay where the pointer goes")
+            mouseMove(list, onAsk.x, onAsk.y)
             mouseClick(list, onAsk.x, onAsk.y)
             compare(window.asked.length, 1)
             compare(window.asked[0].id, row.rowID)
-            mouseMove(list, 20, 20)
+            // Back to the newest line by the jump button (or End) under a resting pointer; moved
+            // on a row again, the pointer holds again.
+            list.jumpToLatest()
+            verify(list.listState.followsNewest)
+            wait(50)
+            verify(list.listState.followsNewest)
+            mouseMove(list, 50, 60)
+            tryVerify(() => !list.listState.followsNewest)
+            mouseMove(elsewhere, 20, 20)
             tryVerify(() => list.listState.followsNewest)
             tryVerify(() => atBottom(list.list), 10000)
+        }
+
+        // Behind a sheet or a drawer, which disable the workspace, a row under the pointer shows
+        // no actions and holds nothing; enabled again, the pointer on it does both.
+        function test_aDisabledListsRowsTakeNoHover() {
+            testSetup.commit(30)
+            tryVerify(() => atBottom(list.list), 10000)
+            list.enabled = false
+            const row = list.list.itemAtIndex(28)
+            const onText = row.mapToItem(list, 40, row.height / 2)
+            mouseMove(list, onText.x, onText.y)
+            mouseMove(list, onText.x + 5, onText.y)
+            wait(100)
+            verify(!row.isHovering)
+            compare(row.cluster, null)
+            verify(list.listState.followsNewest)
+            list.enabled = true
+            mouseMove(list, onText.x + 10, onText.y)
+            mouseMove(list, onText.x + 15, onText.y)
+            tryVerify(() => row.cluster !== null && row.cluster.visible)
+            tryVerify(() => !list.listState.followsNewest)
+            // Disabled under a resting pointer, the row lets go.
+            list.enabled = false
+            tryVerify(() => row.cluster === null)
+            tryVerify(() => list.listState.followsNewest)
+            list.enabled = true
+            mouseMove(elsewhere, 20, 20)
         }
 
         // While a row has the keyboard the list stops following: new lines neither move the row

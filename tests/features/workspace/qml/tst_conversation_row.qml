@@ -298,6 +298,29 @@ Item {
                     data.rtl ? Text.AlignRight : Text.AlignLeft)
         }
 
+        // Scripts the interface font has no letters for are set in a font of their own, at the
+        // caption's size and weight; Latin text keeps the transcript's font.
+        function test_captionFontHasTheScript_data() {
+            return [
+                { tag: "hindi", language: "hi", text: "सभी को नमस्ते", own: true },
+                { tag: "bengali", language: "bn", text: "সবাইকে শুভেচ্ছা", own: true },
+                { tag: "tamil", language: "ta", text: "அனைவருக்கும் வணக்கம்", own: true },
+                { tag: "thai", language: "th", text: "สวัสดีทุกคน", own: true },
+                { tag: "vietnamese", language: "vi", text: "Chào mọi người", own: false },
+            ]
+        }
+        function test_captionFontHasTheScript(data) {
+            for (const emphasized of [false, true]) {
+                const caption = createTemporaryObject(captionComponent, window,
+                    { text: data.text, language: data.language, emphasized: emphasized, size: 21 })
+                const latin = createTemporaryObject(captionComponent, window,
+                    { text: "Hello", emphasized: emphasized, size: 21 })
+                compare(caption.font.family !== latin.font.family, data.own, caption.font.family)
+                compare(caption.font.pixelSize, latin.font.pixelSize)
+                compare(caption.font.weight, latin.font.weight)
+            }
+        }
+
         function test_captionColours_data() {
             return [
                 { tag: "plain ignores the colour", colour: "teal", emphasized: false, rgb: "#52697b" },
