@@ -56,6 +56,21 @@ QString virtualMicPackageFolder() {
 #endif
 }
 
+namespace {
+
+// Runs "$0" in a session of its own with its output in a temporary file, waits for it, then
+// hands on what it said and its exit status.
+constexpr char kWaitForPackage[] =
+    "said=$(mktemp) || exit 125\n"
+    "setsid -w \"$0\" </dev/null >\"$said\" 2>&1 &\n"
+    "wait $!\n"
+    "status=$?\n"
+    "cat \"$said\"\n"
+    "rm -f \"$said\"\n"
+    "exit \"$status\"\n";
+
+}  // namespace
+
 bool openVirtualMicPackage(bool install, const QString& packageFolder,
                            std::function<void(VirtualMicPackageOutcome)> finished) {
   const QString folder =
@@ -74,20 +89,24 @@ bool openVirtualMicPackage(bool install, const QString& packageFolder,
                pub(path));
     return false;
   }
-  // Watched to its end, which tells whether the audio server took the change.
+  // Watched to its end, which tells whether the audio server took the change, through a shell
+  // that waits for it: the program runs in a session of its own with its output in a file, so a
+  // quit or a restart of the application during an install ends only the shell, never the install.
   auto* process = new QProcess(QCoreApplication::instance());
-  process->setProgram(info.absoluteFilePath());
+  process->setProgram(QStringLiteral("/bin/sh"));
+  process->setArguments({QStringLiteral("-c"), QString::fromLatin1(kWaitForPackage), path});
   process->setProcessChannelMode(QProcess::MergedChannels);
-  process->start();
-  if (!process->waitForStarted(10000)) {
-    log::error(Log::interpreter(), "virtual_mic_package_failed path=%1 error=%2", pub(path),
-               pub(process->errorString()));
-    delete process;
-    return false;
-  }
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [process, path, finished](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart) return;
+                     log::error(Log::interpreter(), "virtual_mic_package_failed path=%1 error=%2",
+                                pub(path), pub(process->errorString()));
+                     process->deleteLater();
+                     if (finished) finished(VirtualMicPackageOutcome::failed);
+                   });
   QObject::connect(
       process, &QProcess::finished, process,
-      [process, path, finished = std::move(finished)](int code, QProcess::ExitStatus status) {
+      [process, path, finished](int code, QProcess::ExitStatus status) {
         const QString said = QString::fromLocal8Bit(process->readAll()).trimmed();
         process->deleteLater();
         const bool exited = status == QProcess::NormalExit;
@@ -107,6 +126,16 @@ bool openVirtualMicPackage(bool install, const QString& packageFolder,
         }
         if (finished) finished(outcome);
       });
+  // The application goes first: the program goes on alone, and no end is reported.
+  QObject::connect(
+      QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process, [process, path] {
+        process->disconnect();
+        log::info(Log::interpreter(), "virtual_mic_package_left_running path=%1", pub(path));
+        process->kill();
+        process->waitForFinished(1000);
+      });
+  // Started without waiting: a failure to start is reported as the end.
+  process->start();
   return true;
 }
 

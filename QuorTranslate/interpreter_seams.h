@@ -39,9 +39,11 @@ TestSentence testSentence(const QString& preferredLanguage);
 
 // The shipped install and remove programs of the virtual microphone, beside the application
 // ("QuorVirtualMic-Install" or "QuorVirtualMic-Uninstall" in `packageFolder`, which is relative
-// to the application's folder unless absolute). True when it was found and started; its end is
-// then reported to `finished`: exit status 0 is applied, kPackageNeedsRestart needs the user to
-// restart the audio server, anything else failed.
+// to the application's folder unless absolute). True when it was found and is being started,
+// without waiting for it; its end is then reported to `finished`: exit status 0 is applied,
+// kPackageNeedsRestart needs the user to restart the audio server, anything else (a failure to
+// start too) failed. It runs on when the application quits before it ends; that end is reported
+// to nobody.
 inline constexpr int kPackageNeedsRestart = 3;
 bool openVirtualMicPackage(bool install, const QString& packageFolder,
                            std::function<void(VirtualMicPackageOutcome)> finished);

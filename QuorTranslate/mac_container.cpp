@@ -151,6 +151,7 @@ void MacContainer::wireMainWindow() {
       if (!dock || !dock->isVisible()) return {};
       return QRectF(dock->mapToGlobal(QPointF()), dock->size()).toAlignedRect();
     });
+    keepPanelClearOfDialogs(*panel_, *mainWindow_);
   }
   QPointer<AppModel> app = signIn_.app;
   QPointer<MacContainer> self(this);

@@ -20,6 +20,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -189,7 +190,12 @@ void SubtitlePanelController::buildWindow() {
   saveLater->setInterval(150);
   connect(saveLater, &QTimer::timeout, this, &SubtitlePanelController::saveUserFrame);
   auto moved = [this, saveLater] {
-    if (inUserResize_ || settingFrame_) return;
+    if (inUserResize_ || settingFrame_ || !window_) return;
+    // The window manager placing the panel where it was asked to.
+    if (placedAt_ && window_->position() == *placedAt_) return;
+    placedAt_.reset();
+    // Moved by the user while out of a dialog's way: where it is now is its place.
+    homeFrame_.reset();
     saveLater->start();
   };
   connect(window_, &QWindow::xChanged, this, moved);
@@ -200,6 +206,8 @@ void SubtitlePanelController::buildWindow() {
   connect(window_, &QWindow::visibleChanged, this, [this] {
     if (!window_) return;
     if (!window_->isVisible()) hintsApplied_ = false;
+    // Still shown as far as the rest of the application knows.
+    if (withdrawn_) return;
     const bool visible = window_->isVisible();
     if (visible != isVisible_) {
       isVisible_ = visible;
@@ -213,10 +221,16 @@ void SubtitlePanelController::restoreFrame() {
   if (auto saved = defaults_.data(frameKey())) frame = frameFromText(QString::fromUtf8(*saved));
   const QRect applied = frame.value_or(defaultFrame());
   atFirstFrame_ = !frame;
-  settingFrame_ = true;
-  window_->setGeometry(applied);
-  settingFrame_ = false;
+  placeFrame(applied);
   userHeight_ = applied.height();
+}
+
+void SubtitlePanelController::placeFrame(const QRect& frame) {
+  if (!window_) return;
+  placedAt_ = frame.topLeft();
+  settingFrame_ = true;
+  window_->setGeometry(frame);
+  settingFrame_ = false;
 }
 
 void SubtitlePanelController::saveUserFrame() {
@@ -241,27 +255,78 @@ void SubtitlePanelController::show() {
     const QScreen* screen = window_->screen();
     const QRect placed =
         placedClear(f, keepClearOf_(), screen ? screen->availableGeometry() : QRect());
-    if (placed != f) {
-      settingFrame_ = true;
-      window_->setGeometry(placed);
-      settingFrame_ = false;
-    }
+    if (placed != f) placeFrame(placed);
   }
+  withdrawn_ = false;
   window_->show();
   const bool visible = window_->isVisible();
   if (visible != isVisible_) {
     isVisible_ = visible;
     emit isVisibleChanged();
   }
+  giveWay();
 }
 
 void SubtitlePanelController::hide() {
   if (menuOpen_) emit menuCloseRequested();
+  withdrawn_ = false;
   if (window_) window_->hide();
   if (isVisible_) {
     isVisible_ = false;
     emit isVisibleChanged();
   }
+}
+
+void SubtitlePanelController::giveWayTo(QList<QRect> areas) {
+  areas.removeIf([](const QRect& area) { return area.isEmpty(); });
+  if (areas == openAreas_) return;
+  openAreas_ = std::move(areas);
+  giveWay();
+}
+
+void SubtitlePanelController::giveWay() {
+  if (!window_) return;
+  if (openAreas_.isEmpty()) {
+    comeBack();
+    return;
+  }
+  // A hidden panel covers nothing; it gives way when shown.
+  if (!isVisible_ || drag_ != Drag::none) return;
+  const QRect home = homeFrame_.value_or(window_->geometry());
+  QRect around;
+  for (const QRect& area : openAreas_) around |= area;
+  if (!std::ranges::any_of(openAreas_, [&](const QRect& area) { return area.intersects(home); })) {
+    comeBack();
+    return;
+  }
+  const QScreen* screen = window_->screen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  const QRect placed = placedClear(home, around, room);
+  homeFrame_ = home;
+  if (placed.intersects(around)) {
+    if (withdrawn_) return;
+    if (menuOpen_) emit menuCloseRequested();
+    withdrawn_ = true;
+    window_->hide();
+    return;
+  }
+  if (withdrawn_) {
+    withdrawn_ = false;
+    window_->show();
+  }
+  if (window_->geometry() != placed) placeFrame(placed);
+}
+
+void SubtitlePanelController::comeBack() {
+  if (withdrawn_) {
+    withdrawn_ = false;
+    if (isVisible_) window_->show();
+  }
+  if (!homeFrame_) return;
+  const QRect home = *std::exchange(homeFrame_, std::nullopt);
+  // The captions may have changed its height meanwhile; the bottom edge is the place.
+  const int height = window_->height();
+  placeFrame(QRect(home.x(), home.y() + home.height() - height, home.width(), height));
 }
 
 void SubtitlePanelController::setClickThrough(bool on) {
@@ -333,9 +398,7 @@ void SubtitlePanelController::contentHeightChanged(double height) {
   const QRect f = window_->geometry();
   const int h = int(std::ceil(*target));
   // Grows and shrinks at the top edge; the bottom stays.
-  settingFrame_ = true;
-  window_->setGeometry(f.x(), f.y() + f.height() - h, f.width(), h);
-  settingFrame_ = false;
+  placeFrame(QRect(f.x(), f.y() + f.height() - h, f.width(), h));
 }
 
 void SubtitlePanelController::beginUserResize() { inUserResize_ = true; }
@@ -357,6 +420,7 @@ void SubtitlePanelController::endUserResize() {
 void SubtitlePanelController::beginUserMove() {
   if (!window_) return;
   drag_ = Drag::move;
+  dragChanged_ = false;
   dragPointer_ = QCursor::pos(window_->screen());
   dragFrame_ = window_->geometry();
 }
@@ -365,6 +429,7 @@ void SubtitlePanelController::beginEdgeResize(int edges) {
   if (!window_) return;
   beginUserResize();
   drag_ = Drag::resize;
+  dragChanged_ = false;
   dragEdges_ = Qt::Edges(edges);
   dragPointer_ = QCursor::pos(window_->screen());
   dragFrame_ = window_->geometry();
@@ -373,6 +438,9 @@ void SubtitlePanelController::beginEdgeResize(int edges) {
 void SubtitlePanelController::followPointer() {
   if (!window_ || drag_ == Drag::none) return;
   const QPoint d = QCursor::pos(window_->screen()) - dragPointer_;
+  if (d.isNull() && !dragChanged_) return;
+  dragChanged_ = true;
+  placedAt_.reset();
   if (drag_ == Drag::move) {
     window_->setPosition(dragFrame_.topLeft() + d);
     return;
@@ -395,6 +463,13 @@ void SubtitlePanelController::followPointer() {
 
 void SubtitlePanelController::endUserDrag() {
   const Drag was = std::exchange(drag_, Drag::none);
+  // A press and release in place is no move: the frame, and the first place, stay as they are.
+  if (!std::exchange(dragChanged_, false)) {
+    if (was == Drag::resize) inUserResize_ = false;
+    return;
+  }
+  // Where the user left it is its place, out of a dialog's way or not.
+  homeFrame_.reset();
   if (was == Drag::resize) endUserResize();
   if (was == Drag::move) saveUserFrame();
 }

@@ -12,7 +12,9 @@
 #include "core/defaults/user_defaults.h"
 #include "core/localization/localizer.h"
 
+#include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRect>
@@ -88,6 +90,11 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   // The screen area, in global coordinates, the panel's first place keeps clear of; empty for
   // none. Read each time the panel is shown until the user has placed it.
   void setKeepClearOf(std::function<QRect()> area) { keepClearOf_ = std::move(area); }
+  // The screen areas, in global coordinates, of the application's dialogs and popovers open now.
+  // While one lies under the panel, the panel steps out of its way (above it where the screen has
+  // room, else below it, else off the screen) and comes back once it closes; neither counts as a
+  // move of the user's.
+  void giveWayTo(QList<QRect> areas);
   static QString frameText(const QRect& frame);
   static std::optional<QRect> frameFromText(const QString& text);
 
@@ -119,6 +126,11 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   void buildWindow();
   void restoreFrame();
   void saveUserFrame();
+  // Sets the frame for the panel's own reasons: the window manager's answer is no move of the
+  // user's.
+  void placeFrame(const QRect& frame);
+  void giveWay();
+  void comeBack();
   void relayout();
   bool sessionRunning() const;
   void applyWindowManagerHints();
@@ -141,6 +153,15 @@ class SubtitlePanelController : public QObject, public SubtitlePresenting {
   Qt::Edges dragEdges_;
   QPoint dragPointer_;
   QRect dragFrame_;
+  // Whether the pointer moved since the press: a plain click changes nothing.
+  bool dragChanged_ = false;
+  // Where the panel's own last placement put it.
+  std::optional<QPoint> placedAt_;
+  QList<QRect> openAreas_;
+  // Where the panel was before it stepped out of a dialog's way; none while it is in its place.
+  std::optional<QRect> homeFrame_;
+  // Taken off the screen for a dialog with no room beside it; shown again when it closes.
+  bool withdrawn_ = false;
   bool menuOpen_ = false;
   bool settingFrame_ = false;
   bool hintsApplied_ = false;

@@ -24,6 +24,7 @@ std::vector<IceModalStateAttached*>& allModalStates() {
 }
 
 void modalsChanged() {
+  emit IceFocusTrapChanges::instance().changed();
   // Copied: an update runs QML, which may make or drop states.
   const std::vector<IceModalStateAttached*> states = allModalStates();
   for (IceModalStateAttached* state : states) {
@@ -40,6 +41,11 @@ quint64 nextActivation() {
 }
 
 }  // namespace
+
+IceFocusTrapChanges& IceFocusTrapChanges::instance() {
+  static IceFocusTrapChanges changes;
+  return changes;
+}
 
 IceModalStateAttached::IceModalStateAttached(QObject* parent)
     : QObject(parent), item_(qobject_cast<QQuickItem*>(parent)) {
@@ -83,6 +89,22 @@ bool IceFocusTrap::modalOpenOn(const QQuickWindow* window) {
   return std::any_of(allTraps().begin(), allTraps().end(), [window](const IceFocusTrap* trap) {
     return trap->isOpenOn(window) && !trap->inModelessPopup();
   });
+}
+
+QList<QRectF> IceFocusTrap::openAreasOn(const QQuickWindow* window) {
+  QList<QRectF> areas;
+  for (const IceFocusTrap* trap : allTraps()) {
+    if (!trap->isOpenOn(window)) continue;
+    const QQuickItem* drawn = trap->area_ ? trap->area_.data() : trap->scope_.data();
+    areas.append(drawn->mapRectToScene(QRectF(QPointF(), drawn->size())));
+  }
+  return areas;
+}
+
+void IceFocusTrap::setArea(QQuickItem* area) {
+  if (area_ == area) return;
+  area_ = area;
+  emit areaChanged();
 }
 
 bool IceFocusTrap::inModelessPopup() const {

@@ -20,10 +20,12 @@
 // still meanwhile. A trap inside a popup that is not modal (a popover) opens no modal.
 
 #include <QtQml/qqmlregistration.h>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 
 namespace quor::design {
 
@@ -51,12 +53,24 @@ class IceModalStateAttached : public QObject {
   bool open_ = false;
 };
 
+// Tells, for every window at once, that a trap opened, closed or moved.
+class IceFocusTrapChanges : public QObject {
+  Q_OBJECT
+ public:
+  static IceFocusTrapChanges& instance();
+
+ signals:
+  void changed();
+};
+
 class IceFocusTrap : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_ATTACHED(IceModalStateAttached)
   Q_PROPERTY(QQuickItem* scope READ scope WRITE setScope NOTIFY scopeChanged)
   Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+  // What the modal draws on the window (a dialog's card over its backdrop); the scope when unset.
+  Q_PROPERTY(QQuickItem* area READ area WRITE setArea NOTIFY areaChanged)
  public:
   explicit IceFocusTrap(QObject* parent = nullptr);
   ~IceFocusTrap() override;
@@ -65,6 +79,8 @@ class IceFocusTrap : public QObject {
   void setScope(QQuickItem* scope);
   bool active() const { return active_; }
   void setActive(bool active);
+  QQuickItem* area() const { return area_; }
+  void setArea(QQuickItem* area);
 
   // Moves focus to the next (or previous) focusable item inside the scope; false when there is
   // none to move to.
@@ -74,6 +90,8 @@ class IceFocusTrap : public QObject {
 
   // Whether a modal's trap is active on the window.
   static bool modalOpenOn(const QQuickWindow* window);
+  // The areas, in the window's coordinates, of the modals and popovers open on it.
+  static QList<QRectF> openAreasOn(const QQuickWindow* window);
   static IceModalStateAttached* qmlAttachedProperties(QObject* object) {
     return new IceModalStateAttached(object);
   }
@@ -81,6 +99,7 @@ class IceFocusTrap : public QObject {
  signals:
   void scopeChanged();
   void activeChanged();
+  void areaChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +132,7 @@ class IceFocusTrap : public QObject {
   void keepInView(QQuickItem* item) const;
 
   QPointer<QQuickItem> scope_;
+  QPointer<QQuickItem> area_;
   QPointer<QQuickWindow> watched_;
   QMetaObject::Connection windowConnection_;
   QMetaObject::Connection scopeVisibleConnection_;

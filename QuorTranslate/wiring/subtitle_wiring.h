@@ -4,6 +4,8 @@
 
 #include "QuorTranslate/wiring/app_services.h"
 
+class QQuickWindow;
+
 namespace quor {
 
 class DesktopSettingsStore;
@@ -11,5 +13,8 @@ class SubtitlePanelController;
 
 SubtitlePanelController* wireSubtitlePanel(const AppServices& services,
                                            DesktopSettingsStore& desktop);
+
+// The window's open dialogs and popovers push the panel out of their way while open.
+void keepPanelClearOfDialogs(SubtitlePanelController& panel, QQuickWindow& window);
 
 }  // namespace quor

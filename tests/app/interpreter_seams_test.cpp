@@ -80,9 +80,10 @@ void captureInterpreter(QtMsgType, const QMessageLogContext& context, const QStr
     interpreterLines << message;
 }
 
-// The shipped programs are started from the package folder; anything missing, not executable or
-// not startable opens nothing, and says so in the log with the path it looked at. One that starts
-// reports its end by its exit status: applied, waiting for the audio server's restart, or failed.
+// The shipped programs are started from the package folder; anything missing or not executable
+// opens nothing, and says so in the log with the path it looked at. One that is started reports
+// its end by its exit status: applied, waiting for the audio server's restart, or failed; one the
+// system cannot start fails too, with what it said in the log.
 TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   QTemporaryDir dir;
   const QString folder = dir.path();
@@ -96,13 +97,16 @@ TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   install.write("#!/bin/sh\nexit \"$(cat \"$(dirname \"$0\")/status\")\"\n");
   install.close();
   EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(true, folder, finished)) << "not executable";
+  EXPECT_FALSE(ended) << "nothing started, so nothing ends";
   // Executable but no program the system can start.
   QFile remove(dir.filePath(QStringLiteral("QuorVirtualMic-Uninstall")));
   ASSERT_TRUE(remove.open(QIODevice::WriteOnly));
   remove.write("#!/nonexistent/interpreter\n");
   remove.close();
   remove.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  EXPECT_FALSE(InterpreterSeams::openVirtualMicPackage(false, folder, finished));
+  ASSERT_TRUE(InterpreterSeams::openVirtualMicPackage(false, folder, finished));
+  ASSERT_TRUE(testing::pumpUntil([&] { return ended.has_value(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(*ended, VirtualMicPackageOutcome::failed);
   qInstallMessageHandler(previous);
   const QString missing = QStringLiteral("virtual_mic_package_missing path=") + install.fileName();
   ASSERT_EQ(interpreterLines.size(), 3) << interpreterLines.join(u'\n').toStdString();
@@ -110,9 +114,8 @@ TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   EXPECT_EQ(interpreterLines[1],
             QStringLiteral("virtual_mic_package_not_executable path=") + install.fileName());
   EXPECT_TRUE(interpreterLines[2].startsWith(QStringLiteral("virtual_mic_package_failed path=") +
-                                             remove.fileName() + QStringLiteral(" error=")))
+                                             remove.fileName() + QStringLiteral(" exit=")))
       << interpreterLines[2].toStdString();
-  EXPECT_FALSE(ended) << "nothing started, so nothing ends";
   ASSERT_TRUE(remove.remove());
   install.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   const struct {
@@ -139,6 +142,41 @@ TEST(InterpreterSeams, VirtualMicPackagesAreTheShippedPrograms) {
   // The installed application finds them beside its own folder.
   EXPECT_TRUE(InterpreterSeams::virtualMicPackageFolder().endsWith(
       QStringLiteral("/quortranslate/virtualmic")));
+}
+
+// An install outlives the application: what the application kept of it goes (as at a quit or a
+// restart) while it runs, and it still ends its work.
+TEST(InterpreterSeams, AnInstallRunsOnWhenTheApplicationGoes) {
+  QTemporaryDir dir;
+  const QString done = dir.filePath(QStringLiteral("done"));
+  QFile install(dir.filePath(QStringLiteral("QuorVirtualMic-Install")));
+  ASSERT_TRUE(install.open(QIODevice::WriteOnly));
+  // Bounded, so that a failed run leaves nothing behind.
+  install.write(
+      "#!/bin/sh\nhere=$(dirname \"$0\")\n: >\"$here/started\"\n"
+      "for _ in $(seq 600); do [ -e \"$here/go\" ] && break; sleep 0.05; done\n"
+      "[ -e \"$here/go\" ] && echo installed >\"$here/done\"\n");
+  install.close();
+  install.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  ASSERT_TRUE(
+      InterpreterSeams::openVirtualMicPackage(true, dir.path(), [](VirtualMicPackageOutcome) {}));
+  QProcess* kept = nullptr;
+  for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>()) {
+    if (process->program() == install.fileName() ||
+        process->arguments().contains(install.fileName()))
+      kept = process;
+  }
+  ASSERT_TRUE(kept);
+  // Under way; then the application's hold on it goes.
+  ASSERT_TRUE(
+      testing::pumpUntil([&] { return QFileInfo::exists(dir.filePath(QStringLiteral("started"))); },
+                         std::chrono::seconds(30)));
+  delete kept;
+  QFile go(dir.filePath(QStringLiteral("go")));
+  ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+  go.close();
+  EXPECT_TRUE(testing::pumpUntil([&] { return QFileInfo::exists(done); }, std::chrono::seconds(30)))
+      << "the install was ended with the application";
 }
 
 // The application built in the tree finds the programs and the module where the installed one

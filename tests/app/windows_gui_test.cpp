@@ -17,6 +17,7 @@
 #include "QuorTranslate/menu_bar_content.h"
 #include "QuorTranslate/subtitle_panel_controller.h"
 #include "QuorTranslate/wiring/model_bridges.h"
+#include "QuorTranslate/wiring/subtitle_wiring.h"
 #include "api/auth/identity_functions.h"
 #include "api/http_transport.h"
 #include "core/defaults/defaults_suite.h"
@@ -30,6 +31,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
@@ -43,6 +45,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace quor {
@@ -344,6 +347,119 @@ TEST_F(PanelUnderAWindowManager, AMoveEndsOnReleaseAndAnEdgeResizes) {
   EXPECT_TRUE(waitFor([&] { return panel.window()->height() == wider.height() + 30; }));
   EXPECT_EQ(panel.window()->geometry(), wider.adjusted(-40, 0, 0, 30));
   EXPECT_EQ(panel.userHeight(), wider.height() + 30);
+}
+
+// A press and release on the panel without moving saves nothing: a panel still at its first frame
+// keeps leaving the dock free. A move saves.
+TEST_F(PanelUnderAWindowManager, APlainClickIsNoMove) {
+  SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+  const QString key =
+      QStringLiteral("windowFrame.") + QString::fromLatin1(SubtitlePanelController::kFrameName);
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  ASSERT_TRUE(waitFor([&] {
+    return xprop(panel.window(), QStringLiteral("_NET_FRAME_EXTENTS")).contains(u" = ");
+  }));
+  settle();
+  const QRect start = panel.window()->geometry();
+  xdotool(pointerAt(start.topLeft() + QPoint(200, 60))
+          << QStringLiteral("click") << QStringLiteral("1"));
+  settle();
+  EXPECT_EQ(panel.window()->geometry(), start);
+  EXPECT_FALSE(defaults.data(key).has_value()) << "a click saved the frame";
+  // Still at its first frame: shown again, it keeps clear of a dock in its way.
+  const QRect dock(start.x(), start.bottom() - 40, start.width(), 60);
+  panel.setKeepClearOf([dock] { return dock; });
+  panel.hide();
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  ASSERT_TRUE(waitFor([&] { return !panel.window()->geometry().intersects(dock); }));
+  settle();
+  dragBy(panel.window()->geometry().topLeft() + QPoint(200, 60), QPoint(60, -40));
+  EXPECT_TRUE(waitFor([&] { return defaults.data(key).has_value(); }));
+  panel.hide();
+}
+
+// A dialog or popover under the panel pushes it out of its way, above it where there is room,
+// else off the screen until it closes; then it comes back. None of it is the user's move.
+TEST_F(PanelUnderAWindowManager, ItStepsOutOfADialogsWayAndBack) {
+  SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+  const QString key =
+      QStringLiteral("windowFrame.") + QString::fromLatin1(SubtitlePanelController::kFrameName);
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  settle();
+  const QRect home = panel.window()->geometry();
+  const QRect screen = panel.window()->screen()->availableGeometry();
+  const QRect dialog(home.x() + 200, home.y() - 300, 400, 380);
+  panel.giveWayTo({dialog});
+  ASSERT_TRUE(waitFor([&] { return !panel.window()->geometry().intersects(dialog); }));
+  EXPECT_EQ(panel.window()->geometry().bottom(), dialog.top() - 1 - 16);
+  EXPECT_EQ(panel.window()->x(), home.x());
+  // A frame drawn again with the same dialog changes nothing.
+  panel.giveWayTo({dialog});
+  settle();
+  EXPECT_FALSE(panel.window()->geometry().intersects(dialog));
+  panel.giveWayTo({});
+  ASSERT_TRUE(waitFor([&] { return panel.window()->geometry() == home; }));
+  // With room neither above nor below, it leaves the screen for the dialog's time, still shown.
+  const QRect tall(home.x(), screen.top() + 100, 500, screen.height() - 120);
+  panel.giveWayTo({tall});
+  ASSERT_TRUE(waitFor([&] { return !panel.window()->isVisible(); }));
+  EXPECT_TRUE(panel.isVisible());
+  panel.giveWayTo({});
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  EXPECT_EQ(panel.window()->geometry(), home);
+  settle();
+  EXPECT_FALSE(defaults.data(key).has_value()) << "the panel's own steps saved its frame";
+  panel.hide();
+}
+
+// The main window's open modals and popovers, as their focus traps tell them, are what the panel
+// keeps clear of.
+TEST_F(PanelUnderAWindowManager, TheWindowsOpenDialogsAreKeptClear) {
+  SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
+  panel.show();
+  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
+  settle();
+  const QRect home = panel.window()->geometry();
+  QQmlComponent component(&engine);
+  component.setData(R"(
+    import QtQuick
+    import QuorDesign
+    Window {
+      property alias open: trap.active
+      flags: Qt.FramelessWindowHint
+      width: 700; height: 360
+      Item { id: backdrop; anchors.fill: parent
+        Rectangle { id: card; objectName: "card"; x: 150; y: 120; width: 400; height: 200 } }
+      IceFocusTrap { id: trap; scope: backdrop; area: card }
+    })",
+                    QUrl(QStringLiteral("qrc:/windows_gui_test/dialog.qml")));
+  std::unique_ptr<QObject> made(component.create());
+  auto* window = qobject_cast<QQuickWindow*>(made.get());
+  ASSERT_TRUE(window) << component.errorString().toStdString();
+  keepPanelClearOfDialogs(panel, *window);
+  // The card lies over the panel's middle.
+  window->setPosition(home.center() - QPoint(350, 220));
+  window->show();
+  ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
+  settle();
+  auto* card = window->findChild<QQuickItem*>(QStringLiteral("card"));
+  ASSERT_TRUE(card);
+  const auto cardOnScreen = [&] {
+    return QRectF(card->mapToGlobal(QPointF()), card->size()).toAlignedRect();
+  };
+  ASSERT_TRUE(cardOnScreen().intersects(home));
+  EXPECT_EQ(panel.window()->geometry(), home) << "nothing is open yet";
+  window->setProperty("open", true);
+  ASSERT_TRUE(waitFor([&] { return !panel.window()->geometry().intersects(cardOnScreen()); }));
+  // Only the card counts, not the backdrop around it.
+  EXPECT_EQ(panel.window()->geometry().bottom(), cardOnScreen().top() - 1 - 16);
+  window->setProperty("open", false);
+  EXPECT_TRUE(waitFor([&] { return panel.window()->geometry() == home; }));
+  window->hide();
+  panel.hide();
 }
 
 // The menu opens on a right click, and Escape or a press outside the panel closes it, though the

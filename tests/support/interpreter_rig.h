@@ -105,6 +105,8 @@ class InterpreterRig : public QObject {
   // phrase ending at once.
   Q_INVOKABLE void reset() {
     emit release_->released();
+    // Answered first: a prompt the last test left open would bring the popover back.
+    virtualMic_->dismissPrompt();
     interpreter_->setConfigPresented(false);
     desktop_->setSettings(DesktopSettings{});
     desktop_->update([](DesktopSettings& d) {
@@ -116,7 +118,6 @@ class InterpreterRig : public QObject {
     microphoneOn_ = false;
     setPairInvalid(false);
     setDriver(QStringLiteral("installed"));
-    virtualMic_->dismissPrompt();
     setSession(QStringLiteral("idle"));
     packages_.clear();
   }

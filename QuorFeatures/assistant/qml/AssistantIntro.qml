@@ -49,9 +49,13 @@ Item {
                 cornerRadius: 18
             }
 
-            // A rounded square with a diagonal fill, which a plain Rectangle cannot draw.
+            // A rounded square with a diagonal fill, which a plain Rectangle cannot draw. Drawn
+            // as a picture of itself: the software renderer can leave a shape drawn straight
+            // in the window outside the scrolling view that clips it, over the title bar.
             Shape {
                 anchors.fill: parent
+                layer.enabled: true
+                layer.smooth: true
                 ShapePath {
                     strokeWidth: -1
                     fillGradient: LinearGradient {

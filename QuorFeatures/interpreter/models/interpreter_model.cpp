@@ -568,6 +568,8 @@ QCoro::Task<void> InterpreterModel::start() {
     if (*block == InterpreterBlock::virtualMicMissing ||
         *block == InterpreterBlock::virtualMicOutdated) {
       virtualMic_.requestPrompt();
+      // Once the prompt is answered, the popover tells why interpreting has not started.
+      if (virtualMic_.hasPrompt()) configAfterPrompt_ = true;
     }
     co_return;
   }

@@ -1,4 +1,5 @@
 #include "QuorFeatures/interpreter/models/interpreter_model.h"
+#include "QuorFeatures/interpreter/models/interpreter_footer.h"
 #include "core/defaults/user_defaults.h"
 #include "tests/support/event_loop.h"
 
@@ -487,6 +488,38 @@ TEST(InterpreterModel, BlocksInOrder) {
     rig.driver.prompting = false;
     rig.model->driverPromptChanged();
     EXPECT_FALSE(rig.model->isConfigPresented());
+  }
+}
+
+// The popover's install action, with "to me" alone on: the driver's prompt, and once it is
+// answered without the driver, the popover again with the reason nothing started.
+TEST(InterpreterModel, TheInstallActionAnsweredLaterTellsWhyNothingStarted) {
+  for (const bool readsMine : {false, true}) {
+    SCOPED_TRACE(readsMine);
+    Rig rig;
+    rig.desktop.update([readsMine](DesktopSettings& d) {
+      d.interpreterEnabled = false;
+      d.interpreterReadsTheirs = true;
+      d.interpreterReadsMine = readsMine;
+    });
+    rig.driver.current = VirtualMicStateCase::notInstalled;
+    rig.model->setConfigPresented(true);
+    InterpreterFooterTarget target;
+    target.start = [&rig] { return rig.model->start(); };
+    target.setConfigPresented = [&rig](bool on) { rig.model->setConfigPresented(on); };
+    const auto footer = InterpreterFooter::make(false, rig.model->blockedReason());
+    ASSERT_EQ(footer.action, InterpreterFooter::Action::promptDriver);
+    TaskHandle task = perform(footer.action, target);
+    ASSERT_TRUE(
+        testing::pumpUntil([&task] { return task.isFinished(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(rig.model->isConfigPresented()) << "the prompt comes alone";
+    EXPECT_TRUE(rig.driver.prompting);
+    // Later.
+    rig.driver.prompting = false;
+    rig.model->driverPromptChanged();
+    EXPECT_TRUE(rig.model->isConfigPresented());
+    EXPECT_EQ(rig.model->blockedReason(), InterpreterBlock::virtualMicMissing);
+    EXPECT_FALSE(rig.model->isEnabled());
   }
 }
 

@@ -60,6 +60,7 @@ FocusScope {
         id: focusTrap
         scope: root
         active: root.isPresented && root.visible
+        area: card
     }
 
     Keys.onPressed: (event) => {

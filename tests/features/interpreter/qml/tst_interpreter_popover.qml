@@ -202,6 +202,11 @@ Item {
             verify(!model.isConfigPresented)
             tryCompare(testRig.virtualMic, "promptKind", "install")
             verify(!model.isEnabled)
+            // Later: the popover is back and says why nothing started.
+            testRig.virtualMic.dismissPrompt()
+            tryVerify(() => popover.opened)
+            compare(popover.view.footer.reasonKey, "desktop.interpreter.reason.noDriver")
+            verify(!model.isEnabled)
         }
 
         function test_aSwitchCallsItsSetterOnce() {
