@@ -78,6 +78,7 @@ using testing::kWindowSystemWait;
 using testing::pressKey;
 using testing::pumpUntil;
 using testing::settleFor;
+using testing::within;
 
 constexpr char kMainComponent[] = "qrc:/qt-project.org/imports/QuorTranslate/Main.qml";
 
@@ -182,8 +183,9 @@ class Road {
   // The first visible item with the identifier, popups and dialogs included.
   QQuickItem* find(const QString& id) const { return find(window_->contentItem(), id); }
 
-  bool waitFor(const QString& id, std::chrono::milliseconds within = kWindowSystemWait) const {
-    return pumpUntil([&] { return find(id) != nullptr; }, within);
+  // Waits at most `wanted`, cut to what is left of the test's time.
+  bool waitFor(const QString& id, std::chrono::milliseconds wanted = kWindowSystemWait) const {
+    return pumpUntil([&] { return find(id) != nullptr; }, within(wanted));
   }
 
   // A click as the control's own press ends; false when it never showed enabled.
@@ -194,7 +196,7 @@ class Road {
           item = find(id);
           return item && item->isEnabled();
         },
-        kWindowSystemWait);
+        within(kWindowSystemWait));
     if (!ready || !QMetaObject::invokeMethod(item, "clicked")) {
       problems << QStringLiteral("%1: cannot press %2").arg(screen_, id);
       return false;
@@ -544,6 +546,9 @@ class Road {
 class AccessibleNamesRoad : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef QUOR_ROAD_TIMEOUT
+    testing::startRoadClock(std::chrono::seconds(QUOR_ROAD_TIMEOUT));
+#endif
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
         << "run through with_window_manager.sh";
     ASSERT_TRUE(temporary.isValid());
@@ -591,6 +596,7 @@ class AccessibleNamesRoad : public ::testing::Test {
       password->setProperty("text", QString());
     }
     // Sign-up, and the address check a new account waits on.
+    const QString verifySignOut = QStringLiteral("desktop.verify.signOut");
     if (screens.click(QStringLiteral("login.toSignUp")) &&
         screens.waitFor(QStringLiteral("signup.submit"))) {
       screens.walk(QStringLiteral("sign-up"));
@@ -603,16 +609,23 @@ class AccessibleNamesRoad : public ::testing::Test {
       for (const auto& [id, text] : fields) {
         if (QQuickItem* field = screens.find(id)) field->setProperty("text", text);
       }
-      if (screens.click(QStringLiteral("signup.submit")) &&
-          screens.waitFor(QStringLiteral("desktop.verify.signOut"), 30s)) {
+      // The sign-up ends in the address check or in an error; on a loaded machine its requests
+      // to the identity service take their time, so the wait is for its end, not for a while.
+      AuthModel* auth = c.auth();
+      const bool submitted = screens.click(QStringLiteral("signup.submit"));
+      if (submitted)
+        pumpUntil([&] { return !auth->isBusy() || screens.find(verifySignOut) != nullptr; },
+                  within(kWindowSystemWait));
+      if (submitted && screens.find(verifySignOut)) {
         screens.walk(QStringLiteral("verify e-mail"));
-        screens.click(QStringLiteral("desktop.verify.signOut"));
+        screens.click(verifySignOut);
       } else {
-        screens.problems << QStringLiteral("the sign-up did not lead to the address check");
+        screens.problems << QStringLiteral("the sign-up did not lead to the address check: ") +
+                                auth->errorMessageText();
+        // Still on the sign-up page: back to the sign-in page by its own link.
+        screens.click(QStringLiteral("signup.toLogin"));
       }
     }
-    if (!screens.waitFor(QStringLiteral("login.email"), 5s))
-      screens.click(QStringLiteral("signup.toLogin"));
 
     // Signed in through the sign-in screen's own fields and button.
     ASSERT_TRUE(screens.waitFor(QStringLiteral("login.email")))

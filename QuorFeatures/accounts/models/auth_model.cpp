@@ -259,6 +259,12 @@ QCoro::Task<void> AuthModel::cancelVerification() {
   QPointer<AuthModel> self(this);
   if (!verification_) co_return;
   setVerification(std::nullopt);
+  // The sign-in page shows at once; busy until the held-back account is signed out, so that a
+  // sign-in started meanwhile is not signed out with it. Until then the identity service still
+  // holds that account back, and a value of its stream must not bring the address check back.
+  const bool wasBusy = isBusy_;
+  setBusy(true);
+  leavingVerification_ = true;
   if (onWillSignOut) {
     auto hook = onWillSignOut;
     co_await hook();
@@ -268,6 +274,8 @@ QCoro::Task<void> AuthModel::cancelVerification() {
     const auto done = auth_->signOut();
     if (!done) setErrorMessage(authErrorText(done.error()));
   }
+  leavingVerification_ = false;
+  if (!wasBusy) setBusy(false);
 }
 
 QCoro::Task<void> AuthModel::signOut() {
@@ -291,7 +299,7 @@ QCoro::Task<void> AuthModel::signOut() {
 }
 
 void AuthModel::promptVerification(const AuthUser& user) {
-  if (verification_) return;
+  if (verification_ || leavingVerification_) return;
   const QString address = user.email.value_or(QString());
   setVerification(EmailVerification{
       address.isEmpty() ? std::nullopt : std::optional<QString>(address), std::nullopt});

@@ -153,6 +153,8 @@ class AuthModel : public QObject {
   std::optional<QString> errorMessage_;
   bool resetEmailSent_ = false;
   bool isBusy_ = false;
+  // From leaving the address check until its account is signed out at the identity service.
+  bool leavingVerification_ = false;
   std::optional<EmailVerification> verification_;
   qint64 announcements_ = 0;
   int verificationRevision_ = 0;

@@ -218,6 +218,23 @@ TEST_F(ModelFixture, StreamValuesAndSignOut) {
   fake->signOutResult = std::unexpected(AuthError::of(K::network));
   run(m->signOut());
   EXPECT_EQ(m->errorMessage(), text("auth.error.network"));
+  // Leaving the address check shows the sign-in page at once, but it takes no sign-in until the
+  // held-back account is signed out, or that sign-out would end the new sign-in. Meanwhile a
+  // value of the user stream that still holds the account back does not bring the check back.
+  m->promptVerification(passwordUser(false));
+  ASSERT_TRUE(m->hasVerification());
+  busyDuringCleanup.clear();
+  m->onWillSignOut = [&]() -> QCoro::Task<void> {
+    busyDuringCleanup << m->isBusy();
+    m->promptVerification(passwordUser(false));
+    co_return;
+  };
+  run(m->cancelVerification());
+  EXPECT_EQ(busyDuringCleanup, QList<bool>{true});
+  EXPECT_FALSE(m->hasVerification());
+  EXPECT_FALSE(m->isBusy());
+  m->promptVerification(passwordUser(false));
+  EXPECT_TRUE(m->hasVerification());
 }
 
 TEST_F(ModelFixture, PendingVerificationWatcherPromptsForHeldBackUsers) {
