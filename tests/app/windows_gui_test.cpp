@@ -145,6 +145,17 @@ class PanelUnderAWindowManager : public ::testing::Test {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
         << "run through with_window_manager.sh";
   }
+  // Shows the panel and waits until the window manager has framed it.
+  static bool showManaged(SubtitlePanelController& panel) {
+    panel.show();
+    if (!waitFor([&] { return panel.window()->isExposed(); })) return false;
+    if (!waitFor([&] {
+          return xprop(panel.window(), QStringLiteral("_NET_FRAME_EXTENTS")).contains(u" = ");
+        }))
+      return false;
+    settle();
+    return true;
+  }
   InMemoryDefaults defaults;
   QQmlEngine engine;
 };
@@ -315,12 +326,7 @@ void dragBy(const QPoint& from, const QPoint& by) {
 // a system move's release to itself.
 TEST_F(PanelUnderAWindowManager, AMoveEndsOnReleaseAndAnEdgeResizes) {
   SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
-  panel.show();
-  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
-  ASSERT_TRUE(waitFor([&] {
-    return xprop(panel.window(), QStringLiteral("_NET_FRAME_EXTENTS")).contains(u" = ");
-  }));
-  settle();
+  ASSERT_TRUE(showManaged(panel));
   const QRect start = panel.window()->geometry();
   dragBy(start.topLeft() + QPoint(200, 60), QPoint(120, -50));
   ASSERT_TRUE(waitFor([&] {
@@ -355,12 +361,7 @@ TEST_F(PanelUnderAWindowManager, APlainClickIsNoMove) {
   SubtitlePanelController panel(engine, defaults, nullptr, nullptr);
   const QString key =
       QStringLiteral("windowFrame.") + QString::fromLatin1(SubtitlePanelController::kFrameName);
-  panel.show();
-  ASSERT_TRUE(waitFor([&] { return panel.window()->isExposed(); }));
-  ASSERT_TRUE(waitFor([&] {
-    return xprop(panel.window(), QStringLiteral("_NET_FRAME_EXTENTS")).contains(u" = ");
-  }));
-  settle();
+  ASSERT_TRUE(showManaged(panel));
   const QRect start = panel.window()->geometry();
   xdotool(pointerAt(start.topLeft() + QPoint(200, 60))
           << QStringLiteral("click") << QStringLiteral("1"));
